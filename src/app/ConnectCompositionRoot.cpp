@@ -181,8 +181,9 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
 }
 
 void ConnectCompositionRoot::launch() {
-    // The stage shows at once: the waiting screen until a computer comes. It is shown before the
-    // role is built, so that a window the role opens (the first run's) comes over it.
+    // The interface starts at once; the stage waits for the application coordinator, made with the
+    // role, to tell whether a first run opens: a new user sees that window alone, not an empty
+    // full-screen stage behind it.
     interface_.coordinator->start();
     if (!environment_.serviceType()) {
         log_->error(appLog, fmt::format("the display role cannot be built: \"{}\" is not a valid service type",

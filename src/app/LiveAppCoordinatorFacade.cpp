@@ -12,9 +12,10 @@ LiveAppCoordinatorFacade::LiveAppCoordinatorFacade(std::shared_ptr<ApplicationSt
                                                    const asio::any_io_executor& followers,
                                                    std::shared_ptr<OnboardingCoordinator> onboarding)
     : published_(std::make_shared<PublishedSnapshot<AppCoordinatorSnapshot>>(
-          AppCoordinatorSnapshot{state->state.value().role,
-                                 onboarding ? onboarding->dueFlow.value() : std::nullopt,
-                                 onboarding ? onboarding->raiseRequests.value() : 0})),
+          AppCoordinatorSnapshot{.role = state->state.value().role,
+                                 .onboarding = onboarding ? onboarding->dueFlow.value() : std::nullopt,
+                                 .onboardingRequests = onboarding ? onboarding->raiseRequests.value() : 0,
+                                 .onboardingHoldsAdvertising = onboarding && onboarding->holdsAdvertising.value()})),
       prepareToQuit_(std::move(prepareToQuit)) {
     std::weak_ptr<PublishedSnapshot<AppCoordinatorSnapshot>> weak = published_;
     follower_ = spawnTask(asio::make_strand(followers), [states = state->state.stream(), weak, &main]() mutable
@@ -40,6 +41,7 @@ LiveAppCoordinatorFacade::~LiveAppCoordinatorFacade() {
     follower_.cancel();
     dueFlowFollower_.cancel();
     raiseFollower_.cancel();
+    advertisingFollower_.cancel();
 }
 
 namespace {
@@ -72,18 +74,26 @@ void LiveAppCoordinatorFacade::followOnboarding(const std::shared_ptr<Onboarding
                                   [](AppCoordinatorSnapshot& snapshot, std::int64_t requests) {
                                       snapshot.onboardingRequests = requests;
                                   });
+    advertisingFollower_ = followOnMain(asio::make_strand(followers), onboarding->holdsAdvertising.stream(), main, weak,
+                                        [](AppCoordinatorSnapshot& snapshot, bool holds) {
+                                            snapshot.onboardingHoldsAdvertising = holds;
+                                        });
 }
 
 asio::awaitable<void> LiveAppCoordinatorFacade::stop() {
     follower_.cancel();
     dueFlowFollower_.cancel();
     raiseFollower_.cancel();
+    advertisingFollower_.cancel();
     co_await follower_.handle().finished(asio::use_awaitable);
     if (dueFlowFollower_) {
         co_await dueFlowFollower_.handle().finished(asio::use_awaitable);
     }
     if (raiseFollower_) {
         co_await raiseFollower_.handle().finished(asio::use_awaitable);
+    }
+    if (advertisingFollower_) {
+        co_await advertisingFollower_.handle().finished(asio::use_awaitable);
     }
 }
 

@@ -14,11 +14,11 @@ class ApplicationStateController;
 class OnboardingCoordinator;
 
 /// The app-coordinator facade of the display role: its snapshot follows the application state's
-/// role and, when an onboarding is given, the onboarding flow that is due and the count of requests
-/// to bring it forward, and whether the update engine relaunches the program for an update (told
-/// through `relaunchingForUpdate`); logging out is not offered.
-/// Preparing to quit hands the cause to the role. Built and read on the main thread; its followers
-/// wait on `followers` and hand each value to the main thread.
+/// role and, when an onboarding is given, the onboarding flow that is due, the count of requests to
+/// bring it forward and whether it keeps the display from being advertised, and whether the update
+/// engine relaunches the program for an update (told through `relaunchingForUpdate`); logging out is
+/// not offered. Preparing to quit hands the cause to the role. Built and read on the main thread;
+/// its followers wait on `followers` and hand each value to the main thread.
 class LiveAppCoordinatorFacade final : public AppCoordinatorFacade {
 public:
     using PrepareToQuit = std::function<asio::awaitable<void>(SessionEndCause)>;
@@ -47,6 +47,7 @@ private:
     Task<void> follower_;
     Task<void> dueFlowFollower_;
     Task<void> raiseFollower_;
+    Task<void> advertisingFollower_;
 };
 
 } // namespace ov::app

@@ -36,6 +36,9 @@ namespace ov {
     X(safeStart, "stage.safeStart")                                                                          \
     X(linkLocalMissing, "stage.linkLocalMissing")                                                            \
     X(finishSetup, "stage.finishSetup")                                                                      \
+    X(setUpUnfinished, "stage.setUpUnfinished")                                                              \
+    X(setUpUnfinishedDetail, "stage.setUpUnfinishedDetail")                                                  \
+    X(continueSetUp, "stage.continueSetUp")                                                                  \
     X(allowCamera, "stage.allowCamera")                                                                      \
     X(allowMicrophone, "stage.allowMicrophone")                                                              \
     X(chooseAllow, "stage.chooseAllow")                                                                      \
@@ -106,6 +109,9 @@ std::string lockedTitle(const Name& computerName) {
 
 std::string wakingTitle(const std::string& computerName) { return named(Key::wakingComputer, computerName); }
 std::string finishSetup(const std::string& computerName) { return named(Key::finishSetup, computerName); }
+std::string setUpUnfinishedTitle() { return text(Key::setUpUnfinished); }
+std::string setUpUnfinishedDetail() { return text(Key::setUpUnfinishedDetail); }
+std::string continueSetUpTitle() { return text(Key::continueSetUp); }
 
 std::string allow(PermissionPrompt prompt) {
     return prompt == PermissionPrompt::camera ? text(Key::allowCamera) : text(Key::allowMicrophone);

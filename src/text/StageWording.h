@@ -44,6 +44,10 @@ std::string waitingTitle(const Name& computerName);
 std::string lockedTitle(const Name& computerName);
 std::string wakingTitle(const std::string& computerName);
 std::string finishSetup(const std::string& computerName);
+/// The waiting screen while this display's own first run is unfinished and no computer can find it.
+std::string setUpUnfinishedTitle();
+std::string setUpUnfinishedDetail();
+std::string continueSetUpTitle();
 std::string allow(PermissionPrompt prompt);
 std::string desktopControlTitle(const std::string& computerName);
 std::string separateHint(const std::vector<std::string>& otherNames);

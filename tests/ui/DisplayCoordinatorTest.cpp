@@ -2,6 +2,8 @@
 
 #include "ui/shell/AppMainMenu.h"
 #include "text/MenuWording.h"
+#include "text/OnboardingWording.h"
+#include "text/StageWording.h"
 #include "ui/shell/DisplayCoordinator.h"
 
 #include <QAction>
@@ -189,6 +191,51 @@ TEST(DisplayCoordinatorTest, UserClosingTheOnboardingWindowOnlyReportsIt) {
     EXPECT_TRUE(scene.journal.empty());
 }
 
+TEST(DisplayCoordinatorTest, ClosingTheFirstRunsWindowUncoversAStageThatSaysWhatIsLeftToDo) {
+    struct Case {
+        bool holdsAdvertising;
+        std::string title;
+        std::optional<std::string> action;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, StageWording::setUpUnfinishedTitle(), StageWording::continueSetUpTitle(),
+         "before its cable step nothing can find the display: set-up is offered, not waiting"},
+        {false, OnboardingWording::waitingTitle(), std::nullopt, "from its cable step on: the waiting screen"},
+    };
+    for (const auto& c : cases) {
+        auto first = appSnapshotOf(OnboardingFlow::firstRun);
+        first.onboardingHoldsAdvertising = c.holdsAdvertising;
+        CoordinatorScene scene(first);
+        scene.coordinator->start();
+        scene.shell.send(StageSnapshot{});
+        EXPECT_FALSE(scene.shell.shell->isShown()) << c.why << ": the first run's window stands alone";
+        scene.windows[0]->userCloses();
+        ASSERT_TRUE(scene.shell.shell->isShown()) << c.why << ": closing it uncovers the stage";
+        const auto& waiting = scene.shell.shell->viewModel().state().waiting;
+        EXPECT_EQ(waiting.title, c.title) << c.why;
+        const auto shownAction = waiting.notice && waiting.notice->action
+                                     ? std::optional<std::string>(waiting.notice->action->title)
+                                     : std::nullopt;
+        EXPECT_EQ(shownAction, c.action) << c.why;
+        if (!c.action) {
+            continue;
+        }
+        // The button brings the same window back where it was; the stage stays behind it.
+        scene.journal.clear();
+        scene.shell.shell->viewModel().trigger(waiting.notice->action->request);
+        scene.shell.settle();
+        EXPECT_EQ(scene.journal, (std::vector<std::string>{"show 1"})) << c.why;
+        EXPECT_EQ(scene.made, 1);
+        EXPECT_FALSE(scene.host->wasClosedByUser());
+        EXPECT_TRUE(scene.shell.shell->isShown());
+        // Once the cable step lets computers find the display, the stage waits for them.
+        first.onboardingHoldsAdvertising = false;
+        scene.publish(first);
+        EXPECT_EQ(scene.shell.shell->viewModel().state().waiting.title, OnboardingWording::waitingTitle());
+    }
+}
+
 TEST(DisplayCoordinatorTest, ReopenGoesWhereTheSnapshotSays) {
     struct Case {
         std::optional<Role> role;
@@ -263,12 +310,23 @@ TEST(DisplayCoordinatorTest, ACoordinatorFacadeThatComesLaterIsFollowedAtOnce) {
     auto coordinator = DisplayCoordinator::make(
         {shell.shell, nullptr, nullptr, shell.step.executor(), std::make_shared<NoSettingsWindow>(), host});
     coordinator->start();
-    EXPECT_TRUE(shell.shell->isShown()) << "no coordinator yet: no onboarding either";
+    EXPECT_FALSE(shell.shell->isShown()) << "no coordinator yet: no one knows whether a first run opens";
     coordinator->follow(app);
     EXPECT_EQ(coordinator->current(), app.snapshot());
     EXPECT_TRUE(host->isOpen());
     EXPECT_EQ(journal, (std::vector<std::string>{"show 1"}));
+    EXPECT_FALSE(shell.shell->isShown()) << "the first run's window stands alone";
     coordinator->stop();
+
+    // A returning user's coordinator opens no flow: the stage shows as it comes.
+    AppCoordinatorFake returning{appSnapshotOf()};
+    auto later = DisplayCoordinator::make(
+        {shell.shell, nullptr, nullptr, shell.step.executor(), std::make_shared<NoSettingsWindow>(), host});
+    later->start();
+    EXPECT_FALSE(shell.shell->isShown());
+    later->follow(returning);
+    EXPECT_TRUE(shell.shell->isShown());
+    later->stop();
 }
 
 /// The titles of a menu's items that show, separators left out.

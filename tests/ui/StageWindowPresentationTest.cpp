@@ -200,6 +200,17 @@ TEST(StageWindowPresentationTest, ARaisedStageTakesTheKeyboardBackOnlyFromNobody
     stage.controller().updateKiosk(std::nullopt, false);
     EXPECT_TRUE(stage.controller().isRaised());
 
+    // A window the person hid (minimised) is left down, though the keyboard went nowhere.
+    QWidget& window = stage.controller().window();
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    ASSERT_TRUE(spinUntil([&] { return window.isMinimized(); }));
+    EXPECT_TRUE(stage.controller().isRaised()) << "still a full-screen picture";
+    activations = 0;
+    presentation.takeActivationBack();
+    EXPECT_EQ(activations, 0) << "a hidden stage came back by itself";
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    ASSERT_TRUE(spinUntil([&] { return !window.isMinimized(); }));
+
     // A small window keeps every stage window normal.
     stage.place(StagePlacement::pictureInPicture);
     ASSERT_TRUE(spinUntil([&] { return stage.controller().pictureInPicture().isActive(); }));

@@ -79,6 +79,10 @@ asio::awaitable<void> OnboardingCoordinator::activate() {
     startFeeds();
     parts_.log->info(LogCategory::onboarding, nameOf(machine_.flow) + " onboarding at " + nameOf(machine_.step()));
     publish();
+    // A first run is not advertised until it lets itself be (its cable step, below on resuming there).
+    if (machine_.flow == OnboardingFlow::firstRun) {
+        holdsAdvertising.publish(true);
+    }
     dueFlow.publish(machine_.flow);
     co_await enter(machine_.step(), true);
     publish();
@@ -93,6 +97,7 @@ void OnboardingCoordinator::deactivate() {
     activationWatch_.cancel();
     trustWatch_.cancel();
     grantWatch_.cancel();
+    holdsAdvertising.publish(false);
     dueFlow.publish(std::nullopt);
     publish();
 }
@@ -357,6 +362,9 @@ asio::awaitable<void> OnboardingCoordinator::displayStartConfirmed(OnboardingSte
     parts_.log->info(LogCategory::onboarding, "Display start " + std::string(toToken(choice)) + " chosen");
     if (choice == DisplayStartChoice::atPowerOn && parts_.waiting) {
         co_await parts_.waiting->withdrawAdvertising();
+        if (isActive_) {
+            holdsAdvertising.publish(true);
+        }
     }
 }
 
@@ -364,6 +372,7 @@ asio::awaitable<void> OnboardingCoordinator::allowLocalNetworkPrompt() {
     const auto role = machine_.role ? machine_.role : machine_.selectedRole;
     if (role == Role::display && parts_.waiting) {
         co_await parts_.waiting->allowAdvertising();
+        holdsAdvertising.publish(false);
     }
     if (role == Role::computer && parts_.connection) {
         co_await parts_.connection->localNetworkPromptAllowed();

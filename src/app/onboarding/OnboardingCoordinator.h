@@ -98,6 +98,9 @@ public:
     StateBroadcast<OnboardingSnapshot> snapshots;
     StateBroadcast<std::optional<OnboardingFlow>> dueFlow{std::nullopt};
     StateBroadcast<std::int64_t> raiseRequests{0};
+    /// True while the open first run keeps the display from being advertised (until its cable
+    /// step lets it be found, or again once a start at power-on withdrew the advertisement).
+    StateBroadcast<bool> holdsAdvertising{false};
 
     /// Resumes and, unless the stored role finished onboarding, opens the first run.
     asio::awaitable<void> start();

@@ -25,6 +25,8 @@ struct AppCoordinatorSnapshot {
     std::int64_t onboardingRequests = 0;
     bool isRelaunchingForUpdate = false;
     bool offersLogOut = false;
+    /// The open onboarding keeps the display from being advertised: no computer can find it yet.
+    bool onboardingHoldsAdvertising = false;
 
     /// Onboarding while a flow is open; else the stage for the display role; else the settings.
     ReopenDestination reopenDestination() const {

@@ -113,6 +113,16 @@ StageScreenState StageStateMapper::waitingScreen(const StageWaitingScreen& ws) c
     return screen;
 }
 
+StageScreenState StageStateMapper::setUpUnfinishedScreen() {
+    StageScreenState screen;
+    screen.title = StageWording::setUpUnfinishedTitle();
+    StageNoticeState notice;
+    notice.message = StageWording::setUpUnfinishedDetail();
+    notice.action = StageActionState{StageWording::continueSetUpTitle(), StageRequest::continueSetUp()};
+    screen.notice = std::move(notice);
+    return screen;
+}
+
 StageNoticeState StageStateMapper::notice(const WaitingScreenNotice& n) const {
     StageNoticeState state;
     state.message = StageWording::notice(n, settingsApp_);

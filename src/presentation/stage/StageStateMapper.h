@@ -30,6 +30,10 @@ public:
                                 const StageToastHints& hints, const StageRequests& inFlight,
                                 std::optional<PermissionPrompt> lingeringHold);
 
+    /// The waiting screen while this display's first run is unfinished and keeps it from being
+    /// found: what the person can do is go on with it, not wait.
+    static StageScreenState setUpUnfinishedScreen();
+
     /// System symbol names of links and of computer model families (none for an unknown link).
     static std::optional<std::string> linkSymbol(std::optional<LinkKind> link);
     static std::string modelSymbol(ComputerModelFamily family);

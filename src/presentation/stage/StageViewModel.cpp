@@ -54,7 +54,18 @@ void StageViewModel::receive(const StageSnapshot& snapshot) {
 
 void StageViewModel::refresh() {
     toastHints_.fix(snapshot_, toasts_, inFullScreen_);
-    state_.setValue(StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_));
+    auto state = StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_);
+    if (setUpUnfinished_) {
+        state.waiting = StageStateMapper::setUpUnfinishedScreen();
+    }
+    state_.setValue(std::move(state));
+}
+
+void StageViewModel::setSetUpUnfinished(bool unfinished) {
+    if (unfinished != setUpUnfinished_) {
+        setUpUnfinished_ = unfinished;
+        refresh();
+    }
 }
 
 void StageViewModel::settledInFullScreen(const std::vector<InstallationID>& computers) {
@@ -105,6 +116,13 @@ void StageViewModel::gearFadeWoke() {
 }
 
 void StageViewModel::trigger(const StageRequest& request) {
+    if (std::holds_alternative<StageRequest::ContinueSetUp>(request.value)) {
+        // The interface's own business: no facade to ask and nothing to wait for.
+        if (continueSetUp) {
+            continueSetUp();
+        }
+        return;
+    }
     if (!inFlight_.insert(request).second) {
         return;
     }
@@ -119,6 +137,7 @@ void StageViewModel::trigger(const StageRequest& request) {
                 [&](const StageRequest::WakeComputer& wake) { return self->facade_.wakeComputer(wake.computer); },
                 [&](const StageRequest::RetryAfterSafeStart&) { return self->facade_.retryAfterSafeStart(); },
                 [&](const StageRequest::ShowSettings&) -> asio::awaitable<void> { co_return; },
+                [&](const StageRequest::ContinueSetUp&) -> asio::awaitable<void> { co_return; },
             },
             request.value);
         } catch (...) {

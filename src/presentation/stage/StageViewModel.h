@@ -12,6 +12,7 @@
 
 #include <asio/any_io_executor.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -52,6 +53,12 @@ public:
     void revealGear();
     /// Runs the request against the facade; returns at once.
     void trigger(const StageRequest& request);
+    /// While this display's first run is unfinished and no computer can find it, the waiting
+    /// screen says so and offers `continueSetUp` instead of waiting.
+    void setSetUpUnfinished(bool unfinished);
+    bool isSetUpUnfinished() const noexcept { return setUpUnfinished_; }
+    /// Run on the main thread for the waiting screen's continue-set-up button.
+    std::function<void()> continueSetUp;
     /// Passes the user's answer to the desktop-control question on; no busy marking.
     void answerDesktopControl(bool allows);
 
@@ -87,6 +94,7 @@ private:
     SnapshotSubscription subscription_;
     MonotonicInstant gearHideTime_{0};
     Task<void> gearFade_;
+    bool setUpUnfinished_ = false;
 };
 
 } // namespace ov::presentation

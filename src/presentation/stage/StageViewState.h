@@ -35,12 +35,17 @@ struct StageRequest {
         InstallationID computer;
         friend bool operator==(const WakeComputer&, const WakeComputer&) = default;
     };
-    std::variant<OpenSystemSettings, RetryAfterSafeStart, ShowSettings, WakeComputer> value;
+    /// Brings this display's unfinished first run back where it was left.
+    struct ContinueSetUp {
+        friend bool operator==(const ContinueSetUp&, const ContinueSetUp&) = default;
+    };
+    std::variant<OpenSystemSettings, RetryAfterSafeStart, ShowSettings, WakeComputer, ContinueSetUp> value;
 
     static StageRequest openSystemSettings(SystemSettingsPane pane) { return {OpenSystemSettings{pane}}; }
     static StageRequest retryAfterSafeStart() { return {RetryAfterSafeStart{}}; }
     static StageRequest showSettings() { return {ShowSettings{}}; }
     static StageRequest wakeComputer(InstallationID computer) { return {WakeComputer{computer}}; }
+    static StageRequest continueSetUp() { return {ContinueSetUp{}}; }
 
     friend bool operator==(const StageRequest&, const StageRequest&) = default;
 };

@@ -1,5 +1,6 @@
 #include "ui/kit/WindowFront.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace ov::ui {
@@ -12,6 +13,27 @@ void bringForward(QWidget& window) {
     window.raise();
     // Asks the window manager to activate the window (QWindow::requestActivate underneath).
     window.activateWindow();
+}
+
+void bringForwardBeneath(QWidget& window, QWidget& inFront) {
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.show();
+    window.raise();
+    // Restacked over it again, without a window manager too; the keyboard stays where it is, or
+    // comes back there if the window manager handed it to the raised window.
+    inFront.raise();
+    inFront.activateWindow();
+}
+
+QWidget* windowInUse() {
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || !active->isVisible() || active->isMinimized() || active->windowType() == Qt::Popup ||
+        active->windowType() == Qt::ToolTip) {
+        return nullptr;
+    }
+    return active;
 }
 
 void returnKeyboardTo(QWidget* window) {

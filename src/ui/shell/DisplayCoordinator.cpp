@@ -57,11 +57,22 @@ void DisplayCoordinator::start() {
                 }
             });
     }
+    // The person closing the first run's window uncovers the stage, which says what is left to do.
+    onboarding_->userClosed = [weak] {
+        if (auto self = weak.lock()) {
+            self->showStageIfDue();
+        }
+    };
+    // The stage's button for an unfinished set-up brings the onboarding back where it was.
+    shell_->viewModel().continueSetUp = [weak] {
+        if (auto self = weak.lock()) {
+            self->reopen();
+        }
+    };
+    // Until the application coordinator exists nothing tells whether a first run opens: the stage
+    // waits for it, so that it never stands empty behind that window.
     if (coordinator_) {
         subscribeToCoordinator();
-    } else {
-        // Until the application coordinator exists, its snapshot at creation stands.
-        take(current_);
     }
     // The power-off notice reaches the program through the composition root, which ends the sheets.
     stage_ = shell_->viewModel().facade().snapshots().subscribe([weak](const StageSnapshot& snapshot) {
@@ -94,6 +105,7 @@ void DisplayCoordinator::subscribeToCoordinator() {
 }
 
 void DisplayCoordinator::take(const AppCoordinatorSnapshot& snapshot) {
+    hasSnapshot_ = true;
     const auto previousFlow = current_.onboarding;
     const auto previousRequests = current_.onboardingRequests;
     current_ = snapshot;
@@ -116,10 +128,18 @@ void DisplayCoordinator::take(const AppCoordinatorSnapshot& snapshot) {
 }
 
 void DisplayCoordinator::showStageIfDue() {
-    if (!started_ || shell_->isShown()) {
+    if (!started_ || !hasSnapshot_) {
         return;
     }
-    if (!current_.onboarding || stageHasComputers_) {
+    // A first run that keeps the display from being found leaves nothing to wait for: the stage
+    // offers to go on with it instead.
+    shell_->setSetUpUnfinished(current_.onboarding.has_value() && current_.onboardingHoldsAdvertising);
+    if (shell_->isShown()) {
+        return;
+    }
+    // The onboarding's window stands alone until it is done, closed by the person, or a computer
+    // has a window on the stage.
+    if (!current_.onboarding || stageHasComputers_ || onboarding_->wasClosedByUser()) {
         shell_->showStage();
     }
 }
@@ -127,6 +147,8 @@ void DisplayCoordinator::showStageIfDue() {
 void DisplayCoordinator::stop() {
     snapshots_.cancel();
     stage_.cancel();
+    onboarding_->userClosed = nullptr;
+    shell_->viewModel().continueSetUp = nullptr;
     onboarding_->close();
     settings_->close();
     shell_->closeStage();

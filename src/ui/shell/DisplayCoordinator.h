@@ -15,8 +15,9 @@ namespace ov::ui {
 /// The display role's interface root, the one entry point the composition root needs: it installs
 /// the menu with its log-out item, starts the files question when the role has a files facade,
 /// follows the application coordinator (the log-out item, the onboarding window, the stage), shows
-/// the stage once no onboarding flow is open (or as soon as a computer has a window) and keeps it
-/// shown, and answers the program's reopen and quit questions.
+/// the stage once no onboarding flow is open (or as soon as a computer has a window, or the person
+/// closed the onboarding window) and keeps it shown, has the stage offer to continue a first run
+/// that keeps the display from being found, and answers the program's reopen and quit questions.
 ///
 /// The composition root makes the shell (`DisplayShell::make`), hands `shell->surfacePlacement()`
 /// to the video surface registry, makes the menu and this coordinator and calls `start()`; the
@@ -86,6 +87,9 @@ private:
     SnapshotSubscription snapshots_;
     bool stageHasComputers_ = false;
     bool started_ = false;
+    /// An application coordinator's snapshot was taken: until then no one knows whether a first
+    /// run opens, and the stage is not shown.
+    bool hasSnapshot_ = false;
 };
 
 } // namespace ov::ui

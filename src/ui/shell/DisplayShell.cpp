@@ -149,6 +149,18 @@ DisplayShell::~DisplayShell() {
     windows_->close();
 }
 
+void DisplayShell::setSetUpUnfinished(bool unfinished) {
+    if (unfinished == model_->isSetUpUnfinished()) {
+        return;
+    }
+    model_->setSetUpUnfinished(unfinished);
+    if (log_) {
+        log_(unfinished ? "the first run is not finished and no computer can find the display: the stage offers to "
+                          "continue it"
+                        : "computers can find the display: the stage waits for them");
+    }
+}
+
 void DisplayShell::showStage() {
     isShown_ = true;
     if (following_) {

@@ -69,6 +69,9 @@ public:
 
     void showStage();
     void closeStage();
+    /// While true the waiting screen says this display's set-up is unfinished and offers to
+    /// continue it (`StageViewModel::continueSetUp`), for no computer can find the display yet.
+    void setSetUpUnfinished(bool unfinished);
     bool isShown() const noexcept { return isShown_; }
     bool isShowingPicture() const { return model_->state().showsPicture; }
     presentation::QuitOrigin quitOrigin() const { return quitOrigins_.origin(); }

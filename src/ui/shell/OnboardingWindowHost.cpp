@@ -23,23 +23,33 @@ std::shared_ptr<OnboardingPresenting> OnboardingWindowHost::open() {
         auto self = host.lock();
         auto closed = window.lock();
         // A window this host has already let go of reports nothing.
-        if (self && closed && self->window_ == closed && self->windowClosed_) {
+        if (!self || !closed || self->window_ != closed) {
+            return;
+        }
+        self->closedByUser_ = true;
+        if (self->windowClosed_) {
             self->windowClosed_();
+        }
+        if (self->userClosed) {
+            self->userClosed();
         }
     };
     window_ = made;
+    closedByUser_ = false;
     return made;
 }
 
 void OnboardingWindowHost::show(QScreen* screen) {
     auto window = window_ ? window_ : open();
     if (window) {
+        closedByUser_ = false;
         window->show(screen);
     }
 }
 
 void OnboardingWindowHost::showIfOpen() {
     if (auto window = window_) {
+        closedByUser_ = false;
         window->show(nullptr);
     }
 }
@@ -47,6 +57,7 @@ void OnboardingWindowHost::showIfOpen() {
 void OnboardingWindowHost::close() {
     auto window = std::move(window_);
     window_ = nullptr;
+    closedByUser_ = false;
     if (!window) {
         return;
     }

@@ -22,6 +22,11 @@ public:
                                                       std::function<void()> windowReleased = {});
 
     bool isOpen() const noexcept { return window_ != nullptr; }
+    /// The user closed the held window and it has not been shown since.
+    bool wasClosedByUser() const noexcept { return window_ != nullptr && closedByUser_; }
+    /// Run after `windowClosed` each time the user closes the held window (the display coordinator
+    /// uncovers the stage then).
+    std::function<void()> userClosed;
     /// Opens a window when none is held, then shows the held one; nothing when none can be made.
     void show(QScreen* screen);
     /// Shows the held window, if any.
@@ -39,6 +44,7 @@ private:
     std::function<void()> windowClosed_;
     std::function<void()> windowReleased_;
     std::shared_ptr<OnboardingPresenting> window_;
+    bool closedByUser_ = false;
 };
 
 } // namespace ov::ui

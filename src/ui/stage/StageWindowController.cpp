@@ -279,6 +279,11 @@ StageWindowController::~StageWindowController() {
     }
 }
 
+QWidget* StageWindowController::otherWindowInUse() {
+    QWidget* inUse = windowInUse();
+    return inUse != nullptr && dynamic_cast<StageHostWindow*>(inUse) == nullptr ? inUse : nullptr;
+}
+
 bool StageWindowController::isFullScreen() const { return window_ && window_->isFullScreen(); }
 
 bool StageWindowController::isOnCurrentDesktop() const {
@@ -465,10 +470,15 @@ void StageWindowController::updateTitle(const std::string& title) {
         // The first picture brings the stage forward; a full-screen window on another desktop is
         // not pulled over.
         if (!anyPip && (all.size() < 2 || !isFullScreen() || isOnCurrentDesktop())) {
-            // A window hidden with the rest of the program comes back for its computer's picture.
-            bringForward(*window_);
-            if (presentation_.activate) {
-                presentation_.activate();
+            // A window hidden with the rest of the program comes back for its computer's picture;
+            // one the person works in (the settings) stays in front of it with the keyboard.
+            if (QWidget* inUse = otherWindowInUse()) {
+                bringForwardBeneath(*window_, *inUse);
+            } else {
+                bringForward(*window_);
+                if (presentation_.activate) {
+                    presentation_.activate();
+                }
             }
         }
     }

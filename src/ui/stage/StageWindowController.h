@@ -135,6 +135,9 @@ public:
     const presentation::StageFullScreen& fullScreen() const noexcept { return fullScreen_; }
     bool yieldsToSystemPrompt() const noexcept { return yieldsToSystemPrompt_; }
     bool isFullScreen() const;
+    /// The program's window with the keyboard when it is not a stage window (the settings, the
+    /// onboarding): a stage window coming forward stays beneath it.
+    static QWidget* otherWindowInUse();
     bool isSettledInFullScreen() const;
     int consecutiveFailures() const noexcept { return failures_; }
     bool isRetryPending() const { return retry_.isActive(); }

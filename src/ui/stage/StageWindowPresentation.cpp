@@ -202,8 +202,10 @@ void StageWindowPresentation::takeActivationBack() {
     if (all.empty() || anyInPictureInPicture(all)) {
         return;
     }
+    // A window the person minimised (Hide) stays down until they bring it back or a new
+    // computer's picture does: the keyboard going nowhere after it is not the desktop's doing.
     const auto raised = std::find_if(all.begin(), all.end(), [&](const auto& c) {
-        return c->isRaised() && (all.size() == 1 || isOnCurrentDesktop(c->window()));
+        return c->isRaised() && !c->window().isMinimized() && (all.size() == 1 || isOnCurrentDesktop(c->window()));
     });
     if (raised == all.end()) {
         return;

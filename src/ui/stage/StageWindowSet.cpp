@@ -2,6 +2,7 @@
 
 #include "presentation/stage/PictureInPictureGeometry.h"
 #include "presentation/stage/StageWindowPlan.h"
+#include "ui/kit/WindowFront.h"
 #include "ui/stage/ShellCoordinates.h"
 
 #include <QGuiApplication>
@@ -411,9 +412,12 @@ void StageWindowSet::apply(const StageViewState& state) {
     }
     for (auto& controller : controllers_) {
         if (!controller->window().isVisible()) {
-            controller->window().show();
-            controller->window().raise();
-            controller->window().activateWindow();
+            // A new stage window comes beneath a window of the program the person works in.
+            if (QWidget* inUse = StageWindowController::otherWindowInUse()) {
+                bringForwardBeneath(controller->window(), *inUse);
+            } else {
+                bringForward(controller->window());
+            }
             controller->reconcile();
         }
     }

@@ -1,9 +1,9 @@
 #pragma once
 
 // A test of the real program on a screen of the test's own: a virtual X server (1280 x 720 unless
-// the fixture says otherwise) with a window manager (unless the fixture goes without), and the program on the sandbox's link set up to show its windows there. Skipped,
-// with why, where the X tools are missing. The screenshots are kept in the build folder for a
-// person to look at.
+// the fixture says otherwise) with a window manager (unless the fixture goes without), and the
+// program on the sandbox's link set up to show its windows there. Skipped, with why, where the X
+// tools are missing. The screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnLink.h"
 #include "app/e2e/XTestKeyboard.h"
@@ -35,8 +35,10 @@ inline bool colourNear(std::array<int, 3> got, std::array<int, 3> want, int tole
 
 class ProgramOnScreen : public ProgramOnLink {
 protected:
-    /// `folder` is the program's scratch folder below the sandbox.
-    explicit ProgramOnScreen(std::string folder) : ProgramOnLink(std::move(folder)) {}
+    /// `folder` is the program's scratch folder below the sandbox; `screenSize` the virtual
+    /// screen's, as Xvfb takes it.
+    explicit ProgramOnScreen(std::string folder, std::string screenSize = "1280x720x24")
+        : ProgramOnLink(std::move(folder)), screenSize(std::move(screenSize)) {}
 
     void SetUp() override {
         using namespace std::chrono_literals;
@@ -107,7 +109,7 @@ protected:
     ui::xvfbtest::WindowManager manager;
     /// Set by a fixture before SetUp: the screen's size for Xvfb, and whether a window manager
     /// runs on it (without one the program places and focuses its windows itself).
-    std::string screenSize = "1280x720x24";
+    std::string screenSize;
     bool withWindowManager = true;
 
 private:

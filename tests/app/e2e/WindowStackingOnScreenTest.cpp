@@ -1,0 +1,289 @@
+// The program's windows as a person meets them on a 1280 x 800 screen: which of them the X server
+// maps, how it stacks them and which has the keyboard, read from the server itself (the tree's order
+// and map states, the window manager's stacking list and active window, the input focus). A new
+// user sees only the first run's window; closed before the display can be found, the stage offers
+// to go on with it; the settings window stays in front when a computer's picture arrives; and a
+// stage the person hid stays hidden while a computer is connected.
+
+#include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/XDesk.h"
+#include "app/e2e/XStacking.h"
+#include "core/settings/ApplicationState.h"
+#include "platform/store/JsonDocumentFile.h"
+#include "platform/store/PreferencesDomain.h"
+#include "platform/store/StoredValueCoding.h"
+#include "text/SettingsWording.h"
+
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace ov::window_stacking_on_screen_test {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::XStacking;
+using Client = XStacking::Client;
+
+constexpr int screenWidth = 1280;
+constexpr int screenHeight = 800;
+
+bool isOnboarding(const Client& c) { return c.width == 780 && c.height == 560; }
+bool isSettings(const Client& c) { return c.title == SettingsWording::tabTitle(SettingsTab::general); }
+/// The stage: the program's window as large as the screen (full screen, or covering it before).
+bool isStage(const Client& c) {
+    return !isOnboarding(c) && !isSettings(c) && c.width * c.height >= screenWidth * screenHeight / 2;
+}
+
+class WindowStackingOnScreen : public e2e::ProgramOnScreen {
+protected:
+    WindowStackingOnScreen() : ProgramOnScreen("window-stacking-on-screen", "1280x800x24") {}
+
+    /// A profile whose display role finished its first run: the program starts on the stage.
+    void giveReturningProfile() {
+        ApplicationState state;
+        state.role = Role::display;
+        state.onboardedRoles = {Role::display};
+        state.displayStart = DisplayStartChoice::whenOpened;
+        const auto stored = StoredValueCoding::storedValueOf(state);
+        ASSERT_TRUE(stored);
+        const auto folder = program->folder() / "config" / "orvane";
+        std::filesystem::create_directories(folder);
+        PreferencesDomain domain(PreferencesSuite::named("app.orvane.Orvane"), folder);
+        const auto written = domain.defaults->setObject("applicationState", StoredValueCoding::propertyList(*stored));
+        ASSERT_FALSE(written.failure) << *written.failure;
+    }
+
+    /// A later start of the program with `arguments`, which hands them to the running one and ends.
+    void startSecond(std::vector<std::string> arguments) {
+        second = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "window-stacking-second",
+                                                   ORVANE_PROGRAM, display.busAddress());
+        second->showOn(screen.display());
+        const auto& folder = program->folder();
+        for (const auto& [name, below] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_STATE_HOME", "state"},
+                                          std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
+            second->setEnvironment(name, (folder / below).string());
+        }
+        second->setArguments(std::move(arguments));
+        second->start();
+        ASSERT_TRUE(second->waitForEnd(30s)) << "the later start did not give way";
+    }
+
+    template <class Match>
+    std::optional<Client> client(XStacking& x, Match matches) {
+        return x.clientOf(program->pid(), matches);
+    }
+
+    /// Waits until a mapped window of the program `matches`.
+    template <class Match>
+    std::optional<Client> awaitViewable(XStacking& x, Match matches, std::chrono::milliseconds timeout = 10s) {
+        std::optional<Client> found;
+        sandbox::eventually(
+            [&] {
+                found = client(x, [&](const Client& c) { return c.viewable && matches(c); });
+                return found.has_value();
+            },
+            timeout);
+        return found;
+    }
+
+    /// Every window of the program, for a failure's message.
+    std::string described(XStacking& x) {
+        std::ostringstream out;
+        for (const auto& c : x.clientsOf(program->pid())) {
+            out << "\n  " << c << " at " << x.stackingPlace(c.window);
+        }
+        out << "\n  focus 0x" << std::hex << x.focusedClient() << ", active 0x" << x.activeWindow() << std::dec;
+        return out.str();
+    }
+
+    /// `upper` is stacked above `lower` by the X server, and by the window manager's own list
+    /// where one keeps it.
+    void expectAbove(XStacking& x, const Client& upper, const Client& lower, const std::string& what) {
+        EXPECT_GT(x.stackingPlace(upper.window), x.stackingPlace(lower.window)) << what << described(x);
+        const auto managed = x.managedStacking();
+        if (!managed.empty()) {
+            const auto place = [&](Window w) { return std::find(managed.begin(), managed.end(), w) - managed.begin(); };
+            EXPECT_GT(place(upper.window), place(lower.window)) << what << ": the window manager's stacking list";
+        }
+    }
+
+    /// `window` has the keyboard, and is the window manager's active window where one runs.
+    void expectFocused(XStacking& x, const Client& window, bool managed, const std::string& what) {
+        EXPECT_EQ(x.focusedClient(), window.window) << what << described(x);
+        if (managed) {
+            EXPECT_EQ(x.activeWindow(), window.window) << what << ": the active window" << described(x);
+        }
+    }
+
+    std::unique_ptr<e2e::ProgramRun> second;
+};
+
+TEST_F(WindowStackingOnScreen, ANewUserSeesOnlyTheFirstRunsWindowUntilItIsClosed) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    XStacking x(screen.display());
+    ASSERT_TRUE(x.isOpen());
+    const auto onboarding = awaitViewable(x, isOnboarding);
+    ASSERT_TRUE(onboarding) << "no onboarding window" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(shoot("i-first-run-openbox"));
+    EXPECT_FALSE(client(x, [](const Client& c) { return c.viewable && isStage(c); }))
+        << "a stage window is mapped behind the first run" << described(x);
+    expectFocused(x, *onboarding, true, "the first run's window has the keyboard");
+
+    // Without a window manager (one that ends leaves the windows where they are) the same holds.
+    manager.stop();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(shoot("i-first-run-bare"));
+    EXPECT_FALSE(client(x, [](const Client& c) { return c.viewable && isStage(c); })) << described(x);
+}
+
+TEST_F(WindowStackingOnScreen, ANewUserStartingWithoutAWindowManagerSeesOnlyTheFirstRunsWindow) {
+    manager.stop();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    XStacking x(screen.display());
+    const auto onboarding = awaitViewable(x, isOnboarding);
+    ASSERT_TRUE(onboarding) << "no onboarding window" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(client(x, [](const Client& c) { return c.viewable && isStage(c); }))
+        << "a stage window is mapped behind the first run" << described(x);
+    expectFocused(x, *onboarding, false, "the first run's window has the keyboard");
+}
+
+TEST_F(WindowStackingOnScreen, TheFirstRunClosedBeforeItsCableStepLeavesAStageThatOffersToContinueIt) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    XStacking x(screen.display());
+    const auto onboarding = awaitViewable(x, isOnboarding);
+    ASSERT_TRUE(onboarding) << described(x);
+    std::this_thread::sleep_for(1500ms);
+    // One page on, still before the cable step: the display is not to be found yet.
+    ASSERT_TRUE(e2e::pressKeyWithXTest(screen.display(), e2e::returnKeysym));
+    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(e2e::pressChordWithXTest(screen.display(), {e2e::leftAltKeysym, e2e::f4Keysym}));
+
+    const auto stage = awaitViewable(x, isStage);
+    ASSERT_TRUE(stage) << "closing the first run left no stage" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(client(x, [](const Client& c) { return c.viewable && isOnboarding(c); })) << described(x);
+    expectFocused(x, *stage, true, "the stage has the keyboard");
+    const auto shot = shoot("i-set-up-unfinished-openbox");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(program->log().find("Advertisement: registered("), std::string::npos) << "advertised before the cable step";
+    EXPECT_NE(program->log().find("the stage offers to continue it"), std::string::npos)
+        << "the stage says the first run is not finished";
+
+    // The stage's button: the one light surface below the title, a run of light pixels wider than
+    // any letter.
+    const auto light = [&](int px, int py) {
+        const auto c = shot->rgb(px, py);
+        return c[0] > 200 && c[1] > 200 && c[2] > 200;
+    };
+    std::optional<std::pair<int, int>> button;
+    for (int y = shot->height / 2; y < shot->height * 3 / 4 && !button; ++y) {
+        for (int x0 = screenWidth / 4; x0 < screenWidth * 3 / 4 && !button; ++x0) {
+            int run = 0;
+            while (run < 40 && light(x0 + run, y)) {
+                ++run;
+            }
+            if (run == 40) {
+                button = std::pair{x0 + 20, y + 4};
+            }
+        }
+    }
+    ASSERT_TRUE(button) << "no button on the stage";
+    e2e::XDesk desk(screen.display());
+    desk.clickAt(button->first, button->second);
+    const auto back = awaitViewable(x, isOnboarding);
+    ASSERT_TRUE(back) << "the button did not bring the first run back" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    expectAbove(x, *back, *stage, "the first run's window stands over the stage");
+    expectFocused(x, *back, true, "the first run's window has the keyboard");
+    ASSERT_TRUE(shoot("i-set-up-continued-openbox"));
+    EXPECT_EQ(e2e::occurrences(program->log(), "onboarding at "), 1u) << "the first run began again";
+
+    // Closed once more and seen without a window manager.
+    ASSERT_TRUE(e2e::pressChordWithXTest(screen.display(), {e2e::leftAltKeysym, e2e::f4Keysym}));
+    std::this_thread::sleep_for(1000ms);
+    manager.stop();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(shoot("i-set-up-unfinished-bare"));
+}
+
+/// With a window manager and without one.
+class StackingWithManager : public WindowStackingOnScreen, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StackingWithManager, TheSettingsWindowStaysInFrontWhenAComputersFirstPictureArrives) {
+    const bool managed = GetParam();
+    if (!managed) {
+        manager.stop();
+    }
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    EXPECT_EQ(program->log().find("onboarding at "), std::string::npos) << "a returning user saw the first run";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    startSecond({"--settings"});
+    const auto settings = awaitViewable(x, isSettings);
+    ASSERT_TRUE(settings) << "no settings window" << described(x);
+    std::this_thread::sleep_for(1000ms);
+
+    startComputer({"--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-settings.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2500ms);
+    const auto stage = client(x, isStage);
+    ASSERT_TRUE(stage && stage->viewable) << described(x);
+    const auto after = client(x, isSettings);
+    ASSERT_TRUE(after && after->viewable) << "the settings window went" << described(x);
+    expectAbove(x, *after, *stage, "the settings window stands over the stage");
+    expectFocused(x, *after, managed, "the settings window keeps the keyboard");
+    ASSERT_TRUE(shoot(managed ? "i-settings-over-picture-openbox" : "i-settings-over-picture-bare"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, StackingWithManager, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "underOpenbox" : "withoutWindowManager"; });
+
+TEST_F(WindowStackingOnScreen, AStageThePersonHidStaysHiddenWhileAComputerIsConnected) {
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-hidden.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2000ms);
+    const auto stage = client(x, isStage);
+    ASSERT_TRUE(stage && stage->viewable) << described(x);
+    ASSERT_EQ(x.focusedClient(), stage->window) << "the stage has the keyboard" << described(x);
+
+    // Hidden as the menu's Hide and a panel's minimise button hide a window: the window manager
+    // is asked to iconify it (the picture's Ctrl shortcuts go to the computer).
+    x.iconify(stage->window);
+    ASSERT_TRUE(sandbox::eventually([&] { return !client(x, isStage)->viewable; }, 5s))
+        << "the stage was not hidden" << described(x);
+    // The picture goes on arriving; for several seconds the stage stays where the person put it.
+    for (int second = 0; second < 5; ++second) {
+        std::this_thread::sleep_for(1000ms);
+        EXPECT_FALSE(client(x, isStage)->viewable) << "the stage came back after " << second + 1 << " s" << described(x);
+    }
+    ASSERT_TRUE(shoot("i-hidden-openbox"));
+
+    // A second start brings it back, with the keyboard.
+    startSecond({});
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "a second start did not bring the stage back" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    expectFocused(x, *client(x, isStage), true, "the stage is back with the keyboard");
+    ASSERT_TRUE(shoot("i-shown-again-openbox"));
+}
+
+} // namespace
+} // namespace ov::window_stacking_on_screen_test

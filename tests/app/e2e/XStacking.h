@@ -1,0 +1,255 @@
+#pragma once
+
+// What the X server says of one program's top-level windows: which exist, which are mapped, in
+// which order they are stacked and which has the keyboard, read as a person's desktop would see
+// them (the window manager's frames and lists where one runs, the bare tree where none does).
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ov::e2e {
+
+class XStacking {
+public:
+    struct Client {
+        Window window = 0;
+        std::string title;
+        int width = 0;
+        int height = 0;
+        bool viewable = false;
+    };
+
+    explicit XStacking(const std::string& display) : connection_(XOpenDisplay(display.c_str())) {
+        // A window may go while the tree is walked.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~XStacking() {
+        if (connection_ != nullptr) {
+            XCloseDisplay(connection_);
+        }
+    }
+    XStacking(const XStacking&) = delete;
+    XStacking& operator=(const XStacking&) = delete;
+
+    bool isOpen() const { return connection_ != nullptr; }
+
+    /// Every top-level window of process `pid` that carries a title, mapped or not, bottom to top
+    /// in the order the X server stacks them.
+    std::vector<Client> clientsOf(pid_t pid) {
+        std::vector<Client> found;
+        const Window root = DefaultRootWindow(connection_);
+        for (const Window top : children(root)) {
+            collect(top, pid, found, 0);
+        }
+        return found;
+    }
+
+    /// The first client of `pid` that `matches`, bottom to top.
+    template <class Match>
+    std::optional<Client> clientOf(pid_t pid, Match matches) {
+        for (const auto& client : clientsOf(pid)) {
+            if (matches(client)) {
+                return client;
+            }
+        }
+        return std::nullopt;
+    }
+
+    /// Where `window` stands among the root's children, bottom first (its frame's place where a
+    /// window manager framed it); -1 when it is not below the root.
+    int stackingPlace(Window window) {
+        const Window top = topLevelOf(window);
+        const auto all = children(DefaultRootWindow(connection_));
+        const auto at = std::find(all.begin(), all.end(), top);
+        return at == all.end() ? -1 : static_cast<int>(at - all.begin());
+    }
+
+    /// The window manager's own stacking list (_NET_CLIENT_LIST_STACKING), bottom first; empty
+    /// where no window manager keeps one.
+    std::vector<Window> managedStacking() { return windowList("_NET_CLIENT_LIST_STACKING"); }
+
+    /// The window manager's active window (_NET_ACTIVE_WINDOW); 0 when none is named.
+    Window activeWindow() {
+        const auto list = windowList("_NET_ACTIVE_WINDOW");
+        return list.empty() ? 0 : list.front();
+    }
+
+    /// The top-level window that holds the keyboard focus (the client inside a frame when the
+    /// focus is on the frame or within it); 0 when the focus is nowhere or on the root.
+    Window focusedClient() {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(connection_, &focus, &revert);
+        if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(connection_)) {
+            return 0;
+        }
+        return clientAt(focus);
+    }
+
+    /// Asks the window manager to iconify `client` (WM_CHANGE_STATE, as a program minimising its
+    /// own window or a panel's button does).
+    void iconify(Window client) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = client;
+        event.xclient.message_type = XInternAtom(connection_, "WM_CHANGE_STATE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = IconicState;
+        XSendEvent(connection_, DefaultRootWindow(connection_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XSync(connection_, False);
+    }
+
+    /// The client window at or below `window`'s top-level ancestor that carries WM_STATE or a title.
+    Window clientAt(Window window) {
+        const Window top = topLevelOf(window);
+        if (const auto client = titledBelow(top, 0)) {
+            return *client;
+        }
+        return window;
+    }
+
+private:
+    std::vector<Window> children(Window window) {
+        Window root = 0;
+        Window parent = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        std::vector<Window> result;
+        if (XQueryTree(connection_, window, &root, &parent, &list, &count) != 0) {
+            result.assign(list, list + count);
+        }
+        if (list != nullptr) {
+            XFree(list);
+        }
+        return result;
+    }
+
+    Window parentOf(Window window) {
+        Window root = 0;
+        Window parent = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(connection_, window, &root, &parent, &list, &count) == 0) {
+            return 0;
+        }
+        if (list != nullptr) {
+            XFree(list);
+        }
+        return parent;
+    }
+
+    Window topLevelOf(Window window) {
+        const Window root = DefaultRootWindow(connection_);
+        Window current = window;
+        for (int depth = 0; depth < 16 && current != 0; ++depth) {
+            const Window parent = parentOf(current);
+            if (parent == root || parent == 0) {
+                return current;
+            }
+            current = parent;
+        }
+        return current;
+    }
+
+    std::optional<std::string> title(Window window) {
+        char* name = nullptr;
+        if (XFetchName(connection_, window, &name) != 0 && name != nullptr) {
+            std::string text(name);
+            XFree(name);
+            return text;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<pid_t> pidOf(Window window) {
+        const Atom property = XInternAtom(connection_, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::optional<pid_t> pid;
+        if (XGetWindowProperty(connection_, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr && count == 1 && format == 32) {
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return pid;
+    }
+
+    std::optional<Window> titledBelow(Window window, int depth) {
+        if (title(window)) {
+            return window;
+        }
+        if (depth > 3) {
+            return std::nullopt;
+        }
+        for (const Window child : children(window)) {
+            if (auto found = titledBelow(child, depth + 1)) {
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void collect(Window window, pid_t pid, std::vector<Client>& found, int depth) {
+        if (const auto text = title(window); text && pidOf(window) == pid) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(connection_, window, &attributes) != 0) {
+                found.push_back({window, *text, attributes.width, attributes.height,
+                                 attributes.map_state == IsViewable});
+            }
+            return;
+        }
+        // A window manager's frame holds the client a level or two below.
+        if (depth < 3) {
+            for (const Window child : children(window)) {
+                collect(child, pid, found, depth + 1);
+            }
+        }
+    }
+
+    std::vector<Window> windowList(const char* name) {
+        const Atom property = XInternAtom(connection_, name, True);
+        std::vector<Window> list;
+        if (property == None) {
+            return list;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(connection_, DefaultRootWindow(connection_), property, 0, 1024, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* windows = reinterpret_cast<unsigned long*>(data);
+            list.assign(windows, windows + count);
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return list;
+    }
+
+    Display* connection_;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const XStacking::Client& client) {
+    return out << "0x" << std::hex << client.window << std::dec << " \"" << client.title << "\" " << client.width << "x"
+               << client.height << (client.viewable ? " viewable" : " not viewable");
+}
+
+} // namespace ov::e2e
