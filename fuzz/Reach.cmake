@@ -37,7 +37,7 @@ set(ORVANE_MODULE_FILES_camera
 set(ORVANE_MODULE_FILES_core
   account/DisplayAccountRecord.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
   analytics/AnalyticsEvent.cpp analytics/AnalyticsPackageEvent.cpp
-  analytics/BlockVideoAnalytics.cpp analytics/DisplaySessionSummary.cpp
+  analytics/BlockVideoAnalytics.cpp analytics/CaptureAnalytics.cpp analytics/DisplaySessionSummary.cpp
   blockvideo/BC7OfferShaping.cpp blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp
   blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
   clipboard/ClipboardDigest.cpp clipboard/ClipboardItem.cpp clipboard/ProcessHash.cpp

@@ -65,7 +65,7 @@ set(ORVANE_MODULE_FILES_core
   account/DisplayAccountStatus.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
   analytics/AnalyticsEvent.cpp analytics/AnalyticsEventMapping.cpp
   analytics/AnalyticsPackageEvent.cpp analytics/AnalyticsUserProperties.cpp
-  analytics/BlockVideoAnalytics.cpp analytics/ComputerSessionAnalytics.cpp
+  analytics/BlockVideoAnalytics.cpp analytics/CaptureAnalytics.cpp analytics/ComputerSessionAnalytics.cpp
   analytics/DeviceOutcomes.cpp analytics/DisplaySessionSummary.cpp analytics/QualityAnalytics.cpp
   analytics/RemoteAccessAnalytics.cpp analytics/RemotePathTrials.cpp analytics/SettingChange.cpp
   analytics/SmoothnessSoundAnalytics.cpp analytics/TouchDeviceAnalytics.cpp
@@ -128,7 +128,7 @@ set(ORVANE_MODULE_FILES_platform
   network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp
   network/InterfaceListWatch.cpp network/LinkInventory.cpp network/LinkInventoryReader.cpp
   network/NetlinkLinkInspector.cpp network/NetworkConfigurationReader.cpp
-  network/NetworkManagerVPNs.cpp network/RegistryReader.cpp network/RouteNetlink.cpp
+  network/NetworkManagerDevices.cpp network/NetworkManagerVPNs.cpp network/RegistryReader.cpp network/RouteNetlink.cpp
   network/RouteNetlinkMessages.cpp network/RouteTables.cpp network/SysfsText.cpp
   network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp
   network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
