@@ -172,7 +172,7 @@ TEST(CursorLayer, timerTicksNameEachRefreshOnceAndJustAfterIt) {
     };
     for (const Case c : {Case{60, 0}, Case{60, 0.0004}, Case{120, 0.0002}, Case{144, 0}, Case{59.94, 0.0009}}) {
         SCOPED_TRACE(c.hertz);
-        const RefreshGrid grid{1000.0, 1.0 / c.hertz};
+        const TimerTickGrid grid{1000.0, 1.0 / c.hertz};
         double now = grid.origin + 0.0003;
         double named = grid.refreshAt(now);
         for (int tick = 0; tick < 400; ++tick) {

@@ -11,9 +11,9 @@ double monotonicSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-double RefreshGrid::refreshAt(double now) const { return origin + std::floor((now - origin) / period) * period; }
+double TimerTickGrid::refreshAt(double now) const { return origin + std::floor((now - origin) / period) * period; }
 
-int RefreshGrid::millisecondsToNext(double now) const {
+int TimerTickGrid::millisecondsToNext(double now) const {
     double next = refreshAt(now) + period;
     // Rounding may leave the refresh just past at or after `now`.
     while (next <= now) {

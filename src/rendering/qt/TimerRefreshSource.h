@@ -14,7 +14,7 @@ namespace ov::rendering {
 /// then name a refresh up to a period old, and now and then two ticks name the same one, so whatever
 /// is played out at that refresh waits a whole period more. Each tick is therefore armed for just
 /// after the next refresh of the grid.
-struct RefreshGrid {
+struct TimerTickGrid {
     double origin = 0;
     double period = 1.0 / 60;
 
@@ -39,7 +39,7 @@ public:
 private:
     void tick();
 
-    RefreshGrid grid_;
+    TimerTickGrid grid_;
     std::function<void(Refresh)> onRefresh_;
     QTimer timer_;
 };
