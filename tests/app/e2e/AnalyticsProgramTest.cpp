@@ -4,6 +4,7 @@
 // computer's session once it ends; without consent nothing is written.
 
 #include "app/e2e/ProgramRun.h"
+#include "core/settings/ApplicationState.h"
 
 #include "discovery/integration/support/AvahiTools.h"
 #include "discovery/integration/support/ChildProcess.h"
@@ -64,11 +65,24 @@ protected:
     void runOnce(bool recordsEvents) {
         program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "analytics-program",
                                                     (bin / "orvane").string(), display.busAddress());
+        // A returning user's profile: no first run stands before the stage.
+        ApplicationState returning;
+        returning.role = Role::display;
+        returning.onboardedRoles = {Role::display};
+        const auto settings = program->folder() / "config" / "orvane";
+        std::filesystem::create_directories(settings);
+        std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
         program->start();
         ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
         if (recordsEvents) {
             (void)sandbox::eventually(
-                [this] { return sandbox::readFile(eventsFile().string()).find("\"userProperty\":\"role\"") != std::string::npos; },
+                [this] {
+                    // The stage shows once the role has said whether a first run is open: its view comes
+                    // after the role's properties.
+                    const auto events = sandbox::readFile(eventsFile().string());
+                    return events.find("\"userProperty\":\"role\"") != std::string::npos &&
+                           events.find("\"screen_class\":\"stage\"") != std::string::npos;
+                },
                 10s);
         } else {
             (void)sandbox::eventually([this] { return std::filesystem::exists(eventsFile()); }, 2s);

@@ -128,7 +128,8 @@ struct RootQuitScene {
 
 TEST(CompositionRootQuit, theMenusQuitWithoutAPictureQuitsAtOnceAndOnlyOnce) {
     RootQuitScene scene;
-    EXPECT_TRUE(scene.root->shell().isShown()) << "the waiting screen shows at start";
+    // The stage waits for the role to say whether a first run is open; this scene starts none.
+    EXPECT_FALSE(scene.root->shell().isShown()) << "the stage showed before the role said what to show";
     QAction* quit = scene.quitItem();
     ASSERT_NE(quit, nullptr);
     quit->trigger();
