@@ -73,11 +73,37 @@ public:
     }
 
 private:
-    std::optional<Place> search(Window window, const std::string& title) {
+    /// The window's title as the desktop reads it: the UTF-8 name, else the old Latin-1 one (which
+    /// holds no character outside Latin-1, such as a dash).
+    std::optional<std::string> titleOf(Window window) {
+        const Atom utf8Name = XInternAtom(connection_, "_NET_WM_NAME", False);
+        const Atom utf8String = XInternAtom(connection_, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(connection_, window, utf8Name, 0, 1024, False, utf8String, &type, &format, &items, &after,
+                               &value) == Success &&
+            value != nullptr) {
+            std::string title(reinterpret_cast<const char*>(value), items);
+            XFree(value);
+            if (type == utf8String && format == 8) {
+                return title;
+            }
+        }
         char* name = nullptr;
         if (XFetchName(connection_, window, &name) != 0 && name != nullptr) {
-            const bool found = title == name;
+            std::string title(name);
             XFree(name);
+            return title;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Place> search(Window window, const std::string& title) {
+        if (const auto named = titleOf(window)) {
+            const bool found = title == *named;
             XWindowAttributes attributes{};
             if (found && XGetWindowAttributes(connection_, window, &attributes) != 0 &&
                 attributes.map_state == IsViewable) {
