@@ -5,12 +5,12 @@
 namespace ov::app {
 
 LiveAboutFacade::LiveAboutFacade(AppVersion version, std::vector<Acknowledgement> acknowledgements, std::string website,
-                                 std::function<void(const std::string&)> openAddress,
+                                 OpenAddress openAddress,
                                  std::shared_ptr<UpdateService> updates, MainQueue* main,
                                  asio::any_io_executor followers)
     : published_(std::make_shared<PublishedSnapshot<AboutSnapshot>>(
           AboutSnapshot{std::move(version), UpdateStatus::notChecked(), std::move(acknowledgements), website})),
-      website_(std::move(website)), openAddress_(std::move(openAddress)), updates_(std::move(updates)) {
+      website_(std::move(website)), openAddress_(std::move(openAddress)), main_(main), updates_(std::move(updates)) {
     if (!updates_ || !main || !followers) {
         return;
     }
@@ -46,7 +46,19 @@ asio::awaitable<void> LiveAboutFacade::installUpdate() {
 
 asio::awaitable<void> LiveAboutFacade::openWebsite() {
     if (openAddress_) {
-        openAddress_(website_);
+        openAddress_(website_, [main = main_, published = std::weak_ptr(published_)](bool opened) {
+            const auto record = [published, opened] {
+                if (auto snapshot = published.lock(); snapshot && snapshot->value().websiteNotOpened == opened) {
+                    snapshot->modify([opened](AboutSnapshot& about) { about.websiteNotOpened = !opened; });
+                }
+            };
+            // The snapshot changes on the main thread only.
+            if (main) {
+                main->post(record);
+            } else {
+                record();
+            }
+        });
     }
     co_return;
 }

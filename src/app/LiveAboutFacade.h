@@ -19,10 +19,15 @@ namespace ov::app {
 /// analytics recorder here, so the screen views record nothing. Read on the main thread.
 class LiveAboutFacade final : public AboutFacade {
 public:
-    /// `openAddress` opens a web address in the user's browser and returns once asked. Without an
-    /// update port the status stays `notChecked` and checking or installing returns at once.
+    /// Opens a web address in the user's browser and returns once asked; `opened` is told later,
+    /// on any thread, whether a browser took it.
+    using OpenAddress = std::function<void(const std::string& address, std::function<void(bool opened)> done)>;
+
+    /// `openAddress` opens the web address; whether it opened reaches the snapshot on the main
+    /// thread (`websiteNotOpened`). Without an update port the status stays `notChecked` and
+    /// checking or installing returns at once.
     LiveAboutFacade(AppVersion version, std::vector<Acknowledgement> acknowledgements, std::string website,
-                    std::function<void(const std::string&)> openAddress,
+                    OpenAddress openAddress,
                     std::shared_ptr<UpdateService> updates = nullptr, MainQueue* main = nullptr,
                     asio::any_io_executor followers = {});
     ~LiveAboutFacade() override;
@@ -38,7 +43,8 @@ public:
 private:
     std::shared_ptr<PublishedSnapshot<AboutSnapshot>> published_;
     std::string website_;
-    std::function<void(const std::string&)> openAddress_;
+    OpenAddress openAddress_;
+    MainQueue* main_ = nullptr;
     std::shared_ptr<UpdateService> updates_;
     Task<void> follower_;
 };

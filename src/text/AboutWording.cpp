@@ -13,6 +13,7 @@ namespace ov {
 #define OV_ABOUT_WORDING_KEYS(X)                                                                             \
     X(version, "about.version")                                                                              \
     X(website, "about.website")                                                                              \
+    X(websiteNotOpened, "about.websiteNotOpened")                                                            \
     X(copyright, "about.copyright")                                                                          \
     X(updateNow, "about.updateNow")                                                                          \
     X(installAndRelaunch, "about.installAndRelaunch")                                                        \
@@ -49,6 +50,10 @@ std::string offeredMarketingVersion(const UpdateStatus& status) {
 std::string appIconLabel() { return catalog().string(std::string_view("app.name")); }
 std::string appName() { return appIconLabel(); }
 std::string websiteAddress() { return text(Key::website); }
+
+std::string websiteNotOpened(std::string_view address) {
+    return catalog().format(Key::websiteNotOpened, std::string(address));
+}
 
 std::string websiteAddress(std::string_view address) {
     for (const std::string_view scheme : {"https://", "http://"}) {

@@ -23,6 +23,9 @@ std::string websiteAddress();
 /// and a closing slash ("https://orvane.app/" reads "orvane.app"); the catalogue's address when
 /// there is none.
 std::string websiteAddress(std::string_view address);
+/// Said under the web-site button when no browser took the address: the whole address, which the
+/// person can copy into one.
+std::string websiteNotOpened(std::string_view address);
 std::string copyright();
 std::string acknowledgementsButtonTitle();
 std::string acknowledgementsTitle();

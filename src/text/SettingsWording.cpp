@@ -1,5 +1,6 @@
 #include "text/SettingsWording.h"
 
+#include "text/CommonWording.h"
 #include "text/OnboardingWording.h"
 #include "text/TextCatalog.h"
 
@@ -7,6 +8,7 @@ namespace ov {
 
 #define OV_SETTINGS_WORDING_KEYS(X)                                                                          \
     X(general, "settings.general")                                                                           \
+    X(windowTitle, "settings.windowTitle")                                                                   \
     X(connection, "settings.connection")                                                                     \
     X(remote, "settings.remote")                                                                             \
     X(permissions, "settings.permissions")                                                                   \
@@ -169,6 +171,10 @@ std::string tabTitle(SettingsTab tab) {
     case SettingsTab::about: return text(Key::about);
     }
     return text(Key::general);
+}
+
+std::string windowTitle(SettingsTab tab) {
+    return TextCatalog::own().format(Key::windowTitle, tabTitle(tab), CommonWording::appName());
 }
 
 std::string roleName(Role role) { return text(role == Role::computer ? Key::roleComputer : Key::roleDisplay); }

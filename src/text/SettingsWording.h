@@ -72,6 +72,9 @@ std::string openAtLoginDisplayAccount();
 
 /// The display-account tab, which has no title of its own, shows the display account's heading.
 std::string tabTitle(SettingsTab tab);
+/// The settings window's title while `tab` shows: the tab, then the program, as desktop programs
+/// title their windows.
+std::string windowTitle(SettingsTab tab);
 std::string roleName(Role role);
 std::string roleCaption(Role role);
 std::string roleSwitchTitle(Role to);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -53,6 +54,64 @@ TEST(AcknowledgementsFileTest, CutsALongNoticeAndStopsAtTheMostEntries) {
     const auto read = AcknowledgementsFile::read(written("many", many));
     ASSERT_EQ(read.size(), AcknowledgementsFile::maximumEntries);
     EXPECT_EQ(read.front().notice.size(), AcknowledgementsFile::maximumText);
+}
+
+/// The build step over a fixture of copyright files: `packages` stand for the packages the
+/// program loads, `headerOnly` for the libraries compiled into it (Name=package).
+std::vector<Acknowledgement> builtList(const std::filesystem::path& docs, const std::string& packages,
+                                       const std::string& headerOnly) {
+    const auto out = docs.parent_path() / "acknowledgements.json";
+    std::filesystem::remove(out);
+    const std::string command = std::string("'") + ORVANE_CMAKE_COMMAND + "' '-DPACKAGES=" + packages +
+                                "' '-DHEADER_ONLY=" + headerOnly + "' '-DDOC_ROOT=" + docs.string() + "' '-DOUT=" +
+                                out.string() + "' -P '" + ORVANE_ACKNOWLEDGEMENTS_SCRIPT + "' > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return AcknowledgementsFile::read(out);
+}
+
+void writeCopyright(const std::filesystem::path& docs, const std::string& package, const std::string& text) {
+    std::filesystem::create_directories(docs / package);
+    std::ofstream(docs / package / "copyright", std::ios::binary) << text;
+}
+
+TEST(AcknowledgementsFileTest, TheBuildListsWhatTheProgramHoldsWithWholeCopyrightLines) {
+    const auto root = std::filesystem::temp_directory_path() / "orvane-ack-build";
+    std::filesystem::remove_all(root);
+    const auto docs = root / "doc";
+    // A holder's word on a line of its own, a paragraph mark, and a second stanza that is not the
+    // program's; a first line that says Copyright itself and a holder continued on the next line;
+    // a header-only library's development package.
+    writeCopyright(docs, "libfoo1",
+                   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n"
+                   "Files: *\nCopyright:\n Copyright\n 2000-2008 Foo Makers\n .\n 2009 Bar Person\n"
+                   "License: BSD-3-clause\n\nFiles: debian/*\nCopyright: 2010 Packager\nLicense: GPL-2+\n");
+    writeCopyright(docs, "libbar2",
+                   "Files: *\nCopyright: Copyright (C) 2001-2011 Xiph.Org,\n           Jean-Marc Valin\nLicense: BSD-3-clause\n");
+    writeCopyright(docs, "libbaz3", "Files: *\nCopyright: 2015 Baz People\nLicense: MIT\n");
+    writeCopyright(docs, "libasio-dev", "Files: *\nCopyright: 2003-2022 Christopher M. Kohlhoff\nLicense: BSL-1.0\n");
+
+    const auto list = builtList(docs, "libfoo1;libbar2;libbaz3", "Asio=libasio-dev|JSON for Modern C++=nlohmann-json3-dev");
+    struct Row {
+        std::string component;
+        std::string licence;
+        std::string notice;
+    };
+    const std::vector<Row> expected{
+        {"Asio", "BSL-1.0", "Copyright 2003-2022 Christopher M. Kohlhoff"},
+        // No copyright file in the fixture: the name alone, and where the licence would be.
+        {"JSON for Modern C++", "see /usr/share/doc/nlohmann-json3-dev/copyright", ""},
+        {"libbar2", "BSD-3-clause", "Copyright (C) 2001-2011 Xiph.Org,\nJean-Marc Valin"},
+        {"libbaz3", "MIT", "Copyright 2015 Baz People"},
+        {"libfoo1", "BSD-3-clause", "Copyright 2000-2008 Foo Makers\n2009 Bar Person"},
+    };
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        EXPECT_EQ(list[index].component, expected[index].component) << index;
+        EXPECT_EQ(list[index].licence, expected[index].licence) << expected[index].component;
+        EXPECT_EQ(list[index].notice, expected[index].notice) << expected[index].component;
+        EXPECT_EQ(list[index].component.find("-dev"), std::string::npos) << "a package only the build needs";
+    }
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

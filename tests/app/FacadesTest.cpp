@@ -28,7 +28,10 @@ T facadeRun(IoRuntime& runtime, asio::awaitable<T> awaitable) {
 TEST(LiveAboutFacade, ShowsTheVersionUncheckedAndOpensTheWebsite) {
     std::vector<std::string> opened;
     LiveAboutFacade about(*AppVersion::parse("2.1", "345"), {}, "https://orvane.example/",
-                          [&](const std::string& address) { opened.push_back(address); });
+                          [&](const std::string& address, std::function<void(bool)> done) {
+                              opened.push_back(address);
+                              done(true);
+                          });
     EXPECT_EQ(about.snapshot().version.description(), "2.1 (345)");
     EXPECT_EQ(about.snapshot().update, UpdateStatus::notChecked());
     IoRuntime runtime{1};

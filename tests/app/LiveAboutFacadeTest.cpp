@@ -48,6 +48,30 @@ TEST(LiveAboutFacade, TheSnapshotFollowsTheUpdatePortAndTheButtonsReachIt) {
     main.pump();
 }
 
+TEST(LiveAboutFacade, AnAddressNoBrowserTookIsToldOnTheMainThreadUntilATryOpensIt) {
+    StepExecutor step;
+    ManualMainQueue main;
+    std::vector<bool> answers{false, false, true};
+    std::vector<std::string> asked;
+    app::LiveAboutFacade about(running, {}, "https://orvane.app",
+                               [&](const std::string& address, std::function<void(bool)> done) {
+                                   asked.push_back(address);
+                                   done(answers[asked.size() - 1]);
+                               },
+                               nullptr, &main, step.executor());
+    for (std::size_t press = 0; press < answers.size(); ++press) {
+        asio::co_spawn(step.executor(), about.openWebsite(), asio::detached);
+        step.runReady();
+        const bool before = about.snapshot().websiteNotOpened;
+        main.pump();
+        EXPECT_EQ(about.snapshot().websiteNotOpened, !answers[press]) << "press " << press;
+        if (press == 0) {
+            EXPECT_FALSE(before) << "changed only on the main thread";
+        }
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>(3, "https://orvane.app")));
+}
+
 TEST(LiveAboutFacade, WithoutAnUpdatePortTheStatusStaysNotChecked) {
     app::LiveAboutFacade about(running, {}, "https://orvane.app", nullptr);
     EXPECT_EQ(about.snapshot().update, UpdateStatus::notChecked());

@@ -22,9 +22,9 @@ std::string settingsText(std::string_view key) { return TextCatalog::own().strin
 
 TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
     testing::expectKeyTables({
-        {"settings", SettingsWording::keys(), 72, "settings.general", "settings.openAtLoginDisplayAccount"},
+        {"settings", SettingsWording::keys(), 73, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 95, "advanced.header", "advanced.stageLayoutTakesEffect"},
-        {"about", AboutWording::keys(), 20, "about.version", "about.appleAudioDriverSampleNotice"},
+        {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
         {"permissions", PermissionsWording::keys(), 30, "permissions.accessibility",
          "permissions.displayAccessibilityCaption"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
@@ -55,6 +55,20 @@ TEST(SettingsWordingTest, ConnectedComputersAreNamedForOneOrTwoAndCountedOtherwi
     EXPECT_EQ(SettingsWording::roleSwitchMessage({}), "0 computers will be disconnected.");
     EXPECT_EQ(SettingsWording::roleSwitchMessage({"A", "B", "C"}), "3 computers will be disconnected.");
     EXPECT_EQ(SettingsWording::roleSwitchTitle(Role::display), "Use this computer as a Display?");
+}
+
+TEST(SettingsWordingTest, SettingsWindowsNameTheirTabThenTheProgram) {
+    EXPECT_EQ(SettingsWording::windowTitle(SettingsTab::general), "General \u2013 Orvane");
+    EXPECT_EQ(SettingsWording::windowTitle(SettingsTab::advanced), "Advanced \u2013 Orvane");
+    EXPECT_EQ(SettingsWording::windowTitle(SettingsTab::account), SettingsWording::tabTitle(SettingsTab::account) + " \u2013 Orvane");
+}
+
+TEST(SettingsWordingTest, DesktopControlsCaptionSaysWhatAComputerDoesHereNotWhatThisKeyboardDoes) {
+    // Desktop control is a computer's keyboard and mouse acting on this display's desktop; the
+    // forwarding of this display's own keyboard and mouse to a computer is another feature.
+    EXPECT_EQ(PermissionsWording::displayAccessibilityCaption(),
+              "To let a computer you approve use its keyboard and mouse on this display\u2019s desktop.");
+    EXPECT_EQ(PermissionsWording::displayAccessibilityCaption().find("to a computer"), std::string::npos);
 }
 
 TEST(SettingsWordingTest, TabTitlesBorrowTheirNeighboursKeys) {

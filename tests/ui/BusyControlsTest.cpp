@@ -8,6 +8,7 @@
 #include "ui/kit/ConnectSpinner.h"
 
 #include <QAbstractItemView>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -162,6 +163,37 @@ TEST(ConnectBusyButtonTest, ShowsItsSpinnerAtOnceBeforeTheTitleAndRefusesPresses
     EXPECT_TRUE(button.button()->isEnabled());
     EXPECT_FALSE(button.spinner()->isVisible());
     EXPECT_TRUE(button.button()->icon().isNull()) << "the room goes with the spinner";
+}
+
+TEST(ConnectBusyButtonTest, KeepsItsWidthAndItsNeighboursPlaceWhenItTurnsBusy) {
+    testing::offscreenApp();
+    const auto action = [](const char* title, bool busy) {
+        return presentation::TitledAction(title, true, busy, std::nullopt, [] {});
+    };
+    for (const auto style : {ConnectBusyButton::Style::standard, ConnectBusyButton::Style::primary}) {
+        for (const char* title : {"OK", "Export Diagnostics…"}) {
+            QWidget row;
+            auto* layout = new QHBoxLayout(&row);
+            auto* button = new ConnectBusyButton(action(title, false), style);
+            auto* neighbour = new ConnectBusyButton(action("Show Logs", false), ConnectBusyButton::Style::standard);
+            layout->addWidget(button);
+            layout->addWidget(neighbour);
+            layout->addStretch(1);
+            row.resize(600, 60);
+            row.show();
+            testing::offscreenApp().processEvents();
+            const QRect idle = button->geometry();
+            const int neighbourX = neighbour->x();
+            button->update(action(title, true));
+            testing::offscreenApp().processEvents();
+            EXPECT_EQ(button->geometry(), idle) << title << ": the busy button widened";
+            EXPECT_EQ(neighbour->x(), neighbourX) << title << ": its neighbour moved";
+            EXPECT_TRUE(button->button()->geometry().contains(button->spinner()->geometry())) << title;
+            button->update(action(title, false));
+            testing::offscreenApp().processEvents();
+            EXPECT_EQ(button->geometry(), idle) << title << ": idle again";
+        }
+    }
 }
 
 TEST(ConnectBusyButtonTest, NeverGetsNarrowerThanItsMinimumLabelWidth) {

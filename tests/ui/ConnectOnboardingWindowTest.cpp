@@ -2,8 +2,13 @@
 
 #include "application/onboarding/OnboardingPreviewFacade.h"
 #include "core/concurrency/StepExecutor.h"
+#include "text/OnboardingStepWording.h"
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/controls/ConnectBusySwitch.h"
+#include "ui/form/ConnectFormItem.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/ConnectSymbolView.h"
+#include "ui/kit/ConnectViews.h"
 #include "ui/settings/ConnectPermissionRow.h"
 #include "ui/onboarding/ConnectOnboardingBody.h"
 #include "ui/onboarding/ConnectOnboardingWindow.h"
@@ -16,6 +21,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace ov::ui {
 namespace {
@@ -192,7 +200,10 @@ TEST(ConnectOnboardingWindowTest, FileSharingSwitchSendsTheValueItMovesTo) {
 }
 
 TEST(ConnectOnboardingWindowTest, ControlAndFilesRowsLookLikeThePermissionsPagesRows) {
-    WindowScene scene(snapshotOf(OnboardingControlAndFilesStep{}));
+    OnboardingControlAndFilesStep step;
+    step.desktopControl = AccessibilityPermission::granted;
+    step.sharesFiles = true;
+    WindowScene scene(snapshotOf(step));
     scene.controller->show(nullptr);
     scene.settle();
     std::vector<ConnectPermissionRow*> rows;
@@ -201,7 +212,38 @@ TEST(ConnectOnboardingWindowTest, ControlAndFilesRowsLookLikeThePermissionsPages
             rows.push_back(row);
         }
     }
-    ASSERT_FALSE(rows.empty());
+    ASSERT_EQ(rows.size(), 2u);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); });
+    // One group with a hairline between its rows, as the Permissions page draws it.
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        auto* item = dynamic_cast<ConnectFormItem*>(rows[index]->parentWidget());
+        ASSERT_NE(item, nullptr) << "row " << index << " is not an item of a form group";
+        EXPECT_EQ(item->showsHairline(), index > 0) << "row " << index;
+        EXPECT_EQ(item->hairline()->isVisible(), index > 0) << "row " << index;
+    }
+    // The two captions stand at one distance under their titles, whatever the trailing view.
+    const auto captionGap = [](ConnectPermissionRow* row) {
+        return row->caption()->geometry().top() - row->title()->geometry().bottom();
+    };
+    EXPECT_EQ(captionGap(rows[0]), captionGap(rows[1]));
+    // The allowed status is the Permissions page's: the filled tick before the text.
+    const auto control = std::find_if(rows.begin(), rows.end(), [](ConnectPermissionRow* row) {
+        return row->title()->text().toStdString() == ControlAndFilesWording::controlTitle();
+    });
+    ASSERT_NE(control, rows.end());
+    QWidget* allowed = (*control)->trailing();
+    EXPECT_FALSE(allowed->accessibleName().isEmpty());
+    const std::unique_ptr<QWidget> pages(
+        ConnectStatusLabel::make(allowed->accessibleName().toStdString(), std::string("checkmark.circle.fill"), Appearance::green()));
+    const auto tick = [](QWidget& status) -> QImage {
+        const auto marks = status.findChildren<ConnectSymbolView*>();
+        return marks.isEmpty() ? QImage() : marks[0]->grab().toImage();
+    };
+    pages->show();
+    scene.settle();
+    const QImage shown = tick(*allowed);
+    ASSERT_FALSE(shown.isNull()) << "a mark before the text";
+    EXPECT_EQ(shown, tick(*pages)) << "the tick differs from the Permissions page's";
     for (ConnectPermissionRow* row : rows) {
         const std::string title = row->title()->text().toStdString();
         const auto children = row->findChildren<QWidget*>();

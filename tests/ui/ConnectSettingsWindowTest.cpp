@@ -88,7 +88,8 @@ TEST(ConnectSettingsWindowTest, ShowsTheDisplayRolesTabsInOrderWithGeneralFirst)
     EXPECT_EQ(toolbarTabs(*scene.controller), (std::vector<std::string>{"settings.general", "settings.permissions",
                                                                         "settings.advanced", "settings.about"}));
     EXPECT_EQ(scene.controller->selectedTab(), SettingsTab::general);
-    EXPECT_EQ(scene.controller->window()->windowTitle().toStdString(), SettingsWording::tabTitle(SettingsTab::general));
+    EXPECT_EQ(scene.controller->window()->windowTitle().toStdString(), "General \u2013 Orvane")
+        << "the tab, then the program, as desktop programs title their windows";
     EXPECT_EQ(scene.made[SettingsTab::general], 1) << "the first tab's page is made with the window";
 
     WindowScene without(2000, SettingsFacades{}.tabs());
@@ -127,7 +128,7 @@ TEST(ConnectSettingsWindowTest, ATabWithoutAPageKeepsTheContentShownAndOnlyRetit
     QWidget* shown = scene.pages[SettingsTab::general]->view();
     c.select(SettingsTab::about);
     EXPECT_EQ(c.selectedTab(), SettingsTab::about);
-    EXPECT_EQ(c.window()->windowTitle().toStdString(), SettingsWording::tabTitle(SettingsTab::about));
+    EXPECT_EQ(c.window()->windowTitle().toStdString(), "About \u2013 Orvane");
     EXPECT_TRUE(shown->isVisible());
 }
 

@@ -6,12 +6,16 @@
 
 #include "text/AdvancedWording.h"
 #include "ui/settings/DiagnosticsExportWindows.h"
+#include "ui/shell/ConnectMoveAlerts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,76 @@ TEST(DiagnosticsExportWindowsTest, TheSaveDialogOffersTheArchiveUnderThePrograms
     dialog->reject();
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value()) << "a dialog closed without a choice answers none";
+}
+
+/// A style that gives the dialogs' standard buttons stock icons, as Qt's generic desktop theme
+/// does (the offscreen platform's theme gives none); the suite's own style comes back after.
+class StockIconsStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget, QStyleHintReturn* returned) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+TEST(DiagnosticsExportWindowsTest, MessagesAreTitledAndFramedAsTheDesktopsOwn) {
+    offscreenApp();
+    const QString suiteStyle = QApplication::style()->name();
+    QApplication::setStyle(new StockIconsStyle(QStyleFactory::create(suiteStyle)));
+    auto dialogs = DiagnosticsExportWindows::make({});
+    dialogs.reportFailure("/media/stick/Orvane Diagnostics.zip", [] {});
+    dialogs.reportLogsNotShown("/home/someone/.local/state/orvane/logs", [] {});
+    QMessageBox* failed = nullptr;
+    QMessageBox* logs = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        failed = openWindow<QMessageBox>("diagnosticsExportFailed");
+        logs = openWindow<QMessageBox>("logsNotShown");
+        return failed && logs;
+    }));
+    const auto moveQuestion = ConnectMoveAlerts::question();
+    struct Row {
+        const char* what;
+        QMessageBox* box;
+        std::string title;
+    };
+    const Row rows[]{
+        {"a failed export", failed, "Orvane"},
+        {"logs no file manager shows", logs, AdvancedWording::showLogsTitle()},
+        {"the offer to move", moveQuestion.get(), ""},
+    };
+    for (const Row& row : rows) {
+        const Qt::WindowFlags flags = row.box->windowFlags();
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << row.what << ": a message is not maximised";
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << row.what;
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << row.what << ": the window manager is told which buttons to draw";
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << row.what;
+        for (QAbstractButton* button : row.box->buttons()) {
+            EXPECT_TRUE(button->icon().isNull()) << row.what << ": " << button->text().toStdString() << " carries an icon";
+        }
+        if (!row.title.empty()) {
+            EXPECT_EQ(row.box->windowTitle().toStdString(), row.title) << row.what;
+        }
+        EXPECT_FALSE(row.box->windowTitle().endsWith(QChar(0x2026))) << row.what << ": a title that promises a question";
+    }
+    failed->done(0);
+    logs->done(0);
+    QApplication::setStyle(QStyleFactory::create(suiteStyle));
+}
+
+TEST(DiagnosticsExportWindowsTest, TheSaveDialogStartsInTheHomeFolder) {
+    offscreenApp();
+    auto dialogs = DiagnosticsExportWindows::make({});
+    dialogs.chooseDestination([](std::optional<std::filesystem::path>) {});
+    QFileDialog* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = openWindow<QFileDialog>("diagnosticsDestination")) != nullptr; }));
+    ASSERT_NE(QDir::currentPath(), QDir::homePath()) << "the test runs away from the home folder";
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(QDir::homePath()).absolutePath());
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("fileNameEdit")->text().toStdString(), "Orvane Diagnostics");
+    dialog->reject();
+    offscreenApp().processEvents();
 }
 
 } // namespace

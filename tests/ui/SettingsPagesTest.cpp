@@ -33,6 +33,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace ov::ui::settings_pages_test {
 namespace {
@@ -237,7 +240,7 @@ TEST(SettingsPagesTest, TheWindowMadeWhenShownIsBuiltByItsFirstShowOnlyAndOpensO
     std::erase_if(after, [&before](QWidget* widget) { return std::find(before.begin(), before.end(), widget) != before.end(); });
     QWidget* made = after.front();
     EXPECT_TRUE(made->isVisible());
-    EXPECT_EQ(made->windowTitle().toStdString(), SettingsWording::tabTitle(SettingsTab::advanced));
+    EXPECT_EQ(made->windowTitle().toStdString(), "Advanced \u2013 Orvane");
 
     deferred->close();
     scene.settle();
@@ -246,7 +249,7 @@ TEST(SettingsPagesTest, TheWindowMadeWhenShownIsBuiltByItsFirstShowOnlyAndOpensO
     scene.settle();
     EXPECT_EQ(settingsWindows().size(), before.size() + 1) << "a second show made another window";
     EXPECT_TRUE(made->isVisible());
-    EXPECT_EQ(made->windowTitle().toStdString(), SettingsWording::tabTitle(SettingsTab::advanced)) << "the tab shown last";
+    EXPECT_EQ(made->windowTitle().toStdString(), "Advanced \u2013 Orvane") << "the tab shown last";
 }
 
 TEST(SettingsPagesTest, PortFieldKeepsTheTypedTextUntilAnotherPortIsCommitted) {
@@ -523,6 +526,33 @@ TEST(SettingsPagesTest, TheAboutPagesUpdateLineHoldsItsWholeTextInEveryStatusAnd
     }
 }
 
+TEST(SettingsPagesTest, TheAboutPageSaysWhenNoBrowserOpenedTheWebAddressAndStillFits) {
+    PagesScene scene;
+    scene.screenArea = {0, 0, 1280, 770};
+    auto& page = scene.open<ConnectAboutPage>(SettingsTab::about);
+    page.website()->button()->click();
+    scene.settle();
+    EXPECT_EQ(scene.about->websites, 1);
+    EXPECT_TRUE(page.websiteProblem()->isHidden()) << "nothing to say before a try failed";
+    for (const bool fails : {true, false}) {
+        auto snapshot = scene.about->snapshot();
+        snapshot.website = "https://orvane.app/";
+        snapshot.websiteNotOpened = fails;
+        scene.about->published.setValue(snapshot);
+        scene.settle();
+        EXPECT_EQ(page.websiteProblem()->isVisible(), fails);
+        if (fails) {
+            const std::string said = page.websiteProblem()->text().toStdString();
+            EXPECT_NE(said.find("https://orvane.app/"), std::string::npos) << said << ": the whole address, to copy";
+            EXPECT_TRUE(page.websiteProblem()->textInteractionFlags() & Qt::TextSelectableByMouse);
+            EXPECT_LE(page.website()->mapTo(page.document(), QPoint(0, page.website()->height())).y(),
+                      page.websiteProblem()->mapTo(page.document(), QPoint()).y())
+                << "below the address";
+        }
+        expectFitsItsWindow(scene, SettingsTab::about);
+    }
+}
+
 TEST(SettingsPagesTest, AcknowledgementsSheetOpensOnceAndDoneTellsTheModel) {
     PagesScene scene;
     auto& page = scene.open<ConnectAboutPage>(SettingsTab::about);
@@ -589,6 +619,58 @@ TEST(SettingsPagesTest, EveryPageFitsItsWindowOnALaptopScreenAndTheConnectedVers
     expectFitsItsWindow(scene, SettingsTab::advanced);
     EXPECT_TRUE(advanced.versionList()->verticalScrollBar()->isVisible()) << "the versions scroll inside their group";
     EXPECT_LT(advanced.versionList()->height(), 8 * advanced.versionRows()[0]->height());
+}
+
+TEST(SettingsPagesTest, TheAdvancedPageWithAComputerConnectedFitsALaptopScreenUnderATitleBar) {
+    PagesScene scene;
+    scene.screenArea = {0, 0, 1280, 770};
+    auto& advanced = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
+    for (const int computers : {1, 2, 8}) {
+        auto withPeers = scene.advanced->snapshot();
+        withPeers.connectedPeers.clear();
+        for (int index = 0; index < computers; ++index) {
+            PeerDescription peer;
+            peer.name = "Computer " + std::to_string(index + 1);
+            withPeers.connectedPeers.push_back(peer);
+        }
+        scene.advanced->setSnapshot(withPeers);
+        scene.settle();
+        ASSERT_EQ(advanced.versionRows().size(), static_cast<std::size_t>(computers));
+        expectFitsItsWindow(scene, SettingsTab::advanced);
+        testing::keepShot(*scene.window->window(), QStringLiteral("advanced-%1-computers").arg(computers));
+        EXPECT_GE(advanced.versionList()->height(), advanced.versionRows()[0]->sizeHint().height())
+            << computers << ": not even one computer's version shows whole";
+    }
+    const auto labels = advanced.document()->findChildren<QLabel*>(QStringLiteral("portInUse"));
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_FALSE(QFontInfo(labels[0]->font()).fixedPitch()) << "the port in use is set in a typewriter face";
+    EXPECT_EQ(labels[0]->font().family(), QGuiApplication::font().family());
+}
+
+TEST(SettingsPagesTest, ThePortFieldKeepsItsTextAndPlaceholderClearOfItsEdge) {
+    PagesScene scene;
+    auto& advanced = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
+    auto* field = advanced.document()->findChild<QLineEdit*>(QStringLiteral("listeningPort"));
+    ASSERT_NE(field, nullptr);
+    for (const QString& text : {QStringLiteral("5900"), QString()}) {
+        SCOPED_TRACE(text.isEmpty() ? "the placeholder" : "a port");
+        field->setText(text);
+        scene.settle();
+        const QImage image = field->grab().toImage();
+        const QColor base = image.pixelColor(image.width() / 2, 3);
+        // The rightmost column of lettering, left of the field's frame.
+        int rightmost = -1;
+        for (int x = 0; x < image.width() - 3; ++x) {
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - base.lightness()) > 60) {
+                    rightmost = x;
+                }
+            }
+        }
+        ASSERT_GE(rightmost, 0) << "no lettering drawn";
+        EXPECT_GE(image.width() - 1 - rightmost, 7) << "the lettering touches the field's edge";
+    }
 }
 
 } // namespace

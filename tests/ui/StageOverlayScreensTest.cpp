@@ -73,10 +73,21 @@ TEST(StageOverlayScreensTest, DimLayerShowsExactlyWhileAPillShows) {
             EXPECT_NEAR(frame->center().y(), 300, 1) << c.what;
         }
         const auto spinners = overlay.findChildren<QWidget*>();
-        const bool spins = std::any_of(spinners.begin(), spinners.end(), [&](QWidget* w) {
+        const auto spinner = std::find_if(spinners.begin(), spinners.end(), [&](QWidget* w) {
             return w->isVisible() && frame && frame->contains(QRectF(w->geometry()));
         });
-        EXPECT_EQ(spins, c.spinner) << c.what;
+        EXPECT_EQ(spinner != spinners.end(), c.spinner) << c.what;
+        if (spinner != spinners.end()) {
+            // Its arc stands out from the pill's dark plate.
+            int brightest = 0;
+            const QRect area = (*spinner)->geometry();
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    brightest = std::max(brightest, qGray(image.pixel(x, y)));
+                }
+            }
+            EXPECT_GT(brightest, 120) << c.what << ": the spinner vanishes into the plate";
+        }
     }
 }
 

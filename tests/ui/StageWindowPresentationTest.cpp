@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include "ui/stage/StageOverlayView.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -92,6 +94,79 @@ TEST(StageWindowPresentationTest, TheSmallWindowShowsTheFullScreenLayoutZoomedWi
     EXPECT_FALSE(controller.root().catcher().isVisible());
     EXPECT_FALSE(controller.root().zoom());
     EXPECT_EQ(controller.container().size(), controller.window().size());
+}
+
+TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
+    // One computer with its statistics; two side by side, one of them with a lost link's pill.
+    struct Row {
+        const char* what;
+        StageLayout layout;
+        std::vector<StageWindow> windows;
+    };
+    auto statistics = stageWindow(1, "Studio", StagePhase::connected());
+    statistics.statistics = OverlayReadout::make(30, std::nullopt, std::nullopt, BitRate::megabitsPerSecond(74),
+                                                 CodecKind::raw, QualityLevel::high, false, false, std::nullopt,
+                                                 std::nullopt, std::nullopt);
+    const auto lost = stageWindow(2, "Laptop", StagePhase::lost(LossCause::linkLost));
+    const Row rows[]{
+        {"statistics alone", StageLayout::separate, {statistics}},
+        {"side by side with a pill", StageLayout::sideBySide, {statistics, lost}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShellScene scene;
+        scene.shell->showStage();
+        scene.send(stageWith(row.windows, row.layout));
+        auto& set = scene.shell->windows();
+        ASSERT_TRUE(spinUntil([&] { return set.isSettledInFullScreen(); }));
+        auto& controller = *set.controllers()[0];
+        const auto overlays = [&] {
+            std::vector<StageOverlayView*> shown;
+            for (StageTileView* tile : controller.tiles()) {
+                shown.push_back(dynamic_cast<StageOverlayView*>(&tile->overlay()));
+            }
+            return shown;
+        };
+        std::vector<QRectF> fullPanels;
+        std::vector<std::optional<QRectF>> fullPills;
+        for (StageOverlayView* overlay : overlays()) {
+            ASSERT_NE(overlay, nullptr);
+            fullPanels.push_back(overlay->statisticsPanelFrame().value_or(QRectF()));
+            fullPills.push_back(overlay->pillFrame());
+        }
+        auto windows = row.windows;
+        for (auto& window : windows) {
+            window.placement = StagePlacement::pictureInPicture;
+        }
+        auto small = stageWith(windows, row.layout);
+        small.placement = StagePlacement::pictureInPicture; // the shared window's
+        scene.send(small);
+        ASSERT_TRUE(spinUntil([&] { return controller.pictureInPicture().isActive(); }));
+        const auto zoom = controller.root().zoom();
+        ASSERT_TRUE(zoom);
+        const double scale = zoom->scale;
+        ASSERT_LT(scale, 0.5);
+        const auto shown = overlays();
+        ASSERT_EQ(shown.size(), fullPanels.size());
+        for (std::size_t index = 0; index < shown.size(); ++index) {
+            StageOverlayView& overlay = *shown[index];
+            const QRectF bounds(QPointF(), QSizeF(overlay.size()));
+            if (const auto panel = overlay.statisticsPanelFrame()) {
+                EXPECT_TRUE(bounds.contains(*panel)) << "tile " << index << ": the panel is cut";
+                EXPECT_NEAR(panel->width(), fullPanels[index].width() * scale, 1) << "tile " << index;
+                EXPECT_NEAR(panel->height(), fullPanels[index].height() * scale, 1) << "tile " << index;
+                EXPECT_NEAR(panel->top(), fullPanels[index].top() * scale, 1) << "tile " << index;
+                EXPECT_LT(panel->width() * panel->height(), bounds.width() * bounds.height() / 4)
+                    << "tile " << index << ": the panel covers the picture";
+            }
+            ASSERT_EQ(overlay.pillFrame().has_value(), fullPills[index].has_value()) << "tile " << index;
+            if (const auto pill = overlay.pillFrame()) {
+                EXPECT_TRUE(bounds.contains(*pill)) << "tile " << index << ": the pill overflows its tile";
+                EXPECT_NEAR(pill->width(), fullPills[index]->width() * scale, 1) << "tile " << index;
+            }
+        }
+        testing::keepShot(controller.window(), QStringLiteral("pip-%1").arg(static_cast<int>(row.layout)));
+    }
 }
 
 TEST(StageWindowPresentationTest, AClickOnTheSmallWindowReturnsItADragGivesTheKeyboardBack) {

@@ -43,9 +43,13 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
     // The web site opens through xdg-open, off the caller's thread: the browser may take a while.
     parts.about = std::make_shared<LiveAboutFacade>(
         inputs.environment.version, std::move(inputs.acknowledgements), inputs.environment.website,
-        [opener = inputs.stage.webOpener, executor = inputs.pool](const std::string& address) {
+        [opener = inputs.stage.webOpener, executor = inputs.pool](const std::string& address,
+                                                                   std::function<void(bool)> done) {
             asio::co_spawn(
-                executor, [opener, address]() -> asio::awaitable<void> { co_await opener->open(address); },
+                executor,
+                [opener, address, done = std::move(done)]() -> asio::awaitable<void> {
+                    done(co_await opener->open(address));
+                },
                 asio::detached);
         },
         inputs.updates, &inputs.main, work);

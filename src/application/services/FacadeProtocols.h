@@ -29,6 +29,8 @@ struct AboutSnapshot {
     std::vector<Acknowledgement> acknowledgements;
     /// The program's own web address, as its manifest names it; empty when none is known.
     std::string website;
+    /// The last try to open the web address found no browser that took it.
+    bool websiteNotOpened = false;
 
     friend bool operator==(const AboutSnapshot&, const AboutSnapshot&) = default;
 };

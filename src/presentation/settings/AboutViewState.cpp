@@ -11,6 +11,9 @@ AboutViewState::AboutViewState(const AboutSnapshot& snapshot, const std::vector<
     : version(AboutWording::version(snapshot.version)), updateLine(AboutWording::updateLine(snapshot.update)),
       isUpdateDisabled(snapshot.update.kind() == UpdateStatus::Kind::disabled),
       isWebsiteBusy(isRunning(AboutIntent::website)), website(AboutWording::websiteAddress(snapshot.website)),
+      websiteProblem(snapshot.websiteNotOpened ? std::optional(AboutWording::websiteNotOpened(
+                                                     snapshot.website.empty() ? website : snapshot.website))
+                                               : std::nullopt),
       acknowledgements(acknowledgementsOf(builtIn, snapshot.acknowledgements)),
       isShowingAcknowledgements(showingAcknowledgements) {
     const auto title = AboutWording::updateActionTitle(snapshot.update);

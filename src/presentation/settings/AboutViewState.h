@@ -34,6 +34,8 @@ struct AboutViewState {
     bool isWebsiteBusy = false;
     /// The web-site button's title: the address the button opens, as a person reads it.
     std::string website;
+    /// Shown under the button after a try that no browser took: what happened, and the address.
+    std::optional<std::string> websiteProblem;
     std::vector<Acknowledgement> acknowledgements;
     bool isShowingAcknowledgements = false;
 

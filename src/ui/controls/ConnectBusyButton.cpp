@@ -100,10 +100,13 @@ void ConnectBusyButton::update(presentation::TitledAction action) {
     action_ = std::move(action);
     const QString title = QString::fromStdString(action_.title);
     button_->setText(title);
-    if (action_.isBusy) {
-        button_->setIcon(blankIcon(spinnerRoom()));
-        button_->setIconSize(QSize(spinnerRoom(), 1));
-    } else {
+    // The button is as wide idle as busy: a spinner that comes and goes neither widens it nor moves
+    // the controls beside it.
+    button_->setIcon(blankIcon(spinnerRoom()));
+    button_->setIconSize(QSize(spinnerRoom(), 1));
+    button_->setMinimumWidth(0);
+    int width = button_->sizeHint().width();
+    if (!action_.isBusy) {
         button_->setIcon(QIcon());
     }
     button_->setEnabled(action_.isActionable());
@@ -118,8 +121,9 @@ void ConnectBusyButton::update(presentation::TitledAction action) {
         const QFontMetricsF metrics(button_->font());
         const double titleWidth = std::ceil(metrics.horizontalAdvance(title));
         const double chrome = button_->sizeHint().width() - titleWidth;
-        button_->setMinimumWidth(static_cast<int>(std::ceil(std::max(*minimumLabelWidth_, titleWidth) + chrome)));
+        width = std::max(width, static_cast<int>(std::ceil(std::max(*minimumLabelWidth_, titleWidth) + chrome)));
     }
+    button_->setMinimumWidth(width);
     updateGeometry();
     placeSpinner();
 }

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace ov::ui {
 
 ConnectSpinner::ConnectSpinner(int diameter, QWidget* parent) : QWidget(parent), diameter_(diameter) {
@@ -30,6 +32,16 @@ void ConnectSpinner::stop() {
     running_ = false;
     setVisible(false);
     follow();
+}
+
+void ConnectSpinner::setDiameter(int diameter) {
+    diameter = std::max(1, diameter);
+    if (diameter == diameter_) {
+        return;
+    }
+    diameter_ = diameter;
+    setFixedSize(diameter_, diameter_);
+    update();
 }
 
 bool ConnectSpinner::isTurning() const { return timer_->isActive(); }

@@ -18,6 +18,9 @@ public:
 
     void start();
     void stop();
+    /// A new size (the stage's overlays follow the small window's zoom).
+    void setDiameter(int diameter);
+    int diameter() const noexcept { return diameter_; }
     bool isAnimating() const noexcept { return running_; }
     bool isTurning() const;
     QSize sizeHint() const override { return {diameter_, diameter_}; }

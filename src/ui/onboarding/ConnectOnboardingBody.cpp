@@ -4,6 +4,11 @@
 #include "text/MenuWording.h"
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/controls/ConnectBusySwitch.h"
+#include "ui/form/ConnectFormGroup.h"
+#include "ui/form/ConnectFormItem.h"
+#include "ui/form/ConnectFormSection.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/ConnectViews.h"
 #include "ui/settings/ConnectPermissionRow.h"
 #include "ui/kit/ConnectColours.h"
 #include "ui/kit/ConnectSymbol.h"
@@ -107,16 +112,10 @@ QWidget* rowTrailing(const OnboardingPermissionItem& item, const SendIntent& sen
         [&](const auto& status) -> QWidget* {
             using T = std::decay_t<decltype(status)>;
             if constexpr (std::is_same_v<T, OnboardingPermissionItem::Granted>) {
-                auto* row = new QWidget;
-                auto* layout = new QHBoxLayout(row);
-                layout->setContentsMargins(0, 0, 0, 0);
-                layout->setSpacing(6);
-                layout->addWidget(ConnectSymbol::view("checkmark", 13, ConnectSymbol::Weight::bold,
-                                                        ConnectSymbol::Scale::medium, ConnectColours::green()));
-                layout->addWidget(bodyLabel(status.text, 13, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 200));
-                return row;
+                // The Permissions page's status: the filled tick before the text.
+                return ConnectStatusLabel::make(status.text, std::string("checkmark.circle.fill"), Appearance::green());
             } else if constexpr (std::is_same_v<T, OnboardingPermissionItem::Neutral>) {
-                return bodyLabel(status.text, 13, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 200);
+                return ConnectStatusLabel::make(status.text, std::nullopt, ConnectColours::secondaryLabel(palette));
             } else if constexpr (std::is_same_v<T, OnboardingPermissionItem::AskAction>) {
                 return bodyButton(status.action, ConnectBusyButton::Style::standard, send);
             } else if constexpr (std::is_same_v<T, OnboardingPermissionItem::Attention>) {
@@ -139,34 +138,18 @@ QWidget* rowTrailing(const OnboardingPermissionItem& item, const SendIntent& sen
         item.status);
 }
 
-/// A rounded group of permission rows.
-class FormSection final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        painter.fillPath(path, ConnectColours::withAlphaScaled(ConnectColours::label(palette()), 0.04));
-        painter.setPen(QPen(ConnectColours::separator(palette()), 0.5));
-        painter.drawPath(path);
-    }
-};
-
 QWidget* controlAndFilesBody(const OnboardingStepBody::ControlAndFiles& body, const SendIntent& send) {
     const QPalette palette;
-    auto* section = new FormSection;
-    section->setFixedWidth(600);
-    auto* rows = new QVBoxLayout(section);
-    rows->setContentsMargins(14, 10, 14, 10);
-    rows->setSpacing(12);
+    // The settings window's Permissions group: the same rows, each in a form item that draws the
+    // hairline above every row but the first.
+    auto* section = new ConnectFormSection(std::nullopt, std::nullopt);
+    section->setFixedWidth(ConnectFormSection::fixedWidth);
     for (const auto& item : body.rows) {
-        // The rows of the settings window's Permissions page: an icon plate, the texts, and the
-        // status or control at the trailing edge.
         const bool attention = std::holds_alternative<OnboardingPermissionItem::Attention>(item.status);
         auto* row = new ConnectPermissionRow(item.symbolName, item.title, item.caption, attention, rowTrailing(item, send));
-        rows->addWidget(row);
+        section->group()->add(new ConnectFormItem(row, 1));
     }
+    section->group()->update();
     return bodyStack({section, bodyLabel(body.note, 12, ConnectColours::secondaryLabel(palette), Qt::AlignHCenter, 520)},
                  16, Qt::AlignHCenter);
 }

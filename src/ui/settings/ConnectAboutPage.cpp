@@ -42,6 +42,7 @@ ConnectAboutPage::ConnectAboutPage(std::shared_ptr<presentation::AboutViewModel>
       updateButton_(new ConnectBusyButton(TitledAction("", true, false, std::nullopt, [] {}),
                                           ConnectBusyButton::Style::standard)),
       website_(new ConnectBusyButton(TitledAction("", true, false, std::nullopt, [] {}), ConnectBusyButton::Style::link)),
+      websiteProblem_(new ConnectWrappingLabel("", 12, false, QColor(), Qt::AlignCenter, 360)),
       acknowledgements_(new ConnectBusyButton(
           TitledAction(AboutWording::acknowledgementsButtonTitle(), true, false, std::nullopt, [] {}),
           ConnectBusyButton::Style::link, false, std::nullopt, 12.0)),
@@ -52,6 +53,13 @@ ConnectAboutPage::ConnectAboutPage(std::shared_ptr<presentation::AboutViewModel>
     updateLine_->setFont(Appearance::systemFont(13, QFont::Normal));
     Labels::setTone(*updateLine_, Labels::Tone::label);
     updateLine_->setObjectName(QStringLiteral("aboutUpdate"));
+    // The address can be copied from it into a browser the person opens themselves.
+    websiteProblem_->setTextFormat(Qt::PlainText);
+    websiteProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    websiteProblem_->setFont(Appearance::systemFont(12, QFont::Normal));
+    Labels::setTone(*websiteProblem_, Labels::Tone::secondary);
+    websiteProblem_->setObjectName(QStringLiteral("aboutWebsiteProblem"));
+    websiteProblem_->hide();
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
 }
@@ -62,7 +70,7 @@ ConnectAboutPage::~ConnectAboutPage() {
     // A page never built placed none of its views, and one whose program has no icon drew the glyph
     // in the icon's place: those views belong to no window.
     const std::initializer_list<QWidget*> views{icon_, version_, updateLine_, updateButton_,
-                                                website_, acknowledgements_, column_};
+                                                website_, websiteProblem_, acknowledgements_, column_};
     for (QWidget* view : views) {
         if (view != nullptr && view->parent() == nullptr) {
             delete view;
@@ -109,6 +117,10 @@ void ConnectAboutPage::build(QWidget& document) {
     afterButton->setObjectName(QStringLiteral("gapAfterButton"));
     columnLayout_->addWidget(afterButton);
     add(website_);
+    auto* beforeProblem = new ColumnGap();
+    beforeProblem->setObjectName(QStringLiteral("gapBeforeWebsiteProblem"));
+    columnLayout_->addWidget(beforeProblem);
+    add(websiteProblem_);
     gap(4);
     add(legal);
     gap(12);
@@ -129,16 +141,18 @@ std::optional<double> ConnectAboutPage::declaredHeight() const {
     }
     const bool line = !updateLine_->isHidden();
     const bool button = !updateButton_->isHidden();
-    // The heights hold a one-line status; a status that wraps adds its further lines.
+    // The heights hold a one-line status; a status that wraps adds its further lines, and the
+    // word that the web address did not open adds its own lines below the address.
     const double extraLines =
-        line ? std::max(0, updateLine_->sizeHint().height() - updateLine_->fontMetrics().lineSpacing()) : 0;
+        (line ? std::max(0, updateLine_->sizeHint().height() - updateLine_->fontMetrics().lineSpacing()) : 0) +
+        (websiteProblem_->isHidden() ? 0 : websiteProblem_->sizeHint().height() + websiteProblemGap);
     if (line && button) {
         return 341 + extraLines;
     }
     if (line) {
         return 307 + extraLines;
     }
-    return button ? 317 : 283;
+    return (button ? 317 : 283) + extraLines;
 }
 
 void ConnectAboutPage::render(const presentation::AboutViewState& state) {
@@ -174,6 +188,10 @@ void ConnectAboutPage::render(const presentation::AboutViewState& state) {
             model->openWebsite();
         }
     }));
+    websiteProblem_->setText(QString::fromStdString(state.websiteProblem.value_or("")));
+    websiteProblem_->setVisible(state.websiteProblem.has_value());
+    column_->findChild<ColumnGap*>(QStringLiteral("gapBeforeWebsiteProblem"))
+        ->setGap(state.websiteProblem ? websiteProblemGap : 0);
     acknowledgements_->update(
         TitledAction(AboutWording::acknowledgementsButtonTitle(), true, false, std::nullopt, [weakModel] {
             if (const auto model = weakModel.lock()) {

@@ -38,10 +38,13 @@ public:
     QLabel* updateLine() const noexcept { return updateLine_; }
     ConnectBusyButton* updateButton() const noexcept { return updateButton_; }
     ConnectBusyButton* website() const noexcept { return website_; }
+    /// What happened when no browser took the web address; hidden otherwise.
+    QLabel* websiteProblem() const noexcept { return websiteProblem_; }
     ConnectBusyButton* acknowledgements() const noexcept { return acknowledgements_; }
     ConnectAcknowledgementsSheet* sheet() const noexcept { return sheet_.get(); }
 
 private:
+    static constexpr int websiteProblemGap = 4;
     void render(const presentation::AboutViewState& state);
 
     std::shared_ptr<presentation::AboutViewModel> model_;
@@ -51,6 +54,7 @@ private:
     QPointer<QLabel> updateLine_;
     QPointer<ConnectBusyButton> updateButton_;
     QPointer<ConnectBusyButton> website_;
+    QPointer<QLabel> websiteProblem_;
     QPointer<ConnectBusyButton> acknowledgements_;
     QPointer<QWidget> column_;
     QVBoxLayout* columnLayout_;

@@ -99,7 +99,7 @@ void ConnectAdvancedPage::build(QWidget& document) {
     columnLayout->setSpacing(0);
     columnLayout->addWidget(header);
     auto* formHolder = new QWidget();
-    ViewLayout::pin(*form().stack(), *formHolder, {.top = 10, .left = 20, .bottom = 16, .right = 20});
+    ViewLayout::pin(*form().stack(), *formHolder, {.top = 4, .left = 20, .bottom = 12, .right = 20});
     columnLayout->addWidget(formHolder);
     ViewLayout::pin(*column, document, {});
 
@@ -130,6 +130,7 @@ void ConnectAdvancedPage::buildEncryption() {
         }
     };
     ConnectFormSection* encryptionSection = form().section(AdvancedWording::encryptionGroupTitle(), std::nullopt);
+    encryptionSection->setSpaceAbove(titledSectionSpacing);
     encryptionRow_ = new ConnectFormRow(AdvancedWording::encryptConnectionsTitle(),
                                         AdvancedWording::encryptConnectionsCaption(false), encryption_);
     encryptionSection->group()->add(encryptionRow_);
@@ -139,6 +140,8 @@ void ConnectAdvancedPage::buildEncryption() {
 void ConnectAdvancedPage::buildPort() {
     portField_->setPlaceholderText(QString::fromStdString(AdvancedWording::portPlaceholder()));
     portField_->setAlignment(Qt::AlignRight);
+    // Right-aligned text and the "Automatic" placeholder keep clear of the field's edge.
+    portField_->setTextMargins(0, 0, portFieldTextInset, 0);
     portField_->setFixedWidth(96);
     portField_->setAccessibleName(QString::fromStdString(AdvancedWording::portTitle()));
     portField_->setObjectName(QStringLiteral("listeningPort"));
@@ -161,6 +164,7 @@ void ConnectAdvancedPage::buildPort() {
 void ConnectAdvancedPage::buildDiagnostics() {
     std::weak_ptr<presentation::AdvancedSettingsViewModel> weakModel = model_;
     diagnostics_ = form().section(AdvancedWording::diagnosticsGroupTitle(), AdvancedWording::diagnosticsCaption());
+    diagnostics_->setSpaceAbove(titledSectionSpacing);
     statistics_->onChange = [weakModel](bool on) {
         if (const auto model = weakModel.lock()) {
             model->setShowsStatisticsOverlay(on);
@@ -226,31 +230,64 @@ void ConnectAdvancedPage::showVersions() {
         versionRows_.push_back(row);
     }
     versionsItem_->setVisible(!versionRows_.empty());
-    fitContent();
 }
 
-void ConnectAdvancedPage::fitContent() {
+bool ConnectAdvancedPage::fitContent() {
     if (!versionScroll_ || versionRows_.empty()) {
-        return;
+        return false;
     }
     QLayout* layout = document()->layout();
     if (!layout) {
-        return;
+        return false;
     }
     int rows = 0;
     for (const ConnectFormRow* row : versionRows_) {
         rows += row->sizeHint().height();
     }
     const int oneRow = std::min(rows, versionRows_.front()->sizeHint().height());
-    // The list takes the room the rest of the page leaves below the tallest a settings window
-    // grows, at least one row; however many computers are connected, the rest scroll inside it.
-    const int page = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    const int others = page - versionScroll_->minimumHeight();
+    // The tallest a settings window grows, or less where its screen has less room for it: the
+    // window then fits the screen instead of running off its edge and scrolling the page.
+    double tallest = WindowPlacement::tallestContent;
+    if (const auto onScreen = contentRoom()) {
+        tallest = std::min(tallest, *onScreen);
+    }
+    const auto measured = [&] {
+        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    };
+    // The layouts between the list and the page keep the sizes they last measured until the
+    // relayouts that a change posts have run: the page is measured afresh, which posts a relayout
+    // of its own, so only when something it depends on moved since the last fit.
+    const FitInputs inputs{rows, oneRow, static_cast<int>(tallest), measured(), versionScroll_->minimumHeight()};
+    if (inputs == lastFit_) {
+        return false;
+    }
+    lastFit_ = inputs;
+    dropKeptSizes();
+    // The list takes the room the rest of the page leaves in the window, at least one row; however
+    // many computers are connected, the rest scroll inside it.
+    const int others = measured() - versionScroll_->minimumHeight();
     // A point of slack for the rounding of the page's measured height.
-    const int room = static_cast<int>(WindowPlacement::tallestContent) - others - 1;
+    const int room = static_cast<int>(tallest) - others - 1;
     const int fitted = std::clamp(room, oneRow, rows);
-    if (fitted != versionScroll_->minimumHeight() || fitted != versionScroll_->maximumHeight()) {
-        versionScroll_->setFixedHeight(fitted);
+    if (fitted == versionScroll_->minimumHeight() && fitted == versionScroll_->maximumHeight()) {
+        return false;
+    }
+    versionScroll_->setFixedHeight(fitted);
+    dropKeptSizes();
+    return true;
+}
+
+void ConnectAdvancedPage::dropKeptSizes() {
+    // Each widget between the list and the page drops the size its parent's layout keeps for it.
+    for (QWidget* widget = versionScroll_; widget != nullptr && widget != document(); widget = widget->parentWidget()) {
+        widget->updateGeometry();
+        if (QLayout* nested = widget->layout()) {
+            nested->invalidate();
+        }
+    }
+    if (QLayout* layout = document()->layout()) {
+        layout->invalidate();
+        layout->activate();
     }
 }
 
@@ -322,8 +359,10 @@ void ConnectAdvancedPage::renderPort(const AdvancedSettingsViewState& state) {
         delete item;
     }
     for (const std::string& inUse : state.port.inUse) {
+        // The system font, whose figures line up from one port to the next: a typewriter face
+        // reads as program output in a settings window.
         QLabel* label = valueLabel(inUse);
-        label->setFont(Appearance::monospacedFont(13));
+        label->setObjectName(QStringLiteral("portInUse"));
         portsInUseColumn_->addWidget(label, 0, Qt::AlignTrailing);
     }
 

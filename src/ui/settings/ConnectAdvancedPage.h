@@ -72,10 +72,17 @@ private:
     void renderActions(const presentation::AdvancedSettingsViewState& state);
     void askToResetAll(const presentation::AdvancedSettingsViewState& state);
     void showVersions();
-    void fitContent() override;
+    bool fitContent() override;
+    /// Measures the page afresh: the layouts between the version list and the page keep the
+    /// sizes they last measured until the relayouts a change posts have run.
+    void dropKeptSizes();
 
     /// Above and below a version row's content.
     static constexpr int versionRowInset = 3;
+    static constexpr int portFieldTextInset = 4;
+    /// Above its titled sections: the page holds more groups than the others, and with a
+    /// computer's version listed it must still fit a laptop's screen under a title bar.
+    static constexpr int titledSectionSpacing = 16;
 
     std::shared_ptr<presentation::AdvancedSettingsViewModel> model_;
     ConnectBusyButton* reset_;
@@ -96,6 +103,16 @@ private:
     QWidget* versionList_ = nullptr;
     QVBoxLayout* versionColumn_ = nullptr;
     QScrollArea* versionScroll_ = nullptr;
+    /// What the list's height was last fitted from.
+    struct FitInputs {
+        int rows = 0;
+        int oneRow = 0;
+        int tallest = 0;
+        int page = 0;
+        int list = 0;
+        bool operator==(const FitInputs&) const = default;
+    };
+    std::optional<FitInputs> lastFit_;
     ConnectFormItem* versionsItem_ = nullptr;
     std::vector<ConnectFormRow*> versionRows_;
     std::vector<presentation::AdvancedSettingsViewState::PeerVersion> shownVersions_;

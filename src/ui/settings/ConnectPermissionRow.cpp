@@ -50,8 +50,12 @@ ConnectPermissionRow::ConnectPermissionRow(const std::string& symbolName, const 
     auto* labels = new QVBoxLayout();
     labels->setContentsMargins(0, 0, 0, 0);
     labels->setSpacing(2);
+    // A trailing view taller than the texts (a switch, a button) leaves room in the row: it goes
+    // above and below the texts, so the caption keeps its distance under the title in every row.
+    labels->addStretch(1);
     labels->addWidget(title_);
     labels->addWidget(caption_);
+    labels->addStretch(1);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -97,16 +97,22 @@ void ConnectSettingsPage::measure() { measureContent(true); }
 
 void ConnectSettingsPage::measureContent(bool refresh) {
     double height = 0.0;
+    // The style sets fonts and margins when a widget is polished: measure what will be shown.
+    document_->ensurePolished();
+    QLayout* layout = document_->layout();
+    if (refresh && layout) {
+        layout->invalidate();
+        layout->activate();
+    }
+    // Parts that share the height left to them are sized against the laid-out document, which is
+    // laid out again when they changed.
+    if (fitContent() && layout) {
+        layout->invalidate();
+        layout->activate();
+    }
     if (const auto declared = declaredHeight()) {
         height = *declared;
-    } else if (QLayout* layout = document_->layout()) {
-        // The style sets fonts and margins when a widget is polished: measure what will be shown.
-        document_->ensurePolished();
-        fitContent();
-        if (refresh) {
-            layout->invalidate();
-            layout->activate();
-        }
+    } else if (layout) {
         height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
         height = std::ceil(height);
     }

@@ -32,6 +32,10 @@ public:
     ConnectSettingsPage& operator=(const ConnectSettingsPage&) = delete;
 
     std::function<void()> onHeightChange = [] {};
+    /// The most content the window can show on its screen now (its screen's usable height less
+    /// the window's chrome); none while unknown. A page whose parts share the height left to them
+    /// keeps within it.
+    std::function<std::optional<double>()> contentRoom = [] { return std::optional<double>(); };
     /// The last measured content height; 0 before the first measurement.
     double contentHeight() const noexcept { return contentHeight_; }
 
@@ -45,9 +49,9 @@ public:
     void measure();
 
 protected:
-    /// Runs before every measurement of a page without a declared height: a page whose parts
-    /// share the height left to them sizes them here.
-    virtual void fitContent() {}
+    /// Runs before every measurement, with the document laid out: a page whose parts share the
+    /// height left to them sizes them here, and says whether it changed a size.
+    virtual bool fitContent() { return false; }
 
 public:
 

@@ -127,7 +127,7 @@ ConnectSettingsPage* ConnectSettingsWindowController::page(SettingsTab tab) cons
 
 void ConnectSettingsWindowController::display(SettingsTab tab) {
     if (window_) {
-        window_->setWindowTitle(tabText(SettingsWording::tabTitle(tab)));
+        window_->setWindowTitle(tabText(SettingsWording::windowTitle(tab)));
         for (QAction* item : toolbar_->actions()) {
             if (item->objectName() == tabText(toolbarIdentifier(tab))) {
                 item->setChecked(true);
@@ -145,6 +145,10 @@ void ConnectSettingsWindowController::display(SettingsTab tab) {
             if (const auto self = weak.lock(); self && *self && (*self)->selectedTab_ == tab) {
                 (*self)->fitWindowToSelectedTab();
             }
+        };
+        made->contentRoom = [weak]() -> std::optional<double> {
+            const auto self = weak.lock();
+            return self && *self ? (*self)->contentRoom() : std::nullopt;
         };
         shown = made.get();
         pages_.emplace(tab, std::move(made));
@@ -192,6 +196,22 @@ std::optional<presentation::ShellRect> ConnectSettingsWindowController::screenAr
     return ShellCoordinates::visibleFrame(*screen);
 }
 
+double ConnectSettingsWindowController::chromeHeight() const {
+    // The toolbar is the window's only chrome inside the frame (the column has no margins); the
+    // container's own height may still be the one before the last resize. Around it, the window
+    // manager's frame.
+    const int decoration = window_->frameGeometry().height() - window_->geometry().height();
+    return std::max(toolbar_->height(), toolbar_->sizeHint().height()) + decoration;
+}
+
+std::optional<double> ConnectSettingsWindowController::contentRoom() const {
+    const auto area = screenArea();
+    if (!window_ || !area) {
+        return std::nullopt;
+    }
+    return area->height - chromeHeight();
+}
+
 void ConnectSettingsWindowController::fitWindowToSelectedTab() {
     ConnectSettingsPage* shown = page(selectedTab_);
     if (!window_ || !shown || !(shown->contentHeight() > 0.0)) {
@@ -204,9 +224,7 @@ void ConnectSettingsWindowController::fitWindowToSelectedTab() {
     const QRect outer = window_->frameGeometry();
     const QRect inner = window_->geometry();
     const int decoration = outer.height() - inner.height();
-    // The toolbar is the window's only chrome inside the frame (the column has no margins); the
-    // container's own height may still be the one before the last resize.
-    const double chrome = std::max(toolbar_->height(), toolbar_->sizeHint().height()) + decoration;
+    const double chrome = chromeHeight();
     const auto current = ShellCoordinates::fromQt(QRectF(outer));
     const auto fitted = WindowPlacement::frame(shown->contentHeight(), chrome, current, area);
     if (fitted == current && window_->minimumHeight() == inner.height()) {

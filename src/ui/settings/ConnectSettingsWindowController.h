@@ -69,6 +69,10 @@ private:
     /// Refits on a change of screen once the window has a native window to follow.
     void followScreen();
     std::optional<presentation::ShellRect> screenArea() const;
+    /// The toolbar and the window manager's frame.
+    double chromeHeight() const;
+    /// The most content height the window shows on its screen now.
+    std::optional<double> contentRoom() const;
 
     SettingsTab selectedTab_;
     std::vector<SettingsTab> tabs_;

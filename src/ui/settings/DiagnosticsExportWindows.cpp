@@ -1,11 +1,14 @@
 #include "ui/settings/DiagnosticsExportWindows.h"
 
+#include "ui/kit/DesktopDialogs.h"
 #include "ui/kit/Labels.h"
 #include "ui/kit/WindowFront.h"
 #include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
+#include "text/CommonWording.h"
 #include "text/ValueFormat.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -31,6 +34,7 @@ QMessageBox* openAlert(const std::function<QWidget*()>& over, const std::string&
         alert->setInformativeText(detail);
     }
     Labels::keepPlain(*alert);
+    DesktopDialogs::dress(*alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(alert, &QMessageBox::finished, alert,
                      [alert, dismissed = std::move(dismissed)](int) {
@@ -48,12 +52,14 @@ QMessageBox* openAlert(const std::function<QWidget*()>& over, const std::string&
 presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
     presentation::DiagnosticsExportDialogs dialogs;
     dialogs.chooseDestination = [over](std::function<void(std::optional<std::filesystem::path>)> answer) {
-        // The name the archive is offered under, without its extension (the dialog adds it); no
-        // starting folder is chosen here.
+        // The name the archive is offered under, without its extension (the dialog adds it), in the
+        // home folder, where the desktop's own save dialogs start (not wherever the program was
+        // started from).
         auto* dialog = new QFileDialog(
-            over ? over() : nullptr, QString::fromStdString(AdvancedWording::exportPrompt()),
-            QString::fromStdString(ValueFormat::spaced(AboutWording::appName(), AdvancedWording::diagnosticsGroupTitle())),
+            over ? over() : nullptr, QString::fromStdString(AdvancedWording::exportPrompt()), QDir::homePath(),
             QStringLiteral("Zip (*.zip)"));
+        dialog->selectFile(
+            QString::fromStdString(ValueFormat::spaced(AboutWording::appName(), AdvancedWording::diagnosticsGroupTitle())));
         dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(AdvancedWording::exportPrompt()));
         dialog->setObjectName(QStringLiteral("diagnosticsDestination"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -75,7 +81,9 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
         dialog->open();
     };
     dialogs.reportFailure = [over](const std::filesystem::path& destination, std::function<void()> dismissed) {
-        openAlert(over, AdvancedWording::exportDiagnosticsTitle(), failureMessage(destination), QString(),
+        // Titled with the program's name: the button's title ends in "…", which promises a
+        // question to come, and a message that reports asks none.
+        openAlert(over, CommonWording::appName(), failureMessage(destination), QString(),
                   QStringLiteral("diagnosticsExportFailed"), std::move(dismissed));
     };
     dialogs.reportLogsNotShown = [over](const std::filesystem::path& folder, std::function<void()> dismissed) {

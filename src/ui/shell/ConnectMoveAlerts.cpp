@@ -1,5 +1,6 @@
 #include "ui/shell/ConnectMoveAlerts.h"
 
+#include "ui/kit/DesktopDialogs.h"
 #include "ui/kit/Labels.h"
 #include "text/SettingsWording.h"
 
@@ -26,6 +27,7 @@ std::unique_ptr<QMessageBox> question() {
     alert->setDefaultButton(moves);
     alert->setEscapeButton(stays);
     alert->setCheckBox(new QCheckBox(qt(SettingsWording::doNotAskAgainTitle())));
+    DesktopDialogs::dress(*alert);
     return alert;
 }
 
@@ -60,6 +62,7 @@ void report(const std::string& text) {
     alert.setText(qt(text));
     Labels::keepPlain(alert);  // the reason is the system's own error text
     alert.addButton(QMessageBox::Ok);
+    DesktopDialogs::dress(alert);
     run(alert);
 }
 

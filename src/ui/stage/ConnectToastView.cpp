@@ -88,6 +88,20 @@ std::optional<std::int64_t> ConnectToastView::expiryMilliseconds() const {
 }
 
 QSize ConnectToastView::sizeHint() const {
+    const QSize natural = naturalSize();
+    return {static_cast<int>(std::lround(natural.width() * scale_)), static_cast<int>(std::lround(natural.height() * scale_))};
+}
+
+void ConnectToastView::setScale(double scale) {
+    if (!(scale > 0) || scale == scale_) {
+        return;
+    }
+    scale_ = scale;
+    place();
+    QWidget::update();
+}
+
+QSize ConnectToastView::naturalSize() const {
     if (!item_) {
         return {0, 0};
     }
@@ -115,8 +129,9 @@ void ConnectToastView::place() {
         return;
     }
     const QSize wanted = sizeHint();
-    const int width = std::min(wanted.width(), std::max(0, parent->width() - 2 * toastSideMargin));
-    setGeometry((parent->width() - width) / 2, top_, width, wanted.height());
+    const int margin = static_cast<int>(std::lround(toastSideMargin * scale_));
+    const int width = std::min(wanted.width(), std::max(0, parent->width() - 2 * margin));
+    setGeometry((parent->width() - width) / 2, static_cast<int>(std::lround(top_ * scale_)), width, wanted.height());
 }
 
 void ConnectToastView::update(const std::optional<StageToastItem>& item) {
@@ -192,7 +207,10 @@ void ConnectToastView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacity_);
-    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Laid out at the full screen's size and drawn at the stage's zoom.
+    painter.scale(scale_, scale_);
+    const QRectF bounds(0, 0, width() / scale_, height() / scale_);
+    const QRectF plate = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = isCapsule() ? plate.height() / 2 : 18;
     QPainterPath path;
     path.addRoundedRect(plate, radius, radius);
@@ -210,7 +228,7 @@ void ConnectToastView::paintEvent(QPaintEvent*) {
         symbol->draw(painter, QRectF(QPointF(x, y), size), Qt::white);
         x += size.width() + toastSymbolGap;
     }
-    const double textWidth = width() - x - toastSideInset;
+    const double textWidth = bounds.width() - x - toastSideInset;
     painter.setFont(text);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(x, top, textWidth, textMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -220,7 +238,7 @@ void ConnectToastView::paintEvent(QPaintEvent*) {
         painter.setFont(hint);
         painter.setPen(QColor(235, 235, 245, 153));
         const double hintTop = top + textMetrics.height() + toastLineGap;
-        painter.drawText(QRectF(x, hintTop, textWidth, height() - hintTop - top), Qt::AlignLeft | Qt::TextWordWrap,
+        painter.drawText(QRectF(x, hintTop, textWidth, bounds.height() - hintTop - top), Qt::AlignLeft | Qt::TextWordWrap,
                          QString::fromStdString(*item_->hint));
     }
 }

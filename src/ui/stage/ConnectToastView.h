@@ -32,11 +32,15 @@ public:
     /// Makes the toast a child of `parent`, centred at its top.
     void attach(QWidget* parent);
     void update(const std::optional<presentation::StageToastItem>& item);
+    /// The zoom of the stage it stands on: in the small floating window the toast is drawn, placed
+    /// and sized as on the full screen, scaled by `scale` (1 on the full screen).
+    void setScale(double scale);
+    double scale() const noexcept { return scale_; }
 
     const std::optional<presentation::StageToastItem>& item() const noexcept { return item_; }
     bool wantsVisible() const noexcept { return wantsVisible_; }
     bool isCapsule() const noexcept { return !(item_ && item_->hint); }
-    /// Points between the content and the plate's top and bottom.
+    /// Points between the content and the plate's top and bottom (before the zoom).
     int verticalInset() const noexcept { return isCapsule() ? 9 : 12; }
     /// The time of the running expiry, in milliseconds; none while none runs.
     std::optional<std::int64_t> expiryMilliseconds() const;
@@ -52,6 +56,8 @@ private:
     void setVisibleAnimated(bool visible);
     void expire(const presentation::StageToastItem& item);
     void place();
+    /// The toast's size on the full screen (before the zoom).
+    QSize naturalSize() const;
 
     std::optional<double> visibleFor_;
     std::optional<presentation::StageToastItem> item_;
@@ -59,6 +65,7 @@ private:
     bool wantsVisible_ = false;
     double opacity_ = 0;
     int top_ = hiddenTop;
+    double scale_ = 1;
     QTimer* expiry_ = nullptr;
     QVariantAnimation* animation_ = nullptr;
 };

@@ -104,6 +104,14 @@ StatisticsPanelLayout layOutStatistics(const StageStatisticsState& statistics, c
     return layout;
 }
 
+/// A spinner drawn in the window's text colour would vanish on the stage's black and on the pill's
+/// dark plate: these draw theirs in white.
+void lightOnDark(ConnectSpinner& spinner) {
+    QPalette palette = spinner.palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    spinner.setPalette(palette);
+}
+
 QColor toneColour(StatisticsTone tone) {
     switch (tone) {
     case StatisticsTone::caution:
@@ -149,6 +157,7 @@ StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::f
     toast_->attach(pictureLayer_);
     pillSpinner_ = new ConnectSpinner(pillSpinnerSize, this);
     pillSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lightOnDark(*pillSpinner_);
     gearButton_ = new QPushButton(this);
     gearButton_->setFixedSize(gearSize, gearSize);
     gearButton_->setFlat(true);
@@ -186,14 +195,52 @@ void StageOverlayView::setPictureArea(std::optional<QRectF> area) {
 
 bool StageOverlayView::showsToast() const { return pictureLayer_->isVisible() && toast_->wantsVisible(); }
 
+QRectF StageOverlayView::unscaledBounds() const { return QRectF(0, 0, width() / scale_, height() / scale_); }
+
+QRectF StageOverlayView::unscaledPictureArea() const {
+    if (!pictureArea_) {
+        return unscaledBounds();
+    }
+    const QRectF& area = *pictureArea_;
+    return QRectF(area.x() / scale_, area.y() / scale_, area.width() / scale_, area.height() / scale_);
+}
+
+void StageOverlayView::setScale(double scale) {
+    if (!(scale > 0) || scale == scale_) {
+        return;
+    }
+    scale_ = scale;
+    toast_->setScale(scale);
+    pillSpinner_->setDiameter(static_cast<int>(std::lround(pillSpinnerSize * scale)));
+    placePillSpinner();
+    update();
+}
+
 std::optional<QRectF> StageOverlayView::statisticsPanelFrame() const {
     if (!shown_ || !shown_->picture() || !shown_->picture()->statistics) {
         return std::nullopt;
     }
-    return layOutStatistics(*shown_->picture()->statistics, pictureArea_.value_or(QRectF(rect()))).frame;
+    const QRectF frame = layOutStatistics(*shown_->picture()->statistics, unscaledPictureArea()).frame;
+    return QRectF(frame.x() * scale_, frame.y() * scale_, frame.width() * scale_, frame.height() * scale_);
 }
 
 std::optional<QRectF> StageOverlayView::pillFrame() const {
+    const auto frame = unscaledPillFrame();
+    if (!frame) {
+        return std::nullopt;
+    }
+    return QRectF(frame->x() * scale_, frame->y() * scale_, frame->width() * scale_, frame->height() * scale_);
+}
+
+void StageOverlayView::placePillSpinner() {
+    if (const auto pill = unscaledPillFrame()) {
+        const double centreY = pill->center().y() * scale_;
+        pillSpinner_->move(static_cast<int>(std::lround((pill->left() + pillInsetX) * scale_)),
+                           static_cast<int>(std::lround(centreY - pillSpinner_->diameter() / 2.0)));
+    }
+}
+
+std::optional<QRectF> StageOverlayView::unscaledPillFrame() const {
     if (!shown_ || !shown_->picture() || !shown_->picture()->pill) {
         return std::nullopt;
     }
@@ -206,7 +253,8 @@ std::optional<QRectF> StageOverlayView::pillFrame() const {
     const double contentHeight = std::max(textHeight, pill.showsProgress ? double(pillSpinnerSize) : 0.0);
     const double w = contentWidth + 2 * pillInsetX;
     const double h = std::ceil(contentHeight) + 2 * pillInsetY;
-    return QRectF(width() / 2.0 - w / 2, height() / 2.0 - h / 2, w, h);
+    const QRectF bounds = unscaledBounds();
+    return QRectF(bounds.width() / 2 - w / 2, bounds.height() / 2 - h / 2, w, h);
 }
 
 std::vector<QPushButton*> StageOverlayView::noticeButtons() const {
@@ -314,6 +362,7 @@ void StageOverlayView::addDetail(const StageScreenState::Detail& detail) {
                    },
                    [&](const StageScreenState::Detail::Progress&) {
                        auto* spinner = new ConnectSpinner(16, screenPanel_);
+                       lightOnDark(*spinner);
                        spinner->start();
                        screenLayout_->addWidget(spinner, 0, Qt::AlignHCenter);
                    },
@@ -390,8 +439,7 @@ void StageOverlayView::render(bool rebuild) {
     const auto pill = pillFrame();
     const bool spins = pill && picture->pill->showsProgress;
     if (spins) {
-        pillSpinner_->move(static_cast<int>(pill->left() + pillInsetX),
-                           static_cast<int>(pill->center().y() - pillSpinnerSize / 2.0));
+        placePillSpinner();
         pillSpinner_->raise();
         pillSpinner_->start();
     } else {
@@ -406,10 +454,7 @@ void StageOverlayView::resizeEvent(QResizeEvent* event) {
     screenPanel_->setGeometry(rect());
     pictureLayer_->setGeometry(rect());
     gearButton_->move(width() - gearSize - gearInset, height() - gearSize - gearInset);
-    if (const auto pill = pillFrame()) {
-        pillSpinner_->move(static_cast<int>(pill->left() + pillInsetX),
-                           static_cast<int>(pill->center().y() - pillSpinnerSize / 2.0));
-    }
+    placePillSpinner();
 }
 
 void StageOverlayView::paintEvent(QPaintEvent*) {
@@ -421,10 +466,13 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
         return;
     }
     const auto& picture = *shown_->picture();
+    // Laid out at the full screen's size and drawn at the stage's zoom, so the small floating window
+    // shows the stage as the full screen does.
+    painter.scale(scale_, scale_);
     if (picture.pill) {
         // The dim layer shows exactly while a pill shows.
-        painter.fillRect(rect(), QColor(0, 0, 0, 128));
-        const QRectF box = *pillFrame();
+        painter.fillRect(unscaledBounds(), QColor(0, 0, 0, 128));
+        const QRectF box = *unscaledPillFrame();
         drawBubble(painter, box, QColor(38, 38, 40, 235));
         const double textLeft = box.left() + pillInsetX + (picture.pill->showsProgress ? pillSpinnerSize + pillSpinnerGap : 0);
         painter.setPen(Qt::white);
@@ -440,7 +488,7 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
 void StageOverlayView::paintStatistics(QPainter& painter, const StageStatisticsState& statistics) {
     // Over a letterbox the dark plate would vanish into the black and leave its lettering on bare
     // black, so the panel is laid out in, and cut to, the picture.
-    const QRectF area = pictureArea_.value_or(QRectF(rect())).intersected(QRectF(rect()));
+    const QRectF area = unscaledPictureArea().intersected(unscaledBounds());
     if (area.isEmpty()) {
         return;
     }

@@ -31,6 +31,9 @@ public:
     /// Where the computer's picture lies in the overlay's coordinates (the rest is letterbox); none
     /// while the tile shows no picture, and then the whole overlay counts.
     virtual void setPictureArea(std::optional<QRectF> area) = 0;
+    /// The zoom of the stage in the small floating window (1 on the full screen): the overlay lays
+    /// itself out at the full screen's size (its own ÷ `scale`) and is drawn scaled into its tile.
+    virtual void setScale(double scale) = 0;
     virtual QWidget* widget() = 0;
 };
 
@@ -53,7 +56,9 @@ public:
 
     void bind(std::optional<InstallationID> computer) override;
     void setPictureArea(std::optional<QRectF> area) override;
+    void setScale(double scale) override;
     QWidget* widget() override { return this; }
+    double scale() const noexcept { return scale_; }
 
     std::optional<InstallationID> computer() const noexcept { return computer_; }
     /// The content shown now (for tests).
@@ -89,6 +94,12 @@ private:
     QPushButton* makeButton(const presentation::StageActionState& action, QWidget* parent);
     void press(const presentation::StageRequest& request);
     void paintStatistics(QPainter& painter, const presentation::StageStatisticsState& statistics);
+    /// The overlay's bounds and the picture area before the zoom, where the pill and the panel are
+    /// laid out.
+    QRectF unscaledBounds() const;
+    QRectF unscaledPictureArea() const;
+    std::optional<QRectF> unscaledPillFrame() const;
+    void placePillSpinner();
 
     std::shared_ptr<presentation::StageViewModel> model_;
     std::function<void()> openSettings_;
@@ -96,6 +107,7 @@ private:
     std::optional<presentation::StageContentState> shown_;
     std::optional<QRectF> pictureArea_;
     bool gearVisible_ = false;
+    double scale_ = 1;
     SnapshotSubscription states_;
     SnapshotSubscription gear_;
     QWidget* screenPanel_ = nullptr;

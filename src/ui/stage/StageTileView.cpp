@@ -162,12 +162,27 @@ void StageTileView::resizeEvent(QResizeEvent* event) {
     passPictureArea();
 }
 
+void StageTileView::setStageScale(double scale) {
+    if (overlay_) {
+        overlay_->setScale(scale);
+    }
+}
+
 StageTileContainer::StageTileContainer(QWidget* parent) : QWidget(parent) {}
+
+void StageTileContainer::setStageScale(double scale) {
+    scale_ = scale;
+    layoutTiles();
+}
 
 void StageTileContainer::layoutTiles() {
     for (QObject* child : children()) {
         auto* tile = dynamic_cast<StageTileView*>(child);
-        if (!tile || !tile->slot) {
+        if (!tile) {
+            continue;
+        }
+        tile->setStageScale(scale_);
+        if (!tile->slot) {
             continue;
         }
         // Tiles span the full height, so the turn to y upwards changes nothing here.

@@ -70,6 +70,8 @@ public:
     StageOverlayHost& overlayHost() noexcept { return *overlayHost_; }
     StageTileOverlay& overlay() noexcept { return *overlay_; }
     QWidget* videoView() const noexcept { return videoView_.data(); }
+    /// The stage's zoom in the small floating window, passed to the overlay.
+    void setStageScale(double scale);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -90,9 +92,16 @@ class StageTileContainer final : public QWidget {
 public:
     explicit StageTileContainer(QWidget* parent = nullptr);
     void layoutTiles();
+    /// The zoom the small floating window shows the stage at (1 unscaled); every tile's overlay is
+    /// drawn at it, tiles that arrive later included.
+    void setStageScale(double scale);
+    double stageScale() const noexcept { return scale_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    double scale_ = 1;
 };
 
 } // namespace ov::ui

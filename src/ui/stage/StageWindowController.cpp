@@ -144,8 +144,10 @@ std::optional<pip::Zoom> StageRootView::zoom() const {
 
 void StageRootView::applyScale() {
     QWidget* window = this->window();
+    const auto zoom = this->zoom();
+    container_->setStageScale(zoom ? zoom->scale : 1.0);
     container_->setGeometry(containerFrame());
-    if (zoom()) {
+    if (zoom) {
         catcher_->setGeometry(rect());
         catcher_->show();
         catcher_->raise();
@@ -608,6 +610,8 @@ void StageWindowController::setTiles(std::vector<StageTileView*> tiles) {
             tile->setParent(&container());
             tile->show();
         }
+        // A tile that comes from another window takes this window's zoom.
+        tile->setStageScale(container().stageScale());
     }
 }
 

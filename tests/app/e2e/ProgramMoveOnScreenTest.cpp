@@ -151,17 +151,17 @@ TEST_F(ProgramMoveOnScreen, TheMovedCopyOpensFromTheInstallTreeWithTheFilesThePr
     std::this_thread::sleep_for(1s);
     desk.clickAt(shown->x + shown->width / 2, shown->y - 8);
     ASSERT_TRUE(e2e::pressChordWithXTest(screen.display(), {XK_Control_L, XK_comma})) << "no XTest keyboard";
-    auto settings = desk.awaitWindow(SettingsWording::tabTitle(SettingsTab::general), 10s);
+    auto settings = desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::general), 10s);
     ASSERT_TRUE(settings) << "Ctrl+, opened no settings window";
     // The About tab is the last of the tabs centred in the window's toolbar. The window fits its
     // height to each page, so its place is read again after every click.
-    const std::string about = SettingsWording::tabTitle(SettingsTab::about);
+    const std::string about = SettingsWording::windowTitle(SettingsTab::about);
     const auto current = [&desk] {
         std::optional<Desk::Place> place;
         for (const auto tab :
              {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}) {
             if (!place) {
-                place = desk.windowTitled(SettingsWording::tabTitle(tab));
+                place = desk.windowTitled(SettingsWording::windowTitle(tab));
             }
         }
         return place;

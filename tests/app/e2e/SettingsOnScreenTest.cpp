@@ -76,7 +76,7 @@ TEST_F(SettingsOnScreen, CtrlCommaOnTheStageOpensTheSettingsWindowOnItsFirstTab)
     std::this_thread::sleep_for(1s);
     desk.clickAt(640, 360); // the stage window takes the keyboard
     desk.press({XK_Control_L, XK_comma});
-    const auto window = awaitWindow(desk, SettingsWording::tabTitle(SettingsTab::general));
+    const auto window = awaitWindow(desk, SettingsWording::windowTitle(SettingsTab::general));
     ASSERT_TRUE(window) << "Ctrl+, opened no settings window";
     EXPECT_GE(window->width, 640);
     std::this_thread::sleep_for(1s);
@@ -93,12 +93,12 @@ TEST_F(SettingsOnScreen, ThePermissionsPageOffersTheRepairWhereIPv6IsOffForAnAdm
     ASSERT_TRUE(desk.isOpen());
     desk.clickAt(640, 360);
     desk.press({XK_Control_L, XK_comma});
-    const auto general = awaitWindow(desk, SettingsWording::tabTitle(SettingsTab::general));
+    const auto general = awaitWindow(desk, SettingsWording::windowTitle(SettingsTab::general));
     ASSERT_TRUE(general) << "Ctrl+, opened no settings window";
     std::this_thread::sleep_for(1s);
     // The toolbar's second item, its tabs centred above the page: General, Permissions, Advanced, About.
     desk.clickAt(general->x + general->width / 2 - 33, general->y + 35);
-    const auto permissions = awaitWindow(desk, SettingsWording::tabTitle(SettingsTab::permissions));
+    const auto permissions = awaitWindow(desk, SettingsWording::windowTitle(SettingsTab::permissions));
     ASSERT_TRUE(permissions) << "the toolbar's Permissions item did not show its page";
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(shootWindow(*permissions, "program-settings-permissions-repair"));
@@ -111,7 +111,7 @@ TEST_F(SettingsOnScreen, ThePermissionsPageOffersTheRepairWhereIPv6IsOffForAnAdm
     EXPECT_TRUE(program->waitForLog("Repairing the IPv6 link-local addresses", 10s)) << "the Repair button did not repair";
     EXPECT_TRUE(program->waitForLog("The link-local repair", 60s)) << "the repair did not end";
     std::this_thread::sleep_for(1s);
-    if (const auto after = desk.windowTitled(SettingsWording::tabTitle(SettingsTab::permissions))) {
+    if (const auto after = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::permissions))) {
         shootWindow(*after, "program-settings-permissions-repaired");
     }
 }
