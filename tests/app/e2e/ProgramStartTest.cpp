@@ -150,7 +150,7 @@ TEST_F(ProgramStart, HelpAndVersionAnswerOnStandardOutputAndAnUnknownOptionSaysW
 
     const auto version = run({}, {"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.output.rfind("orvane 0.1.0", 0), 0U) << version.output;
+    EXPECT_EQ(version.output, "orvane 0.1 (1)\n") << "the form About shows";
     EXPECT_EQ(version.output.find('\n'), version.output.size() - 1) << version.output;
 
     const auto unknown = run({}, {"--colour"});
