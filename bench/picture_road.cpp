@@ -32,6 +32,7 @@
 
 #include "support/LockCount.h"
 #include "support/LoopbackDisplay.h"
+#include "support/SenderCores.h"
 
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/testing/QuietLogSink.h"
@@ -121,37 +122,8 @@ double contextSwitches(int who) {
 }
 
 /// The cores this process was given, split: the last for the sender, the rest for the display.
-struct Cores {
-    cpu_set_t display;
-    cpu_set_t sender;
-    int displayCount = 0;
-
-    static std::optional<Cores> split() {
-        cpu_set_t all;
-        if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 3) {
-            return std::nullopt;
-        }
-        Cores cores{};
-        CPU_ZERO(&cores.display);
-        CPU_ZERO(&cores.sender);
-        int last = -1;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &all)) {
-                last = cpu;
-            }
-        }
-        for (int cpu = 0; cpu < last; ++cpu) {
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &cores.display);
-                ++cores.displayCount;
-            }
-        }
-        CPU_SET(last, &cores.sender);
-        return cores;
-    }
-};
-
-void pinThisThread(const cpu_set_t& set) { sched_setaffinity(0, sizeof set, &set); }
+using ov::bench::Cores;
+using ov::bench::pinThisThread;
 
 /// One raw NV12 frame as the computer sends it: the frame prefix, then both planes. One message
 /// serves every frame of a run: only its prefix (the sequence number) changes from frame to frame.

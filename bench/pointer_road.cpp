@@ -25,6 +25,7 @@
 
 #include "support/LoopbackDisplay.h"
 #include "support/MachineLoad.h"
+#include "support/SenderCores.h"
 
 #include "application/handshake/InputMapping.h"
 #include "core/input/CursorClockMapping.h"
@@ -83,35 +84,8 @@ constexpr double stepX = 0.9 / positionsPerRun;
 double xOf(int index) { return firstX + stepX * index; }
 
 /// The cores this process was given, split: the last for the computer, the rest for the display.
-struct Cores {
-    cpu_set_t display;
-    cpu_set_t sender;
-
-    static std::optional<Cores> split() {
-        cpu_set_t all;
-        if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 3) {
-            return std::nullopt;
-        }
-        Cores cores{};
-        CPU_ZERO(&cores.display);
-        CPU_ZERO(&cores.sender);
-        int last = -1;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &all)) {
-                last = cpu;
-            }
-        }
-        for (int cpu = 0; cpu < last; ++cpu) {
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &cores.display);
-            }
-        }
-        CPU_SET(last, &cores.sender);
-        return cores;
-    }
-};
-
-void pinThisThread(const cpu_set_t& set) { sched_setaffinity(0, sizeof set, &set); }
+using ov::bench::Cores;
+using ov::bench::pinThisThread;
 
 std::int64_t nanosecondsOf(ov::MonotonicInstant instant) { return instant.nanoseconds(); }
 
