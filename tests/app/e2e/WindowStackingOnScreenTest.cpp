@@ -32,7 +32,7 @@ constexpr int screenWidth = 1280;
 constexpr int screenHeight = 800;
 
 bool isOnboarding(const Client& c) { return c.width == 780 && c.height == 560; }
-bool isSettings(const Client& c) { return c.title == SettingsWording::tabTitle(SettingsTab::general); }
+bool isSettings(const Client& c) { return c.title == SettingsWording::windowTitle(SettingsTab::general); }
 /// The stage: the program's window as large as the screen (full screen, or covering it before).
 bool isStage(const Client& c) {
     return !isOnboarding(c) && !isSettings(c) && c.width * c.height >= screenWidth * screenHeight / 2;
