@@ -152,9 +152,11 @@ set(ORVANE_MODULE_FILES_ports
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
   link/IPAddress.cpp link/LinkFacts.cpp security/SecureStore.cpp security/SharedIdentity.cpp
   security/SharedIdentityRecord.cpp store/PeerRecord.cpp system/SystemCommand.cpp
-  testing/FakeCameraSender.cpp testing/FakeFileTree.cpp testing/FakeFrameAssembler.cpp
+  testing/FakeCameraSender.cpp testing/FakeDisplayPeerConnection.cpp testing/FakeFileTree.cpp
+  testing/FakeFrameAssembler.cpp
   testing/FakeFramePresenter.cpp
-  testing/FakeFrameReceiver.cpp testing/FakeLinkWatch.cpp testing/FakePeerRecordStore.cpp
+  testing/FakeFrameReceiver.cpp testing/FakeLinkWatch.cpp testing/FakePeerConnection.cpp
+  testing/FakePeerRecordStore.cpp
   testing/FakePowerService.cpp testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp
   tiles/BlockTileSurface.cpp
   tiles/TileRecords.cpp
