@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/e2e/XWindowTitle.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -107,36 +109,7 @@ private:
         }
         return found;
     }
-    /// The window's title as the program set it: the UTF-8 one when there is one (a title beyond
-    /// Latin-1 has no other), else the classic name.
-    std::optional<std::string> titleOf(Window window) {
-        const Atom netName = XInternAtom(connection_, "_NET_WM_NAME", False);
-        const Atom utf8 = XInternAtom(connection_, "UTF8_STRING", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(connection_, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-                Success &&
-            data != nullptr) {
-            std::optional<std::string> title;
-            if (type == utf8 && format == 8) {
-                title = std::string(reinterpret_cast<const char*>(data), count);
-            }
-            XFree(data);
-            if (title) {
-                return title;
-            }
-        }
-        char* name = nullptr;
-        if (XFetchName(connection_, window, &name) != 0 && name != nullptr) {
-            std::string title(name);
-            XFree(name);
-            return title;
-        }
-        return std::nullopt;
-    }
+    std::optional<std::string> titleOf(Window window) { return windowTitle(connection_, window); }
     void settle() {
         XSync(connection_, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(120));

@@ -4,6 +4,8 @@
 // which order they are stacked and which has the keyboard, read as a person's desktop would see
 // them (the window manager's frames and lists where one runs, the bare tree where none does).
 
+#include "app/e2e/XWindowTitle.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -160,32 +162,7 @@ private:
         return current;
     }
 
-    /// The UTF-8 title the desktop shows, else the old Latin-1 name (which holds no dash).
-    std::optional<std::string> title(Window window) {
-        const Atom utf8Name = XInternAtom(connection_, "_NET_WM_NAME", False);
-        const Atom utf8String = XInternAtom(connection_, "UTF8_STRING", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* value = nullptr;
-        if (XGetWindowProperty(connection_, window, utf8Name, 0, 1024, False, utf8String, &type, &format, &items, &after,
-                               &value) == Success &&
-            value != nullptr) {
-            std::string text(reinterpret_cast<const char*>(value), items);
-            XFree(value);
-            if (type == utf8String && format == 8) {
-                return text;
-            }
-        }
-        char* name = nullptr;
-        if (XFetchName(connection_, window, &name) != 0 && name != nullptr) {
-            std::string text(name);
-            XFree(name);
-            return text;
-        }
-        return std::nullopt;
-    }
+    std::optional<std::string> title(Window window) { return windowTitle(connection_, window); }
 
     std::optional<pid_t> pidOf(Window window) {
         const Atom property = XInternAtom(connection_, "_NET_WM_PID", False);
