@@ -17,6 +17,11 @@
 //   cursor onto the segment toward it (the first paint that shows the position at all);
 // - arrival to paint at it: to the first paint that drew the cursor on the position itself, which
 //   includes the playout's self-adjusting delay (jitter and sample period, 6 ms at least).
+// And the refreshes that passed from a position's arrival to its first paint: one means it was
+// painted at the next refresh, none that the tick of the refresh just past, still to run when it
+// arrived, painted it; two or more that it waited. Only the playout may make a position wait: one
+// that arrives within the playout's jitter margin (4 ms at least) before a refresh is shown at the
+// refresh after, as the jitter buffer means it to be.
 // With them, the positions coalesced (a newer one was painted before them: right) and the positions
 // never painted although they were the newest (a fault). The machine's load is printed first.
 //
@@ -54,6 +59,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -254,6 +260,8 @@ struct RunFigures {
     int coalesced = 0;
     int neverPainted = 0;
     int pictures = 0;
+    /// First paints by the refreshes that passed since the arrival: [0] none or one, [1] two, [2] more.
+    std::array<int, 3> refreshesPassed{};
 };
 
 /// Runs `work` on the event loop and waits for it.
@@ -443,6 +451,11 @@ RunFigures runOnce(const Cores& cores, bool sealed, bool streaming) {
 
     // A position's place as painted is its x; a paint shows position n once it stands past n - 1.
     const double tolerance = stepX / 100;
+    std::sort(refreshes.begin(), refreshes.end());
+    refreshes.erase(std::unique(refreshes.begin(), refreshes.end()), refreshes.end());
+    const auto refreshesBetween = [&](std::int64_t from, std::int64_t to) {
+        return std::upper_bound(refreshes.begin(), refreshes.end(), to) - std::upper_bound(refreshes.begin(), refreshes.end(), from);
+    };
     std::vector<double> firstPaint;
     std::vector<double> atIt;
     for (int index = 1; index <= positionsPerRun; ++index) {
@@ -461,6 +474,8 @@ RunFigures runOnce(const Cores& cores, bool sealed, bool streaming) {
             continue;
         }
         firstPaint.push_back(static_cast<double>(after->at - arrival) / 1e6);
+        const auto passed = refreshesBetween(arrival, after->at);
+        ++figures.refreshesPassed[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(passed - 1, 0, 2))];
         atIt.push_back(static_cast<double>(reached->at - arrival) / 1e6);
         if (index < positionsPerRun && *reached->x >= xOf(index + 1) - tolerance) {
             ++figures.coalesced;
@@ -476,11 +491,12 @@ void printRow(const char* name, const RunFigures& f) {
     fmt::print("{:<24} refresh {:6.2f} ms | arrival to first paint p50 {:6.2f} p95 {:6.2f} p99 {:6.2f} ms "
                "= {:4.2f} / {:4.2f} / {:4.2f} refreshes | to paint at it p50 {:6.2f} p95 {:6.2f} p99 {:6.2f} ms "
                "= {:4.2f} / {:4.2f} / {:4.2f} | received {} coalesced {} never painted {} | pictures {} | ticks late by p50 {:5.2f} p99 {:5.2f} ms, "
-               "{} ticks repeated a refresh\n",
+               "{} ticks repeated a refresh | first painted at the next refresh {}, at the one after {}, later {}\n",
                name, f.refreshMs, f.firstPaint.p50, f.firstPaint.p95, f.firstPaint.p99, f.firstPaint.p50 / r,
                f.firstPaint.p95 / r, f.firstPaint.p99 / r, f.atIt.p50, f.atIt.p95, f.atIt.p99, f.atIt.p50 / r,
                f.atIt.p95 / r, f.atIt.p99 / r, f.received, f.coalesced, f.neverPainted, f.pictures,
-               f.tickLateness.p50, f.tickLateness.p99, f.repeatedTicks);
+               f.tickLateness.p50, f.tickLateness.p99, f.repeatedTicks, f.refreshesPassed[0], f.refreshesPassed[1],
+               f.refreshesPassed[2]);
 }
 
 } // namespace

@@ -113,52 +113,171 @@ TEST(CursorMotionInbox, asksForTicksOnlyWhenThePlayoutIsNotRunning) {
     EXPECT_TRUE(inbox.receive(sampleAt(t0 + TimeSpan::milliseconds(2000))));
 }
 
-TEST(CursorLayer, presenceSamplesPlayOutOnRefreshTicksThroughTheSurface) {
-    test::SurfaceHarness h;
-    std::vector<std::function<void(RefreshSource::Refresh)>> sources;
+/// A stage surface showing one 1000x500 picture with a 20x20 cursor image, whose view gives
+/// refreshes only when the test ticks it and only while the surface keeps its refresh link
+/// running, as a display link does.
+struct TickedSurface {
     struct TickedSource final : RefreshSource {
         bool paused = false;
         bool isPaused() const override { return paused; }
         void setPaused(bool p) override { paused = p; }
         void invalidate() override {}
     };
-    SurfaceServices services = h.services();
-    services.makeView = [&](SurfaceLayers& layers) {
-        auto view = std::make_unique<HeadlessSurfaceView>(layers);
-        view->makeSource = [&](std::function<void(RefreshSource::Refresh)> onRefresh) -> std::unique_ptr<RefreshSource> {
-            sources.push_back(std::move(onRefresh));
-            return std::make_unique<TickedSource>();
+    static constexpr NormalizedSize cursorSize{0.02, 0.04};
+    static constexpr NormalizedPoint hotspot{0.25, 0.5};
+
+    test::SurfaceHarness h;
+    std::function<void(RefreshSource::Refresh)> onRefresh;
+    TickedSource* link = nullptr;
+    std::unique_ptr<VideoStageSurface> surface;
+
+    TickedSurface() {
+        SurfaceServices services = h.services();
+        services.makeView = [this](SurfaceLayers& layers) {
+            auto view = std::make_unique<HeadlessSurfaceView>(layers);
+            view->makeSource = [this](std::function<void(RefreshSource::Refresh)> refresh) -> std::unique_ptr<RefreshSource> {
+                onRefresh = std::move(refresh);
+                auto source = std::make_unique<TickedSource>();
+                link = source.get();
+                return source;
+            };
+            h.views.push_back(view.get());
+            return view;
         };
-        h.views.push_back(view.get());
-        return view;
-    };
-    VideoStageSurface surface(services, CursorMotionPolicy{}, PresentationOptions{}, [] { return std::nullopt; });
-    h.views.back()->setFrame({0, 0, 1000, 500});
-    auto picture = std::make_shared<test::OwnedPicture>(PixelSize{1000, 500}, PixelLayout::bgra);
-    surface.presenter().present(test::sampleOf(picture, 1));
-    surface.cursorPresenter().updateImage(
-        CursorImage{test::solidPNG({20, 20}, 255, 0, 0), {20, 20}, NormalizedSize{0.02, 0.04}, NormalizedPoint{0.25, 0.5}});
-    const MonotonicInstant now = h.clock.now();
-    surface.cursorPresenter().updatePresence(CursorSample(CursorPresence::visible({0.5, 0.5}), now, now, std::nullopt));
-    h.main.pump();
-    ASSERT_FALSE(sources.empty());
+        surface = std::make_unique<VideoStageSurface>(services, CursorMotionPolicy{}, PresentationOptions{},
+                                                      [] { return std::nullopt; });
+        h.views.back()->setFrame({0, 0, 1000, 500});
+        auto picture = std::make_shared<test::OwnedPicture>(PixelSize{1000, 500}, PixelLayout::bgra);
+        surface->presenter().present(test::sampleOf(picture, 1));
+        surface->cursorPresenter().updateImage(
+            CursorImage{test::solidPNG({20, 20}, 255, 0, 0), {20, 20}, cursorSize, hotspot});
+        h.main.pump();
+    }
+    void arrive(const CursorSample& sample) {
+        surface->cursorPresenter().updatePresence(sample);
+        h.main.pump();
+    }
+    /// The refresh of this instant, if the link runs; answers whether it ticked.
+    bool tick(TimeSpan period) {
+        if (!link || link->paused || !onRefresh) {
+            return false;
+        }
+        const double t = static_cast<double>(h.clock.now().nanoseconds()) / 1e9;
+        onRefresh(RefreshSource::Refresh{t, t + period.seconds()});
+        h.main.pump();
+        return true;
+    }
+    const SurfaceLayers::CursorLayer& cursor() { return surface->controller().layers().cursor; }
+    std::size_t paints() const { return h.views.back()->changeCount(); }
+    static ViewRect frameAt(NormalizedPoint point) {
+        return CursorLayerGeometry::make(ViewRect{0, 0, 1000, 500}, cursorSize, hotspot, point)->frame();
+    }
+};
+
+TEST(CursorLayer, presenceSamplesPlayOutOnRefreshTicksThroughTheSurface) {
+    TickedSurface s;
+    const MonotonicInstant now = s.h.clock.now();
+    s.arrive(CursorSample(CursorPresence::visible({0.5, 0.5}), now, now, std::nullopt));
+    ASSERT_TRUE(s.onRefresh);
     // No refresh has ticked yet: the cursor is placed at once rather than waiting for one.
-    EXPECT_FALSE(surface.controller().layers().cursor.hidden);
-    EXPECT_EQ(surface.controller().layers().cursor.frame, (ViewRect{495, 240, 20, 20}));
+    EXPECT_FALSE(s.cursor().hidden);
+    EXPECT_EQ(s.cursor().frame, (ViewRect{495, 240, 20, 20}));
     const auto tickFor = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            h.clock.advance(TimeSpan::milliseconds(std::int64_t{16}));
-            const double t = static_cast<double>(h.clock.now().nanoseconds()) / 1e9;
-            sources.back()(RefreshSource::Refresh{t, t + 0.016});
-            h.main.pump();
+            s.h.clock.advance(TimeSpan::milliseconds(std::int64_t{16}));
+            s.tick(TimeSpan::milliseconds(std::int64_t{16}));
         }
     };
     tickFor(3);
-    const MonotonicInstant later = h.clock.now();
-    surface.cursorPresenter().updatePresence(CursorSample(CursorPresence::visible({0.6, 0.5}), later, later, std::nullopt));
-    h.main.pump();
+    const MonotonicInstant later = s.h.clock.now();
+    s.arrive(CursorSample(CursorPresence::visible({0.6, 0.5}), later, later, std::nullopt));
     tickFor(20);
-    EXPECT_EQ(surface.controller().layers().cursor.frame, (ViewRect{595, 240, 20, 20}));
+    EXPECT_EQ(s.cursor().frame, (ViewRect{595, 240, 20, 20}));
+}
+
+// Positions that arrive while no picture comes (the refresh link paused for want of pictures, or
+// running for the cursor alone) are drawn at the very next refresh as the playout has them for that
+// refresh: nothing waits for a picture, for a second refresh, or in a queue that pictures pace. The
+// mirror is a motion inbox fed the same positions and asked at the same refreshes while it plays.
+TEST(CursorLayer, aPositionArrivingWhileNoPictureComesIsPaintedAtTheNextRefresh) {
+    struct Case {
+        const char* name;
+        int positions;
+        bool timed;  // placed on the display's clock through an offset, arriving 2 to 5 ms late
+    };
+    const TimeSpan refresh(16'666'667);
+    const TimeSpan samplePeriod(8'333'333);
+    for (const Case c : {Case{"one position after a rest", 1, false}, Case{"a motion at 120 a second", 30, false},
+                         Case{"a timed motion at 120 a second", 30, true}}) {
+        SCOPED_TRACE(c.name);
+        TickedSurface s;
+        CursorMotionInbox mirror(CursorMotionPolicy{});
+        const TimeSpan offset = TimeSpan::seconds(std::int64_t{4});
+        int sent = 0;
+        const auto sampleOf = [&](NormalizedPoint point, MonotonicInstant arrived) {
+            const TimeSpan late = TimeSpan::microseconds(std::int64_t{2000} + 1000 * (sent % 4));
+            return c.timed ? CursorSample(CursorPresence::visible(point), arrived - late, arrived, offset)
+                           : CursorSample(CursorPresence::visible(point), arrived, arrived, std::nullopt);
+        };
+        const auto send = [&](NormalizedPoint point) {
+            const CursorSample sample = sampleOf(point, s.h.clock.now());
+            mirror.receive(sample);
+            s.arrive(sample);
+            ++sent;
+        };
+        // The playout's presence at this refresh, if the surface's link gave one.
+        std::optional<CursorPresence> played;
+        const auto tick = [&] {
+            const bool ticked = s.tick(refresh);
+            if (ticked && mirror.isTicking()) {
+                played = mirror.frame(RefreshTick{s.h.clock.now(), refresh}).presence;
+            }
+            return ticked;
+        };
+        send({0.2, 0.2});
+        // Two seconds without a picture: the cursor comes to rest and the link stops.
+        for (int i = 0; i < 120; ++i) {
+            s.h.clock.advance(refresh);
+            tick();
+        }
+        ASSERT_TRUE(s.link->paused);
+        ASSERT_EQ(s.cursor().frame, TickedSurface::frameAt({0.2, 0.2}));
+
+        // The positions arrive between refreshes, two to a refresh, 3 ms after one and 3 ms before the next.
+        const NormalizedPoint last{0.2 + 0.01 * c.positions, 0.3};
+        MonotonicInstant nextRefresh = s.h.clock.now() + refresh;
+        s.h.clock.advance(TimeSpan::milliseconds(std::int64_t{3}));
+        for (int p = 1; p <= c.positions; ++p) {
+            send({0.2 + 0.01 * p, 0.3});
+            const bool refreshComesNext = s.h.clock.now() + samplePeriod > nextRefresh || p == c.positions;
+            if (!refreshComesNext) {
+                s.h.clock.advance(samplePeriod);
+                continue;
+            }
+            const ViewRect before = s.cursor().frame;
+            const std::size_t paintsBefore = s.paints();
+            s.h.clock.advance(nextRefresh - s.h.clock.now());
+            played.reset();
+            ASSERT_TRUE(tick()) << "no refresh came for position " << p;
+            nextRefresh = nextRefresh + refresh;
+            ASSERT_TRUE(played && played->point());
+            EXPECT_EQ(s.cursor().frame, TickedSurface::frameAt(*played->point())) << "position " << p;
+            EXPECT_NE(s.cursor().frame, before) << "position " << p << " was not drawn at the refresh after it";
+            EXPECT_GT(s.paints(), paintsBefore) << "position " << p;
+            s.h.clock.advance(TimeSpan::milliseconds(std::int64_t{3}));
+        }
+        if (c.positions == 1) {
+            // After a rest the path's last point lies far back: the next refresh shows nearly all the move.
+            EXPECT_GT(s.cursor().frame.x - TickedSurface::frameAt({0.2, 0.2}).x,
+                      0.9 * (TickedSurface::frameAt(last).x - TickedSurface::frameAt({0.2, 0.2}).x));
+        }
+        // The newest position itself is drawn once its playout delay, at most a refresh, has passed.
+        s.h.clock.advance(nextRefresh - s.h.clock.now());
+        tick();
+        s.h.clock.advance(refresh);
+        tick();
+        EXPECT_EQ(s.cursor().frame, TickedSurface::frameAt(last));
+    }
 }
 
 // The timer behind the cursor's refresh ticks where the window system gives no refresh signal: run on
