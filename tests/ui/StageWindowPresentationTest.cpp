@@ -1,10 +1,12 @@
 #include "UiTestSupport.h"
 
+#include "ui/kit/ConnectSpinner.h"
 #include "ui/stage/StageOverlayView.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,90 @@ TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
             }
         }
         testing::keepShot(controller.window(), QStringLiteral("pip-%1").arg(static_cast<int>(row.layout)));
+    }
+}
+
+/// The box around every pixel of `image` brighter than the stage's black; empty for none.
+QRect brightBox(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QRect box;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (qGray(row[x]) > 40) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+TEST(StageWindowPresentationTest, TheSmallWindowDrawsAMessageScreenScaledWhole) {
+    // A computer connecting (a turning spinner) and one asleep with the button that wakes it.
+    struct Row {
+        const char* what;
+        StageWindow window;
+    };
+    auto asleep = stageWindow(1, "Studio", StagePhase::computerAsleep());
+    asleep.canWakeComputer = true;
+    const Row rows[]{{"connecting", stageWindow(1, "Studio", StagePhase::connecting())}, {"asleep", asleep}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShellScene scene;
+        scene.shell->showStage();
+        scene.send(stageWith({row.window}));
+        auto& set = scene.shell->windows();
+        ASSERT_TRUE(spinUntil([&] { return set.isSettledInFullScreen(); }));
+        auto& controller = *set.controllers()[0];
+        const auto overlay = [&] { return dynamic_cast<StageOverlayView*>(&controller.tiles().at(0)->overlay()); };
+        ASSERT_NE(overlay(), nullptr);
+        const QRect full = brightBox(overlay()->grab().toImage());
+        ASSERT_FALSE(full.isEmpty());
+        const auto turningSpinners = [](StageOverlayView& view) {
+            std::vector<QRect> places;
+            // The spinner has no meta-object of its own, so Qt's search by type would take any widget.
+            for (QWidget* child : view.findChildren<QWidget*>()) {
+                auto* spinner = dynamic_cast<ConnectSpinner*>(child);
+                if (spinner && spinner->isVisible() && spinner->isAnimating()) {
+                    places.emplace_back(spinner->mapTo(&view, QPoint()), spinner->size());
+                }
+            }
+            return places;
+        };
+        const std::vector<QRect> fullSpinners = turningSpinners(*overlay());
+
+        auto small = row.window;
+        small.placement = StagePlacement::pictureInPicture;
+        auto snapshot = stageWith({small});
+        snapshot.placement = StagePlacement::pictureInPicture;
+        scene.send(snapshot);
+        ASSERT_TRUE(spinUntil([&] { return controller.pictureInPicture().isActive(); }));
+        const auto zoom = controller.root().zoom();
+        ASSERT_TRUE(zoom);
+        const double scale = zoom->scale;
+        ASSERT_LT(scale, 0.5);
+        StageOverlayView& shown = *overlay();
+        const QImage image = shown.grab().toImage();
+        const QRect drawn = brightBox(image);
+        // The screen as the full screen draws it, scaled: the same place and size, to a few pixels.
+        const double slack = 3;
+        EXPECT_NEAR(drawn.left(), full.left() * scale, slack);
+        EXPECT_NEAR(drawn.right(), full.right() * scale, slack);
+        EXPECT_NEAR(drawn.top(), full.top() * scale, slack);
+        EXPECT_NEAR(drawn.bottom(), full.bottom() * scale, slack);
+        EXPECT_TRUE(QRect(QPoint(), shown.size()).contains(drawn)) << "the screen overflows the small window";
+        for (QPushButton* button : shown.findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->isVisible()) << "a full-size button stands in the small window";
+        }
+        const std::vector<QRect> spinners = turningSpinners(shown);
+        ASSERT_EQ(spinners.size(), fullSpinners.size());
+        for (std::size_t index = 0; index < spinners.size(); ++index) {
+            EXPECT_LE(spinners[index].width(), std::lround(ConnectSpinner::standardDiameter * scale) + 1);
+            EXPECT_NEAR(spinners[index].center().x(), fullSpinners[index].center().x() * scale, 2) << "the spinner stands apart";
+            EXPECT_NEAR(spinners[index].center().y(), fullSpinners[index].center().y() * scale, 2) << "the spinner stands apart";
+        }
+        EXPECT_EQ(spinners.size(), row.window.phase.kind == StagePhase::Kind::connecting ? 1u : 0u);
+        testing::keepShot(controller.window(), QStringLiteral("pip-screen-%1").arg(QString::fromUtf8(row.what)));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
@@ -158,6 +159,9 @@ StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::f
     pillSpinner_ = new ConnectSpinner(pillSpinnerSize, this);
     pillSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     lightOnDark(*pillSpinner_);
+    scaledScreenSpinner_ = new ConnectSpinner(ConnectSpinner::standardDiameter, this);
+    scaledScreenSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lightOnDark(*scaledScreenSpinner_);
     gearButton_ = new QPushButton(this);
     gearButton_->setFixedSize(gearSize, gearSize);
     gearButton_->setFlat(true);
@@ -213,7 +217,36 @@ void StageOverlayView::setScale(double scale) {
     toast_->setScale(scale);
     pillSpinner_->setDiameter(static_cast<int>(std::lround(pillSpinnerSize * scale)));
     placePillSpinner();
+    placeScreen();
     update();
+}
+
+bool StageOverlayView::drawsScreenScaled() const { return std::abs(scale_ - 1) > 1e-9; }
+
+void StageOverlayView::placeScreen() {
+    const bool isScreen = shown_ && shown_->screen();
+    const bool scaled = drawsScreenScaled();
+    screenPanel_->setGeometry(scaled ? unscaledBounds().toAlignedRect() : rect());
+    screenPanel_->setVisible(isScreen && !scaled);
+    gearButton_->setVisible(isScreen && gearVisible_ && !scaled);
+    gearButton_->move(width() - gearSize - gearInset, height() - gearSize - gearInset);
+    const bool spinsScaled = isScreen && scaled && screenSpinner_;
+    if (!spinsScaled) {
+        scaledScreenSpinner_->stop();
+        if (screenSpinner_) {
+            screenSpinner_->start();
+        }
+        return;
+    }
+    // A hidden panel's layout waits for the panel to show: it is laid out here, for the spinner's place.
+    screenSpinner_->stop();
+    screenLayout_->setGeometry(QRect(QPoint(), screenPanel_->size()));
+    const QRect inPanel(screenSpinner_->mapTo(screenPanel_, QPoint()), screenSpinner_->size());
+    scaledScreenSpinner_->setDiameter(std::max(1, static_cast<int>(std::lround(inPanel.width() * scale_))));
+    scaledScreenSpinner_->move(static_cast<int>(std::lround(inPanel.center().x() * scale_ - scaledScreenSpinner_->diameter() / 2.0)),
+                               static_cast<int>(std::lround(inPanel.center().y() * scale_ - scaledScreenSpinner_->diameter() / 2.0)));
+    scaledScreenSpinner_->raise();
+    scaledScreenSpinner_->start();
 }
 
 std::optional<QRectF> StageOverlayView::statisticsPanelFrame() const {
@@ -281,6 +314,8 @@ void StageOverlayView::press(const StageRequest& request) {
 void StageOverlayView::clearScreen() {
     action_ = nullptr;
     noticeRow_ = nullptr;
+    screenSpinner_ = nullptr;
+    scaledScreenSpinner_->stop();
     while (QLayoutItem* item = screenLayout_->takeAt(0)) {
         if (QWidget* child = item->widget()) {
             child->hide();
@@ -325,8 +360,6 @@ void StageOverlayView::showScreen(const StageScreenState& screen) {
         action_ = makeButton(*screen.action, screenPanel_);
         screenLayout_->addWidget(action_, 0, Qt::AlignCenter);
     }
-    screenPanel_->setGeometry(rect());
-    screenPanel_->show();
 }
 
 QLabel* StageOverlayView::secondaryLabel(const std::string& text) {
@@ -363,8 +396,13 @@ void StageOverlayView::addDetail(const StageScreenState::Detail& detail) {
                    [&](const StageScreenState::Detail::Progress&) {
                        auto* spinner = new ConnectSpinner(16, screenPanel_);
                        lightOnDark(*spinner);
+                       // Stopped (and so hidden) while another turns in its place, it keeps its room.
+                       QSizePolicy policy = spinner->sizePolicy();
+                       policy.setRetainSizeWhenHidden(true);
+                       spinner->setSizePolicy(policy);
                        spinner->start();
                        screenLayout_->addWidget(spinner, 0, Qt::AlignHCenter);
+                       screenSpinner_ = spinner;
                    },
                },
                detail.value);
@@ -414,9 +452,12 @@ void StageOverlayView::render(bool rebuild) {
     gearButton_->setToolTip(QString::fromStdString(state.settingsLabel));
     gearButton_->setAccessibleName(QString::fromStdString(state.settingsLabel));
     // A hidden gear takes no click.
-    gearButton_->setVisible(isScreen && gearVisible_);
+    gearButton_->setVisible(isScreen && gearVisible_ && !drawsScreenScaled());
     gearButton_->raise();
     if (content == shown_ && !rebuild) {
+        if (isScreen && drawsScreenScaled()) {
+            update();  // the scaled gear comes and goes with the pointer
+        }
         return;
     }
     const bool wasScreen = shown_ && shown_->screen();
@@ -424,12 +465,10 @@ void StageOverlayView::render(bool rebuild) {
     const auto* picture = content ? content->picture() : nullptr;
     if (isScreen) {
         showScreen(*content->screen());
-    } else {
-        if (wasScreen || !content) {
-            clearScreen();
-        }
-        screenPanel_->hide();
+    } else if (wasScreen || !content) {
+        clearScreen();
     }
+    placeScreen();
     pictureLayer_->setVisible(picture != nullptr);
     if (picture) {
         pictureLayer_->setGeometry(rect());
@@ -451,18 +490,20 @@ void StageOverlayView::render(bool rebuild) {
 
 void StageOverlayView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    screenPanel_->setGeometry(rect());
     pictureLayer_->setGeometry(rect());
-    gearButton_->move(width() - gearSize - gearInset, height() - gearSize - gearInset);
+    placeScreen();
     placePillSpinner();
 }
 
-void StageOverlayView::paintEvent(QPaintEvent*) {
+void StageOverlayView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!shown_ || !shown_->picture()) {
         // Message screens stand on the stage background: opaque black.
         painter.fillRect(rect(), Qt::black);
+        if (shown_ && shown_->screen() && drawsScreenScaled()) {
+            paintScaledScreen(painter, event->region());
+        }
         return;
     }
     const auto& picture = *shown_->picture();
@@ -483,6 +524,25 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
     if (picture.statistics) {
         paintStatistics(painter, *picture.statistics);
     }
+}
+
+void StageOverlayView::paintScaledScreen(QPainter& painter, const QRegion& region) {
+    // Only what this paint needs of the panel is drawn: a turning spinner repaints a few pixels.
+    const QRectF wanted = QRectF(region.boundingRect());
+    const QRect source = QRectF(wanted.x() / scale_, wanted.y() / scale_, wanted.width() / scale_, wanted.height() / scale_)
+                             .toAlignedRect()
+                             .adjusted(-1, -1, 1, 1);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(scale_, scale_);
+    screenPanel_->render(&painter, source.topLeft(), QRegion(source), QWidget::DrawChildren);
+    if (gearVisible_) {
+        const QRectF bounds = unscaledBounds();
+        const QPoint at(static_cast<int>(bounds.width()) - gearSize - gearInset,
+                        static_cast<int>(bounds.height()) - gearSize - gearInset);
+        gearButton_->render(&painter, at, QRegion(), QWidget::DrawChildren);
+    }
+    painter.restore();
 }
 
 void StageOverlayView::paintStatistics(QPainter& painter, const StageStatisticsState& statistics) {

@@ -100,6 +100,12 @@ private:
     QRectF unscaledPictureArea() const;
     std::optional<QRectF> unscaledPillFrame() const;
     void placePillSpinner();
+    /// A message screen is laid out at the full screen's size. At a zoom of 1 its panel is shown
+    /// as it is, with buttons to press; in the small window, which takes no click of its own, the
+    /// panel stays hidden and is drawn scaled, with the gear, and a spinner of the screen turns above it.
+    bool drawsScreenScaled() const;
+    void placeScreen();
+    void paintScaledScreen(QPainter& painter, const QRegion& region);
 
     std::shared_ptr<presentation::StageViewModel> model_;
     std::function<void()> openSettings_;
@@ -118,6 +124,10 @@ private:
     QWidget* pictureLayer_ = nullptr;
     ConnectToastView* toast_ = nullptr;
     ConnectSpinner* pillSpinner_ = nullptr;
+    /// The progress detail's spinner inside the screen's panel, and the one turning in its place
+    /// while the panel is drawn scaled.
+    ConnectSpinner* screenSpinner_ = nullptr;
+    ConnectSpinner* scaledScreenSpinner_ = nullptr;
 };
 
 } // namespace ov::ui
