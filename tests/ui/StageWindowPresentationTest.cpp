@@ -98,6 +98,23 @@ TEST(StageWindowPresentationTest, TheSmallWindowShowsTheFullScreenLayoutZoomedWi
     EXPECT_EQ(controller.container().size(), controller.window().size());
 }
 
+/// Sends every window to the small floating window and waits for it; answers the window's zoom
+/// (none when it never became small, which the caller's assertion reports).
+std::optional<double> enterPictureInPicture(ShellScene& scene, StageWindowController& controller,
+                                            std::vector<StageWindow> windows, StageLayout layout) {
+    for (auto& window : windows) {
+        window.placement = StagePlacement::pictureInPicture;
+    }
+    auto small = stageWith(std::move(windows), layout);
+    small.placement = StagePlacement::pictureInPicture; // the shared window's
+    scene.send(small);
+    if (!spinUntil([&] { return controller.pictureInPicture().isActive(); })) {
+        return std::nullopt;
+    }
+    const auto zoom = controller.root().zoom();
+    return zoom ? std::optional(zoom->scale) : std::nullopt;
+}
+
 TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
     // One computer with its statistics; two side by side, one of them with a lost link's pill.
     struct Row {
@@ -136,17 +153,9 @@ TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
             fullPanels.push_back(overlay->statisticsPanelFrame().value_or(QRectF()));
             fullPills.push_back(overlay->pillFrame());
         }
-        auto windows = row.windows;
-        for (auto& window : windows) {
-            window.placement = StagePlacement::pictureInPicture;
-        }
-        auto small = stageWith(windows, row.layout);
-        small.placement = StagePlacement::pictureInPicture; // the shared window's
-        scene.send(small);
-        ASSERT_TRUE(spinUntil([&] { return controller.pictureInPicture().isActive(); }));
-        const auto zoom = controller.root().zoom();
+        const auto zoom = enterPictureInPicture(scene, controller, row.windows, row.layout);
         ASSERT_TRUE(zoom);
-        const double scale = zoom->scale;
+        const double scale = *zoom;
         ASSERT_LT(scale, 0.5);
         const auto shown = overlays();
         ASSERT_EQ(shown.size(), fullPanels.size());
@@ -220,15 +229,9 @@ TEST(StageWindowPresentationTest, TheSmallWindowDrawsAMessageScreenScaledWhole) 
         };
         const std::vector<QRect> fullSpinners = turningSpinners(*overlay());
 
-        auto small = row.window;
-        small.placement = StagePlacement::pictureInPicture;
-        auto snapshot = stageWith({small});
-        snapshot.placement = StagePlacement::pictureInPicture;
-        scene.send(snapshot);
-        ASSERT_TRUE(spinUntil([&] { return controller.pictureInPicture().isActive(); }));
-        const auto zoom = controller.root().zoom();
+        const auto zoom = enterPictureInPicture(scene, controller, {row.window}, StageLayout::separate);
         ASSERT_TRUE(zoom);
-        const double scale = zoom->scale;
+        const double scale = *zoom;
         ASSERT_LT(scale, 0.5);
         StageOverlayView& shown = *overlay();
         const QImage image = shown.grab().toImage();
