@@ -1,7 +1,7 @@
 #include "platform/power/DesktopScreenSaverInhibitor.h"
 
 #include "platform/bus/BusCall.h"
-#include "platform/bus/OpenBus.h"
+
 #include <systemd/sd-bus.h>
 
 #include <cstring>
@@ -25,26 +25,19 @@ int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& f
 } // namespace
 
 DesktopScreenSaverInhibitor::DesktopScreenSaverInhibitor(std::string appName, std::optional<std::string> busAddress)
-    : appName_(std::move(appName)), busAddress_(std::move(busAddress)) {}
+    : appName_(std::move(appName)), bus_(std::move(busAddress), DefaultBus::session) {}
 
-DesktopScreenSaverInhibitor::~DesktopScreenSaverInhibitor() {
-    sd_bus_flush_close_unref(bus_);
-}
+DesktopScreenSaverInhibitor::~DesktopScreenSaverInhibitor() = default;
 
 DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(const std::string& reason) {
     const std::lock_guard lock(mutex_);
     Inhibition inhibition;
-    if (bus_ == nullptr) {
-        if (const int opened = openBus(busAddress_, DefaultBus::session, &bus_); opened < 0) {
-            sd_bus_flush_close_unref(bus_);
-            bus_ = nullptr;
-            inhibition.failure = std::string("no session bus: ") + std::strerror(-opened);
-            return inhibition;
-        }
-        sd_bus_set_method_call_timeout(bus_, busCallTimeoutMicroseconds);
+    sd_bus* bus = bus_.open(inhibition.failure);
+    if (bus == nullptr) {
+        return inhibition;
     }
     sd_bus_message* reply = nullptr;
-    const int result = call(bus_, "Inhibit", &reply, inhibition.failure, [&](sd_bus_message* message) {
+    const int result = call(bus, "Inhibit", &reply, inhibition.failure, [&](sd_bus_message* message) {
         return sd_bus_message_append(message, "ss", appName_.c_str(), reason.c_str());
     });
     std::uint32_t cookie = 0;
@@ -57,37 +50,23 @@ DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(con
         }
     }
     sd_bus_message_unref(reply);
-    closeWhenIdle();
+    bus_.closeWhenIdle(cookies_);
     return inhibition;
 }
 
 void DesktopScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
     const std::lock_guard lock(mutex_);
     const auto held = cookies_.find(cookie);
-    if (bus_ == nullptr || held == cookies_.end()) {
+    if (bus_.get() == nullptr || held == cookies_.end()) {
         return;
     }
     cookies_.erase(held);
     sd_bus_message* reply = nullptr;
     std::string failure;
-    call(bus_, "UnInhibit", &reply, failure,
+    call(bus_.get(), "UnInhibit", &reply, failure,
          [cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); });
     sd_bus_message_unref(reply);
-    closeWhenIdle();
-}
-
-void DesktopScreenSaverInhibitor::closeWhenIdle() {
-    if (bus_ == nullptr) {
-        return;
-    }
-    // A connection that broke has taken its inhibitions with it.
-    if (sd_bus_is_open(bus_) <= 0) {
-        cookies_.clear();
-    }
-    if (cookies_.empty()) {
-        sd_bus_flush_close_unref(bus_);
-        bus_ = nullptr;
-    }
+    bus_.closeWhenIdle(cookies_);
 }
 
 std::size_t DesktopScreenSaverInhibitor::heldCount() const {

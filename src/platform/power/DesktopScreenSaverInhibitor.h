@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/bus/KeptBus.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -39,13 +41,9 @@ public:
     std::size_t heldCount() const;
 
 private:
-    /// Called with the lock held: drops the connection once nothing is held on it.
-    void closeWhenIdle();
-
     const std::string appName_;
-    const std::optional<std::string> busAddress_;
     mutable std::mutex mutex_;
-    sd_bus* bus_ = nullptr;
+    KeptBus bus_;
     std::multiset<std::uint32_t> cookies_;
 };
 

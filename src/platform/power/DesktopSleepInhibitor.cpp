@@ -1,7 +1,6 @@
 #include "platform/power/DesktopSleepInhibitor.h"
 
 #include "platform/bus/BusCall.h"
-#include "platform/bus/OpenBus.h"
 
 #include <systemd/sd-bus.h>
 
@@ -65,33 +64,26 @@ std::optional<std::uint32_t> askGnome(sd_bus* bus, const std::string& appName, s
 } // namespace
 
 DesktopSleepInhibitor::DesktopSleepInhibitor(std::string appName, std::optional<std::string> busAddress)
-    : appName_(std::move(appName)), busAddress_(std::move(busAddress)) {}
+    : appName_(std::move(appName)), bus_(std::move(busAddress), DefaultBus::session) {}
 
-DesktopSleepInhibitor::~DesktopSleepInhibitor() {
-    // Both services end what a closed connection held.
-    sd_bus_flush_close_unref(bus_);
-}
+// Both services end what a closed connection held.
+DesktopSleepInhibitor::~DesktopSleepInhibitor() = default;
 
 DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std::string& reason) {
     const std::lock_guard lock(mutex_);
     DesktopInhibition inhibition;
-    if (bus_ == nullptr) {
-        if (const int opened = openBus(busAddress_, DefaultBus::session, &bus_); opened < 0) {
-            sd_bus_flush_close_unref(bus_);
-            bus_ = nullptr;
-            inhibition.failure = std::string("no session bus: ") + std::strerror(-opened);
-            return inhibition;
-        }
-        sd_bus_set_method_call_timeout(bus_, busCallTimeoutMicroseconds);
+    sd_bus* bus = bus_.open(inhibition.failure);
+    if (bus == nullptr) {
+        return inhibition;
     }
     std::string portalFailure;
-    if (auto request = askPortal(bus_, flags, reason, portalFailure)) {
+    if (auto request = askPortal(bus, flags, reason, portalFailure)) {
         holds_.emplace(++lastHold_, Held{DesktopInhibitService::portal, std::move(*request), 0});
         inhibition.hold = lastHold_;
         inhibition.heldBy = DesktopInhibitService::portal;
     } else {
         std::string gnomeFailure;
-        if (const auto cookie = askGnome(bus_, appName_, flags, reason, gnomeFailure)) {
+        if (const auto cookie = askGnome(bus, appName_, flags, reason, gnomeFailure)) {
             holds_.emplace(++lastHold_, Held{DesktopInhibitService::gnomeSessionManager, {}, *cookie});
             inhibition.hold = lastHold_;
             inhibition.heldBy = DesktopInhibitService::gnomeSessionManager;
@@ -99,7 +91,7 @@ DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std:
             inhibition.failure = "the desktop portal: " + portalFailure + "; GNOME's session manager: " + gnomeFailure;
         }
     }
-    closeWhenIdle();
+    bus_.closeWhenIdle(holds_);
     if (inhibition.hold && !holds_.contains(*inhibition.hold)) {
         // The connection broke as it was granted: nothing holds it any more.
         inhibition.hold.reset();
@@ -111,7 +103,7 @@ DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std:
 void DesktopSleepInhibitor::release(std::uint64_t hold) {
     const std::lock_guard lock(mutex_);
     const auto found = holds_.find(hold);
-    if (bus_ == nullptr || found == holds_.end()) {
+    if (bus_.get() == nullptr || found == holds_.end()) {
         return;
     }
     const Held held = std::move(found->second);
@@ -119,28 +111,14 @@ void DesktopSleepInhibitor::release(std::uint64_t hold) {
     sd_bus_message* reply = nullptr;
     std::string failure;
     if (held.by == DesktopInhibitService::portal) {
-        callWithoutStarting(bus_, {portalName, held.request.c_str(), portalRequest, "Close"}, &reply, failure,
+        callWithoutStarting(bus_.get(), {portalName, held.request.c_str(), portalRequest, "Close"}, &reply, failure,
                             [](sd_bus_message*) { return 0; });
     } else {
-        callWithoutStarting(bus_, {gnomeName, gnomePath, gnomeInterface, "Uninhibit"}, &reply, failure,
+        callWithoutStarting(bus_.get(), {gnomeName, gnomePath, gnomeInterface, "Uninhibit"}, &reply, failure,
                             [&](sd_bus_message* message) { return sd_bus_message_append(message, "u", held.cookie); });
     }
     sd_bus_message_unref(reply);
-    closeWhenIdle();
-}
-
-void DesktopSleepInhibitor::closeWhenIdle() {
-    if (bus_ == nullptr) {
-        return;
-    }
-    // A connection that broke has taken its inhibitions with it.
-    if (sd_bus_is_open(bus_) <= 0) {
-        holds_.clear();
-    }
-    if (holds_.empty()) {
-        sd_bus_flush_close_unref(bus_);
-        bus_ = nullptr;
-    }
+    bus_.closeWhenIdle(holds_);
 }
 
 std::size_t DesktopSleepInhibitor::heldCount() const {

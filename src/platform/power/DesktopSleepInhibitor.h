@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/bus/KeptBus.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -63,13 +65,9 @@ private:
         /// GNOME's cookie.
         std::uint32_t cookie = 0;
     };
-    /// Called with the lock held: drops the connection once nothing is held on it.
-    void closeWhenIdle();
-
     const std::string appName_;
-    const std::optional<std::string> busAddress_;
     mutable std::mutex mutex_;
-    sd_bus* bus_ = nullptr;
+    KeptBus bus_;
     std::map<std::uint64_t, Held> holds_;
     std::uint64_t lastHold_ = 0;
 };
