@@ -3,18 +3,13 @@
 // A desktop's org.freedesktop.ScreenSaver played on a D-Bus daemon of a test's own: it hands out a
 // cookie for each Inhibit and takes it back with UnInhibit, and lists both calls in order.
 
-#include "platform/integration/PrivateBus.h"
+#include "platform/integration/ServedConnection.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ov::testing {
@@ -27,37 +22,13 @@ public:
         std::vector<std::string> arguments;
     };
 
-    explicit FakeScreenSaver(const std::string& address) {
-        bus_ = connectTo(address);
-        if (bus_ == nullptr) {
+    explicit FakeScreenSaver(const std::string& address) : served_(address) {
+        if (served_.bus() == nullptr) {
             return;
         }
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", table,
-                                 this);
-        isReady_ = sd_bus_request_name(bus_, "org.freedesktop.ScreenSaver", 0) >= 0;
-        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        thread_ = std::jthread([this](std::stop_token stop) {
-            while (!stop.stop_requested()) {
-                while (sd_bus_process(bus_, nullptr) > 0) {
-                }
-                sd_bus_flush(bus_);
-                pollfd fds[2] = {{wake_, POLLIN, 0},
-                                 {sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0}};
-                poll(fds, 2, 100);
-                std::uint64_t drained = 0;
-                [[maybe_unused]] const auto read = ::read(wake_, &drained, sizeof drained);
-            }
-        });
-    }
-    ~FakeScreenSaver() {
-        if (thread_.joinable()) {
-            thread_.request_stop();
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const auto written = write(wake_, &one, sizeof one);
-            thread_.join();
-            close(wake_);
-        }
-        sd_bus_flush_close_unref(bus_);
+        sd_bus_add_object_vtable(served_.bus(), nullptr, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver",
+                                 table, this);
+        isReady_ = served_.serve("org.freedesktop.ScreenSaver");
     }
     FakeScreenSaver(const FakeScreenSaver&) = delete;
     FakeScreenSaver& operator=(const FakeScreenSaver&) = delete;
@@ -111,14 +82,12 @@ private:
         SD_BUS_VTABLE_END,
     };
 
-    sd_bus* bus_ = nullptr;
     bool isReady_ = false;
-    int wake_ = -1;
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     std::vector<std::uint32_t> held_;
     std::uint32_t lastCookie_ = 40;
-    std::jthread thread_;
+    ServedConnection served_;
 };
 
 } // namespace ov::testing

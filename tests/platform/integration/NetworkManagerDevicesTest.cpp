@@ -5,12 +5,10 @@
 #include "platform/network/NetworkManagerDevices.h"
 
 #include "platform/integration/PrivateBus.h"
+#include "platform/integration/ServedConnection.h"
 
 #include <gtest/gtest.h>
 #include <map>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <thread>
 
 namespace ov::network_manager_devices_integration_test {
 namespace {
@@ -27,47 +25,24 @@ const std::map<std::string, std::string>& devicePaths() {
 /// NetworkManager as far as the question asks it, on its own thread.
 class FakeNetworkManager {
 public:
-    explicit FakeNetworkManager(const std::string& address) {
-        bus_ = testing::connectTo(address);
-        if (bus_ == nullptr) {
+    explicit FakeNetworkManager(const std::string& address) : served_(address) {
+        sd_bus* bus = served_.bus();
+        if (bus == nullptr) {
             return;
         }
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
+        sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
                                  managerTable, this);
-        sd_bus_add_object_vtable(bus_, nullptr, devicePaths().at("eth0").c_str(), "org.freedesktop.NetworkManager.Device",
+        sd_bus_add_object_vtable(bus, nullptr, devicePaths().at("eth0").c_str(), "org.freedesktop.NetworkManager.Device",
                                  managedTable, this);
-        sd_bus_add_object_vtable(bus_, nullptr, devicePaths().at("veth0").c_str(),
+        sd_bus_add_object_vtable(bus, nullptr, devicePaths().at("veth0").c_str(),
                                  "org.freedesktop.NetworkManager.Device", unmanagedTable, this);
-        sd_bus_add_object_vtable(bus_, nullptr, devicePaths().at("odd0").c_str(), "org.freedesktop.NetworkManager.Device",
+        sd_bus_add_object_vtable(bus, nullptr, devicePaths().at("odd0").c_str(), "org.freedesktop.NetworkManager.Device",
                                  oddTable, this);
-        sd_bus_request_name(bus_, "org.freedesktop.NetworkManager", 0);
-        stop_ = eventfd(0, EFD_CLOEXEC);
-        thread_ = std::thread([this] { run(); });
+        isUp_ = served_.serve("org.freedesktop.NetworkManager");
     }
-    ~FakeNetworkManager() {
-        if (thread_.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] auto written = ::write(stop_, &one, sizeof one);
-            thread_.join();
-            ::close(stop_);
-        }
-        sd_bus_flush_close_unref(bus_);
-    }
-    bool isUp() const { return bus_ != nullptr; }
+    bool isUp() const { return isUp_; }
 
 private:
-    void run() {
-        for (;;) {
-            while (sd_bus_process(bus_, nullptr) > 0) {
-            }
-            pollfd waits[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
-                               {stop_, POLLIN, 0}};
-            ::poll(waits, 2, 100);
-            if ((waits[1].revents & POLLIN) != 0) {
-                return;
-            }
-        }
-    }
     static int deviceByInterface(sd_bus_message* message, void*, sd_bus_error* error) {
         const char* interface = nullptr;
         if (sd_bus_message_read(message, "s", &interface) < 0) {
@@ -110,9 +85,8 @@ private:
         SD_BUS_VTABLE_END,
     };
 
-    sd_bus* bus_ = nullptr;
-    int stop_ = -1;
-    std::thread thread_;
+    bool isUp_ = false;
+    testing::ServedConnection served_;
 };
 
 TEST(NetworkManagerDevices, ALinkIsManagedOnlyWhereNetworkManagerSaysSoOrCannotSayClearly) {
