@@ -32,6 +32,7 @@
 
 #include "support/LockCount.h"
 #include "support/LoopbackDisplay.h"
+#include "support/SealedJoin.h"
 #include "support/SenderCores.h"
 
 #include "core/concurrency/IoRuntime.h"
@@ -50,7 +51,6 @@
 #include "video/compressed/CompressedSampleBuilder.h"
 #include "video/compressed/PictureDecodingSession.h"
 #include "video/raw/RawFrameAssembler.h"
-#include "wire/framing/ConnectionPreamble.h"
 #include "wire/media/CameraFrame.h"
 #include "wire/media/FrameHeader.h"
 
@@ -413,16 +413,7 @@ RoadFigures throughDisplay(const Cores& cores, PictureSize size, bool sealed, un
             throw std::runtime_error("the sealed session was refused");
         }
         auto peer = display.nextSession();
-        const ov::computer::JoinOffer offer(token, ov::wire::ChannelKind::video(0));
-        stream.sendRaw(offer.preamble());
-        auto answer = stream.receiveRaw(ov::wire::ConnectionPreamble::encodedLength);
-        const auto fixed = ov::wire::ConnectionPreamble::decode(answer);
-        if (fixed.length > ov::wire::ConnectionPreamble::encodedLength) {
-            const auto rest = stream.receiveRaw(fixed.length - ov::wire::ConnectionPreamble::encodedLength);
-            answer.insert(answer.end(), rest.begin(), rest.end());
-        }
-        sealer.emplace(offer.keys(answer, session->secret).sending, ov::KeyUpdateLimits::standard());
-        stream.sendRaw(sealer->seal({}).bytes);
+        sealer.emplace(ov::bench::joinSealedVideo(stream, token, session->secret));
         display.attachNextStream(*peer, output);
     } else {
         control.openPlain(token, ov::wire::ChannelKind::control());

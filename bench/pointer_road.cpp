@@ -30,6 +30,7 @@
 
 #include "support/LoopbackDisplay.h"
 #include "support/MachineLoad.h"
+#include "support/SealedJoin.h"
 #include "support/SenderCores.h"
 
 #include "application/handshake/InputMapping.h"
@@ -48,7 +49,6 @@
 #include "transport/sealing/RecordSealer.h"
 #include "video/raw/RawFrameAssembler.h"
 #include "wire/control/CursorMessages.h"
-#include "wire/framing/ConnectionPreamble.h"
 #include "wire/media/FrameHeader.h"
 
 #include <QBuffer>
@@ -327,16 +327,7 @@ RunFigures runOnce(const Cores& cores, bool sealed, bool streaming) {
         }
         peer = display->nextSession();
         if (streaming) {
-            const ov::computer::JoinOffer offer(token, ov::wire::ChannelKind::video(0));
-            stream.sendRaw(offer.preamble());
-            auto answer = stream.receiveRaw(ov::wire::ConnectionPreamble::encodedLength);
-            const auto fixed = ov::wire::ConnectionPreamble::decode(answer);
-            if (fixed.length > ov::wire::ConnectionPreamble::encodedLength) {
-                const auto rest = stream.receiveRaw(fixed.length - ov::wire::ConnectionPreamble::encodedLength);
-                answer.insert(answer.end(), rest.begin(), rest.end());
-            }
-            sealer.emplace(offer.keys(answer, session->secret).sending, ov::KeyUpdateLimits::standard());
-            stream.sendRaw(sealer->seal({}).bytes);
+            sealer.emplace(ov::bench::joinSealedVideo(stream, token, session->secret));
         }
     } else {
         control.openPlain(token, ov::wire::ChannelKind::control());

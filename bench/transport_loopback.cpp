@@ -15,6 +15,7 @@
 
 #include "support/CallMeasure.h"
 #include "support/LoopbackDisplay.h"
+#include "support/SealedJoin.h"
 
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/LogSink.h"
@@ -27,7 +28,6 @@
 #include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/listener/TCPConnectionListener.h"
 #include "transport/sealing/RecordSealer.h"
-#include "wire/framing/ConnectionPreamble.h"
 #include "wire/media/FrameHeader.h"
 
 #include <asio/co_spawn.hpp>
@@ -289,16 +289,7 @@ Measured sealedStream(Display& display) {
 
     // The join by hand, so that this side holds the stream's sealer and can seal ahead of time.
     TestComputerConnection stream("127.0.0.1", display.port());
-    const ov::computer::JoinOffer offer(token, ov::wire::ChannelKind::video(0));
-    stream.sendRaw(offer.preamble());
-    auto answer = stream.receiveRaw(ov::wire::ConnectionPreamble::encodedLength);
-    const auto fixed = ov::wire::ConnectionPreamble::decode(answer);
-    if (fixed.length > ov::wire::ConnectionPreamble::encodedLength) {
-        const auto rest = stream.receiveRaw(fixed.length - ov::wire::ConnectionPreamble::encodedLength);
-        answer.insert(answer.end(), rest.begin(), rest.end());
-    }
-    ov::RecordSealer sealer(offer.keys(answer, session->secret).sending, ov::KeyUpdateLimits::standard());
-    stream.sendRaw(sealer.seal({}).bytes);
+    ov::RecordSealer sealer = ov::bench::joinSealedVideo(stream, token, session->secret);
     auto output = display.nextStream(*peer);
 
     std::uint64_t sequence = 0;
