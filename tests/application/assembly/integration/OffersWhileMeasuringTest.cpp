@@ -4,6 +4,8 @@
 // measurement kept, later statements tell the offers as they are then, and every stream in a format
 // the display stated is taken by the display's own assembler.
 
+#include "ShrugPowerActivities.h"
+
 #include "application/assembly/DisplaySessionAssembly.h"
 #include "application/assembly/RoutedDisplaySession.h"
 #include "application/handshake/FrameAssemblerFactory.h"
@@ -89,15 +91,6 @@ public:
     void setShowsStatistics(bool, InstallationID) override {}
 };
 
-class QuietActivities final : public SessionPowerActivities {
-public:
-    asio::awaitable<void> keepPanelAwake(bool, InstallationID, std::optional<DisplaySleepCause>, bool, bool) override {
-        co_return;
-    }
-    asio::awaitable<void> forget(InstallationID) override { co_return; }
-    asio::awaitable<void> lightPanel() override { co_return; }
-};
-
 /// A surface that shows nothing and says nothing; its panel is the test's.
 class QuietSurface final : public StageSurface,
                            FramePresenter,
@@ -175,7 +168,7 @@ protected:
         assembly.environment.log = log;
         assembly.environment.surfaces = stage;
         assembly.board = std::make_shared<QuietBoard>();
-        assembly.activities = std::make_shared<QuietActivities>();
+        assembly.activities = std::make_shared<testing::ShrugPowerActivities>();
         assembly.assemblers = factory;
         routed = makeDisplaySessionMaker(std::move(assembly))(
             RoutedSessionSeed{computer, CableState::none(), std::nullopt, SoundOutput::none(), nullptr});

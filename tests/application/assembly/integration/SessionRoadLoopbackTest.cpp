@@ -8,6 +8,8 @@
 // their surfaces together pass the budget, or while another computer's session lingers, and one
 // that sleeps and leaves keeps none.
 
+#include "ShrugPowerActivities.h"
+
 #include "application/registry/support/RegistryFakes.h"
 
 #include "application/assembly/DisplaySessionAssembly.h"
@@ -169,15 +171,6 @@ public:
     std::atomic<int> closed{0};
 };
 
-class ShrugPowerActivities final : public SessionPowerActivities {
-public:
-    asio::awaitable<void> keepPanelAwake(bool, InstallationID, std::optional<DisplaySleepCause>, bool, bool) override {
-        co_return;
-    }
-    asio::awaitable<void> forget(InstallationID) override { co_return; }
-    asio::awaitable<void> lightPanel() override { co_return; }
-};
-
 /// A raw BGRA frame of one colour, rows padded to 64 bytes as a capturing computer sends them.
 std::vector<std::uint8_t> solidRoadFrame(std::uint64_t sequence, std::array<std::uint8_t, 4> bgra,
                                          wire::FrameHeader& header) {
@@ -249,7 +242,7 @@ protected:
         assembly.environment.peerRecords = peers;
         assembly.environment.surfaces = stage;
         assembly.stage = board;
-        assembly.activities = std::make_shared<ShrugPowerActivities>();
+        assembly.activities = std::make_shared<testing::ShrugPowerActivities>();
         assembly.assemblers = std::make_shared<FrameAssemblerFactory>(std::vector<FrameAssemblerFactory::Make>{
             [clock = clock, log = log, budget = surfaceBudget] {
                 return std::make_shared<video::RawFrameAssembler>(clock, log, ColourTagOverride::automatic, budget);
