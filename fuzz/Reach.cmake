@@ -32,7 +32,7 @@ set(ORVANE_MODULE_FILES_camera
   capture/CameraFrameConverter.cpp capture/CameraJpegDecoder.cpp capture/CameraPicture.cpp
   capture/JpegRestartCuts.cpp
   link/CameraIdentifiers.cpp link/CameraLinkBytes.cpp link/CameraLinkList.cpp
-  link/HelperMessage.cpp
+  link/HelperMessage.cpp testing/TestJpegFrames.cpp testing/TestSourceFrames.cpp
 )
 set(ORVANE_MODULE_FILES_core
   account/DisplayAccountRecord.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp

@@ -10,11 +10,9 @@
 
 #include "SeedKit.h"
 
-#include <jpeglib.h>
+#include "camera/testing/TestJpegFrames.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,37 +58,16 @@ bool hasHalfWidthChroma(const std::string& stem) {
 /// A 4:2:0 JPEG of smooth gradients encoded by libjpeg, with a restart marker after every row of
 /// blocks: what a camera whose frames are decoded in bands sends.
 Bytes restartedJpeg(int width, int height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_YCbCr;
-    jpeg_set_defaults(&info); // luma sampled 2 × 2: 4:2:0
-    jpeg_set_quality(&info, 50, TRUE);
-    info.restart_in_rows = 1;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        const auto y = static_cast<int>(info.next_scanline);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>((x + y) / 6 % 220 + 16);
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(x * 255 / width);
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(y * 255 / height);
+            auto* pixel = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+            pixel[0] = static_cast<std::uint8_t>((x + y) / 6 % 220 + 16);
+            pixel[1] = static_cast<std::uint8_t>(x * 255 / width);
+            pixel[2] = static_cast<std::uint8_t>(y * 255 / height);
         }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&info);
-    Bytes bytes(out, out + size);
-    std::free(out);
-    jpeg_destroy_compress(&info);
-    return bytes;
+    return camera::testing::TestJpegFrames::encode(PixelSize{width, height}, pixels, 2, 2, 50, {1, 0});
 }
 
 } // namespace
