@@ -22,11 +22,6 @@ std::optional<std::int64_t> readNumber(const std::filesystem::path& file) {
     return value;
 }
 
-bool isLinkLocal(const netlink::KernelAddress& address) {
-    return address.family == AF_INET6 && address.address.size() == 16 && address.address[0] == 0xfe &&
-           (address.address[1] & 0xc0) == 0x80;
-}
-
 } // namespace
 
 ProcLinkLocalAddressService::ProcLinkLocalAddressService(std::shared_ptr<AdministratorBatchRunner> runner,
@@ -70,7 +65,7 @@ std::vector<std::string> ProcLinkLocalAddressService::lacking(std::vector<std::s
         }
         const bool hasLinkLocal =
             std::any_of(kernel.addresses.begin(), kernel.addresses.end(), [&link](const netlink::KernelAddress& address) {
-                return address.index == link->index && isLinkLocal(address);
+                return address.index == link->index && address.family == AF_INET6 && netlink::isIPv6LinkLocal(address.address);
             });
         if (hasLinkLocal) {
             return true;

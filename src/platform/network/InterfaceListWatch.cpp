@@ -40,7 +40,7 @@ bool isPresent(const std::vector<netlink::KernelLink>& links, const std::vector<
                 return true;
             }
         } else if (entry.family == AF_INET6 && a.size() == 16) {
-            const bool linkLocal = a[0] == 0xfe && (a[1] & 0xc0) == 0x80;
+            const bool linkLocal = netlink::isIPv6LinkLocal(a);
             bool leadingZero = true;
             for (std::size_t i = 0; i < 15; ++i) {
                 leadingZero = leadingZero && a[i] == 0;

@@ -13,10 +13,6 @@ namespace ov {
 namespace {
 namespace link_inventory_reader {
 
-bool isLinkLocal(const std::vector<std::uint8_t>& address) {
-    return address.size() == 16 && address[0] == 0xfe && (address[1] & 0xc0) == 0x80;
-}
-
 constexpr std::array<std::string_view, 5> cableLikeKinds{"veth", "macvlan", "ipvlan", "vlan", "macvtap"};
 
 InterfaceRecord recordOf(const KernelInterface& interface, const RegistryInterface* registry) {
@@ -80,7 +76,7 @@ std::map<std::string, KernelInterface> kernelInterfaces(const std::vector<netlin
         } else if (address.family == AF_INET6 && address.address.size() == 16) {
             const auto first = address.address[0];
             interface.hasLinkLocalAddress =
-                interface.hasLinkLocalAddress || link_inventory_reader::isLinkLocal(address.address);
+                interface.hasLinkLocalAddress || netlink::isIPv6LinkLocal(address.address);
             interface.hasUniqueLocalAddress = interface.hasUniqueLocalAddress || (first & 0xfe) == 0xfc;
             interface.hasGlobalAddress = interface.hasGlobalAddress || (first & 0xe0) == 0x20;
         }

@@ -39,6 +39,11 @@ struct KernelLink {
     friend bool operator==(const KernelLink&, const KernelLink&) = default;
 };
 
+/// Whether 16 bytes are an IPv6 link-local address (fe80::/10).
+inline bool isIPv6LinkLocal(std::span<const std::uint8_t> address) noexcept {
+    return address.size() == 16 && address[0] == 0xfe && (address[1] & 0xc0) == 0x80;
+}
+
 /// One address of an interface.
 struct KernelAddress {
     std::uint32_t index = 0;

@@ -18,7 +18,7 @@ bool sameAddress(std::span<const std::uint8_t> a, std::span<const std::uint8_t> 
     if (a.size() != b.size()) {
         return false;
     }
-    const bool linkLocal = a.size() == 16 && a[0] == 0xfe && (a[1] & 0xc0) == 0x80;
+    const bool linkLocal = netlink::isIPv6LinkLocal(a);
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (linkLocal && (i == 2 || i == 3)) {
             continue;

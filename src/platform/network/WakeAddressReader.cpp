@@ -100,7 +100,7 @@ std::vector<PeerIPAddress> WakeAddressReader::hosts(const std::vector<InterfaceA
         }
         std::optional<PeerIPAddress> ipv6;
         for (auto address : interface.ipv6) {
-            if (address[0] == 0xfe && (address[1] & 0xc0) == 0x80) {
+            if (netlink::isIPv6LinkLocal(address)) {
                 // Some systems embed the scope in bytes 2 and 3 of a link-local address.
                 address[2] = 0;
                 address[3] = 0;
