@@ -61,6 +61,7 @@ bool DisplaySessionMailbox::push(DisplaySessionInput input) {
 
 bool DisplaySessionMailbox::pushEnd(SessionInputs::Closed end, DisplaySessionInput input) {
     std::optional<AsyncQueue<bool>::Feeder> watcher;
+    const ConnectionID connection = end.connection;
     {
         // Listed before it is queued, so the consumer never takes an end that is not listed.
         const std::lock_guard lock(countMutex_);
@@ -68,8 +69,13 @@ bool DisplaySessionMailbox::pushEnd(SessionInputs::Closed end, DisplaySessionInp
         watcher = endWatcher_;
     }
     if (inputs_.push(std::move(input)) != QueuePush::enqueued) {
+        // This end, not whichever another thread listed after it.
         const std::lock_guard lock(countMutex_);
-        waitingEnds_.pop_back();
+        const auto listed = std::ranges::find(waitingEnds_.rbegin(), waitingEnds_.rend(), connection,
+                                              &SessionInputs::Closed::connection);
+        if (listed != waitingEnds_.rend()) {
+            waitingEnds_.erase(std::next(listed).base());
+        }
         return false;
     }
     if (watcher) {
