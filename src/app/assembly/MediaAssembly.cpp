@@ -6,6 +6,7 @@
 #include "application/devices/KeyboardMouseChannels.h"
 #include "application/files/DisplayFileSharing.h"
 #include "application/services/ProductAnalytics.h"
+#include "platform/account/HomeFolder.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/files/IdleDiskPool.h"
 #include "platform/files/PosixFileTree.h"
@@ -23,26 +24,11 @@
 #include "rendering/surface/VideoStageSurfaceProvider.h"
 #include "sound/PulseSoundServices.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace ov::app::assembly {
 
 namespace {
-
-/// The account's home folder, the first place the file sharing shares: $HOME, else the account's
-/// record.
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return home;
-    }
-    if (const auto* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr) {
-        return account->pw_dir;
-    }
-    return "/";
-}
 
 /// Computers' sound plays through the desktop's sound server: its output is followed, its volume
 /// is the display's, sound is offered, and the players are returned. None when no sound server is
@@ -109,7 +95,7 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
                                                             defaults.defaults);
     media.filesDisk = std::make_shared<IdleDiskPool>();
     media.fileSharing = DisplayFileSharing::make(
-        inputs.pool, std::make_shared<PosixFileTree>(*log, homeFolder()),
+        inputs.pool, std::make_shared<PosixFileTree>(*log, homeFolder().value_or("/")),
         std::make_unique<JsonDocumentFilesApprovalStore>(services.suite, *log), services.settings, inputs.clock,
         media.filesDisk,
         [analytics = &inputs.stage.analytics->front()](const AnalyticsEvent& event) { analytics->record(event); }, log);

@@ -4,13 +4,10 @@
 #include "core/logging/LogSink.h"
 #include "platform/account/DisplayAccountFiles.h"
 #include "platform/account/DisplayAccountPaths.h"
+#include "platform/account/HomeFolder.h"
 
 #include <fmt/format.h>
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <system_error>
 
 namespace ov {
@@ -20,13 +17,8 @@ AutostartAgentRelaunch::Environment AutostartAgentRelaunch::Environment::live(st
     if (!identifier.empty()) {
         environment.label = AgentLabel::make(DisplayAccountAgent::label(identifier));
     }
-    // The account's own home, as the set-up batch wrote the entry into it; $HOME first, as the
-    // session gives it.
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        environment.home = home;
-    } else if (const passwd* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr) {
-        environment.home = account->pw_dir;
-    }
+    // The account's own home, as the set-up batch wrote the entry into it.
+    environment.home = homeFolder().value_or(std::filesystem::path());
     environment.reopening = DelayedReopen::Environment::live();
     return environment;
 }
