@@ -9,7 +9,7 @@
 namespace ov {
 
 int callWithoutStarting(sd_bus* bus, const BusMethod& method, sd_bus_message** reply, std::string& failure,
-                        const std::function<int(sd_bus_message*)>& arguments) {
+                        const std::function<int(sd_bus_message*)>& arguments, std::string* errorName) {
     sd_bus_message* message = nullptr;
     int result =
         sd_bus_message_new_method_call(bus, &message, method.service, method.path, method.interface, method.member);
@@ -25,6 +25,9 @@ int callWithoutStarting(sd_bus* bus, const BusMethod& method, sd_bus_message** r
     }
     if (result < 0) {
         failure = error.message != nullptr ? error.message : std::strerror(-result);
+        if (errorName != nullptr) {
+            *errorName = error.name != nullptr ? error.name : "";
+        }
     }
     sd_bus_error_free(&error);
     sd_bus_message_unref(message);

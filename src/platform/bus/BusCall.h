@@ -21,9 +21,10 @@ struct BusMethod {
 /// than after the bus's activation timeout), and the call waits at most
 /// `busCallTimeoutMicroseconds`. `arguments` appends the call's arguments. Returns sd-bus's status;
 /// on success `*reply` holds the answer to release, on failure `failure` says why in the bus's or
-/// the service's words. Whatever else the bus sent meanwhile is read and let go, so nothing piles
-/// up on a connection kept open between calls.
+/// the service's words, and `errorName` (when given) the error's D-Bus name ("" for a failure
+/// without one). Whatever else the bus sent meanwhile is read and let go, so nothing piles up on a
+/// connection kept open between calls.
 int callWithoutStarting(sd_bus* bus, const BusMethod& method, sd_bus_message** reply, std::string& failure,
-                        const std::function<int(sd_bus_message*)>& arguments);
+                        const std::function<int(sd_bus_message*)>& arguments, std::string* errorName = nullptr);
 
 } // namespace ov

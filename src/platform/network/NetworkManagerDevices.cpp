@@ -1,5 +1,6 @@
 #include "platform/network/NetworkManagerDevices.h"
 
+#include "platform/bus/BusCall.h"
 #include "platform/bus/BusHandles.h"
 #include "platform/bus/OpenBus.h"
 
@@ -25,27 +26,22 @@ struct Answer {
 
 Answer call(sd_bus* bus, const char* path, const char* interface, const char* method, const char* first,
             const char* second = nullptr) {
-    sd_bus_message* made = nullptr;
-    if (sd_bus_message_new_method_call(bus, &made, service, path, interface, method) < 0) {
-        return {};
-    }
-    const Message request(made);
     // A NetworkManager that is installed but not running stays so: it then manages nothing.
-    if (sd_bus_message_set_auto_start(made, 0) < 0 || sd_bus_message_append(made, "s", first) < 0 ||
-        (second && sd_bus_message_append(made, "s", second) < 0)) {
-        return {};
-    }
-    sd_bus_error error{}; // SD_BUS_ERROR_NULL
     sd_bus_message* reply = nullptr;
-    const int result = sd_bus_call(bus, made, busCallTimeoutMicroseconds, &error, &reply);
+    std::string failure;
     Answer answer;
+    const int result = callWithoutStarting(
+        bus, {service, path, interface, method}, &reply, failure,
+        [&](sd_bus_message* message) {
+            const int appended = sd_bus_message_append(message, "s", first);
+            return appended < 0 || second == nullptr ? appended : sd_bus_message_append(message, "s", second);
+        },
+        &answer.error);
     if (result < 0) {
         sd_bus_message_unref(reply);
-        answer.error = error.name ? error.name : "";
     } else {
         answer.reply = Message(reply);
     }
-    sd_bus_error_free(&error);
     return answer;
 }
 
