@@ -4,6 +4,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace ov {
@@ -35,5 +36,7 @@ int callWithoutStarting(sd_bus* bus, const BusMethod& method, sd_bus_message** r
     }
     return result;
 }
+
+bool isUnanswered(int result) noexcept { return result == -ETIMEDOUT; }
 
 } // namespace ov

@@ -27,4 +27,8 @@ struct BusMethod {
 int callWithoutStarting(sd_bus* bus, const BusMethod& method, sd_bus_message** reply, std::string& failure,
                         const std::function<int(sd_bus_message*)>& arguments, std::string* errorName = nullptr);
 
+/// Whether a call's status says the service took the call and gave no answer within the call's
+/// time (or passed on that its own backend gave none).
+bool isUnanswered(int result) noexcept;
+
 } // namespace ov

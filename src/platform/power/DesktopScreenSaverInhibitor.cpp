@@ -40,6 +40,7 @@ DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(con
     const int result = call(bus, "Inhibit", &reply, inhibition.failure, [&](sd_bus_message* message) {
         return sd_bus_message_append(message, "ss", appName_.c_str(), reason.c_str());
     });
+    inhibition.unanswered = isUnanswered(result);
     std::uint32_t cookie = 0;
     if (result >= 0) {
         if (const int read = sd_bus_message_read(reply, "u", &cookie); read < 0) {

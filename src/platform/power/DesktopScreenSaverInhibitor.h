@@ -27,6 +27,8 @@ public:
         std::optional<std::uint32_t> cookie;
         /// Why there is none: the bus's or the desktop's words.
         std::string failure;
+        /// The screen saver took the call and gave no answer in time.
+        bool unanswered = false;
     };
 
     /// `appName` is the application the desktop lists; the user's session bus, or the one at

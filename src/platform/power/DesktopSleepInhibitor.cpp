@@ -18,15 +18,17 @@ constexpr const char* gnomeName = "org.gnome.SessionManager";
 constexpr const char* gnomePath = "/org/gnome/SessionManager";
 constexpr const char* gnomeInterface = "org.gnome.SessionManager";
 
-/// The portal's Inhibit: its request handle, or none with `failure` said.
+/// The portal's Inhibit: its request handle, or none with `failure` said (and `unanswered` set
+/// where the portal gave no answer in time).
 std::optional<std::string> askPortal(sd_bus* bus, std::uint32_t flags, const std::string& reason,
-                                     std::string& failure) {
+                                     std::string& failure, bool& unanswered) {
     sd_bus_message* reply = nullptr;
     // No window to point at: the program's windows are not this layer's.
     const int result = callWithoutStarting(
         bus, {portalName, portalPath, portalInhibit, "Inhibit"}, &reply, failure, [&](sd_bus_message* message) {
             return sd_bus_message_append(message, "sua{sv}", "", flags, 1, "reason", "s", reason.c_str());
         });
+    unanswered = isUnanswered(result);
     std::optional<std::string> request;
     if (result >= 0) {
         const char* handle = nullptr;
@@ -40,14 +42,16 @@ std::optional<std::string> askPortal(sd_bus* bus, std::uint32_t flags, const std
     return request;
 }
 
-/// GNOME's session manager's Inhibit: its cookie, or none with `failure` said.
+/// GNOME's session manager's Inhibit: its cookie, or none with `failure` said (and `unanswered`
+/// set where it gave no answer in time).
 std::optional<std::uint32_t> askGnome(sd_bus* bus, const std::string& appName, std::uint32_t flags,
-                                      const std::string& reason, std::string& failure) {
+                                      const std::string& reason, std::string& failure, bool& unanswered) {
     sd_bus_message* reply = nullptr;
     const int result = callWithoutStarting(
         bus, {gnomeName, gnomePath, gnomeInterface, "Inhibit"}, &reply, failure, [&](sd_bus_message* message) {
             return sd_bus_message_append(message, "susu", appName.c_str(), std::uint32_t{0}, reason.c_str(), flags);
         });
+    unanswered = isUnanswered(result);
     std::optional<std::uint32_t> cookie;
     if (result >= 0) {
         std::uint32_t answer = 0;
@@ -77,13 +81,23 @@ DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std:
         return inhibition;
     }
     std::string portalFailure;
-    if (auto request = askPortal(bus, flags, reason, portalFailure)) {
+    bool portalSilent = false;
+    auto request = askPortal(bus, flags, reason, portalFailure, portalSilent);
+    if (portalSilent) {
+        inhibition.unanswered.push_back(DesktopInhibitService::portal);
+    }
+    if (request) {
         holds_.emplace(++lastHold_, Held{DesktopInhibitService::portal, std::move(*request), 0});
         inhibition.hold = lastHold_;
         inhibition.heldBy = DesktopInhibitService::portal;
     } else {
         std::string gnomeFailure;
-        if (const auto cookie = askGnome(bus, appName_, flags, reason, gnomeFailure)) {
+        bool gnomeSilent = false;
+        const auto cookie = askGnome(bus, appName_, flags, reason, gnomeFailure, gnomeSilent);
+        if (gnomeSilent) {
+            inhibition.unanswered.push_back(DesktopInhibitService::gnomeSessionManager);
+        }
+        if (cookie) {
             holds_.emplace(++lastHold_, Held{DesktopInhibitService::gnomeSessionManager, {}, *cookie});
             inhibition.hold = lastHold_;
             inhibition.heldBy = DesktopInhibitService::gnomeSessionManager;

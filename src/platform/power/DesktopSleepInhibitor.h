@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sd_bus;
 
@@ -29,6 +30,8 @@ struct DesktopInhibition {
     DesktopInhibitService heldBy = DesktopInhibitService::portal;
     /// Without a hold: each service's words ("the desktop portal: …; GNOME's session manager: …").
     std::string failure;
+    /// The services that took the call and gave no answer in time, in the order they were asked.
+    std::vector<DesktopInhibitService> unanswered;
 };
 
 /// The desktop asked to keep this machine from suspending, or its session from going idle, as the

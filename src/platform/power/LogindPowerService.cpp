@@ -6,6 +6,7 @@
 #include "platform/power/DesktopSleepInhibitor.h"
 #include "platform/power/ScreenSleepProbe.h"
 #include "platform/power/X11ScreenSaverSuspension.h"
+#include "platform/security/QueueExecutor.h"
 
 #include <fmt/format.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
 #include <vector>
 
 namespace ov {
@@ -115,10 +117,15 @@ LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
     }
     calls.inhibitScreenSaver = [saver = desktopScreenSaver_.get()](const std::string& why) {
         auto inhibition = saver->inhibit(why);
-        return ScreenSaverCookie{inhibition.cookie, std::move(inhibition.failure)};
+        return ScreenSaverCookie{inhibition.cookie, std::move(inhibition.failure), inhibition.unanswered};
     };
     calls.uninhibitScreenSaver = [saver = desktopScreenSaver_.get()](std::uint32_t cookie) { saver->uninhibit(cookie); };
-    activities_ = std::make_unique<PowerActivityRegistry>(options_.appName, log_, std::move(calls));
+    // Every hold is a call to logind or a desktop service that may take its time, or none: they are
+    // made on a thread of their own, never on the thread of whoever begins or ends an activity.
+    callLane_ = std::make_unique<QueueExecutor>("ov-power-calls");
+    activities_ = std::make_unique<PowerActivityRegistry>(
+        options_.appName, log_, std::move(calls),
+        [lane = callLane_.get()](std::function<void()> work) { lane->enqueue(std::move(work)); });
     if (options_.watchesScreens) {
         screens_ = ScreenSleepProbe::open();
         if (!screens_) {
@@ -149,7 +156,9 @@ LogindPowerService::~LogindPowerService() {
     if (wake_ >= 0) {
         close(wake_);
     }
-    // Closing an inhibitor's descriptor is what releases it: the registry closes those it holds.
+    // The call under way is let finish (within its own time limit), the queued ones are dropped;
+    // then closing an inhibitor's descriptor is what releases it: the registry closes those it holds.
+    callLane_.reset();
     activities_.reset();
     if (sleepDelay_) {
         close(*sleepDelay_);
@@ -585,6 +594,13 @@ void LogindPowerService::releaseSleepDelay() {
         close(*sleepDelay_);
         sleepDelay_.reset();
     }
+}
+
+void LogindPowerService::finishCalls() {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    callLane_->enqueue([&done] { done.set_value(); });
+    finished.wait();
 }
 
 asio::awaitable<PowerActivityToken> LogindPowerService::beginActivity(PowerActivityKind kind) {

@@ -20,6 +20,7 @@ namespace ov {
 class DesktopScreenSaverInhibitor;
 class DesktopSleepInhibitor;
 class LogSink;
+class QueueExecutor;
 class ScreenSleepProbe;
 class X11ScreenSaverSuspension;
 
@@ -56,6 +57,11 @@ struct LogindOptions {
 /// becoming "closing") are each reported once as `willPowerOff`, and `sessionEnding` says which
 /// it was from the moment the event is published.
 ///
+/// Nobody waits for a service: `beginActivity` and `endActivity` return at once, and the holds are
+/// asked for and let go on a thread of the service's own, one call at a time with its own time
+/// limit (2 s), in the order the activities began and ended. A desktop service that takes calls and
+/// never answers delays only the holds that come after it, never a caller; it is said once in the log.
+///
 /// Promises: never fails the program. Without a bus, logind or a session of ours, it says so once
 /// in the log and reports the session on the console, unlocked and awake (sleep and shutdown are
 /// still followed when only the session is missing). Only signals sent by the process that owns
@@ -75,6 +81,10 @@ public:
     asio::awaitable<void> endActivity(PowerActivityToken token) override;
     asio::awaitable<void> lightPanel() override;
     asio::awaitable<void> sleepMayProceed() override;
+
+    /// Waits until the holds asked for and let go so far have been answered or given up on; for
+    /// tests, never from the service's own threads.
+    void finishCalls();
 
     /// Whether a logind session of this program is followed.
     bool followsSession() const noexcept { return followsSession_; }
@@ -133,6 +143,8 @@ private:
     std::unique_ptr<X11ScreenSaverSuspension> screenSaver_;
     std::unique_ptr<DesktopScreenSaverInhibitor> desktopScreenSaver_;
     std::unique_ptr<DesktopSleepInhibitor> desktopSleep_;
+    /// The thread the activities' calls are made on; stopped before the activities are released.
+    std::unique_ptr<QueueExecutor> callLane_;
     /// The activities; made once the calls connection is, released before it.
     std::unique_ptr<PowerActivityRegistry> activities_;
     std::jthread thread_;

@@ -2,8 +2,12 @@
 
 #include "core/logging/LogSink.h"
 
+#include "platform/bus/OpenBus.h"
+
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace ov {
@@ -39,8 +43,9 @@ std::string listed(const std::vector<std::string>& names) {
 
 } // namespace
 
-PowerActivityRegistry::PowerActivityRegistry(std::string appName, LogSink& log, PowerActivityCalls calls)
-    : appName_(std::move(appName)), log_(log), calls_(std::move(calls)) {}
+PowerActivityRegistry::PowerActivityRegistry(std::string appName, LogSink& log, PowerActivityCalls calls,
+                                             CallRunner runner)
+    : appName_(std::move(appName)), log_(log), calls_(std::move(calls)), runner_(std::move(runner)) {}
 
 PowerActivityRegistry::~PowerActivityRegistry() {
     // The desktop's holds go with their connections; the inhibitors' descriptors are ours.
@@ -67,8 +72,31 @@ std::string PowerActivityRegistry::reason(std::string_view appName, PowerActivit
 
 PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
     const PowerActivityToken token(Uuid::random());
+    {
+        const std::lock_guard lock(mutex_);
+        queued_.insert(token);
+    }
+    run([this, token, kind] { take(token, kind); });
+    return token;
+}
+
+void PowerActivityRegistry::run(std::function<void()> work) {
+    if (runner_) {
+        runner_(std::move(work));
+    } else {
+        work();
+    }
+}
+
+void PowerActivityRegistry::take(PowerActivityToken token, PowerActivityKind kind) {
+    const std::lock_guard turn(turn_);
+    {
+        const std::lock_guard lock(mutex_);
+        if (queued_.erase(token) == 0) {
+            return;  // ended before its turn came: nothing to take
+        }
+    }
     const std::string why = reason(appName_, kind);
-    const std::lock_guard lock(mutex_);
     Hold hold;
     InhibitorGrant grant;
     if (calls_.inhibit) {
@@ -77,12 +105,13 @@ PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
         grant.failure = "no system bus";
     }
     hold.inhibitor = grant.descriptor;
+    bool keeps = true;
     if (kind == PowerActivityKind::reachable) {
         if (hold.inhibitor) {
             askDesktop(hold, kind, why);
             sayHolders(kind, hold);
-            holds_.emplace(token, hold);
         } else {
+            keeps = false;
             log_.warning(
                 LogCategory::power,
                 "This machine could not be kept running with the lid closed (systemd-logind: " + grant.failure + ")");
@@ -97,20 +126,45 @@ PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
             keepScreensLit(hold, why);
         }
         sayHolders(kind, hold);
-        holds_.emplace(token, hold);
     }
-    log_.debug(LogCategory::power, fmt::format("Activity began: {}; {} held", toToken(kind), holds_.size()));
-    return token;
+    std::size_t count = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        if (keeps) {
+            holds_.emplace(token, hold);
+        }
+        count = holds_.size();
+    }
+    log_.debug(LogCategory::power, fmt::format("Activity began: {}; {} held", toToken(kind), count));
 }
 
 void PowerActivityRegistry::askDesktop(Hold& hold, PowerActivityKind kind, const std::string& why) {
     if (!calls_.inhibitDesktop) {
         return;
     }
-    if (auto answer = calls_.inhibitDesktop(desktopFlags(kind), why); answer.hold) {
+    auto answer = calls_.inhibitDesktop(desktopFlags(kind), why);
+    for (const auto service : {DesktopInhibitService::portal, DesktopInhibitService::gnomeSessionManager}) {
+        const bool unanswered = std::find(answer.unanswered.begin(), answer.unanswered.end(), service) !=
+                                answer.unanswered.end();
+        sayUnanswered(serviceName(service), unanswered, answer.hold && answer.heldBy == service);
+    }
+    if (answer.hold) {
         hold.desktop = std::move(answer);
     } else if (!std::exchange(hasSaidNoDesktop_, true)) {
         log_.info(LogCategory::power, "the desktop is not asked to stay awake (" + answer.failure + ")");
+    }
+}
+
+void PowerActivityRegistry::sayUnanswered(const char* service, bool unanswered, bool answered) {
+    if (unanswered) {
+        if (saidUnanswered_.insert(service).second) {
+            log_.info(LogCategory::power,
+                      fmt::format("{} did not answer within {} s: nothing waits for it, and it is asked again at "
+                                  "the next activity",
+                                  service, busCallTimeoutMicroseconds / 1'000'000));
+        }
+    } else if (answered) {
+        saidUnanswered_.erase(service);
     }
 }
 
@@ -153,7 +207,9 @@ void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
         }
     }
     if (calls_.inhibitScreenSaver) {
-        if (auto answer = calls_.inhibitScreenSaver(why); answer.cookie) {
+        auto answer = calls_.inhibitScreenSaver(why);
+        sayUnanswered("the desktop's screen saver", answer.unanswered, answer.cookie.has_value());
+        if (answer.cookie) {
             hold.screenSaverCookie = answer.cookie;
         } else if (!std::exchange(hasSaidNoDesktopScreenSaver_, true)) {
             log_.info(LogCategory::power,
@@ -164,13 +220,29 @@ void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
 }
 
 void PowerActivityRegistry::end(PowerActivityToken token) {
-    const std::lock_guard lock(mutex_);
-    const auto found = holds_.find(token);
-    if (found == holds_.end()) {
-        return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (queued_.erase(token) > 0) {
+            return;  // its holds were never taken
+        }
     }
-    const Hold hold = found->second;
-    holds_.erase(found);
+    run([this, token] { letGo(token); });
+}
+
+void PowerActivityRegistry::letGo(PowerActivityToken token) {
+    const std::lock_guard turn(turn_);
+    Hold hold;
+    std::size_t count = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = holds_.find(token);
+        if (found == holds_.end()) {
+            return;
+        }
+        hold = found->second;
+        holds_.erase(found);
+        count = holds_.size();
+    }
     if (hold.screenSaverCookie && calls_.uninhibitScreenSaver) {
         calls_.uninhibitScreenSaver(*hold.screenSaverCookie);
     }
@@ -183,7 +255,7 @@ void PowerActivityRegistry::end(PowerActivityToken token) {
     if (hold.inhibitor && calls_.release) {
         calls_.release(*hold.inhibitor);
     }
-    log_.debug(LogCategory::power, fmt::format("Activity ended; {} held", holds_.size()));
+    log_.debug(LogCategory::power, fmt::format("Activity ended; {} held", count));
 }
 
 std::size_t PowerActivityRegistry::heldCount() const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace ov {
 
@@ -28,6 +29,8 @@ struct InhibitorGrant {
 struct ScreenSaverCookie {
     std::optional<std::uint32_t> cookie;
     std::string failure;
+    /// The desktop's screen saver took the call and gave no answer in time.
+    bool unanswered = false;
 };
 
 /// The system calls the power activities are made of. The power service gives the live ones; tests
@@ -54,6 +57,14 @@ struct PowerActivityCalls {
 /// Keeps this machine awake, or its screens lit, on behalf of the display: each activity asked for
 /// is held until its token is ended.
 ///
+/// The system calls are made by the `CallRunner` the registry is given: the power service gives it
+/// a thread of its own, so a desktop service that takes a call and never answers (a portal whose
+/// backend hangs) holds up nobody who begins or ends an activity. `begin` and `end` return at once;
+/// each activity's holds are taken later, in the order the activities began, and let go in the
+/// order they ended. An activity ended before its holds were taken takes none; one whose holds are
+/// answered after it ended lets them go as soon as they are. Without a runner the calls are made at
+/// once, on the caller's thread.
+///
 /// What each kind holds, listed as `appName` and the kind's reason:
 /// - `session` (" session"): logind's idle inhibitor, so the machine takes no idle action; the
 ///   desktop asked to neither suspend nor go idle, since a desktop's own automatic suspend and
@@ -72,20 +83,29 @@ struct PowerActivityCalls {
 /// could be had (a refused idle inhibitor is said once, a missing screen saver mechanism once each).
 /// Each begin and each end of a hold is logged at debug level with the number of holds, and which
 /// of the desktop's services and logind hold a kind is said at info level ("Staying awake (…): held
-/// by …", or that no service of the desktop answered) the first time and whenever it changes. Ending a
-/// token that holds nothing changes nothing and logs nothing. Callable from any thread: the calls
-/// are made one at a time. Released, the registry lets go of the inhibitors still held.
+/// by …", or that no service of the desktop answered) the first time and whenever it changes. A
+/// desktop service that took a call and did not answer in time is said once at info level, and
+/// again after it answered and then fell silent once more. Ending a token that holds nothing
+/// changes nothing and logs nothing. Callable from any thread: the calls are made one at a time.
+/// Released, the registry lets go of the inhibitors still held; its runner is stopped first.
 class PowerActivityRegistry {
 public:
-    /// `log` outlives the registry (the power service that owns it holds the log).
-    PowerActivityRegistry(std::string appName, LogSink& log, PowerActivityCalls calls);
+    /// Runs `work` later, one piece at a time, in the order given.
+    using CallRunner = std::function<void(std::function<void()> work)>;
+
+    /// `log` outlives the registry (the power service that owns it holds the log). `runner` runs
+    /// the system calls; none: at once, on the caller's thread.
+    PowerActivityRegistry(std::string appName, LogSink& log, PowerActivityCalls calls, CallRunner runner = {});
     ~PowerActivityRegistry();
     PowerActivityRegistry(const PowerActivityRegistry&) = delete;
     PowerActivityRegistry& operator=(const PowerActivityRegistry&) = delete;
 
+    /// A new token at once; its holds are taken by the runner.
     PowerActivityToken begin(PowerActivityKind kind);
+    /// Returns at once; the token's holds are let go by the runner, once they are taken.
     void end(PowerActivityToken token);
 
+    /// The activities whose holds were taken and not yet let go.
     std::size_t heldCount() const;
     /// The reason a kind's hold is listed with.
     static std::string reason(std::string_view appName, PowerActivityKind kind);
@@ -97,8 +117,16 @@ private:
         bool suspendsScreenSaver = false;
         std::optional<std::uint32_t> screenSaverCookie;
     };
+    /// Runs `work` through the runner, or at once without one.
+    void run(std::function<void()> work);
+    /// On the runner: takes the holds of an activity not ended meanwhile.
+    void take(PowerActivityToken token, PowerActivityKind kind);
+    /// On the runner: lets go of what the token holds.
+    void letGo(PowerActivityToken token);
     /// The session's screens kept lit: both screen saver mechanisms, as far as they are offered.
     void keepScreensLit(Hold& hold, const std::string& why);
+    /// Says a desktop service that did not answer, once while it stays silent.
+    void sayUnanswered(const char* service, bool unanswered, bool answered);
     void askDesktop(Hold& hold, PowerActivityKind kind, const std::string& why);
     /// Says who holds a kind where that differs from what was last said for it.
     void sayHolders(PowerActivityKind kind, const Hold& hold);
@@ -106,13 +134,21 @@ private:
     const std::string appName_;
     LogSink& log_;
     const PowerActivityCalls calls_;
+    const CallRunner runner_;
+    // Guards the two maps only, for as long as a look or a change takes; never across a call.
     mutable std::mutex mutex_;
     std::unordered_map<PowerActivityToken, Hold> holds_;
+    /// Begun, their holds not taken yet.
+    std::unordered_set<PowerActivityToken> queued_;
+    // Held across a take or a let-go: the calls, and the said flags below, one at a time.
+    std::mutex turn_;
     bool hasSaidIdleRefused_ = false;
     bool hasSaidNoXScreenSaver_ = false;
     bool hasSaidNoDesktopScreenSaver_ = false;
     bool hasSaidNoDesktop_ = false;
     std::array<std::string, 4> saidHolders_;
+    /// The desktop services said not to answer, and not heard from since.
+    std::unordered_set<std::string> saidUnanswered_;
 };
 
 } // namespace ov

@@ -70,8 +70,11 @@ public:
     virtual AsyncQueue<PowerEvent> events() = 0;
     virtual asio::awaitable<ConsoleState> consoleState() = 0;
     /// Holds the machine awake until the token is ended; every call gives a new, independent token.
+    /// Answers without waiting for the system's services: what holds the machine is asked for
+    /// afterwards, so a service that never answers holds up no caller.
     virtual asio::awaitable<PowerActivityToken> beginActivity(PowerActivityKind kind) = 0;
-    /// Ending a token never issued or already ended does nothing.
+    /// Ending a token never issued or already ended does nothing. Returns without waiting for the
+    /// holds to be let go; they are, in the order their activities ended.
     virtual asio::awaitable<void> endActivity(PowerActivityToken token) = 0;
     /// Declares user activity, so a sleeping panel lights up.
     virtual asio::awaitable<void> lightPanel() = 0;

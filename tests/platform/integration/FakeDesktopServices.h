@@ -23,9 +23,13 @@ struct FakeServiceCall {
     bool operator==(const FakeServiceCall&) const = default;
 };
 
-/// What both fakes keep: the calls and the holds not yet ended.
+/// What both fakes keep: the calls and the holds not yet ended. Either takes its Inhibit calls and
+/// holds its answers back while told to (`holdAnswers`), as a service whose backend hangs does.
 class FakeServiceRecord {
 public:
+    void holdAnswers() { gate_.shut(); }
+    /// The answers held back are given, and the next ones at once.
+    void answer() { gate_.open(); }
     std::vector<FakeServiceCall> calls() const {
         const std::lock_guard lock(mutex_);
         return calls_;
@@ -37,6 +41,8 @@ public:
     }
 
 protected:
+    /// Called by an Inhibit handler once the call is recorded.
+    void awaitAnswer() { gate_.pass(); }
     void record(FakeServiceCall call) {
         const std::lock_guard lock(mutex_);
         calls_.push_back(std::move(call));
@@ -55,6 +61,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<FakeServiceCall> calls_;
     std::vector<std::string> held_;
+    AnswerGate gate_;
 };
 
 /// xdg-desktop-portal's org.freedesktop.portal.Inhibit. Inhibit is listed with its window, its
@@ -71,6 +78,8 @@ public:
                                    "org.freedesktop.portal.Request", requestTable, nullptr, this);
         isReady_ = served_.serve("org.freedesktop.portal.Desktop");
     }
+    // Answers what it held back, so its bus thread can end.
+    ~FakeDesktopPortal() { answer(); }
     bool isReady() const { return isReady_; }
 
 private:
@@ -99,6 +108,7 @@ private:
         }
         sd_bus_message_exit_container(call);
         fake.record({"Inhibit", {window, std::to_string(flags), reason}});
+        fake.awaitAnswer();
         if (fake.refuses_) {
             return sd_bus_reply_method_errorf(call, SD_BUS_ERROR_UNKNOWN_INTERFACE,
                                               "No such interface org.freedesktop.portal.Inhibit");
@@ -150,6 +160,7 @@ public:
                                  this);
         isReady_ = served_.serve("org.gnome.SessionManager");
     }
+    ~FakeGnomeSessionManager() { answer(); }
     bool isReady() const { return isReady_; }
 
 private:
@@ -163,6 +174,7 @@ private:
             return read;
         }
         fake.record({"Inhibit", {application, std::to_string(window), reason, std::to_string(flags)}});
+        fake.awaitAnswer();
         const std::uint32_t cookie = ++fake.lastCookie_;
         fake.hold(std::to_string(cookie));
         return sd_bus_reply_method_return(call, "u", cookie);

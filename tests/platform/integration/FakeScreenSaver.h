@@ -1,7 +1,8 @@
 #pragma once
 
 // A desktop's org.freedesktop.ScreenSaver played on a D-Bus daemon of a test's own: it hands out a
-// cookie for each Inhibit and takes it back with UnInhibit, and lists both calls in order.
+// cookie for each Inhibit and takes it back with UnInhibit, and lists both calls in order. Told to
+// hold its answers back, it takes Inhibit calls and answers none until told to answer.
 
 #include "platform/integration/ServedConnection.h"
 
@@ -30,10 +31,13 @@ public:
                                  table, this);
         isReady_ = served_.serve("org.freedesktop.ScreenSaver");
     }
+    ~FakeScreenSaver() { gate_.open(); }
     FakeScreenSaver(const FakeScreenSaver&) = delete;
     FakeScreenSaver& operator=(const FakeScreenSaver&) = delete;
 
     bool isReady() const { return isReady_; }
+    void holdAnswers() { gate_.shut(); }
+    void answer() { gate_.open(); }
     std::vector<Call> calls() const {
         const std::lock_guard lock(mutex_);
         return calls_;
@@ -52,11 +56,15 @@ private:
         if (const int read = sd_bus_message_read(call, "ss", &application, &reason); read < 0) {
             return read;
         }
+        {
+            const std::lock_guard lock(fake.mutex_);
+            fake.calls_.push_back({"Inhibit", {application, reason}});
+        }
+        fake.gate_.pass();
         std::uint32_t cookie = 0;
         {
             const std::lock_guard lock(fake.mutex_);
             cookie = ++fake.lastCookie_;
-            fake.calls_.push_back({"Inhibit", {application, reason}});
             fake.held_.push_back(cookie);
         }
         return sd_bus_reply_method_return(call, "u", cookie);
@@ -87,6 +95,7 @@ private:
     std::vector<Call> calls_;
     std::vector<std::uint32_t> held_;
     std::uint32_t lastCookie_ = 40;
+    AnswerGate gate_;
     ServedConnection served_;
 };
 

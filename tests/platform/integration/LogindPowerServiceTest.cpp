@@ -78,6 +78,18 @@ void logindFinish(asio::awaitable<void> call) {
     io.run();
 }
 
+/// Begins an activity and waits until its holds were answered or given up on.
+PowerActivityToken began(LogindPowerService& service, PowerActivityKind kind) {
+    const auto token = logindFinish(service.beginActivity(kind));
+    service.finishCalls();
+    return token;
+}
+/// Ends an activity and waits until its holds were let go.
+void ended(LogindPowerService& service, PowerActivityToken token) {
+    logindFinish(service.endActivity(token));
+    service.finishCalls();
+}
+
 /// Waits (a generous real-time safety net, never a measure) for the next event on the stream.
 std::optional<PowerEvent> nextLogindEvent(AsyncQueue<PowerEvent>& events) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -209,10 +221,10 @@ TEST_F(LogindBus, EachHoldIsABlockInhibitorHeldUntilItsTokenEnds) {
     ASSERT_TRUE(logind.isReady());
     const auto service = power();
     const auto before = logind.inhibitors().size();
-    const auto session = logindFinish(service->beginActivity(PowerActivityKind::session));
-    const auto waiting = logindFinish(service->beginActivity(PowerActivityKind::waiting));
-    const auto reachable = logindFinish(service->beginActivity(PowerActivityKind::reachable));
-    const auto streaming = logindFinish(service->beginActivity(PowerActivityKind::streaming));
+    const auto session = began(*service, PowerActivityKind::session);
+    const auto waiting = began(*service, PowerActivityKind::waiting);
+    const auto reachable = began(*service, PowerActivityKind::reachable);
+    const auto streaming = began(*service, PowerActivityKind::streaming);
     const auto holds = logind.inhibitors();
     ASSERT_EQ(holds.size(), before + 4);
     struct Expected {
@@ -232,13 +244,13 @@ TEST_F(LogindBus, EachHoldIsABlockInhibitorHeldUntilItsTokenEnds) {
         EXPECT_TRUE(isHeld(hold)) << expected[index].why;
     }
 
-    logindFinish(service->endActivity(session));
+    ended(*service, session);
     EXPECT_TRUE(releasedInTime(holds[before]));
     EXPECT_TRUE(isHeld(holds[before + 1]));
-    logindFinish(service->endActivity(session));  // ending twice does nothing
+    ended(*service, session);  // ending twice does nothing
     EXPECT_TRUE(isHeld(holds[before + 1]));
     for (const auto& token : {waiting, reachable, streaming}) {
-        logindFinish(service->endActivity(token));
+        ended(*service, token);
     }
     for (std::size_t index = 1; index < 4; ++index) {
         EXPECT_TRUE(releasedInTime(holds[before + index])) << expected[index].why;
@@ -251,15 +263,15 @@ TEST_F(LogindBus, OnlyASessionHoldsTheDesktopsScreenSaverOffUntilItEnds) {
     testing::FakeScreenSaver desktop(bus->address());
     ASSERT_TRUE(desktop.isReady());
     const auto service = power();
-    const auto waiting = logindFinish(service->beginActivity(PowerActivityKind::waiting));
+    const auto waiting = began(*service, PowerActivityKind::waiting);
     EXPECT_TRUE(desktop.calls().empty()) << "waiting lets the screens sleep";
-    const auto session = logindFinish(service->beginActivity(PowerActivityKind::session));
+    const auto session = began(*service, PowerActivityKind::session);
     ASSERT_EQ(desktop.held().size(), 1U);
     ASSERT_EQ(desktop.calls().size(), 1U);
     EXPECT_EQ(desktop.calls()[0].arguments, (std::vector<std::string>{"Orvane", "Orvane session"}));
-    logindFinish(service->endActivity(session));
+    ended(*service, session);
     EXPECT_TRUE(desktop.held().empty());
-    logindFinish(service->endActivity(waiting));
+    ended(*service, waiting);
     EXPECT_EQ(desktop.calls().size(), 2U);
 }
 
@@ -302,8 +314,8 @@ TEST_F(LogindBus, TheDesktopIsAskedToStayAwakeAsItsOwnProgramsAskAndLetGoWhenThe
             ASSERT_TRUE(screenSaver->isReady());
         }
         const auto service = power();
-        const auto waiting = logindFinish(service->beginActivity(PowerActivityKind::waiting));
-        const auto session = logindFinish(service->beginActivity(PowerActivityKind::session));
+        const auto waiting = began(*service, PowerActivityKind::waiting);
+        const auto session = began(*service, PowerActivityKind::session);
         if (portal) {
             const auto calls = portal->calls();
             ASSERT_EQ(calls.size(), 2U);
@@ -327,13 +339,13 @@ TEST_F(LogindBus, TheDesktopIsAskedToStayAwakeAsItsOwnProgramsAskAndLetGoWhenThe
         const auto lines = log->messages(LogCategory::power);
         EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(said)), 1) << ::testing::PrintToString(lines);
 
-        logindFinish(service->endActivity(session));
+        ended(*service, session);
         if (screenSaver) {
             EXPECT_TRUE(screenSaver->held().empty());
         }
         const std::size_t waitingHeld = portal ? portal->held().size() : gnome ? gnome->held().size() : 0U;
         EXPECT_EQ(waitingHeld, portal || gnome ? 1U : 0U) << "the wait still holds the desktop";
-        logindFinish(service->endActivity(waiting));
+        ended(*service, waiting);
         if (portal) {
             EXPECT_TRUE(portal->held().empty());
         }
@@ -341,6 +353,111 @@ TEST_F(LogindBus, TheDesktopIsAskedToStayAwakeAsItsOwnProgramsAskAndLetGoWhenThe
             EXPECT_TRUE(gnome->held().empty());
         }
     }
+}
+
+/// Waits (a generous real-time safety net, never a measure) until `holds` is true.
+bool inTime(const std::function<bool()>& holds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!holds() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return holds();
+}
+
+/// The desktop's services of these tests, each holding back its answers.
+struct SilentDesktop {
+    explicit SilentDesktop(const std::string& address) : portal(address), gnome(address), screenSaver(address) {
+        portal.holdAnswers();
+        gnome.holdAnswers();
+        screenSaver.holdAnswers();
+    }
+    bool isReady() const { return portal.isReady() && gnome.isReady() && screenSaver.isReady(); }
+    void answer() {
+        portal.answer();
+        gnome.answer();
+        screenSaver.answer();
+    }
+    testing::FakeDesktopPortal portal;
+    testing::FakeGnomeSessionManager gnome;
+    testing::FakeScreenSaver screenSaver;
+};
+
+TEST_F(LogindBus, BeginningAndEndingWaitForNoDesktopServiceAndTheHoldsFollowTheirAnswers) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    SilentDesktop desktop(bus->address());
+    ASSERT_TRUE(desktop.isReady());
+    const auto service = power();
+    const auto before = logind.inhibitors().size();
+    // The activity is under way before any of the desktop's services answered.
+    const auto session = logindFinish(service->beginActivity(PowerActivityKind::session));
+    ASSERT_TRUE(inTime([&] { return desktop.portal.calls().size() == 1; })) << "the portal is asked";
+    desktop.answer();
+    service->finishCalls();
+    EXPECT_EQ(desktop.portal.held().size(), 1U) << "the portal's late answer is the activity's hold";
+    EXPECT_EQ(desktop.screenSaver.held().size(), 1U);
+    ASSERT_EQ(logind.inhibitors().size(), before + 1);
+    const auto lines = log->messages(LogCategory::power);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         std::string("Staying awake (session): held by the desktop portal, the desktop's screen saver "
+                                     "and systemd-logind")),
+              1)
+        << ::testing::PrintToString(lines);
+    ended(*service, session);
+    EXPECT_TRUE(desktop.portal.held().empty());
+    EXPECT_TRUE(desktop.screenSaver.held().empty());
+    EXPECT_TRUE(releasedInTime(logind.inhibitors()[before]));
+}
+
+TEST_F(LogindBus, AnActivityThatEndedBeforeItsHoldsWereAnsweredLetsThemGoAsTheyAre) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    SilentDesktop desktop(bus->address());
+    ASSERT_TRUE(desktop.isReady());
+    const auto service = power();
+    const auto first = logindFinish(service->beginActivity(PowerActivityKind::session));
+    const auto second = logindFinish(service->beginActivity(PowerActivityKind::waiting));
+    ASSERT_TRUE(inTime([&] { return desktop.portal.calls().size() == 1; })) << "the first activity's call is under way";
+    logindFinish(service->endActivity(first));
+    logindFinish(service->endActivity(second));
+    desktop.answer();
+    service->finishCalls();
+    EXPECT_TRUE(desktop.portal.held().empty()) << "the late hold is let go at once";
+    EXPECT_TRUE(desktop.screenSaver.held().empty());
+    std::vector<std::string> portalCalls;
+    for (const auto& call : desktop.portal.calls()) {
+        portalCalls.push_back(call.member);
+    }
+    EXPECT_EQ(portalCalls, (std::vector<std::string>{"Inhibit", "Close"}))
+        << "the second activity, ended before its turn, asks for nothing";
+    EXPECT_TRUE(inTime([&] {
+        const auto inhibitors = logind.inhibitors();
+        return std::none_of(inhibitors.begin(), inhibitors.end(), [](const auto& inhibitor) {
+            return inhibitor.mode == "block" && isHeld(inhibitor);
+        });
+    }));
+}
+
+TEST_F(LogindBus, EachDesktopServiceThatDoesNotAnswerIsSaidOnce) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    SilentDesktop desktop(bus->address());
+    ASSERT_TRUE(desktop.isReady());
+    const auto service = power();
+    // Each service is asked by both activities and gives up after its time.
+    logindFinish(service->beginActivity(PowerActivityKind::session));
+    logindFinish(service->beginActivity(PowerActivityKind::session));
+    service->finishCalls();
+    const auto lines = log->messages(LogCategory::power);
+    for (const char* name : {"the desktop portal", "GNOME's session manager", "the desktop's screen saver"}) {
+        const auto said = std::string(name) +
+                          " did not answer within 2 s: nothing waits for it, and it is asked again at the next activity";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1) << said << "\n in " << ::testing::PrintToString(lines);
+    }
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         std::string("Staying awake (session): no service of the desktop answered; held by "
+                                     "systemd-logind alone")),
+              1);
 }
 
 TEST_F(LogindBus, AnAnnouncedSleepWaitsUntilItMayProceedAndIsWaitedForAgainAfterTheWake) {
@@ -375,14 +492,14 @@ TEST_F(LogindBus, AHoldLogindRefusesIsStillGrantedAndSaidOnceAndTheLidHoldEachTi
     ASSERT_TRUE(logind.isReady());
     logind.grantsInhibitors = false;
     const auto service = power();
-    const auto first = logindFinish(service->beginActivity(PowerActivityKind::session));
-    const auto second = logindFinish(service->beginActivity(PowerActivityKind::waiting));
-    const auto lid = logindFinish(service->beginActivity(PowerActivityKind::reachable));
-    logindFinish(service->beginActivity(PowerActivityKind::reachable));
+    const auto first = began(*service, PowerActivityKind::session);
+    const auto second = began(*service, PowerActivityKind::waiting);
+    const auto lid = began(*service, PowerActivityKind::reachable);
+    began(*service, PowerActivityKind::reachable);
     EXPECT_NE(first, second);
     EXPECT_NE(second, lid);
-    logindFinish(service->endActivity(first));
-    logindFinish(service->endActivity(lid));
+    ended(*service, first);
+    ended(*service, lid);
     std::size_t delay = 0;
     std::size_t idle = 0;
     std::size_t lidClosed = 0;

@@ -10,11 +10,41 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
 namespace ov::testing {
+
+/// A fake's answers held back while it is shut: the fake's bus thread waits in its handler, as a
+/// service waits on a backend that hangs, and answers once the gate opens. Open at first; a fake
+/// opens it as it goes, so its thread can end.
+class AnswerGate {
+public:
+    void shut() {
+        const std::lock_guard lock(mutex_);
+        isOpen_ = false;
+    }
+    void open() {
+        {
+            const std::lock_guard lock(mutex_);
+            isOpen_ = true;
+        }
+        opened_.notify_all();
+    }
+    /// On the fake's bus thread: returns once the gate is open.
+    void pass() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return isOpen_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool isOpen_ = true;
+};
 
 /// A fake declares it as its last member, so the thread stops before the fake's state goes.
 class ServedConnection {

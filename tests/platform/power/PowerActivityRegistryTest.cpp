@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,10 +82,25 @@ struct RegistryScene {
     RecordedCalls system;
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::optional<PowerActivityRegistry> registry;
+    /// The calls given to the runner and not run yet, when the scene runs them itself.
+    std::vector<std::function<void()>> queued;
 
     RegistryScene& make() {
         registry.emplace("Orvane", *log, system.calls());
         return *this;
+    }
+    /// A registry whose calls wait until `runQueued`, as they wait on the power service's thread.
+    RegistryScene& makeDeferred() {
+        registry.emplace("Orvane", *log, system.calls(),
+                         [this](std::function<void()> work) { queued.push_back(std::move(work)); });
+        return *this;
+    }
+    void runQueued() {
+        for (std::size_t index = 0; index < queued.size(); ++index) {
+            auto work = std::move(queued[index]);
+            work();
+        }
+        queued.clear();
     }
     std::vector<std::string> lines(LogLevel level) const {
         std::vector<std::string> said;
@@ -268,6 +284,89 @@ TEST(PowerActivityRegistry, WhoHoldsAKindIsSaidAgainOnlyWhenItChanges) {
                      "screen saver and systemd-logind",
                      "Staying awake (waiting): held by the desktop portal and systemd-logind",
                      "Staying awake (waiting): held by GNOME's session manager and systemd-logind"}));
+}
+
+TEST(PowerActivityRegistry, BeginAndEndReturnAtOnceAndTheRunnerTakesAndLetsGoInTheirOrder) {
+    RegistryScene scene;
+    scene.makeDeferred();
+    const auto waiting = scene.registry->begin(PowerActivityKind::waiting);
+    const auto session = scene.registry->begin(PowerActivityKind::session);
+    EXPECT_TRUE(scene.system.taken().empty()) << "nothing is asked on the caller's thread";
+    EXPECT_EQ(scene.registry->heldCount(), 0U);
+    scene.runQueued();
+    EXPECT_EQ(scene.system.taken(),
+              (Lines{"inhibit idle / Orvane waiting for a Computer", "inhibit desktop 4 / Orvane waiting for a Computer",
+                     "inhibit idle / Orvane session", "inhibit desktop 12 / Orvane session", "suspend",
+                     "inhibit screen saver / Orvane session"}));
+    scene.registry->end(session);
+    scene.registry->end(waiting);
+    EXPECT_TRUE(scene.system.taken().empty());
+    EXPECT_EQ(scene.registry->heldCount(), 2U) << "let go by the runner, not by the caller";
+    scene.runQueued();
+    EXPECT_EQ(scene.system.taken(), (Lines{"uninhibit screen saver 7", "resume", "release desktop 2", "release 101",
+                                           "release desktop 1", "release 100"}))
+        << "in the order the activities ended";
+    EXPECT_EQ(scene.registry->heldCount(), 0U);
+}
+
+TEST(PowerActivityRegistry, AnActivityEndedBeforeItsTurnTakesNothingAndLogsNothing) {
+    RegistryScene scene;
+    scene.makeDeferred();
+    const auto ended = scene.registry->begin(PowerActivityKind::session);
+    const auto kept = scene.registry->begin(PowerActivityKind::waiting);
+    scene.registry->end(ended);
+    scene.runQueued();
+    EXPECT_EQ(scene.system.taken(),
+              (Lines{"inhibit idle / Orvane waiting for a Computer", "inhibit desktop 4 / Orvane waiting for a Computer"}));
+    EXPECT_EQ(scene.lines(LogLevel::debug), Lines{"Activity began: waiting; 1 held"});
+    scene.registry->end(kept);
+    scene.runQueued();
+}
+
+TEST(PowerActivityRegistry, EachDesktopServiceThatDidNotAnswerIsSaidOnceWhileItStaysSilent) {
+    RegistryScene scene;
+    bool silent = true;
+    auto calls = scene.system.calls();
+    calls.inhibitDesktop = [&silent](std::uint32_t, const std::string&) {
+        DesktopInhibition answer;
+        if (silent) {
+            answer.failure = "the desktop portal: Connection timed out; GNOME's session manager: Connection timed out";
+            answer.unanswered = {DesktopInhibitService::portal, DesktopInhibitService::gnomeSessionManager};
+        } else {
+            answer.hold = 1;
+        }
+        return answer;
+    };
+    calls.inhibitScreenSaver = [&silent](const std::string&) {
+        ScreenSaverCookie answer;
+        if (silent) {
+            answer.failure = "Connection timed out";
+            answer.unanswered = true;
+        } else {
+            answer.cookie = 3;
+        }
+        return answer;
+    };
+    PowerActivityRegistry registry("Orvane", *scene.log, calls);
+    const auto said = [&scene](const std::string& service) {
+        const auto lines = scene.lines(LogLevel::info);
+        return std::count(lines.begin(), lines.end(),
+                          service + " did not answer within 2 s: nothing waits for it, and it is asked again at the "
+                                    "next activity");
+    };
+    registry.begin(PowerActivityKind::session);
+    registry.begin(PowerActivityKind::session);
+    for (const char* service : {"the desktop portal", "GNOME's session manager", "the desktop's screen saver"}) {
+        EXPECT_EQ(said(service), 1) << service;
+    }
+    // The portal and the screen saver answer, then fall silent again: said once more.
+    silent = false;
+    registry.begin(PowerActivityKind::session);
+    silent = true;
+    registry.begin(PowerActivityKind::session);
+    EXPECT_EQ(said("the desktop portal"), 2);
+    EXPECT_EQ(said("the desktop's screen saver"), 2);
+    EXPECT_EQ(said("GNOME's session manager"), 1) << "not asked where the portal held, so not heard from";
 }
 
 TEST(PowerActivityRegistry, ReleasedItLetsGoOfTheInhibitorsStillHeld) {
