@@ -1,6 +1,11 @@
 #include "platform/workspace/FreedesktopNotifications.h"
 
+#include "core/concurrency/Task.h"
 #include "platform/bus/OpenBus.h"
+#include "platform/security/QueueExecutor.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_awaitable.hpp>
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -84,7 +89,29 @@ std::optional<std::vector<std::string>> serverCapabilities(sd_bus* bus, NotifyCa
 } // namespace
 
 FreedesktopNotificationService::FreedesktopNotificationService(Setup setup, LogSink& log)
-    : setup_(std::move(setup)), log_(log), state_(State{}) {}
+    : setup_(std::move(setup)), log_(log), state_(State{}),
+      calls_(std::make_unique<QueueExecutor>("ov-notify-calls")) {}
+
+FreedesktopNotificationService::~FreedesktopNotificationService() = default;
+
+// A notification server that takes a call and never answers holds up its own thread, never the
+// caller's executor: each operation runs there and the caller resumes with its answer. The body is
+// handed over type-erased, as the actors' hops hand theirs, and kept with its captures until it ends.
+asio::awaitable<bool> FreedesktopNotificationService::requestAuthorization() {
+    return asio::co_spawn(calls_->executor(),
+                          detail::AwaitableMaker<bool>([this]() -> asio::awaitable<bool> { co_return authorise(); }),
+                          asio::use_awaitable);
+}
+
+asio::awaitable<void> FreedesktopNotificationService::post(UserNotification notification) {
+    return asio::co_spawn(calls_->executor(),
+                          detail::AwaitableMaker<void>(
+                              [this, notification = std::move(notification)]() -> asio::awaitable<void> {
+                                  postNow(notification);
+                                  co_return;
+                              }),
+                          asio::use_awaitable);
+}
 
 std::string FreedesktopNotificationService::escapedMarkup(std::string_view body) {
     std::string out;
@@ -120,11 +147,11 @@ void FreedesktopNotificationService::tellUnavailable(const std::string& reason) 
     }
 }
 
-asio::awaitable<bool> FreedesktopNotificationService::requestAuthorization() {
+bool FreedesktopNotificationService::authorise() {
     NotifyBus bus(setup_.busAddress);
     if (!bus.isOpen()) {
         tellUnavailable("there is no session bus (" + bus.failure() + ")");
-        co_return false;
+        return false;
     }
     NotifyCallError error;
     int result = 0;
@@ -134,13 +161,13 @@ asio::awaitable<bool> FreedesktopNotificationService::requestAuthorization() {
         } else {
             log_.warning(notificationsLog, "Notifications could not be authorised: " + error.text(result));
         }
-        co_return false;
+        return false;
     }
     state_.withLock([](State& state) { state.lastUnavailable.clear(); });
-    co_return true;
+    return true;
 }
 
-asio::awaitable<void> FreedesktopNotificationService::post(UserNotification notification) {
+void FreedesktopNotificationService::postNow(const UserNotification& notification) {
     NotifyBus bus(setup_.busAddress);
     if (!bus.isOpen()) {
         tellUnavailable("there is no session bus (" + bus.failure() + ")");
@@ -208,7 +235,6 @@ asio::awaitable<void> FreedesktopNotificationService::post(UserNotification noti
         }
         state.lastUnavailable.clear();
     });
-    co_return;
 }
 
 } // namespace ov

@@ -13,6 +13,8 @@
 
 namespace ov {
 
+class QueueExecutor;
+
 /// User notifications through the desktop's notification server: `org.freedesktop.Notifications`
 /// on the session bus, over sd-bus. Notifications are allowed while a server answers on the bus;
 /// there is no prompt to ask.
@@ -26,8 +28,9 @@ namespace ov {
 /// (`notAuthorized`), and says why once in the log (category `notifications`); a server that refuses
 /// a notification makes it `failed`, with the server's reason logged as a warning.
 ///
-/// Threads: callable from any task; each operation opens its own short connection to the bus and
-/// waits at most two seconds for an answer, on the caller's thread.
+/// Threads: callable from any task. The calls are made on a thread of the service's own, one
+/// operation at a time, each on its own short connection to the bus and waiting at most two seconds
+/// for an answer; the caller's executor is free meanwhile and resumes with the answer.
 class FreedesktopNotificationService final : public UserNotificationService {
 public:
     struct Setup {
@@ -42,6 +45,7 @@ public:
 
     /// `log` outlives the service.
     FreedesktopNotificationService(Setup setup, LogSink& log);
+    ~FreedesktopNotificationService() override;
 
     asio::awaitable<bool> requestAuthorization() override;
     asio::awaitable<void> post(UserNotification notification) override;
@@ -50,6 +54,9 @@ public:
     static std::string escapedMarkup(std::string_view body);
 
 private:
+    // On the calls' thread.
+    bool authorise();
+    void postNow(const UserNotification& notification);
     /// Why nothing can be shown, said once per reason.
     void tellUnavailable(const std::string& reason);
 
@@ -60,6 +67,8 @@ private:
         std::string lastUnavailable;
     };
     LockedValue<State> state_;
+    /// Where the bus calls are made; the last member, so it stops before the rest goes.
+    std::unique_ptr<QueueExecutor> calls_;
 };
 
 } // namespace ov

@@ -3,12 +3,15 @@
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/RunNow.h"
 #include "platform/TemporaryFolder.h"
+#include "platform/integration/ServedConnection.h"
 #include "platform/integration/ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <asio/use_future.hpp>
 
 #include <systemd/sd-bus.h>
@@ -16,6 +19,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace ov::freedesktop_notifications_test {
@@ -84,6 +88,7 @@ public:
         });
     }
     ~FakeNotificationServer() {
+        answers.open();
         thread_ = {};
         sd_bus_slot_unref(slot_);
         sd_bus_flush_close_unref(bus_);
@@ -95,6 +100,8 @@ public:
         return received_;
     }
     std::atomic<bool> refuses{false};
+    /// Shut: Notify calls are taken and answered only once it opens.
+    testing::AnswerGate answers;
 
 private:
     static int onNotify(sd_bus_message* message, void* self, sd_bus_error* error) {
@@ -108,6 +115,7 @@ private:
             sd_bus_message_skip(message, "asa{sv}") < 0 || sd_bus_message_read(message, "i", &received.timeout) < 0) {
             return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "unreadable notification");
         }
+        server.answers.pass();
         if (server.refuses) {
             return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "the server is full");
         }
@@ -198,6 +206,33 @@ TEST_F(FreedesktopNotificationsTest, ANotificationReachesTheServerAsTheMonitorSe
     EXPECT_NE(seen.find("string \"An update is ready\""), std::string::npos) << seen;
     EXPECT_NE(seen.find("string \"Orvane 2.1 installs when you quit.\""), std::string::npos) << seen;
     EXPECT_TRUE(log->messages(LogCategory::notifications).empty());
+}
+
+TEST_F(FreedesktopNotificationsTest, AServerThatHoldsItsAnswerHoldsUpNotTheCallersExecutor) {
+    FakeNotificationServer server(bus.address(), false);
+    ASSERT_TRUE(server.isReady());
+    server.answers.shut();
+    auto notifications = service(bus.address());
+    asio::io_context caller;  // one thread, the caller's
+    std::optional<bool> posted;
+    // Made here, not in the coroutine below: gcc 12 destroys a co_await operand's temporaries twice.
+    auto posting = notifications.post({"update", "An update is ready", "Orvane 2.1 installs when you quit."});
+    asio::co_spawn(
+        caller,
+        [&]() -> asio::awaitable<void> {
+            try {
+                co_await std::move(posting);
+                posted = true;
+            } catch (const UserNotificationError&) {
+                posted = false;
+            }
+        },
+        asio::detached);
+    // Runs only where the posting left the caller's thread free: the server answers then.
+    asio::post(caller, [&server] { server.answers.open(); });
+    caller.run();
+    EXPECT_EQ(posted, std::optional<bool>(true)) << "the notification was not posted";
+    EXPECT_EQ(server.received().size(), 1U);
 }
 
 TEST_F(FreedesktopNotificationsTest, AServerThatReadsMarkupGetsTheBodyAsText) {
