@@ -5,13 +5,17 @@
 // soon as it does on a desktop without those services, and its session lives on.
 
 #include "app/e2e/ProgramOnLink.h"
+#include "core/settings/ApplicationState.h"
 #include "platform/integration/FakeDesktopServices.h"
 #include "platform/integration/FakeScreenSaver.h"
 #include "platform/integration/PrivateBus.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -108,6 +112,13 @@ protected:
         program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / folder,
                                                     ORVANE_PROGRAM, display.busAddress());
         program->setEnvironment("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+        // A returning user's profile: no first run stands before the stage.
+        ApplicationState returning;
+        returning.role = Role::display;
+        returning.onboardedRoles = {Role::display};
+        const auto settings = program->folder() / "config" / "orvane";
+        std::filesystem::create_directories(settings);
+        std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
         const auto started = Clock::now();
         program->start();
         std::string port;
