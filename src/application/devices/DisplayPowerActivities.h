@@ -29,9 +29,12 @@ class LogSink;
 /// computer is held; otherwise, while the display is open to computers on mains power, the one
 /// `waiting` activity; otherwise none. New holders are begun before old ones end, and a caller of
 /// `keepPanelAwake`, `setAvailable` or `powerSourceChanged` returns only once the held activities
-/// matched the wanted ones at some moment after its call. A sleep request sleeps the screens only
-/// when no other computer's picture shows, nobody used this machine in the last minute (unless the
-/// input went to an asking computer) and no asking computer is being woken by this display.
+/// matched the wanted ones at some moment after its call. Matching means holding the port's tokens:
+/// the port answers at once and asks the system's services for the holds on a thread of its own, so
+/// neither a caller nor this actor's strand waits for a service that is slow to answer. A sleep
+/// request sleeps the screens only when no other computer's picture shows, nobody used this machine
+/// in the last minute (unless the input went to an asking computer) and no asking computer is being
+/// woken by this display.
 class DisplayPowerActivities final : public Actor, public std::enable_shared_from_this<DisplayPowerActivities> {
 public:
     /// Who holds one power activity.
