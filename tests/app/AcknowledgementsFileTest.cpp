@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 namespace ov::app::acknowledgements_file_test {
 namespace {
@@ -147,6 +149,30 @@ TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLi
         EXPECT_EQ(list[index].notice.find("packaging"), std::string::npos) << expected[index].component;
     }
     std::filesystem::remove_all(root);
+}
+
+/// The list the build wrote for the program itself: each library once, by its own name, with a
+/// licence named and told, and nothing of the Debian packaging.
+TEST(AcknowledgementsFileTest, TheProgramsListNamesEachLibraryOnceWithItsLicence) {
+    const auto list = AcknowledgementsFile::read(ORVANE_BUILT_ACKNOWLEDGEMENTS);
+    ASSERT_GE(list.size(), 10U) << ORVANE_BUILT_ACKNOWLEDGEMENTS;
+    std::set<std::string> names;
+    // A Debian runtime package's name: a library's name with its soname's number (libavcodec59,
+    // libx265-199, libqt6gui6).
+    const std::regex packageName(R"(^lib[a-z0-9+.-]*[a-z][0-9]+$|^lib[a-z0-9+.-]*-[0-9]+$)");
+    for (const auto& entry : list) {
+        EXPECT_TRUE(names.insert(entry.component).second) << entry.component << " is listed twice";
+        EXPECT_FALSE(std::regex_search(entry.component, packageName)) << entry.component << " is a package's name";
+        EXPECT_FALSE(entry.licence.empty()) << entry.component << " names no licence";
+        EXPECT_EQ(entry.licence.find("/usr/share/doc"), std::string::npos) << entry.component;
+        EXPECT_GT(entry.notice.size(), entry.licence.size()) << entry.component << " tells no licence";
+        for (const char* packaging : {"debianized", "Debian packaging", "was downloaded from"}) {
+            EXPECT_EQ(entry.notice.find(packaging), std::string::npos) << entry.component << ": " << packaging;
+        }
+    }
+    for (const char* library : {"Qt", "FFmpeg", "OpenSSL", "Opus", "libjpeg-turbo", "x264", "Asio"}) {
+        EXPECT_TRUE(names.contains(library)) << library << " is not listed";
+    }
 }
 
 } // namespace
