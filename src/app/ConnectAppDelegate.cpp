@@ -13,7 +13,6 @@
 #include "platform/display/XlibConnectionLoss.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/store/PreferencesSuite.h"
-#include "text/ValueFormat.h"
 #include "ui/kit/AppIcon.h"
 
 #include <QApplication>
@@ -111,11 +110,7 @@ std::optional<int> answeredWithoutRunning(const LaunchArguments& arguments,
         return 0;
     case LaunchArguments::Request::version:
         if (environment) {
-            // The form About shows: "0.1 (1)".
-            std::fputs(launchVersionText(executable, ValueFormat::marketingVersion(environment->version.marketing) + " (" +
-                                                         std::to_string(environment->version.build) + ")")
-                           .c_str(),
-                       stdout);
+            std::fputs(launchVersionText(executable, environment->shownVersion()).c_str(), stdout);
             return 0;
         }
         break; // the manifest's failure is told below

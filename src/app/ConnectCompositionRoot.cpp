@@ -215,7 +215,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         finishing(1);
         co_return;
     }
-    log_->info(appLog, fmt::format("{} {} runs the display role", environment_.name, environment_.version.description()));
+    log_->info(appLog, fmt::format("{} {} runs the display role", environment_.name, environment_.shownVersion()));
     if (socket) {
         instanceSocket_ = InstanceSocket::hold(
             runtime_.executor(), *socket,

@@ -1,5 +1,7 @@
 #include "app/ConnectEnvironment.h"
 
+#include "text/ValueFormat.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -35,6 +37,10 @@ std::optional<std::string> optionalText(const nlohmann::json& manifest, std::str
 }
 
 } // namespace
+
+std::string ConnectEnvironment::shownVersion() const {
+    return fmt::format("{} ({})", ValueFormat::marketingVersion(version.marketing), version.build);
+}
 
 std::expected<ConnectEnvironment, Failure> ConnectEnvironment::read(const nlohmann::json& manifest) {
     if (!manifest.is_object()) {

@@ -36,6 +36,9 @@ struct ConnectEnvironment {
     /// The manifest file this environment was loaded from; empty when read from a value.
     std::filesystem::path manifestFile;
 
+    /// The version as About shows it, "0.1 (1)": `--version` and the log say it in this form too.
+    std::string shownVersion() const;
+
     /// The advertised service type; none when the manifest's text is not a valid one.
     std::optional<DNSServiceType> serviceType() const { return DNSServiceType::make(serviceTypeText); }
 

@@ -31,7 +31,7 @@ LaunchArguments readLaunchArguments(int argc, const char* const* argv);
 
 /// "Usage: orvane [OPTION]..." and what the program does, as `--help` prints it.
 std::string launchHelpText(const std::string& executable, const std::string& name);
-/// "orvane 0.1.0", as `--version` prints it.
+/// "orvane 0.1 (1)", as `--version` prints it.
 std::string launchVersionText(const std::string& executable, const std::string& version);
 
 /// Why the program cannot start: one sentence of what is wrong and what to do.

@@ -81,6 +81,7 @@ namespace ov {
     X(exportPrompt, "advanced.exportPrompt")                                                                 \
     X(exportFailed, "advanced.exportFailed")                                                                 \
     X(showLogs, "advanced.showLogs")                                                                         \
+    X(exportWindow, "advanced.exportWindow")                                                                 \
     X(logsNotShown, "advanced.logsNotShown")                                                                 \
     X(logsFolder, "advanced.logsFolder")                                                                     \
     X(resetAll, "advanced.resetAll")                                                                         \
@@ -165,6 +166,7 @@ std::string logLevelTitle() { return text(Key::logLevel); }
 std::string exportDiagnosticsTitle() { return text(Key::exportDiagnostics); }
 std::string exportMessage() { return text(Key::exportMessage); }
 std::string exportPrompt() { return text(Key::exportPrompt); }
+std::string exportWindowTitle() { return text(Key::exportWindow); }
 std::string exportFailedMessage(std::string_view file, std::string_view folder) {
     return catalog().format(Key::exportFailed, std::string(file), std::string(folder));
 }

@@ -65,6 +65,8 @@ std::string logLevelTitle();
 std::string exportDiagnosticsTitle();
 std::string exportMessage();
 std::string exportPrompt();
+/// The title of the window that chooses where the diagnostics go: the command that opened it.
+std::string exportWindowTitle();
 /// A diagnostics archive that could not be written: its file name and the folder's name.
 std::string exportFailedMessage(std::string_view file, std::string_view folder);
 std::string showLogsTitle();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 
 namespace ov::app::acknowledgements_file_test {
 namespace {
@@ -74,44 +76,103 @@ void writeCopyright(const std::filesystem::path& docs, const std::string& packag
     std::ofstream(docs / package / "copyright", std::ios::binary) << text;
 }
 
-TEST(AcknowledgementsFileTest, TheBuildListsWhatTheProgramHoldsWithWholeCopyrightLines) {
+TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLicencesNameAndText) {
     const auto root = std::filesystem::temp_directory_path() / "orvane-ack-build";
     std::filesystem::remove_all(root);
     const auto docs = root / "doc";
-    // A holder's word on a line of its own, a paragraph mark, and a second stanza that is not the
-    // program's; a first line that says Copyright itself and a holder continued on the next line;
-    // a header-only library's development package.
-    writeCopyright(docs, "libfoo1",
+    // Two packages of one source: a holder's word on a line of its own, a paragraph mark, a
+    // licence whose text is a paragraph of its own, and a paragraph of the Debian packaging that
+    // is not the program's.
+    const std::string ffmpegCopyright =
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n"
+        "Files: *\nCopyright:\n Copyright\n 2000-2008 Foo Makers\n .\n 2009 Bar Person\nLicense: LGPL-2.1+\n\n"
+        "Files: debian/*\nCopyright: 2010 Packager\nLicense: GPL-2+\n\n"
+        "License: GPL-2+\n The packaging's licence.\n\n"
+        "License: LGPL-2.1+\n This library is free software.\n .\n On Debian systems, see LGPL-2.1.\n";
+    writeCopyright(docs, "libavcodec59", ffmpegCopyright);
+    writeCopyright(docs, "libavutil57", ffmpegCopyright);
+    // A first line that says Copyright itself, a holder continued on the next line and the
+    // licence's text in the files' own paragraph.
+    writeCopyright(docs, "libopus0",
                    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n"
-                   "Files: *\nCopyright:\n Copyright\n 2000-2008 Foo Makers\n .\n 2009 Bar Person\n"
-                   "License: BSD-3-clause\n\nFiles: debian/*\nCopyright: 2010 Packager\nLicense: GPL-2+\n");
-    writeCopyright(docs, "libbar2",
-                   "Files: *\nCopyright: Copyright (C) 2001-2011 Xiph.Org,\n           Jean-Marc Valin\nLicense: BSD-3-clause\n");
-    writeCopyright(docs, "libbaz3", "Files: *\nCopyright: 2015 Baz People\nLicense: MIT\n");
-    writeCopyright(docs, "libasio-dev", "Files: *\nCopyright: 2003-2022 Christopher M. Kohlhoff\nLicense: BSL-1.0\n");
+                   "Files: *\nCopyright: Copyright (C) 2001-2011 Xiph.Org,\n           Jean-Marc Valin\n"
+                   "License: BSD-3-clause\n Redistribution and use are permitted; [see below].\n");
+    // A choice of licences, each with its own paragraph.
+    writeCopyright(docs, "libqt6core6",
+                   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n"
+                   "Files: *\nCopyright: 2016-2022 The Qt Company Ltd.\nLicense: LGPL-3 or GPL-2\n\n"
+                   "License: LGPL-3\n The LGPL, version 3.\n\nLicense: GPL-2\n The GPL, version 2.\n");
+    // A file in free form, which opens with notes on its Debian packaging.
+    writeCopyright(docs, "libxfixes3",
+                   "This package was downloaded from\nhttps://xorg.example/releases/\n\n"
+                   "Debian packaging by Some One <one@debian.example>.\n\n"
+                   "Copyright \u00a9 2001,2003 Keith Packard\n\n"
+                   "Permission to use, copy, modify, distribute, and sell this software.\n");
+    writeCopyright(docs, "libasio-dev",
+                   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n"
+                   "Files: *\nCopyright: 2003-2022 Christopher M. Kohlhoff\nLicense: BSL-1.0\n\n"
+                   "License: BSL-1.0\n Boost Software License - Version 1.0\n");
 
-    const auto list = builtList(docs, "libfoo1;libbar2;libbaz3", "Asio=libasio-dev|JSON for Modern C++=nlohmann-json3-dev");
+    const auto list = builtList(docs, "libavcodec59=ffmpeg;libavutil57=ffmpeg;libopus0=opus;libqt6core6=qt6-base;"
+                                      "libxfixes3=libxfixes;libunknown1",
+                                "Asio=libasio-dev|JSON for Modern C++=nlohmann-json3-dev");
     struct Row {
         std::string component;
         std::string licence;
         std::string notice;
     };
     const std::vector<Row> expected{
-        {"Asio", "BSL-1.0", "Copyright 2003-2022 Christopher M. Kohlhoff"},
-        // No copyright file in the fixture: the name alone, and where the licence would be.
-        {"JSON for Modern C++", "see /usr/share/doc/nlohmann-json3-dev/copyright", ""},
-        {"libbar2", "BSD-3-clause", "Copyright (C) 2001-2011 Xiph.Org,\nJean-Marc Valin"},
-        {"libbaz3", "MIT", "Copyright 2015 Baz People"},
-        {"libfoo1", "BSD-3-clause", "Copyright 2000-2008 Foo Makers\n2009 Bar Person"},
+        {"Asio", "BSL-1.0", "Copyright 2003-2022 Christopher M. Kohlhoff\n\nBoost Software License - Version 1.0"},
+        {"FFmpeg", "LGPL-2.1+",
+         "Copyright 2000-2008 Foo Makers\n2009 Bar Person\n\nThis library is free software.\n\nOn Debian systems, see "
+         "LGPL-2.1."},
+        // No copyright file in the fixture: the name alone.
+        {"JSON for Modern C++", "", ""},
+        {"libunknown1", "", ""},
+        {"libXfixes", "MIT",
+         "Copyright \u00a9 2001,2003 Keith Packard\n\nPermission to use, copy, modify, distribute, and sell this "
+         "software."},
+        {"Opus", "BSD-3-clause",
+         "Copyright (C) 2001-2011 Xiph.Org,\nJean-Marc Valin\n\nRedistribution and use are permitted; [see below]."},
+        {"Qt", "LGPL-3 or GPL-2",
+         "Copyright 2016-2022 The Qt Company Ltd.\n\nThe LGPL, version 3.\n\nThe GPL, version 2."},
     };
     ASSERT_EQ(list.size(), expected.size());
     for (std::size_t index = 0; index < expected.size(); ++index) {
         EXPECT_EQ(list[index].component, expected[index].component) << index;
         EXPECT_EQ(list[index].licence, expected[index].licence) << expected[index].component;
         EXPECT_EQ(list[index].notice, expected[index].notice) << expected[index].component;
-        EXPECT_EQ(list[index].component.find("-dev"), std::string::npos) << "a package only the build needs";
+        for (const char* packaging : {"-dev", "debian/", "Packager", "downloaded", "Debian packaging", "see /usr/share"}) {
+            EXPECT_EQ(list[index].component.find(packaging), std::string::npos) << expected[index].component;
+            EXPECT_EQ(list[index].licence.find(packaging), std::string::npos) << expected[index].component;
+        }
+        EXPECT_EQ(list[index].notice.find("packaging"), std::string::npos) << expected[index].component;
     }
     std::filesystem::remove_all(root);
+}
+
+/// The list the build wrote for the program itself: each library once, by its own name, with a
+/// licence named and told, and nothing of the Debian packaging.
+TEST(AcknowledgementsFileTest, TheProgramsListNamesEachLibraryOnceWithItsLicence) {
+    const auto list = AcknowledgementsFile::read(ORVANE_BUILT_ACKNOWLEDGEMENTS);
+    ASSERT_GE(list.size(), 10U) << ORVANE_BUILT_ACKNOWLEDGEMENTS;
+    std::set<std::string> names;
+    // A Debian runtime package's name: a library's name with its soname's number (libavcodec59,
+    // libx265-199, libqt6gui6).
+    const std::regex packageName(R"(^lib[a-z0-9+.-]*[a-z][0-9]+$|^lib[a-z0-9+.-]*-[0-9]+$)");
+    for (const auto& entry : list) {
+        EXPECT_TRUE(names.insert(entry.component).second) << entry.component << " is listed twice";
+        EXPECT_FALSE(std::regex_search(entry.component, packageName)) << entry.component << " is a package's name";
+        EXPECT_FALSE(entry.licence.empty()) << entry.component << " names no licence";
+        EXPECT_EQ(entry.licence.find("/usr/share/doc"), std::string::npos) << entry.component;
+        EXPECT_GT(entry.notice.size(), entry.licence.size()) << entry.component << " tells no licence";
+        for (const char* packaging : {"debianized", "Debian packaging", "was downloaded from"}) {
+            EXPECT_EQ(entry.notice.find(packaging), std::string::npos) << entry.component << ": " << packaging;
+        }
+    }
+    for (const char* library : {"Qt", "FFmpeg", "OpenSSL", "Opus", "libjpeg-turbo", "x264", "Asio"}) {
+        EXPECT_TRUE(names.contains(library)) << library << " is not listed";
+    }
 }
 
 } // namespace

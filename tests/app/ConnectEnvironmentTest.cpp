@@ -33,6 +33,30 @@ TEST(ConnectEnvironment, ReadsEveryFactOfACompleteManifest) {
     EXPECT_FALSE(environment->updatePublicKey);
 }
 
+TEST(ConnectEnvironment, TheVersionIsShownAsAboutShowsIt) {
+    const struct {
+        const char* version;
+        const char* build;
+        const char* shown;
+    } cases[] = {{"0.1.0", "1", "0.1 (1)"}, {"2.1.3", "7", "2.1.3 (7)"}, {"3", "12", "3 (12)"}, {"1.0.0.0", "2", "1.0 (2)"}};
+    for (const auto& c : cases) {
+        auto manifest = fullManifest();
+        manifest["version"] = c.version;
+        manifest["build"] = c.build;
+        const auto environment = ConnectEnvironment::read(manifest);
+        ASSERT_TRUE(environment) << c.version;
+        EXPECT_EQ(environment->shownVersion(), c.shown) << c.version;
+    }
+}
+
+TEST(ConnectEnvironment, TheProgramsManifestWritesItsVersionAsAboutShowsIt) {
+    // The diagnostics summary and the analytics say the version as the manifest writes it; About,
+    // --version and the log in the shown form. Written so, they all say the same.
+    const auto environment = ConnectEnvironment::load(ORVANE_PROGRAM_MANIFEST);
+    ASSERT_TRUE(environment) << environment.error().description;
+    EXPECT_EQ(environment->version.description(), environment->shownVersion());
+}
+
 TEST(ConnectEnvironment, AMissingEmptyOrMistypedRequiredFactIsNamed) {
     struct Case {
         const char* key;

@@ -62,6 +62,8 @@ TEST(DiagnosticsExportWindowsTest, TheSaveDialogOffersTheArchiveUnderThePrograms
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text().toStdString(), "Orvane Diagnostics");
     EXPECT_EQ(dialog->defaultSuffix().toStdString(), "zip");
+    // A window a command opened is titled with that command, without the "…" that promised it.
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Export Diagnostics");
     dialog->reject();
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value()) << "a dialog closed without a choice answers none";
@@ -102,7 +104,8 @@ TEST(DiagnosticsExportWindowsTest, MessagesAreTitledAndFramedAsTheDesktopsOwn) {
     };
     const Row rows[]{
         {"a failed export", failed, "Orvane"},
-        {"logs no file manager shows", logs, AdvancedWording::showLogsTitle()},
+        // An alert is titled with the program's name, whichever command led to it: its text says the rest.
+        {"logs no file manager shows", logs, "Orvane"},
         {"the offer to move", moveQuestion.get(), ""},
     };
     for (const Row& row : rows) {

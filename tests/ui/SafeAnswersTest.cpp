@@ -103,6 +103,8 @@ TEST(SafeAnswersTest, TheStageQuestionsThatGiveLeaveReturnWithTheRefusalAndTheRe
         c.ask();
         ASSERT_NE(scene.panel.dialog(), nullptr);
         EXPECT_EQ(scene.button(0)->text().toStdString(), c.first) << "the buttons keep their order";
+        EXPECT_EQ(scene.panel.dialog()->windowTitle().toStdString(), "Orvane")
+            << "a question is titled with the program's name, never with itself cut short in the title bar";
         for (std::size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(scene.button(i)->isDefault(), i == c.expectedDefault) << "button " << i;
         }

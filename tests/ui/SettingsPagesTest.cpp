@@ -315,7 +315,7 @@ TEST(SettingsPagesTest, ShowLogsWithoutAFileManagerSaysInAnAlertWhereTheLogsAre)
     ASSERT_EQ(alerts.size(), 1u) << "Show Logs says nothing";
     QMessageBox* alert = alerts.front();
     EXPECT_EQ(alert->objectName().toStdString(), "logsNotShown");
-    EXPECT_EQ(alert->windowTitle().toStdString(), AdvancedWording::showLogsTitle());
+    EXPECT_EQ(alert->windowTitle().toStdString(), "Orvane") << "an alert, titled as every alert is";
     EXPECT_EQ(alert->icon(), QMessageBox::Warning);
     EXPECT_EQ(alert->text().toStdString(), "The logs couldn\u2019t be shown in a file manager.");
     EXPECT_EQ(alert->informativeText().toStdString(), "They are in the folder \u201c" + folder + "\u201d.");

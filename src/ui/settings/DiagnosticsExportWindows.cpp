@@ -55,8 +55,10 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
         // The name the archive is offered under, without its extension (the dialog adds it), in the
         // home folder, where the desktop's own save dialogs start (not wherever the program was
         // started from).
+        // Titled with the command that opened it, as the desktop titles its save dialogs; its
+        // button says what it does.
         auto* dialog = new QFileDialog(
-            over ? over() : nullptr, QString::fromStdString(AdvancedWording::exportPrompt()), QDir::homePath(),
+            over ? over() : nullptr, QString::fromStdString(AdvancedWording::exportWindowTitle()), QDir::homePath(),
             QStringLiteral("Zip (*.zip)"));
         dialog->selectFile(
             QString::fromStdString(ValueFormat::spaced(AboutWording::appName(), AdvancedWording::diagnosticsGroupTitle())));
@@ -88,8 +90,8 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
     };
     dialogs.reportLogsNotShown = [over](const std::filesystem::path& folder, std::function<void()> dismissed) {
         // Without a file manager the person goes to the folder themselves: its whole path, which
-        // they can select and copy.
-        auto* alert = openAlert(over, AdvancedWording::showLogsTitle(),
+        // they can select and copy. An alert, titled with the program's name as the others are.
+        auto* alert = openAlert(over, CommonWording::appName(),
                                 QString::fromStdString(AdvancedWording::logsNotShownMessage()),
                                 QString::fromStdString(AdvancedWording::logsFolderDetail(folder.string())),
                                 QStringLiteral("logsNotShown"), std::move(dismissed));

@@ -2,6 +2,7 @@
 
 #include "ui/kit/AnswerGuard.h"
 #include "ui/stage/ConnectQuitContent.h"
+#include "text/CommonWording.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -82,7 +83,9 @@ void StageAlertPanel::show(const presentation::StageAlert& alert, std::function<
     dismiss();
     auto* dialog = new AnsweringDialog();
     dialog->setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
-    dialog->setWindowTitle(QString::fromStdString(alert.message));
+    // A question is titled with the program's name, as every alert of the program is: its text
+    // asks it, and a window manager would cut a question short in the title bar.
+    dialog->setWindowTitle(QString::fromStdString(CommonWording::appName()));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(textLabel(alert.message, true));
     layout->addWidget(textLabel(alert.informative, false));

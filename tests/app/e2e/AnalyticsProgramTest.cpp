@@ -125,7 +125,7 @@ TEST_F(AnalyticsProgram, WithConsentTheStageViewAndTheDisplayRolesPropertiesReac
         return std::find(lines.begin(), lines.end(), wanted) != lines.end();
     };
     EXPECT_TRUE(holds(nlohmann::json{{"userProperty", "role"}, {"value", "display"}}));
-    EXPECT_TRUE(holds(nlohmann::json{{"userProperty", "app_version"}, {"value", "0.1.0 (1)"}}));
+    EXPECT_TRUE(holds(nlohmann::json{{"userProperty", "app_version"}, {"value", "0.1 (1)"}}));
     // The stage window appeared: its screen view went through the same front.
     EXPECT_TRUE(holds(nlohmann::json{{"event", "screen_view"},
                                      {"parameters", {{"screen_class", "stage"}, {"screen_name", "stage"}}}}));

@@ -167,7 +167,8 @@ TEST_F(ProgramUpdate, Version010InstallsTheSigned011AndTheNewProcessRunsTheDispl
     EXPECT_EQ(fs::read_symlink(fs::path(folder()) / "home" / ".local" / "bin" / "orvane"),
               tree / "current" / "bin" / "orvane");
     const auto log = this->program->log();
-    EXPECT_LT(log.find("Orvane 0.1.0 (1) runs the display role"), log.find("] quitting"));
+    // The version in the form About and --version show it: "0.1", not its manifest's "0.1.0".
+    EXPECT_LT(log.find("Orvane 0.1 (1) runs the display role"), log.find("] quitting"));
     EXPECT_LT(log.find("] quitting"), log.find("Orvane 0.1.1 (2) runs the display role"))
         << "the new process started after the old one quit";
 }

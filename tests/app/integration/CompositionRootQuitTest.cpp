@@ -33,6 +33,10 @@ namespace {
 
 QApplication& rootQuitApplication() {
     static QApplication* app = [] {
+        // One application a process: the suite's other files may have made it already.
+        if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            return made;
+        }
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "app_tests";
