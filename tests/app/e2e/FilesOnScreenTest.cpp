@@ -11,6 +11,7 @@
 #include "app/e2e/XDesk.h"
 
 #include "core/settings/ApplicationState.h"
+#include "text/CommonWording.h"
 #include "transport/crypto/Crypto.h"
 
 #include <X11/Xlib.h>
@@ -59,8 +60,8 @@ std::string digestOf(const std::string& bytes) {
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
-/// The start of the files question's title, whatever the computer's name.
-const std::string questionTitle = "Share this computer";
+/// The files question is a dialog titled, as every question of the program, with its name.
+const std::string questionTitle = CommonWording::appName();
 
 /// A question's buttons along its bottom edge on `shot`, left to right: the row where their lower
 /// edges run, as long runs of pixels unlike the question's own background, and each run's ends.
@@ -125,10 +126,10 @@ protected:
     /// The files question once it is on screen.
     std::optional<e2e::XDesk::Place> awaitQuestion(e2e::XDesk& desk, std::chrono::milliseconds timeout = 15s) {
         const auto until = std::chrono::steady_clock::now() + timeout;
-        auto found = desk.windowTitleStarting(questionTitle);
+        auto found = desk.dialogTitled(questionTitle);
         while (!found && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(50ms);
-            found = desk.windowTitleStarting(questionTitle);
+            found = desk.dialogTitled(questionTitle);
         }
         return found;
     }
@@ -137,7 +138,7 @@ protected:
     void returnAsItAppearsAnswersNothing(e2e::XDesk& desk) {
         pressKey(screen.display(), XK_Return);
         std::this_thread::sleep_for(400ms);
-        EXPECT_TRUE(desk.windowTitleStarting(questionTitle)) << "a Return as the question appeared took it down";
+        EXPECT_TRUE(desk.dialogTitled(questionTitle)) << "a Return as the question appeared took it down";
         const std::string said = computer->output();
         EXPECT_EQ(said.find("files access allowed"), std::string::npos) << "a Return as the question appeared shared";
         EXPECT_EQ(said.find("files access denied"), std::string::npos) << "a Return as the question appeared answered";
@@ -146,7 +147,7 @@ protected:
     /// Clicks the question's first button, Share, where the screenshot `shot` shows it.
     void clickShare(e2e::XDesk& desk, const std::optional<ui::xvfbtest::Screenshot>& shot) {
         ASSERT_TRUE(shot);
-        const auto question = desk.windowTitleStarting(questionTitle);
+        const auto question = desk.dialogTitled(questionTitle);
         ASSERT_TRUE(question) << "the question went";
         const auto buttons = buttonsOf(*shot, *question);
         ASSERT_TRUE(buttons) << "no two buttons along the question's bottom edge";

@@ -2,6 +2,7 @@
 
 #include "app/e2e/XWindowTitle.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -68,6 +69,12 @@ public:
     std::optional<Place> windowTitleStarting(const std::string& start) {
         return search(DefaultRootWindow(connection_), [&](const std::string& name) { return name.starts_with(start); });
     }
+    /// The viewable dialog window (a question or an alert) titled `title`: the program titles its
+    /// questions with its own name, as its stage window may be.
+    std::optional<Place> dialogTitled(const std::string& title) {
+        return search(DefaultRootWindow(connection_), [&](const std::string& name) { return name == title; },
+                      [&](Window window) { return isDialog(window); });
+    }
     /// The window titled `title` once it is viewable, for at most `timeout`.
     std::optional<Place> awaitWindow(const std::string& title, std::chrono::milliseconds timeout) {
         const auto until = std::chrono::steady_clock::now() + timeout;
@@ -80,9 +87,10 @@ public:
     }
 
 private:
-    std::optional<Place> search(Window window, const std::function<bool(const std::string&)>& matches) {
+    std::optional<Place> search(Window window, const std::function<bool(const std::string&)>& matches,
+                                const std::function<bool(Window)>& kind = {}) {
         if (const auto name = titleOf(window)) {
-            const bool found = matches(*name);
+            const bool found = matches(*name) && (!kind || kind(window));
             XWindowAttributes attributes{};
             if (found && XGetWindowAttributes(connection_, window, &attributes) != 0 &&
                 attributes.map_state == IsViewable) {
@@ -102,7 +110,7 @@ private:
         }
         std::optional<Place> found;
         for (unsigned index = 0; index < count && !found; ++index) {
-            found = search(children[index], matches);
+            found = search(children[index], matches, kind);
         }
         if (children != nullptr) {
             XFree(children);
@@ -110,6 +118,30 @@ private:
         return found;
     }
     std::optional<std::string> titleOf(Window window) { return windowTitle(connection_, window); }
+    /// Whether the window says it is a dialog (`_NET_WM_WINDOW_TYPE_DIALOG`).
+    bool isDialog(Window window) {
+        const Atom typeProperty = XInternAtom(connection_, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dialog = XInternAtom(connection_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(connection_, window, typeProperty, 0, 16, False, XA_ATOM, &actualType, &format, &count,
+                               &remaining, &data) != Success ||
+            data == nullptr) {
+            return false;
+        }
+        bool found = false;
+        if (format == 32) {
+            const auto* types = reinterpret_cast<const Atom*>(data);
+            for (unsigned long index = 0; index < count && !found; ++index) {
+                found = types[index] == dialog;
+            }
+        }
+        XFree(data);
+        return found;
+    }
     void settle() {
         XSync(connection_, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
