@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -320,16 +321,56 @@ bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::o
         fromAddress += address && book.address == address ? 1 : 0;
     }
     if (address && fromAddress >= maximumSessionsPerAddress) {
-        return giveWay(connection, address, fromAddress);
+        return giveWay(connection, address, fromAddress, address);
     }
     if (kept >= maximumSessions) {
-        return giveWay(connection, std::nullopt, kept);
+        return giveWay(connection, std::nullopt, kept, address);
     }
     return true;
 }
 
+std::optional<InstallationID> ConnectionRouting::crowdingAddressMember(const std::optional<PeerIPAddress>& from) const {
+    std::map<PeerIPAddress, std::size_t> held;
+    for (const auto& [computer, book] : books_) {
+        if (!book.isLeaving && book.address && book.address != from) {
+            ++held[*book.address];
+        }
+    }
+    const auto busiest = std::ranges::max_element(held, {}, &std::pair<const PeerIPAddress, std::size_t>::second);
+    if (busiest == held.end() || busiest->second <= maximumSessionsBeforeOthers) {
+        return std::nullopt;
+    }
+    const SessionBook* oldest = nullptr;
+    std::optional<InstallationID> chosen;
+    for (const auto& [computer, book] : books_) {
+        if (book.isLeaving || book.address != busiest->first) {
+            continue;
+        }
+        if (!oldest || book.greetedAt < oldest->greetedAt) {
+            oldest = &book;
+            chosen = computer;
+        }
+    }
+    return chosen;
+}
+
+void ConnectionRouting::sayRefused(std::string refusal) {
+    // A crowd is refused many times a second; a line a minute says as much.
+    const auto now = environment_.clock->now();
+    if (refusalSaidAt_ && now - *refusalSaidAt_ < refusalLogInterval) {
+        ++refusalsUnsaid_;
+        return;
+    }
+    if (refusalsUnsaid_ > 0) {
+        refusal += fmt::format(" ({} more were refused since the last such line)", refusalsUnsaid_);
+    }
+    environment_.log->warning(routingLog, refusal);
+    refusalSaidAt_ = now;
+    refusalsUnsaid_ = 0;
+}
+
 bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address,
-                                     std::size_t count) {
+                                std::size_t count, const std::optional<PeerIPAddress>& from) {
     const auto where = address ? " from " + registryAddressText(address) : std::string();
     const auto counted = [&](const SessionBook& book) {
         return !book.isLeaving && (!address || book.address == address);
@@ -371,11 +412,21 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
             chosen = computer;
         }
     }
+    if (!chosen && !address) {
+        // Every place is taken by computers that stream: one address that holds far more than a
+        // host runs makes room for a computer from elsewhere.
+        if (const auto crowding = crowdingAddressMember(from)) {
+            const auto crowd = registryAddressText(books_.at(*crowding).address);
+            endSession(*crowding, fmt::format("it gives way to connection {} from {}: {} Computers are connected, "
+                                              "more than {} of them from {}, and it connected first of those",
+                                              connection.description(), registryAddressText(from), count,
+                                              maximumSessionsBeforeOthers, crowd));
+            return true;
+        }
+    }
     if (!chosen) {
-        environment_.log->warning(routingLog,
-                                  fmt::format("connection {} refused: {} Computers are connected{}, each of them has "
-                                              "announced a stream",
-                                              connection.description(), count, where));
+        sayRefused(fmt::format("connection {} refused: {} Computers are connected{}, each of them has announced a stream",
+                               connection.description(), count, where));
         return false;
     }
     endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are connected{}, and it is the "

@@ -76,7 +76,10 @@ protected:
 /// `maximumSessionsPerAddress` of them from one address (those whose connections have all ended
 /// included), and a newcomer is refused only when every one of those it is counted with has a live
 /// connection and has announced a stream; a session whose connections have all ended gives way
-/// before any connected one; a computer that said
+/// before any connected one; when every place is taken, an address that holds more than
+/// `maximumSessionsBeforeOthers` of them makes room for a newcomer from another address (its computer
+/// connected longest ago leaves), so no one address keeps the others out; a refusal is logged at
+/// most once a `refusalLogInterval`, with the count of those not logged; a computer that said
 /// it sleeps and left counts against `maximumAsleepSessions` as soon as its connection ended; a
 /// plain connection never takes the place of an encrypted session, nor a greeting the place of a
 /// bound key. Not thread-safe: the registry calls it on its strand; its own tasks come back there
@@ -86,6 +89,10 @@ public:
     static constexpr std::size_t maximumUnrouted = 64;
     static constexpr std::size_t maximumSessions = 24;
     static constexpr std::size_t maximumSessionsPerAddress = 16;
+    /// What one address holds before it gives way to newcomers from elsewhere in a full table: a
+    /// host runs one computer, or a few in virtual machines; far more is a crowd.
+    static constexpr std::size_t maximumSessionsBeforeOthers = 8;
+    static constexpr TimeSpan refusalLogInterval = TimeSpan::seconds(60);
     static constexpr std::size_t maximumAsleepSessions = 8;
     static constexpr std::size_t maximumBoundComputers = 256;
     static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
@@ -138,7 +145,15 @@ private:
     std::optional<std::string> identityRefusal(const RoutedConnection& connection,
                                                const InstallationID& computer) const;
     bool makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address);
-    bool giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address, std::size_t count);
+    /// Makes room among the sessions from `address` (all of them when none) for `connection`, which
+    /// comes from `from`; false when it is refused.
+    bool giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address, std::size_t count,
+                 const std::optional<PeerIPAddress>& from);
+    /// In a full table, the session of the address holding more than its share of places that
+    /// gives way to a newcomer from `from`; none when no address holds that many.
+    std::optional<InstallationID> crowdingAddressMember(const std::optional<PeerIPAddress>& from) const;
+    /// Logs a refusal, or counts it while one was logged less than `refusalLogInterval` ago.
+    void sayRefused(std::string refusal);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
                          std::shared_ptr<const HeardOnConnection> heard);
     asio::awaitable<void> bindPresentedKey(const RoutedConnection& connection, const RememberedPeer& peer);
@@ -204,6 +219,8 @@ private:
     std::map<ConnectionID, InstallationID> routedTo_;
     std::map<InstallationID, PeerIdentityKey> boundKeys_;
     bool boundKeysFullSaid_ = false;
+    std::optional<MonotonicInstant> refusalSaidAt_;
+    std::size_t refusalsUnsaid_ = 0;
     Task<void> asleepSweep_;
     Task<void> heapReturn_;
     std::optional<MonotonicInstant> nextHeapReturn_;

@@ -168,6 +168,11 @@ public:
     static constexpr std::size_t maximumSessions = ConnectionRouting::maximumSessions;
     /// Connected computers from one address at once: one host cannot fill the table by itself.
     static constexpr std::size_t maximumSessionsPerAddress = ConnectionRouting::maximumSessionsPerAddress;
+    /// Places one address keeps in a full table against a computer from elsewhere; beyond it, its
+    /// computer that connected first gives way.
+    static constexpr std::size_t maximumSessionsBeforeOthers = ConnectionRouting::maximumSessionsBeforeOthers;
+    /// A refusal of a newcomer is logged at most this often; the next line counts those left out.
+    static constexpr TimeSpan refusalLogInterval = ConnectionRouting::refusalLogInterval;
     /// Sessions of computers that said they sleep and left, kept to be shown asleep and woken.
     static constexpr std::size_t maximumAsleepSessions = ConnectionRouting::maximumAsleepSessions;
     /// Installations bound to an identity key; beyond it a newcomer's key is not remembered (the

@@ -13,6 +13,8 @@
 #include <asio/detached.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <functional>
+
 namespace ov {
 
 namespace {
@@ -57,7 +59,7 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
       cable_(std::move(facts.cable)),
       connections_(strand(), environment_.clock, environment_.log, mailbox_, *this),
-      settle_(computer_, state_, *mailbox_, *board_, *activities_, *this),
+      settle_(computer_, state_, *mailbox_, *board_, activities_, *this),
       facts_(environment_, computer_, *board_, *this, facts.brightness),
       devices_(environment_, computer_, mailbox_, *this, std::move(facts.soundOutput), facts.volumeReport,
                facts.playerVolume),
@@ -249,7 +251,11 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             co_return;
         },
         [&](const A::RememberComputer& r) -> asio::awaitable<void> {
-            co_await environment_.peerRecords->rememberLastComputer(r.peer);
+            // Named, not written inside the co_await (GCC 12 destroys such a temporary too early).
+            std::function<asio::awaitable<void>()> remember = [records = environment_.peerRecords, peer = r.peer] {
+                return records->rememberLastComputer(peer);
+            };
+            co_await awaitOutside(std::move(remember));
             board_->rememberComputer(r.peer);
         },
         [&](const A::FollowComputerWake& w) -> asio::awaitable<void> { co_await followComputerWake(w.cue); },
@@ -262,13 +268,17 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             co_return;
         },
         [&](const A::SessionEnded& e) -> asio::awaitable<void> {
-            co_await activities_->forget(computer_);
+            std::function<asio::awaitable<void>()> forget = [activities = activities_, computer = computer_] {
+                return activities->forget(computer);
+            };
+            co_await awaitOutside(std::move(forget));
             recordEnd(e.cause);
         },
         [&](const A::LightPanel&) -> asio::awaitable<void> {
             log().info(LogCategory::power,
                        "the wake notice of Computer " + computer_.uuidString() + ": lighting the panel");
-            co_await activities_->lightPanel();
+            std::function<asio::awaitable<void>()> light = [activities = activities_] { return activities->lightPanel(); };
+            co_await awaitOutside(std::move(light));
         },
         [&](const A::RemovePicture&) -> asio::awaitable<void> {
             pictures_.removePicture();

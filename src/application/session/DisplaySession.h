@@ -136,11 +136,12 @@ private:
     asio::awaitable<void> adopt(GreetedConnection& greeted);
     void beginLifetime();
     asio::awaitable<void> connectionClosed(const ConnectionID& connection, const ConnectionClosureCause& cause);
-    /// Awaits what `request` asks of the stage, which serves every computer in turn and may keep a
-    /// session waiting long; a connection that ends meanwhile is ended at once rather than when
-    /// its input's turn comes.
+    /// Awaits what `request` asks of another party (the stage, which serves every computer in turn;
+    /// the power activities, which wait on the desktop's services), any of which may keep a session
+    /// waiting long; a connection that ends meanwhile is ended at once rather than when its input's
+    /// turn comes, so a computer that left is gone from the session whatever it still waits for.
     template <class T>
-    asio::awaitable<T> fromStage(std::function<asio::awaitable<T>()> request);
+    asio::awaitable<T> fromOutside(std::function<asio::awaitable<T>()> request);
     /// Ends every adopted connection whose end waits in the mailbox.
     asio::awaitable<void> actOnWaitingEnds();
     void close(const ConnectionID& connection, ConnectionCloseReason reason) { connections_.close(connection, reason); }
@@ -189,6 +190,7 @@ private:
     bool showsComputer(const ConnectionID& connection) const override;
     bool hasConfiguredStream() const override;
     asio::awaitable<void> showSurface(bool wanted) override;
+    asio::awaitable<void> awaitOutside(std::function<asio::awaitable<void>()> request) override;
     asio::awaitable<void> openSurface();
     asio::awaitable<void> closeSurface();
     asio::awaitable<void> followStage() override;
@@ -267,7 +269,7 @@ private:
     std::optional<DisplayPanel> panel_;
     std::optional<DisplayPanel> statedPanel_;
     bool awaitsFirstFrame_ = false;
-    /// Ends are being acted on ahead of their turn: a stage request made meanwhile just waits.
+    /// Ends are being acted on ahead of their turn: an outside request made meanwhile just waits.
     bool actsOnWaitingEnds_ = false;
     SessionSettle settle_;
     SessionMachineFacts facts_;

@@ -56,8 +56,16 @@ asio::awaitable<void> DisplaySession::settleEnded() {
     }
 }
 
+asio::awaitable<void> DisplaySession::awaitOutside(std::function<asio::awaitable<void>()> request) {
+    std::function<asio::awaitable<bool>()> answered = [request = std::move(request)]() -> asio::awaitable<bool> {
+        co_await request();
+        co_return true;
+    };
+    co_await fromOutside(std::move(answered));
+}
+
 template <class T>
-asio::awaitable<T> DisplaySession::fromStage(std::function<asio::awaitable<T>()> request) {
+asio::awaitable<T> DisplaySession::fromOutside(std::function<asio::awaitable<T>()> request) {
     if (actsOnWaitingEnds_) {
         co_return co_await request();
     }
@@ -109,7 +117,7 @@ asio::awaitable<void> DisplaySession::openSurface() {
     // Named, not written inside the co_await (GCC 12 destroys such a temporary too early).
     std::function<asio::awaitable<std::shared_ptr<StageSurface>>()> open =
         [surfaces = environment_.surfaces, computer = computer_] { return surfaces->openSurface(computer); };
-    surface_ = co_await fromStage(std::move(open));
+    surface_ = co_await fromOutside(std::move(open));
     if (!surface_) {
         co_return;
     }
@@ -148,7 +156,7 @@ asio::awaitable<void> DisplaySession::closeSurface() {
         co_await surfaces->closeSurface(computer);
         co_return true;
     };
-    co_await fromStage(std::move(close));
+    co_await fromOutside(std::move(close));
 }
 
 asio::awaitable<void> DisplaySession::planPanel() {
@@ -157,7 +165,7 @@ asio::awaitable<void> DisplaySession::planPanel() {
     }
     std::function<asio::awaitable<std::optional<DisplayPanel>>()> plan =
         [surfaces = environment_.surfaces, computer = computer_] { return surfaces->plannedPanel(computer); };
-    panel_ = co_await fromStage(std::move(plan));
+    panel_ = co_await fromOutside(std::move(plan));
     for (const auto& id : connectionIDs()) {
         stateFacts(id);
     }

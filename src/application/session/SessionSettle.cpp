@@ -12,8 +12,9 @@ LinkKind sessionLink(LinkKind displayView, LinkKind computerView) noexcept {
 
 SessionSettle::SessionSettle(InstallationID computer, const DisplaySessionState& state,
                              const DisplaySessionMailbox& mailbox, SessionStageBoard& board,
-                             SessionPowerActivities& activities, SessionSettleHost& host)
-    : computer_(computer), state_(state), mailbox_(mailbox), board_(board), activities_(activities), host_(host) {}
+                             std::shared_ptr<SessionPowerActivities> activities, SessionSettleHost& host)
+    : computer_(computer), state_(state), mailbox_(mailbox), board_(board), activities_(std::move(activities)),
+      host_(host) {}
 
 asio::awaitable<void> SessionSettle::pass() {
     ++passes_;
@@ -36,8 +37,14 @@ asio::awaitable<void> SessionSettle::keepPanelAwake(bool wanted) {
     }
     holdsPanelAwake_ = wanted;
     const auto phase = state_.stagePhase();
-    co_await activities_.keepPanelAwake(wanted, computer_, state_.powerRequest, state_.endedWithSilentComputer,
-                                        phase && phase->kind == PhaseKind::computerAsleep);
+    // The activities wait on the desktop's services, which may take their time to answer; the
+    // request carries its facts as they are now, and the state may move on while it waits.
+    std::function<asio::awaitable<void>()> request =
+        [activities = activities_, wanted, computer = computer_, cause = state_.powerRequest,
+         silent = state_.endedWithSilentComputer, asleep = phase && phase->kind == PhaseKind::computerAsleep] {
+            return activities->keepPanelAwake(wanted, computer, cause, silent, asleep);
+        };
+    co_await host_.awaitOutside(std::move(request));
 }
 
 bool SessionSettle::wantsSurface() const {

@@ -8,6 +8,8 @@
 
 #include <asio/awaitable.hpp>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace ov {
 
@@ -19,6 +21,9 @@ public:
     virtual bool hasConfiguredStream() const = 0;
     /// Opens (`wanted`) or closes the computer's surface on the stage.
     virtual asio::awaitable<void> showSurface(bool wanted) = 0;
+    /// Awaits what `request` asks of another party; the ends of connections that come meanwhile
+    /// are acted on as they come.
+    virtual asio::awaitable<void> awaitOutside(std::function<asio::awaitable<void>()> request) = 0;
     /// The parts follow the stage as it now stands: the planned panel, microphones, desktop
     /// control, cameras and files.
     virtual asio::awaitable<void> followStage() = 0;
@@ -41,13 +46,15 @@ protected:
 /// with the session going dormant once it has ended.
 ///
 /// Promises: one `pass` per input, whatever the input; the power activities hear of the panel hold
-/// only when it changes; nothing is published once the mailbox is retired or while no computer is
-/// known. Not thread-safe: the session calls it on its strand. `state`, `mailbox`, `board`,
-/// `activities` and `host` are the session's and outlive this.
+/// only when it changes, and a connection that ends while they settle is ended meanwhile; nothing is published once the mailbox is retired or while no computer is
+/// known. Not thread-safe: the session calls it on its strand. `state`, `mailbox`, `board` and
+/// `host` are the session's and outlive this; `activities` is shared with the requests that may
+/// still wait on it once the session has let go.
 class SessionSettle {
 public:
     SessionSettle(InstallationID computer, const DisplaySessionState& state, const DisplaySessionMailbox& mailbox,
-                  SessionStageBoard& board, SessionPowerActivities& activities, SessionSettleHost& host);
+                  SessionStageBoard& board, std::shared_ptr<SessionPowerActivities> activities,
+                  SessionSettleHost& host);
 
     asio::awaitable<void> pass();
     /// Publishes the session's status now, between passes.
@@ -65,7 +72,7 @@ private:
     const DisplaySessionState& state_;
     const DisplaySessionMailbox& mailbox_;
     SessionStageBoard& board_;
-    SessionPowerActivities& activities_;
+    std::shared_ptr<SessionPowerActivities> activities_;
     SessionSettleHost& host_;
     bool holdsPanelAwake_ = false;
     std::uint64_t passes_ = 0;

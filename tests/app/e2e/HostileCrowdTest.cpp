@@ -11,9 +11,12 @@
 #include "application/registry/ConnectionRouting.h"
 #include "core/identity/Uuid.h"
 #include "transport/computer/TestComputer.h"
+#include "video/raw/RawPictureDescription.h"
 #include "wire/control/Greetings.h"
+#include "wire/control/PictureControl.h"
 #include "wire/control/SessionNotices.h"
 #include "wire/control/StreamAnnouncement.h"
+#include "wire/media/FrameHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,6 +139,79 @@ public:
             return false;
         }
     }
+    /// Connects, greets, waits for the display's greeting and shows one raw frame on a video
+    /// connection of its own, then ends the video connection and the control connection at once,
+    /// without waiting for the display to say anything about the frame. False when it could not
+    /// say that much.
+    bool showFrameAndEnd() {
+        try {
+            if (!greet()) {
+                return false;
+            }
+            sendFrame();
+            video_->finishSending();
+            video_.reset();
+            endedAt_ = std::chrono::system_clock::now();
+            connection_->finishSending();
+            connection_.reset();
+            return true;
+        } catch (const Failure& failure) {
+            refusal_ = failure.what();
+            return false;
+        }
+    }
+    /// Announces a 320x240 raw stream, joins a video connection and sends one frame on it.
+    void sendFrame() {
+        wire::StreamAnnouncement announcement;
+        announcement.generation = 1;
+        announcement.codec = wire::WireCodec::raw;
+        announcement.layout = wire::WirePixelLayout::bgra;
+        announcement.width = frameWidth;
+        announcement.height = frameHeight;
+        announcement.colour = wire::WireColourTags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709,
+                                                   wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left};
+        announcement.frameRateCap = 30;
+        send(wire::ControlMessage(announcement));
+        video_.emplace("127.0.0.1", port_, std::chrono::milliseconds(10'000), from_);
+        video_->openPlain(token_, wire::ChannelKind::video(0));
+        const video::RawPictureGeometry geometry{PixelLayout::bgra, {frameWidth, frameHeight}};
+        const auto colour = video::RawPictureDescription::capturedDesktopTags(
+            ColourTags::desktop, ColourTags::desktop, PixelLayout::bgra, wire::WireChromaLocation::left);
+        wire::FrameHeader header;
+        header.sequence = 0;
+        header.captureGeneration = 1;
+        header.flags = wire::FrameFlags::standsAlone();
+        header.content.value = *video::RawPictureDescription::picture(geometry, {geometry.visibleRowBytes(0), 0}, colour);
+        const auto& picture = *header.content.as<wire::RawPicture>();
+        auto message = header.messagePrefix();
+        message.resize(message.size() + picture.primaryPlaneLength() + picture.secondaryPlaneLength(), 0x80);
+        video_->sendFramed(message);
+    }
+    /// Waits until the display says it accepted the stream's first frame; false when it ended the
+    /// connection or said nothing in time.
+    bool frameAccepted() {
+        try {
+            for (;;) {
+                if (connection_->receiveControl().message.as<wire::FrameAccepted>()) {
+                    return true;
+                }
+            }
+        } catch (const Failure& failure) {
+            refusal_ = failure.what();
+            return false;
+        }
+    }
+    /// Says it sleeps and ends both its connections at once.
+    void sleepAndEnd() {
+        send(wire::ControlMessage(wire::SleepNotice{}));
+        if (video_) {
+            video_->finishSending();
+            video_.reset();
+        }
+        endedAt_ = std::chrono::system_clock::now();
+        connection_->finishSending();
+        connection_.reset();
+    }
     /// The installation the computer greets as.
     const Uuid& installation() const { return installation_; }
     /// When `comeAndEnd` ended the computer's side.
@@ -148,9 +225,12 @@ public:
     const std::string& refusal() const { return refusal_; }
 
 private:
+    static constexpr std::uint32_t frameWidth = 320;
+    static constexpr std::uint32_t frameHeight = 240;
+
     void sayHello() {
         connection_.emplace("127.0.0.1", port_, std::chrono::milliseconds(10'000), from_);
-        connection_->openPlain(wire::SessionToken::random(), wire::ChannelKind::control());
+        connection_->openPlain(token_, wire::ChannelKind::control());
         wire::ComputerGreeting greeting;
         greeting.identity.installation = installation_;
         greeting.identity.name = "Loopback Computer";
@@ -163,7 +243,9 @@ private:
 
     std::uint16_t port_;
     std::string from_;
+    wire::SessionToken token_ = wire::SessionToken::random();
     std::optional<computer::TestComputerConnection> connection_;
+    std::optional<computer::TestComputerConnection> video_;
     std::string refusal_;
     Uuid installation_ = Uuid::random();
     std::chrono::system_clock::time_point endedAt_;
@@ -299,9 +381,61 @@ protected:
 
     std::uint16_t portNumber() const { return static_cast<std::uint16_t>(std::stoi(port_)); }
 
+    /// A computer that left: who it greeted as and when it ended its control connection.
+    struct Departure {
+        Uuid installation;
+        std::chrono::system_clock::time_point endedAt;
+    };
+    /// How long after its end each departed computer's session said its connection had closed,
+    /// shortest first, once every session that adopted a connection has said so (or 20 s passed);
+    /// `adopted` counts those sessions.
+    std::vector<std::chrono::milliseconds> endsNoticed(const std::vector<std::optional<Departure>>& departures,
+                                                       std::size_t& adopted) const {
+        std::vector<std::chrono::milliseconds> noticed;
+        eventually(
+            [&] {
+                const auto log = program->log();
+                adopted = 0;
+                noticed.clear();
+                for (const auto& departure : departures) {
+                    if (!departure) {
+                        continue;
+                    }
+                    if (!lineWith(log, " of Computer " + departure->installation.uuidString() + " adopted").empty()) {
+                        ++adopted;
+                    }
+                    if (const auto after = endNoticedAfter(log, departure->installation, departure->endedAt)) {
+                        noticed.push_back(*after);
+                    }
+                }
+                return adopted > 0 && noticed.size() == adopted;
+            },
+            20s);
+        std::ranges::sort(noticed);
+        return noticed;
+    }
+
+    /// A computer from `from` greets, shows a frame and waits for the display to accept it; how
+    /// long that took from its connecting, none when it was refused.
+    std::optional<std::chrono::milliseconds> newcomerShowsAFrame(const std::string& from) {
+        LoopbackComputer newcomer(portNumber(), from);
+        const auto asked = std::chrono::steady_clock::now();
+        if (!newcomer.greet()) {
+            ADD_FAILURE() << "the newcomer was refused: " << newcomer.refusal();
+            return std::nullopt;
+        }
+        newcomer.sendFrame();
+        if (!newcomer.frameAccepted()) {
+            ADD_FAILURE() << "the newcomer's frame was not accepted: " << newcomer.refusal();
+            return std::nullopt;
+        }
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        newcomer.close();
+        return took;
+    }
+
     std::string port_;
 };
-
 TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrowTheProgram) {
     ASSERT_NO_FATAL_FAILURE(startListening());
     const double baseline = settledMemory();
@@ -412,10 +546,6 @@ TEST_F(HostileCrowd, AFloodOfComputersFromOneHostThatEndAtOnceLeavesRoomAndEachE
     // computer of its own, announces a stream and ends its side straight away.
     constexpr int cycles = 600;
     constexpr int together = 12;
-    struct Departure {
-        Uuid installation;
-        std::chrono::system_clock::time_point endedAt;
-    };
     std::vector<std::optional<Departure>> departures(cycles);
     std::atomic<int> unsaid = 0;
     const auto started = std::chrono::steady_clock::now();
@@ -451,28 +581,8 @@ TEST_F(HostileCrowd, AFloodOfComputersFromOneHostThatEndAtOnceLeavesRoomAndEachE
     }
 
     // Every session the flood left learns of its connection's end; the log says when.
-    std::vector<std::chrono::milliseconds> noticed;
     std::size_t adopted = 0;
-    eventually(
-        [&] {
-            const auto log = program->log();
-            adopted = 0;
-            noticed.clear();
-            for (const auto& departure : departures) {
-                if (!departure) {
-                    continue;
-                }
-                if (!lineWith(log, " of Computer " + departure->installation.uuidString() + " adopted").empty()) {
-                    ++adopted;
-                }
-                if (const auto after = endNoticedAfter(log, departure->installation, departure->endedAt)) {
-                    noticed.push_back(*after);
-                }
-            }
-            return adopted > 0 && noticed.size() == adopted;
-        },
-        20s);
-    std::ranges::sort(noticed);
+    const auto noticed = endsNoticed(departures, adopted);
     const auto log = program->log();
     const auto refused = e2e::occurrences(log, " refused: ");
     std::cout << cycles << " connections from one host in " << flood.count() << " ms (" << unsaid
@@ -532,6 +642,109 @@ TEST_F(HostileCrowd, SleepersFromManyHostsAreCappedAndANewcomerIsGreetedAtOnce) 
     const auto told = goodbyesAtQuit(program->log());
     ASSERT_TRUE(told) << "the program did not say how many computers it said goodbye to";
     EXPECT_LE(*told, static_cast<int>(ConnectionRouting::maximumAsleepSessions) + 1);
+}
+
+TEST_F(HostileCrowd, ComputersFromOneHostThatShowAFrameAndEndGiveTheirPlacesAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+
+    // One host comes and goes six hundred times within two seconds, a dozen at a time: each time a
+    // computer of its own greets, and one in five waits for the display's greeting, shows a frame
+    // on a video connection and ends both connections; the others announce a stream and end.
+    constexpr int cycles = 600;
+    constexpr int together = 12;
+    std::vector<std::optional<Departure>> departures(cycles);
+    std::atomic<int> unsaid = 0;
+    std::atomic<int> framesShown = 0;
+    std::mutex failuresMutex;
+    std::vector<std::string> failures;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        std::vector<std::jthread> hosts;
+        for (int first = 0; first < together; ++first) {
+            hosts.emplace_back([&, first] {
+                for (int index = first; index < cycles; index += together) {
+                    std::this_thread::sleep_until(started + index * 2'000'000us / cycles);
+                    LoopbackComputer computer(portNumber(), "127.42.0.1");
+                    const bool streams = index % 5 == 0;
+                    if (streams ? computer.showFrameAndEnd() : computer.comeAndEnd()) {
+                        departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
+                        framesShown += streams ? 1 : 0;
+                    } else {
+                        ++unsaid;
+                        const std::lock_guard lock(failuresMutex);
+                        failures.push_back(computer.refusal());
+                    }
+                }
+            });
+        }
+    }
+    const auto churn = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+
+    // A computer from another host comes straight after and shows its picture.
+    const auto took = newcomerShowsAFrame("127.43.0.1");
+
+    std::size_t adopted = 0;
+    const auto noticed = endsNoticed(departures, adopted);
+    const auto log = program->log();
+    const auto refused = e2e::occurrences(log, " refused: ");
+    std::cout << cycles << " computers from one host in " << churn.count() << " ms, " << framesShown
+              << " of them showed a frame (" << unsaid << " could not, " << refused << " refused), " << adopted
+              << " adopted; the newcomer's frame was accepted " << (took ? took->count() : -1)
+              << " ms after it connected; ends noticed after " << (noticed.empty() ? 0 : noticed.front().count())
+              << " to " << (noticed.empty() ? 0 : noticed.back().count()) << " ms (median "
+              << (noticed.empty() ? 0 : noticed[noticed.size() / 2].count()) << " ms)\n";
+    EXPECT_LE(refused + static_cast<std::size_t>(unsaid.load()), static_cast<std::size_t>(cycles / 50))
+        << "computers that had ended kept their places: " << lineWith(log, " refused: ")
+        << (failures.empty() ? std::string() : "; the first that could not: " + failures.front());
+    EXPECT_EQ(noticed.size(), adopted) << "sessions that never learnt that their connection ended";
+    ASSERT_FALSE(noticed.empty());
+    // Timed only where the program runs at its own speed, as in the flood above.
+    if (!addressSanitized) {
+        EXPECT_TRUE(took && *took < 1s) << "the newcomer waited for its picture";
+        EXPECT_LE(noticed.back(), 50ms) << "a session learnt late that its connection had ended";
+    }
+}
+
+TEST_F(HostileCrowd, SleepersFromOneHostThatShowedAFrameGiveTheirPlacesAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+
+    // Thirty computers from one host, one after another: each greets, shows a frame, waits until
+    // the display accepted it, says it sleeps and ends its connections.
+    constexpr int sleepers = 30;
+    std::vector<std::optional<Departure>> departures(sleepers);
+    std::vector<std::string> failures;
+    for (int index = 0; index < sleepers; ++index) {
+        LoopbackComputer computer(portNumber(), "127.44.0.1");
+        if (!computer.greet()) {
+            failures.push_back("refused: " + computer.refusal());
+            continue;
+        }
+        computer.sendFrame();
+        if (!computer.frameAccepted()) {
+            failures.push_back("frame not accepted: " + computer.refusal());
+            continue;
+        }
+        computer.sleepAndEnd();
+        departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " sleepers were kept from showing their frame, the first "
+                                  << (failures.empty() ? std::string() : failures.front());
+
+    // A computer from another host comes straight after and shows its picture.
+    const auto took = newcomerShowsAFrame("127.45.0.1");
+
+    std::size_t adopted = 0;
+    const auto noticed = endsNoticed(departures, adopted);
+    std::cout << sleepers - failures.size() << " of " << sleepers << " sleepers from one host showed a frame; the "
+              << "newcomer's frame was accepted " << (took ? took->count() : -1) << " ms after it connected; ends "
+              << "noticed after " << (noticed.empty() ? 0 : noticed.front().count()) << " to "
+              << (noticed.empty() ? 0 : noticed.back().count()) << " ms\n";
+    EXPECT_EQ(noticed.size(), adopted) << "sessions that never learnt that their connection ended";
+    ASSERT_FALSE(noticed.empty());
+    if (!addressSanitized) {
+        EXPECT_TRUE(took && *took < 1s) << "the newcomer waited for its picture";
+        EXPECT_LE(noticed.back(), 50ms) << "a session learnt late that its connection had ended";
+    }
 }
 
 TEST_F(HostileCrowd, AHostThatNeverGreetsKeepsNoComputerOut) {

@@ -1614,6 +1614,52 @@ TEST_F(RegistryAgainstHostileComputers, AFullTableMakesRoomOnlyByAComputerThatNe
     EXPECT_EQ(warnings("each of them has announced a stream"), 1U);
 }
 
+TEST_F(RegistryAgainstHostileComputers, AnAddressHoldingMostPlacesMakesRoomForComputersFromElsewhere) {
+    startAdvertising();
+    const auto crowd = registryTestAddress(9, 12);
+    const auto streaming = [&](const PeerIPAddress& from) {
+        const auto computer = greetedAs(Uuid::random(), false, std::nullopt, from);
+        announceStream(*computer);
+        clock->advance(TimeSpan::milliseconds(10));
+        return computer;
+    };
+    // One host streams as many computers as one address may hold; hosts of their own fill the rest.
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
+        streaming(crowd);
+    }
+    constexpr auto others = DisplaySessionRegistry::maximumSessions - DisplaySessionRegistry::maximumSessionsPerAddress;
+    for (std::size_t index = 0; index < others; ++index) {
+        streaming(registryTestAddress(static_cast<std::uint8_t>(index), 13));
+    }
+    ASSERT_TRUE(quitSessions().empty());
+
+    // Computers from elsewhere each take the place of the host's computer that connected first,
+    // until the host holds no more than its share.
+    constexpr auto share = DisplaySessionRegistry::maximumSessionsBeforeOthers;
+    std::vector<std::size_t> expected;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress - share; ++index) {
+        const auto newcomer = streaming(registryTestAddress(static_cast<std::uint8_t>(index), 14));
+        EXPECT_FALSE(newcomer->isClosed()) << index;
+        expected.push_back(index);
+        EXPECT_EQ(quitSessions(), expected);
+    }
+    EXPECT_EQ(lines("of them from " + crowd.text() + ", and it connected first of those"),
+              DisplaySessionRegistry::maximumSessionsPerAddress - share);
+
+    // Now no address holds more than its share: a further computer is refused, and nobody moves.
+    // A crowd is refused many times; the log says so once a minute, with how many it left out.
+    for (int index = 0; index < 3; ++index) {
+        const auto refused = streaming(registryTestAddress(static_cast<std::uint8_t>(index), 15));
+        EXPECT_EQ(refused->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    }
+    EXPECT_EQ(quitSessions(), expected);
+    EXPECT_EQ(warnings("each of them has announced a stream"), 1U);
+    clock->advance(DisplaySessionRegistry::refusalLogInterval);
+    streaming(registryTestAddress(3, 15));
+    EXPECT_EQ(warnings("each of them has announced a stream"), 2U);
+    EXPECT_EQ(warnings("(2 more were refused since the last such line)"), 1U);
+}
+
 TEST_F(RegistryAgainstHostileComputers, ComputersThatStreamedAndLeftGiveTheirPlacesOldestFirst) {
     startAdvertising();
     // A table's worth of computers, each from a host of its own, stream and leave.

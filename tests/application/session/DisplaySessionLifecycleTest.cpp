@@ -36,36 +36,44 @@ TEST_F(DisplaySessionLifecycle, AdoptingAfterTheEndBeginsANewLifetime) {
     EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C2 > displayGreeting"));
 }
 
-TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheStageKeepsTheSessionWaitingEndsAtOnce) {
+TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersEndsAtOnce) {
+    enum class Waits { openingSurface, planningPanel, holdingPanelAwake };
     struct Case {
         const char* name;
-        bool opening;
+        Waits waits;
         bool otherHasSurface;
     };
-    for (const auto& c : {Case{"opening its surface", true, false}, Case{"planning its panel", false, true}}) {
+    for (const auto& c : {Case{"the stage opening its surface", Waits::openingSurface, false},
+                          Case{"the stage planning its panel", Waits::planningPanel, true},
+                          Case{"the power activities holding the panel awake", Waits::holdingPanelAwake, false}}) {
         SCOPED_TRACE(c.name);
         stage = std::make_shared<ScriptedStage>(lines);
         environment.surfaces = stage;
-        stage->holdsOpenings = c.opening;
-        stage->holdsPlans = !c.opening;
+        activities = std::make_shared<RecordingPowerActivities>(lines);
+        stage->holdsOpenings = c.waits == Waits::openingSurface;
+        stage->holdsPlans = c.waits == Waits::planningPanel;
+        activities->holdsPanelHolds = c.waits == Waits::holdingPanelAwake;
         board->otherHasSurface = c.otherHasSurface;
         dormantCalls = 0;
         log->clear();
         startSession();
         connect(1);
         ASSERT_EQ(session->connectionCount(), 1U);
-        ASSERT_FALSE(session->hasSurface()) << "the stage has not answered";
+        ASSERT_FALSE(session->hasSurface()) << "the stage or the power activities have not answered";
 
-        // The computer's end arrives while the stage serves others: the session ends the
-        // connection now, not once the stage has answered.
+        // The computer's end arrives while the stage serves others, or while the desktop keeps
+        // the power activities waiting: the session ends the connection now, not once they answer.
         closedByTransport(1, ConnectionClosureCause::endedByPeer());
         EXPECT_EQ(session->connectionCount(), 0U);
         EXPECT_EQ(session->mailbox()->boundConnections(), 0);
         EXPECT_TRUE(log->contains("connection " + sessionConnection(1).uuidString() + " closed: endedByPeer"));
         EXPECT_FALSE(session->state().isConnecting());
 
-        // Once the stage answers, the session settles as an ended one and its end is taken once.
+        // Once they answer, the session settles as an ended one and its end is taken once. (The
+        // activities are asked again, to let the panel go.)
         stage->release();
+        activities->release();
+        activities->release();
         run();
         EXPECT_TRUE(session->isDormant());
         EXPECT_FALSE(session->hasSurface());

@@ -254,9 +254,11 @@ wire::ControlMessage ScriptedHandshake::unsupportedStreamRefusal() const {
 asio::awaitable<void> RecordingPowerActivities::keepPanelAwake(bool wanted, InstallationID,
                                                                std::optional<DisplaySleepCause>, bool,
                                                                bool computerAsleep) {
+    if (holdsPanelHolds) {
+        co_await held_.next(asio::use_awaitable);
+    }
     transcript_.add(std::string("panel awake ") + (wanted ? "held" : "released") +
                     (computerAsleep ? " (computer asleep)" : ""));
-    co_return;
 }
 
 asio::awaitable<void> RecordingPowerActivities::forget(InstallationID) {

@@ -113,8 +113,14 @@ public:
     asio::awaitable<void> forget(InstallationID) override;
     asio::awaitable<void> lightPanel() override;
 
+    /// While set, a change of the panel hold waits until `release()`: activities that wait on a
+    /// desktop service slow to answer.
+    bool holdsPanelHolds = false;
+    void release() { held_.push(true); }
+
 private:
     SessionTranscript& transcript_;
+    AsyncQueue<bool> held_;
 };
 
 class RecordingStageBoard final : public SessionStageBoard {
