@@ -476,25 +476,25 @@ TEST_F(WindowStackingOnScreen, WithSettingsOverAStreamingStageEveryWayBackLeaves
             << "Ctrl+H did not hide the program" << described(x);
         std::this_thread::sleep_for(1000ms);
     };
-    settingsInFront("--settings over the picture");
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("--settings over the picture"));
     startSecond({});
-    settingsInFront("a second start");
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("a second start"));
     ASSERT_TRUE(shoot("i-ways-back-second-start-openbox"));
-    hide();
+    ASSERT_NO_FATAL_FAILURE(hide());
     startSecond({});
-    settingsInFront("a second start after Hide");
-    hide();
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("a second start after Hide"));
+    ASSERT_NO_FATAL_FAILURE(hide());
     startSecond({"--settings"});
-    settingsInFront("--settings after Hide");
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("--settings after Hide"));
     ASSERT_TRUE(shoot("i-ways-back-settings-openbox"));
-    hide();
+    ASSERT_NO_FATAL_FAILURE(hide());
     // Show All: the person brings the stage back from the panel and picks Show All from its menu
     // (two items up from Quit).
     x.activate(client(x, isStage)->window);
     ASSERT_TRUE(awaitViewable(x, isStage)) << "the panel did not bring the stage back" << described(x);
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(pickFromMenu(x, screenWidth / 2, screenHeight / 2, 2, "i-menu-show-all-highlighted"));
-    settingsInFront("Show All after Hide");
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("Show All after Hide"));
     ASSERT_TRUE(shoot("i-ways-back-show-all-openbox"));
     EXPECT_FALSE(computer->waitFor(0ms)) << "the computer stopped sending";
 }
