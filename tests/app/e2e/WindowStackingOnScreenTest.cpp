@@ -386,6 +386,40 @@ TEST_F(WindowStackingOnScreen, AStageThePersonHidStaysHiddenWhileAComputerIsConn
     ASSERT_TRUE(shoot("i-shown-again-openbox"));
 }
 
+TEST_F(WindowStackingOnScreen, WithoutAWindowManagerANewComputersStageWindowComesBeneathTheSettings) {
+    manager.stop();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isOnboarding)) << described(x);
+    ASSERT_NO_FATAL_FAILURE(passOnboarding());
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    press({XK_Control_L, XK_comma});
+    const auto settings = awaitViewable(x, isSettings);
+    ASSERT_TRUE(settings) << "Ctrl+, opened no settings over the first run" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    expectFocused(x, *settings, false, "the settings have the keyboard");
+
+    // The first picture ends the first run and makes the computer's own stage window, which goes
+    // full screen beneath the settings.
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-new-window.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2500ms);
+    const auto stage = awaitViewable(x, isStage);
+    ASSERT_TRUE(stage) << "no stage window for the computer" << described(x);
+    const auto after = client(x, isSettings);
+    ASSERT_TRUE(after && after->viewable) << "the settings went" << described(x);
+    expectAbove(x, *after, *stage, "the settings stand over the new stage window");
+    expectFocused(x, *after, false, "the settings keep the keyboard");
+    ASSERT_TRUE(shoot("i-new-stage-window-beneath-settings-bare"));
+
+    press({XK_Escape});
+    ASSERT_TRUE(sandbox::eventually([&] { return !isMapped(x, isSettings); }, 5s)) << described(x);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(x.focusedClient(), stage->window) << "the keyboard went nowhere when the settings closed" << described(x);
+}
+
 TEST_F(WindowStackingOnScreen, TheMenusHideHidesALoneFullScreenStageWhilePicturesArrive) {
     giveReturningProfile();
     program->start();
