@@ -400,6 +400,26 @@ TEST(DisplayCoordinatorTest, OpenedAgainAfterHideTheProgramShowsEveryWindowItHid
     }
 }
 
+TEST(DisplayCoordinatorTest, OpenedAgainTheProgramLeavesTheWindowThePersonWorksInInFront) {
+    CoordinatorScene scene(appSnapshotOf(), true);
+    scene.coordinator->start();
+    scene.shell.send(computersOnStage(StagePhase::connected()));
+    ASSERT_TRUE(scene.shell.shell->isShown());
+    QWidget& stage = scene.shell.shell->windows().controllers()[0]->window();
+    QWidget settings;  // the settings window, say, open over the computer's picture with the keyboard
+    settings.resize(300, 200);
+    settings.show();
+    scene.shell.settle();
+    settings.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &settings; }));
+
+    scene.coordinator->reopen();  // a second start, with nothing hidden
+    scene.shell.settle();
+    EXPECT_TRUE(stage.isVisible());
+    EXPECT_FALSE(spinUntil([&] { return QApplication::activeWindow() != &settings; }, 500))
+        << "the stage took the keyboard from the window the person works in";
+}
+
 TEST(DisplayCoordinatorTest, AComputersFirstPictureShowsItsHiddenStageWindow) {
     CoordinatorScene scene(appSnapshotOf(), true);
     scene.coordinator->start();

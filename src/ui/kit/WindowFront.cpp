@@ -1,14 +1,204 @@
 #include "ui/kit/WindowFront.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace ov::ui {
 
-void bringForward(QWidget& window) {
-    if (window.isMinimized()) {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+namespace {
+
+/// How long after the focus went nowhere the program looks whether anyone took it (X names the
+/// new focus a moment after the window that had it went).
+constexpr int keyboardLookMilliseconds = 150;
+
+struct FreeXReply {
+    void operator()(void* reply) const noexcept { std::free(reply); }
+};
+
+xcb_connection_t* xConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t xRoot(xcb_connection_t* c) {
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return screens.rem > 0 ? screens.data->root : static_cast<xcb_window_t>(XCB_NONE);
+}
+
+xcb_atom_t xAtom(xcb_connection_t* c, std::string_view name) {
+    const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeXReply> reply(xcb_intern_atom_reply(c, cookie, nullptr));
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+/// The X window of a top-level widget; none off X11 or before the window exists.
+std::optional<xcb_window_t> xWindowOf(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    if (handle == nullptr || handle->handle() == nullptr) {
+        return std::nullopt;
     }
+    return static_cast<xcb_window_t>(handle->winId());
+}
+
+std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    const auto cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1);
+    std::unique_ptr<xcb_get_property_reply_t, FreeXReply> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
+        return std::nullopt;
+    }
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+/// Whether a window manager runs: the root names its check window, and that window names itself
+/// (a manager that ended leaves the root's property behind, naming a window that is gone).
+bool windowManagerRuns(xcb_connection_t* c) {
+    const xcb_atom_t check = xAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    const auto named = windowProperty(c, xRoot(c), check);
+    return named && windowProperty(c, *named, check) == named;
+}
+
+/// Whether the X focus is on no window at all (none, the pointer's root, or the root itself).
+bool focusIsNowhere(xcb_connection_t* c) {
+    std::unique_ptr<xcb_get_input_focus_reply_t, FreeXReply> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return reply &&
+           (reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT || reply->focus == xRoot(c));
+}
+
+/// A window a person works in: an ordinary window or a dialog, not a menu, tooltip or splash.
+bool isOrdinary(const QWidget& window) {
+    const Qt::WindowType type = window.windowType();
+    return window.isWindow() && (type == Qt::Window || type == Qt::Dialog);
+}
+
+/// The program's windows in the order the person last worked in them, the most recent last.
+class WindowsInUse final : public QObject {
+public:
+    static WindowsInUse& instance() {
+        // Parented to the application, it goes with it; a later application gets one of its own.
+        static QPointer<WindowsInUse> made;
+        if (!made) {
+            made = new WindowsInUse();
+        }
+        return *made;
+    }
+
+    void used(QWidget& window) {
+        if (!isOrdinary(window)) {
+            return;
+        }
+        std::erase_if(order_, [&](const QPointer<QWidget>& w) { return w.isNull() || w.data() == &window; });
+        order_.emplace_back(&window);
+    }
+
+    /// The most recent window still shown; `shownNow` also leaves out the minimised ones.
+    QWidget* last(bool shownNow) const {
+        for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+            QWidget* window = it->data();
+            if (window != nullptr && window->isVisible() && !(shownNow && window->isMinimized())) {
+                return window;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    WindowsInUse() : QObject(qApp) {
+        if (QWindow* focus = QGuiApplication::focusWindow()) {
+            focusMoved(focus);
+        }
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
+                         [this](QWindow* focus) { focusMoved(focus); });
+        look_.setSingleShot(true);
+        look_.setInterval(keyboardLookMilliseconds);
+        QObject::connect(&look_, &QTimer::timeout, this, [this] { keyboardWentNowhere(); });
+        qApp->installEventFilter(this);
+    }
+
+    void focusMoved(QWindow* focus) {
+        if (focus == nullptr) {
+            look_.start();
+            return;
+        }
+        look_.stop();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == focus) {
+                used(*top);
+                return;
+            }
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A window that had the keyboard closing tells Qt nothing of where the focus went: look.
+        if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
+            look_.start();
+        }
+        return false;
+    }
+
+    void keyboardWentNowhere() {
+        const QWindow* focus = QGuiApplication::focusWindow();
+        if (focus != nullptr && focus->isVisible()) {
+            return;
+        }
+        // With a window manager the focus is its to give; without one nobody gives it, and a window
+        // of another program that took it keeps it.
+        xcb_connection_t* c = xConnection();
+        if (c == nullptr || windowManagerRuns(c) || !focusIsNowhere(c)) {
+            return;
+        }
+        if (QWidget* window = last(true)) {
+            window->activateWindow();
+        }
+    }
+
+public:
+    /// The window the person worked in when the program hid: it comes in front again when the
+    /// program comes back, whichever window the desktop brought back first.
+    QPointer<QWidget> hiddenFrom;
+
+private:
+    std::vector<QPointer<QWidget>> order_;
+    QTimer look_;
+};
+
+/// Every hidden window but `except` back, the one last used last.
+void restoreAllBut(const QWidget* except) {
+    QWidget* last = windowLastUsed();
+    std::vector<QWidget*> hidden;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != except && top->isVisible() && top->isMinimized()) {
+            hidden.push_back(top);
+        }
+    }
+    std::stable_partition(hidden.begin(), hidden.end(), [last](const QWidget* w) { return w != last; });
+    WindowsInUse::instance().hiddenFrom = nullptr;
+    for (QWidget* window : hidden) {
+        unminimise(*window);
+    }
+}
+
+} // namespace
+
+void bringForward(QWidget& window) {
+    unminimise(window);
     window.show();
     window.raise();
     // Asks the window manager to activate the window (QWindow::requestActivate underneath).
@@ -16,9 +206,7 @@ void bringForward(QWidget& window) {
 }
 
 void bringForwardBeneath(QWidget& window, QWidget& inFront) {
-    if (window.isMinimized()) {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-    }
+    unminimise(window);
     window.show();
     window.raise();
     // Restacked over it again, without a window manager too; the keyboard stays where it is, or
@@ -39,6 +227,83 @@ QWidget* windowInUse() {
 void returnKeyboardTo(QWidget* window) {
     if (window != nullptr && window->isVisible()) {
         window->window()->activateWindow();
+    }
+}
+
+void minimise(QWidget& window) {
+    xcb_connection_t* c = xConnection();
+    const auto id = window.isVisible() ? xWindowOf(window) : std::nullopt;
+    if (c == nullptr || !id) {
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        return;
+    }
+    // The ICCCM's request to iconify a window, as a panel's minimise button sends it.
+    constexpr std::uint32_t iconicState = 3;
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = *id;
+    message.type = xAtom(c, "WM_CHANGE_STATE");
+    message.data.data32[0] = iconicState;
+    xcb_send_event(c, 0, xRoot(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+void unminimise(QWidget& window) {
+    if (!window.isMinimized()) {
+        return;
+    }
+    xcb_connection_t* c = xConnection();
+    const auto id = xWindowOf(window);
+    if (c == nullptr || !id) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        return;
+    }
+    // Mapping an iconic window asks the window manager to restore it; it comes back in the state
+    // it was hidden in, which Qt then reads from the window's properties.
+    xcb_map_window(c, *id);
+    xcb_flush(c);
+}
+
+void followWindowsInUse() {
+    if (qApp != nullptr) {
+        WindowsInUse::instance();
+    }
+}
+
+QWidget* windowLastUsed() { return qApp != nullptr ? WindowsInUse::instance().last(false) : nullptr; }
+
+void hideProgram() {
+    followWindowsInUse();
+    QWidget* active = windowInUse();
+    if (active != nullptr && isOrdinary(*active)) {
+        WindowsInUse::instance().used(*active);
+        WindowsInUse::instance().hiddenFrom = active;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const bool popup = top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip;
+        if (top->isVisible() && !top->isMinimized() && !popup) {
+            minimise(*top);
+        }
+    }
+}
+
+void restoreProgram() { restoreAllBut(nullptr); }
+
+void bringProgramBack(QWidget* front) {
+    QWidget* inFront = front;
+    if (inFront == nullptr) {
+        // The window the person worked in when the program hid, while it is still hidden; else the
+        // one last used.
+        QWidget* hiddenFrom = qApp != nullptr ? WindowsInUse::instance().hiddenFrom.data() : nullptr;
+        inFront = hiddenFrom != nullptr && hiddenFrom->isVisible() && hiddenFrom->isMinimized() ? hiddenFrom
+                                                                                               : windowLastUsed();
+    }
+    restoreAllBut(inFront);
+    if (inFront != nullptr) {
+        bringForward(*inFront);
     }
 }
 

@@ -23,4 +23,39 @@ QWidget* windowInUse();
 /// would wait for a click. None, or a window no longer shown: nothing.
 void returnKeyboardTo(QWidget* window);
 
+/// Minimises `window` as a panel's button does: the window manager is asked to iconify it and
+/// keeps its full-screen or maximised state for when it comes back. (Qt's own minimise takes those
+/// states off and puts them back around the request, and a stage that follows its window's state
+/// would take that for the person leaving full screen.) Without a window manager nothing hides a
+/// window. Main thread only.
+void minimise(QWidget& window);
+
+/// Brings a minimised window back as it was: mapped again, which the window manager answers by
+/// restoring it in the state it had. A window that is not minimised: nothing. Main thread only.
+void unminimise(QWidget& window);
+
+/// Starts following which of the program's windows the person works in: the last ordinary window
+/// or dialog to take the keyboard. Without a window manager it also gives the keyboard to that
+/// window, of those still shown, when a window that had it closes and leaves the focus nowhere (X
+/// would leave it on the root window, and every shortcut would wait for a click). Again: nothing.
+/// Main thread only, once the application exists.
+void followWindowsInUse();
+
+/// The window the person last worked in (see `followWindowsInUse`) while it is still shown,
+/// minimised or not; none otherwise. Main thread only.
+QWidget* windowLastUsed();
+
+/// Hide: every shown window of the program minimised. Main thread only.
+void hideProgram();
+
+/// Every window the program hid comes back at the size and in the state it had, the one the person
+/// last used last of all; the caller then brings the window that was asked for forward, over them.
+/// Main thread only.
+void restoreProgram();
+
+/// The ways back to the program: every window the program hid comes back as `restoreProgram`
+/// brings it, and `front` (none: the window the person last used) comes in front of them with the
+/// keyboard. Main thread only.
+void bringProgramBack(QWidget* front);
+
 } // namespace ov::ui

@@ -3,6 +3,7 @@
 #include "core/concurrency/Task.h"
 #include "text/CommonWording.h"
 #include "text/MenuWording.h"
+#include "ui/kit/WindowFront.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,13 +38,6 @@ void toFocus(const char* slot) {
     }
 }
 
-/// The window that had the keyboard when the program hid: it has it again when the windows come
-/// back, above the others, as it was.
-QPointer<QWidget>& activeWhenHidden() {
-    static QPointer<QWidget> window;
-    return window;
-}
-
 } // namespace
 
 AppMainMenu::AppMainMenu(AboutFacade& about, std::function<void(std::optional<SettingsTab>)> showSettings,
@@ -56,6 +50,8 @@ void AppMainMenu::install() {
     if (menuBar_) {
         return;
     }
+    // Hide and the ways back bring the window the person last used in front again.
+    followWindowsInUse();
     menuBar_ = new QMenuBar();
     addApplicationMenu();
     addEditMenu();
@@ -214,29 +210,10 @@ void AppMainMenu::showsLogOut(bool shows) {
 void AppMainMenu::hideAll() {
     // A Linux desktop lets a program hide only its own windows: hiding minimises them and showing
     // brings them back as they were; there is no hiding the other programs' windows from here.
-    activeWhenHidden() = QApplication::activeWindow();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        const bool popup = top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip;
-        if (top->isVisible() && !top->isMinimized() && !popup) {
-            top->setWindowState(top->windowState() | Qt::WindowMinimized);
-        }
-    }
+    hideProgram();
 }
 
-void AppMainMenu::showAll() {
-    bool restored = false;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && top->isMinimized()) {
-            top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
-            restored = true;
-        }
-    }
-    QWidget* active = std::exchange(activeWhenHidden(), nullptr);
-    if (restored && active != nullptr && active->isVisible()) {
-        active->raise();
-        active->activateWindow();
-    }
-}
+void AppMainMenu::showAll() { bringProgramBack(nullptr); }
 
 void AppMainMenu::offerContextMenuOn(QWidget& window) {
     if (!appMenu_ || window.contextMenuPolicy() == Qt::CustomContextMenu) {

@@ -44,7 +44,8 @@ public:
     /// Hide: minimises every window of the program that shows (the desktop lets a program hide only
     /// its own windows; its task list brings them back).
     static void hideAll();
-    /// Show All: every minimised window of the program comes back as it was.
+    /// Show All: every minimised window of the program comes back as it was, the one the person
+    /// worked in when the program hid (else the one last used) in front with the keyboard.
     static void showAll();
 
     QMenuBar* menuBar() const noexcept { return menuBar_; }

@@ -1,5 +1,7 @@
 #include "ui/shell/DisplayCoordinator.h"
 
+#include "ui/kit/WindowFront.h"
+
 namespace ov::ui {
 
 std::shared_ptr<DisplayCoordinator> DisplayCoordinator::make(Inputs inputs) {
@@ -17,6 +19,8 @@ void DisplayCoordinator::start() {
         return;
     }
     started_ = true;
+    // The ways back bring the window the person last used in front again.
+    followWindowsInUse();
     const std::weak_ptr<DisplayCoordinator> weak = weak_from_this();
     if (menu_) {
         menu_->install();
@@ -158,22 +162,26 @@ void DisplayCoordinator::stop() {
 void DisplayCoordinator::reopen() {
     switch (current_.reopenDestination()) {
     case ReopenDestination::onboarding:
+        // The window asked for comes in front of every window the program hid, which come back
+        // first, beneath it.
+        restoreProgram();
         onboarding_->show(nullptr);
         break;
     case ReopenDestination::settings:
+        restoreProgram();
         settings_->show(std::nullopt, nullptr);
         break;
     case ReopenDestination::stage:
+        // Opened again, the program shows every window it hid (Show All) with the one the person
+        // last used in front; the stage comes back beneath that one.
+        bringProgramBack(nullptr);
         shell_->showStage();
         break;
     }
-    // Opened again, the program also shows every window it hid (Show All), the one that had the
-    // keyboard on top again.
-    AppMainMenu::showAll();
 }
 
 void DisplayCoordinator::showSettings() {
-    AppMainMenu::showAll();
+    restoreProgram();
     settings_->show(std::nullopt, nullptr);
 }
 

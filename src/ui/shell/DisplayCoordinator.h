@@ -53,10 +53,12 @@ public:
     /// Stops following and closes the onboarding window, the settings window and the stage (not
     /// part of quitting).
     void stop();
-    /// The program was opened again: the onboarding window while a flow is open, else the stage for
-    /// the display role, else the settings.
+    /// The program was opened again: every window it hid comes back, and the onboarding window
+    /// while a flow is open, else the settings where the role has no stage, comes in front of them;
+    /// for the display role the window the person last used comes in front, the stage beneath it.
     void reopen();
-    /// The settings window comes forward, and every window the program hid with it.
+    /// The settings window comes in front with the keyboard, every window the program hid back
+    /// beneath it.
     void showSettings();
     presentation::QuitOrigin quitOrigin() const { return shell_->quitOrigin(); }
     void confirmQuit(presentation::QuitOrigin origin, std::function<void(bool)> answer) {

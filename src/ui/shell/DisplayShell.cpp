@@ -165,7 +165,14 @@ void DisplayShell::showStage() {
     isShown_ = true;
     if (following_) {
         if (auto recent = windowPresentation_.mostRecentlyViewed()) {
-            bringForward(recent->window());
+            // Another window the person last used (the settings, a question) stays in front of it
+            // with the keyboard.
+            QWidget* last = windowLastUsed();
+            if (last != nullptr && last != &recent->window() && dynamic_cast<StageHostWindow*>(last) == nullptr) {
+                bringForwardBeneath(recent->window(), *last);
+            } else {
+                bringForward(recent->window());
+            }
             recent->reconcile();
         }
     } else {

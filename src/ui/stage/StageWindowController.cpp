@@ -334,7 +334,14 @@ void StageWindowController::toggle() {
             StagePresentationOptions{StagePresentationOptions::fullScreen | StagePresentationOptions::autoHideDock |
                                      StagePresentationOptions::autoHideMenuBar}));
         window_->uncover();
+        // Qt's full screen also activates the window: a window of the program the person works in
+        // (the settings) stays in front of it with the keyboard, as when the stage first came.
+        QWidget* inUse = otherWindowInUse();
         window_->showFullScreen();
+        if (inUse != nullptr) {
+            inUse->raise();
+            inUse->activateWindow();
+        }
     } else {
         window_->showNormal();
     }

@@ -2,8 +2,10 @@
 // maps, how it stacks them and which has the keyboard, read from the server itself (the tree's order
 // and map states, the window manager's stacking list and active window, the input focus). A new
 // user sees only the first run's window; closed before the display can be found, the stage offers
-// to go on with it; the settings window stays in front when a computer's picture arrives; and a
-// stage the person hid stays hidden while a computer is connected.
+// to go on with it; the settings window stays in front when a computer's picture arrives; a stage
+// the person hid (from the window manager or the program's own menu) stays hidden while a computer
+// is connected; the ways back put the window the person worked in in front; and without a window
+// manager the keyboard stays with the program when its settings close.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -90,6 +92,12 @@ protected:
         return found;
     }
 
+    /// Whether a window of the program that `matches` is mapped (a closed one may be gone).
+    template <class Match>
+    bool isMapped(XStacking& x, Match matches) {
+        return client(x, [&](const Client& c) { return c.viewable && matches(c); }).has_value();
+    }
+
     /// Every window of the program, for a failure's message.
     std::string described(XStacking& x) {
         std::ostringstream out;
@@ -109,6 +117,71 @@ protected:
             const auto place = [&](Window w) { return std::find(managed.begin(), managed.end(), w) - managed.begin(); };
             EXPECT_GT(place(upper.window), place(lower.window)) << what << ": the window manager's stacking list";
         }
+    }
+
+    /// The stage in full screen as the window manager shows it: mapped, in the normal state, marked
+    /// full screen and as large as the screen.
+    void expectFullScreenStage(XStacking& x, const std::string& what) {
+        const auto stage = client(x, isStage);
+        ASSERT_TRUE(stage) << what << described(x);
+        EXPECT_TRUE(stage->viewable) << what << described(x);
+        EXPECT_EQ(x.wmState(stage->window), NormalState) << what;
+        EXPECT_TRUE(x.hasState(stage->window, "_NET_WM_STATE_FULLSCREEN")) << what << ": not full screen";
+        EXPECT_EQ(stage->width, screenWidth) << what;
+        EXPECT_EQ(stage->height, screenHeight) << what;
+    }
+
+    /// Opens the program's menu with a right click at (`px`, `py`) and picks an item as a person
+    /// does: the item `upPresses` Up keys from the menu's end is highlighted, then clicked where the
+    /// highlight is drawn. False, with why, when no menu opened or no highlight shows.
+    ::testing::AssertionResult pickFromMenu(XStacking& x, int px, int py, int upPresses, const std::string& shotName) {
+        e2e::XDesk desk(screen.display());
+        desk.clickAt(px, py, 3);
+        int mx = 0;
+        int my = 0;
+        std::optional<Client> menu;
+        sandbox::eventually([&] { return (menu = x.openMenuOf(program->pid(), &mx, &my)).has_value(); }, 5s);
+        if (!menu) {
+            return ::testing::AssertionFailure() << "the right click opened no menu" << described(x);
+        }
+        for (int i = 0; i < upPresses; ++i) {
+            desk.press({XK_Up});
+        }
+        std::this_thread::sleep_for(300ms);
+        const auto shot = shoot(shotName);
+        if (!shot) {
+            return ::testing::AssertionFailure() << "no screenshot";
+        }
+        // The highlight is the band of rows whose left margin is drawn in another colour than the
+        // menu's own, taller than a separator.
+        const auto sample = [&](int row) { return shot->rgb(mx + 4, my + row); };
+        const auto background = sample(2);
+        int bestStart = -1;
+        int bestLength = 0;
+        for (int row = 0, start = -1; row <= menu->height; ++row) {
+            const bool marked = row < menu->height && !e2e::colourNear(sample(row), background, 30);
+            if (marked && start < 0) {
+                start = row;
+            } else if (!marked && start >= 0) {
+                if (row - start > bestLength) {
+                    bestLength = row - start;
+                    bestStart = start;
+                }
+                start = -1;
+            }
+        }
+        if (bestLength < 10) {
+            return ::testing::AssertionFailure() << "no item is highlighted in the menu at " << mx << "," << my << " "
+                                                 << menu->width << "x" << menu->height;
+        }
+        desk.clickAt(mx + menu->width / 2, my + bestStart + bestLength / 2);
+        return ::testing::AssertionSuccess();
+    }
+
+    /// Presses a key chord in the window with the keyboard.
+    void press(std::initializer_list<KeySym> chord) {
+        e2e::XDesk desk(screen.display());
+        desk.press(chord);
     }
 
     /// `window` has the keyboard, and is the window manager's active window where one runs.
@@ -234,6 +307,27 @@ TEST_P(StackingWithManager, TheSettingsWindowStaysInFrontWhenAComputersFirstPict
     const auto settings = awaitViewable(x, isSettings);
     ASSERT_TRUE(settings) << "no settings window" << described(x);
     std::this_thread::sleep_for(1000ms);
+    expectFocused(x, *settings, managed, "--settings gives the settings window the keyboard");
+
+    // Closed with the keys this desktop's windows close with, the settings leave the keyboard with
+    // the stage, where Ctrl+, opens them again at once.
+    for (const auto& [keys, name] : {std::pair{std::vector<KeySym>{XK_Escape}, "Escape"},
+                                     std::pair{std::vector<KeySym>{XK_Control_L, XK_w}, "Ctrl+W"}}) {
+        e2e::XDesk desk(screen.display());
+        keys.size() == 1 ? desk.press({keys[0]}) : desk.press({keys[0], keys[1]});
+        ASSERT_TRUE(sandbox::eventually([&] { return !isMapped(x, isSettings); }, 5s))
+            << name << " did not close the settings" << described(x);
+        std::this_thread::sleep_for(1000ms);
+        const auto waiting = client(x, isStage);
+        ASSERT_TRUE(waiting) << described(x);
+        EXPECT_EQ(x.focusedClient(), waiting->window)
+            << "after the settings closed with " << name << " the keyboard is not with the stage" << described(x);
+        press({XK_Control_L, XK_comma});
+        const auto again = awaitViewable(x, isSettings, 5s);
+        ASSERT_TRUE(again) << "Ctrl+, did not open the settings after they closed with " << name << described(x);
+        std::this_thread::sleep_for(1000ms);
+        expectFocused(x, *again, managed, "the settings opened with Ctrl+, have the keyboard");
+    }
 
     startComputer({"--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
                   "window-stacking-settings.out");
@@ -246,6 +340,13 @@ TEST_P(StackingWithManager, TheSettingsWindowStaysInFrontWhenAComputersFirstPict
     expectAbove(x, *after, *stage, "the settings window stands over the stage");
     expectFocused(x, *after, managed, "the settings window keeps the keyboard");
     ASSERT_TRUE(shoot(managed ? "i-settings-over-picture-openbox" : "i-settings-over-picture-bare"));
+
+    // Closed over the picture, the settings leave the keyboard with the stage.
+    press({XK_Escape});
+    ASSERT_TRUE(sandbox::eventually([&] { return !isMapped(x, isSettings); }, 5s)) << described(x);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(x.focusedClient(), stage->window) << "the keyboard went nowhere when the settings closed" << described(x);
+    ASSERT_TRUE(shoot(managed ? "i-settings-closed-over-picture-openbox" : "i-settings-closed-over-picture-bare"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, StackingWithManager, ::testing::Values(true, false),
@@ -283,6 +384,153 @@ TEST_F(WindowStackingOnScreen, AStageThePersonHidStaysHiddenWhileAComputerIsConn
     std::this_thread::sleep_for(1500ms);
     expectFocused(x, *client(x, isStage), true, "the stage is back with the keyboard");
     ASSERT_TRUE(shoot("i-shown-again-openbox"));
+}
+
+TEST_F(WindowStackingOnScreen, WithoutAWindowManagerANewComputersStageWindowComesBeneathTheSettings) {
+    manager.stop();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isOnboarding)) << described(x);
+    ASSERT_NO_FATAL_FAILURE(passOnboarding());
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    press({XK_Control_L, XK_comma});
+    const auto settings = awaitViewable(x, isSettings);
+    ASSERT_TRUE(settings) << "Ctrl+, opened no settings over the first run" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    expectFocused(x, *settings, false, "the settings have the keyboard");
+
+    // The first picture ends the first run and makes the computer's own stage window, which goes
+    // full screen beneath the settings.
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-new-window.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2500ms);
+    const auto stage = awaitViewable(x, isStage);
+    ASSERT_TRUE(stage) << "no stage window for the computer" << described(x);
+    const auto after = client(x, isSettings);
+    ASSERT_TRUE(after && after->viewable) << "the settings went" << described(x);
+    expectAbove(x, *after, *stage, "the settings stand over the new stage window");
+    expectFocused(x, *after, false, "the settings keep the keyboard");
+    ASSERT_TRUE(shoot("i-new-stage-window-beneath-settings-bare"));
+
+    press({XK_Escape});
+    ASSERT_TRUE(sandbox::eventually([&] { return !isMapped(x, isSettings); }, 5s)) << described(x);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(x.focusedClient(), stage->window) << "the keyboard went nowhere when the settings closed" << described(x);
+}
+
+TEST_F(WindowStackingOnScreen, TheMenusHideHidesALoneFullScreenStageWhilePicturesArrive) {
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-menu-hide.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2000ms);
+    expectFullScreenStage(x, "the picture fills the screen");
+    const auto stage = client(x, isStage);
+    ASSERT_TRUE(stage);
+    ASSERT_EQ(x.clientsOf(program->pid()).size(), 1u) << "the stage is the program's only window" << described(x);
+
+    // The stage's own menu: right click, Hide highlighted (three items up from Quit), clicked.
+    ASSERT_TRUE(pickFromMenu(x, screenWidth / 2, screenHeight / 2, 3, "i-menu-hide-highlighted"));
+    ASSERT_TRUE(sandbox::eventually([&] { return !isMapped(x, isStage); }, 5s))
+        << "the menu's Hide left the stage on screen" << described(x);
+    EXPECT_EQ(x.wmState(stage->window), IconicState) << "the window manager did not minimise the stage";
+    // The picture goes on arriving; for several seconds the stage stays where the person put it.
+    for (int second = 0; second < 5; ++second) {
+        std::this_thread::sleep_for(1000ms);
+        EXPECT_FALSE(isMapped(x, isStage)) << "the stage came back after " << second + 1 << " s" << described(x);
+    }
+    EXPECT_FALSE(computer->waitFor(0ms)) << "the computer stopped sending while the stage was hidden";
+    ASSERT_TRUE(shoot("i-menu-hidden-openbox"));
+
+    // A second start brings it back as it was: full screen, with the keyboard.
+    startSecond({});
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "a second start did not bring the stage back" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    expectFullScreenStage(x, "the stage is back");
+    expectFocused(x, *client(x, isStage), true, "the stage is back with the keyboard");
+}
+
+TEST_F(WindowStackingOnScreen, HiddenWithoutAComputerTheWaitingStageComesBackFullScreen) {
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    expectFullScreenStage(x, "the waiting stage fills the screen");
+
+    ASSERT_TRUE(pickFromMenu(x, screenWidth / 2, screenHeight / 4, 3, "i-menu-hide-waiting"));
+    ASSERT_TRUE(sandbox::eventually([&] { return !isMapped(x, isStage); }, 5s))
+        << "the menu's Hide left the waiting stage on screen" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    startSecond({});
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "a second start did not bring the stage back" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    expectFullScreenStage(x, "the waiting stage is back as it was");
+    ASSERT_TRUE(shoot("i-waiting-back-openbox"));
+}
+
+TEST_F(WindowStackingOnScreen, WithSettingsOverAStreamingStageEveryWayBackLeavesTheSettingsInFront) {
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    startComputer({"--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-ways-back.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2000ms);
+    startSecond({"--settings"});
+
+    // The settings on top of the stacking order with the keyboard, the stage beneath in full screen.
+    const auto settingsInFront = [&](const std::string& what) {
+        const auto settings = awaitViewable(x, isSettings);
+        ASSERT_TRUE(settings) << what << ": no settings window" << described(x);
+        ASSERT_TRUE(awaitViewable(x, isStage)) << what << ": no stage" << described(x);
+        std::this_thread::sleep_for(1500ms);
+        const auto stage = client(x, isStage);
+        const auto managed = x.managedStacking();
+        ASSERT_FALSE(managed.empty());
+        EXPECT_EQ(x.clientAt(managed.back()), settings->window)
+            << what << ": the settings are not on top" << described(x);
+        expectAbove(x, *settings, *stage, what);
+        expectFocused(x, *settings, true, what);
+        expectFullScreenStage(x, what);
+    };
+    const auto hide = [&] {
+        press({XK_Control_L, XK_h});
+        ASSERT_TRUE(sandbox::eventually(
+            [&] { return !isMapped(x, isStage) && !isMapped(x, isSettings); }, 5s))
+            << "Ctrl+H did not hide the program" << described(x);
+        std::this_thread::sleep_for(1000ms);
+    };
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("--settings over the picture"));
+    startSecond({});
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("a second start"));
+    ASSERT_TRUE(shoot("i-ways-back-second-start-openbox"));
+    ASSERT_NO_FATAL_FAILURE(hide());
+    startSecond({});
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("a second start after Hide"));
+    ASSERT_NO_FATAL_FAILURE(hide());
+    startSecond({"--settings"});
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("--settings after Hide"));
+    ASSERT_TRUE(shoot("i-ways-back-settings-openbox"));
+    ASSERT_NO_FATAL_FAILURE(hide());
+    // Show All: the person brings the stage back from the panel and picks Show All from its menu
+    // (two items up from Quit).
+    x.activate(client(x, isStage)->window);
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "the panel did not bring the stage back" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(pickFromMenu(x, screenWidth / 2, screenHeight / 2, 2, "i-menu-show-all-highlighted"));
+    ASSERT_NO_FATAL_FAILURE(settingsInFront("Show All after Hide"));
+    ASSERT_TRUE(shoot("i-ways-back-show-all-openbox"));
+    EXPECT_FALSE(computer->waitFor(0ms)) << "the computer stopped sending";
 }
 
 } // namespace

@@ -42,12 +42,13 @@ public:
     XDesk& operator=(const XDesk&) = delete;
 
     bool isOpen() const { return connection_ != nullptr; }
-    void clickAt(int x, int y) {
+    /// Clicks with `button` (1 the left, 3 the right) at the place on the screen.
+    void clickAt(int x, int y, unsigned button = 1) {
         XTestFakeMotionEvent(connection_, -1, x, y, CurrentTime);
         settle();
-        XTestFakeButtonEvent(connection_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(connection_, button, True, CurrentTime);
         settle();
-        XTestFakeButtonEvent(connection_, 1, False, CurrentTime);
+        XTestFakeButtonEvent(connection_, button, False, CurrentTime);
         settle();
     }
     /// Presses the keys in order and lets them go in the reverse order.

@@ -110,6 +110,84 @@ public:
         XSync(connection_, False);
     }
 
+    /// Asks the window manager to activate `client` as a panel's task button does
+    /// (_NET_ACTIVE_WINDOW from a pager): a minimised window comes back.
+    void activate(Window client) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = client;
+        event.xclient.message_type = XInternAtom(connection_, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(connection_, DefaultRootWindow(connection_), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(connection_, False);
+    }
+
+    /// The ICCCM state the window manager gave `client` (WM_STATE: NormalState 1, IconicState 3);
+    /// none where no manager set one.
+    std::optional<long> wmState(Window client) {
+        const Atom property = XInternAtom(connection_, "WM_STATE", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::optional<long> state;
+        if (XGetWindowProperty(connection_, client, property, 0, 2, False, property, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr && format == 32 && count >= 1) {
+            state = reinterpret_cast<long*>(data)[0];
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return state;
+    }
+
+    /// Whether `client`'s _NET_WM_STATE holds `state` (such as "_NET_WM_STATE_FULLSCREEN").
+    bool hasState(Window client, const char* state) {
+        const Atom wanted = XInternAtom(connection_, state, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(connection_, client, XInternAtom(connection_, "_NET_WM_STATE", False), 0, 64, False,
+                               XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* atoms = reinterpret_cast<Atom*>(data);
+            found = std::find(atoms, atoms + count, wanted) != atoms + count;
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
+    }
+
+    /// A mapped menu of process `pid`: a top-level window the window manager does not frame
+    /// (override-redirect), with its place on the screen; none while no menu is open.
+    std::optional<Client> openMenuOf(pid_t pid, int* x = nullptr, int* y = nullptr) {
+        for (const Window top : children(DefaultRootWindow(connection_))) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(connection_, top, &attributes) == 0 || !attributes.override_redirect ||
+                attributes.map_state != IsViewable || pidOf(top) != pid || attributes.width < 40 ||
+                attributes.height < 40) {
+                continue;
+            }
+            if (x != nullptr) {
+                *x = attributes.x;
+            }
+            if (y != nullptr) {
+                *y = attributes.y;
+            }
+            return Client{top, title(top).value_or(""), attributes.width, attributes.height, true};
+        }
+        return std::nullopt;
+    }
+
     /// The client window at or below `window`'s top-level ancestor that carries WM_STATE or a title.
     Window clientAt(Window window) {
         const Window top = topLevelOf(window);
