@@ -17,13 +17,17 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QKeySequence>
 #include <QLayout>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace ov::ui {
 namespace {
@@ -324,18 +328,67 @@ TEST(ConnectOnboardingWindowTest, FacadeGoneWhileTheWindowIsOpenChangesNothing) 
 namespace ov::ui {
 namespace {
 
-TEST(ConnectOnboardingWindowKeysTest, ReturnTakesTheWayOnWhileContinueWaits) {
-    // No cable: Continue waits for one, the network is the way on.
-    auto snapshot = snapshotOf(OnboardingCableStep{CableState::noThunderboltHardware(), {}});
-    snapshot.canContinue = false;
-    WindowScene scene(snapshot);
-    scene.controller->show(nullptr);
-    scene.settle();
-    ASSERT_FALSE(scene.view().primaryButton().action().isActionable());
-    QTest::keyClick(&scene.view(), Qt::Key_Return);
-    scene.settle();
-    EXPECT_EQ(scene.received<Received::UseNetworkInstead>(), 1u);
-    EXPECT_EQ(scene.received<Received::GoToNextStep>(), 0u);
+TEST(ConnectOnboardingWindowKeysTest, ReturnPressesTheCablePagesDefaultButtonAndOnlyThat) {
+    // With a cable Continue can act; without one it waits, and the network is chosen only by
+    // pressing its own button.
+    for (const bool canContinue : {true, false}) {
+        SCOPED_TRACE(canContinue ? "Continue can act" : "Continue waits");
+        auto snapshot = snapshotOf(OnboardingCableStep{CableState::noThunderboltHardware(), {}});
+        snapshot.canContinue = canContinue;
+        WindowScene scene(snapshot);
+        scene.controller->show(nullptr);
+        scene.settle();
+        QPointer<QPushButton> primary = scene.view().primaryButton().button();
+        ASSERT_EQ(scene.view().primaryButton().action().isActionable(), canContinue);
+        QPointer<QPushButton> network = [&]() -> QPushButton* {
+            for (auto* button : scene.view().column().findChildren<ConnectBusyButton*>()) {
+                if (button->isVisible() && button->style() == ConnectBusyButton::Style::link) {
+                    return button->button();
+                }
+            }
+            return nullptr;
+        }();
+        ASSERT_NE(network, nullptr) << "no way to the network on the page";
+        // Wherever the focus rests, the default button is drawn as the default, and only it; the
+        // focus on the network's button last (Return on Continue moves to the next page).
+        for (QPushButton* focused : {network.data(), primary.data()}) {
+            focused->setFocus(Qt::TabFocusReason);
+            scene.settle();
+            EXPECT_TRUE(primary->isDefault()) << "Continue is not drawn as the default button";
+            EXPECT_FALSE(network->isDefault());
+        }
+        network->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&scene.view(), Qt::Key_Return);
+        scene.settle();
+        EXPECT_EQ(scene.received<Received::UseNetworkInstead>(), 0u) << "Return took the network";
+        EXPECT_EQ(scene.received<Received::GoToNextStep>(), canContinue ? 1u : 0u);
+        if (!canContinue && network) {
+            // The network's own button still answers the keyboard: Space presses the focused button.
+            QTest::keyClick(network, Qt::Key_Space);
+            scene.settle();
+            EXPECT_EQ(scene.received<Received::UseNetworkInstead>(), 1u);
+        }
+    }
+}
+
+TEST(ConnectOnboardingWindowKeysTest, EscapeAndCtrlWCloseTheWindowAsTheUsersClose) {
+    WindowScene scene;
+    int closed = 0;
+    scene.controller->onClose = [&] { ++closed; };
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[]{{Qt::Key_Escape, Qt::NoModifier},
+                                                            {Qt::Key_W, Qt::ControlModifier}};
+    int expected = 0;
+    for (const auto& [key, modifiers] : keys) {
+        SCOPED_TRACE(QKeySequence(static_cast<int>(modifiers) | key).toString().toStdString());
+        scene.controller->show(nullptr);
+        scene.settle();
+        ASSERT_TRUE(scene.controller->window().isVisible());
+        QWidget* focused = scene.controller->window().focusWidget();
+        QTest::keyClick(focused ? focused : &scene.controller->window(), key, modifiers);
+        scene.settle();
+        EXPECT_FALSE(scene.controller->window().isVisible()) << "the window stays open";
+        EXPECT_EQ(closed, ++expected) << "the close is not reported as the user's";
+    }
 }
 
 } // namespace

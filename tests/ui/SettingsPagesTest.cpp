@@ -548,6 +548,17 @@ TEST(SettingsPagesTest, TheAboutPageSaysWhenNoBrowserOpenedTheWebAddressAndStill
             EXPECT_LE(page.website()->mapTo(page.document(), QPoint(0, page.website()->height())).y(),
                       page.websiteProblem()->mapTo(page.document(), QPoint()).y())
                 << "below the address";
+            // Every line of the sentence has its room: the label is as tall as its words wrap to at
+            // its width, and the sentence needs more than one line there.
+            QLabel& problem = *page.websiteProblem();
+            const QRect needed = problem.fontMetrics().boundingRect(QRect(0, 0, problem.contentsRect().width(), 10000),
+                                                                    Qt::TextWordWrap | Qt::AlignHCenter, problem.text());
+            EXPECT_GT(needed.height(), problem.fontMetrics().lineSpacing()) << "the sentence fits on one line";
+            EXPECT_GE(problem.contentsRect().height(), needed.height()) << "the sentence is cut after its first line";
+            const int problemBottom = problem.mapTo(page.document(), QPoint(0, problem.height())).y();
+            EXPECT_LE(problemBottom, page.acknowledgements()->mapTo(page.document(), QPoint()).y())
+                << "the sentence runs under the acknowledgements";
+            testing::keepShot(*scene.window->window(), QStringLiteral("about-no-browser"));
         }
         expectFitsItsWindow(scene, SettingsTab::about);
     }
@@ -594,7 +605,7 @@ void expectFitsItsWindow(PagesScene& scene, SettingsTab tab) {
     EXPECT_LE(scene.window->window()->frameGeometry().height(), static_cast<int>(scene.screenArea.height));
 }
 
-TEST(SettingsPagesTest, EveryPageFitsItsWindowOnALaptopScreenAndTheConnectedVersionsScrollInTheirList) {
+TEST(SettingsPagesTest, EveryPageFitsItsWindowOnALaptopScreen) {
     PagesScene scene;
     // 1280 x 800 less a window manager's title bar.
     scene.screenArea = {0, 0, 1280, 770};
@@ -603,44 +614,67 @@ TEST(SettingsPagesTest, EveryPageFitsItsWindowOnALaptopScreenAndTheConnectedVers
         scene.settle();
         expectFitsItsWindow(scene, tab);
     }
-    // On a taller screen the page takes a few version rows; the rest scroll in their list.
-    scene.screenArea = {0, 0, 1920, 1050};
-    auto& advanced = *dynamic_cast<ConnectAdvancedPage*>(scene.window->page(SettingsTab::advanced));
-    scene.window->show(SettingsTab::advanced, nullptr);
+}
+
+/// The Advanced page with `computers` connected, each named "Computer n".
+void connectComputers(PagesScene& scene, int computers) {
     auto withPeers = scene.advanced->snapshot();
-    for (const char* name : {"Studio", "Laptop", "Office", "Attic", "Den", "Hall", "Kitchen", "Garage"}) {
+    withPeers.connectedPeers.clear();
+    for (int index = 0; index < computers; ++index) {
         PeerDescription peer;
-        peer.name = name;
+        peer.name = "Computer " + std::to_string(index + 1);
         withPeers.connectedPeers.push_back(peer);
     }
     scene.advanced->setSnapshot(withPeers);
     scene.settle();
-    EXPECT_EQ(advanced.versionRows().size(), 8u);
-    expectFitsItsWindow(scene, SettingsTab::advanced);
-    EXPECT_TRUE(advanced.versionList()->verticalScrollBar()->isVisible()) << "the versions scroll inside their group";
-    EXPECT_LT(advanced.versionList()->height(), 8 * advanced.versionRows()[0]->height());
 }
 
-TEST(SettingsPagesTest, TheAdvancedPageWithAComputerConnectedFitsALaptopScreenUnderATitleBar) {
+/// Whether every version row stands whole in the page's own document, one below the other and
+/// above the diagnostic buttons, with no scrolling list of its own around them.
+void expectVersionRowsWhole(ConnectAdvancedPage& page) {
+    EXPECT_TRUE(page.document()->findChildren<QScrollArea*>().isEmpty()) << "a scrolling list inside the page";
+    int below = 0;
+    for (ConnectFormRow* row : page.versionRows()) {
+        const QRect frame(row->mapTo(page.document(), QPoint()), row->size());
+        EXPECT_GE(frame.height(), row->sizeHint().height()) << row->titleLabel()->text().toStdString() << " is cut";
+        EXPECT_GE(frame.top(), below) << row->titleLabel()->text().toStdString() << " overlaps the row above";
+        const QLabel* value = dynamic_cast<QLabel*>(row->control());
+        ASSERT_NE(value, nullptr);
+        const QRect text(value->mapTo(page.document(), QPoint()), value->size());
+        EXPECT_TRUE(frame.contains(text)) << row->titleLabel()->text().toStdString() << ": the version runs out of its row";
+        EXPECT_GE(value->height(), value->fontMetrics().height()) << "the version's line is cut";
+        below = frame.bottom() + 1;
+    }
+    EXPECT_LE(below, page.diagnosticButtons()[0]->mapTo(page.document(), QPoint()).y()) << "below the buttons";
+}
+
+TEST(SettingsPagesTest, TheAdvancedPageWithComputersConnectedShowsEveryVersionRowWhole) {
     PagesScene scene;
     scene.screenArea = {0, 0, 1280, 770};
     auto& advanced = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
-    for (const int computers : {1, 2, 8}) {
-        auto withPeers = scene.advanced->snapshot();
-        withPeers.connectedPeers.clear();
-        for (int index = 0; index < computers; ++index) {
-            PeerDescription peer;
-            peer.name = "Computer " + std::to_string(index + 1);
-            withPeers.connectedPeers.push_back(peer);
-        }
-        scene.advanced->setSnapshot(withPeers);
-        scene.settle();
+    // On a laptop's screen under a title bar the page holds three computers without scrolling.
+    for (const int computers : {1, 2, 3}) {
+        SCOPED_TRACE(computers);
+        connectComputers(scene, computers);
         ASSERT_EQ(advanced.versionRows().size(), static_cast<std::size_t>(computers));
         expectFitsItsWindow(scene, SettingsTab::advanced);
+        expectVersionRowsWhole(advanced);
         testing::keepShot(*scene.window->window(), QStringLiteral("advanced-%1-computers").arg(computers));
-        EXPECT_GE(advanced.versionList()->height(), advanced.versionRows()[0]->sizeHint().height())
-            << computers << ": not even one computer's version shows whole";
     }
+    // More than the window holds: the page itself scrolls, and each row scrolled to shows whole.
+    connectComputers(scene, 8);
+    ASSERT_EQ(advanced.versionRows().size(), 8u);
+    expectVersionRowsWhole(advanced);
+    auto* view = dynamic_cast<QScrollArea*>(advanced.view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_LE(scene.window->window()->frameGeometry().height(), static_cast<int>(scene.screenArea.height));
+    ConnectFormRow* last = advanced.versionRows().back();
+    view->ensureWidgetVisible(last, 0, 0);
+    scene.settle();
+    const QRect shown(last->mapTo(view->viewport(), QPoint()), last->size());
+    EXPECT_TRUE(view->viewport()->rect().contains(shown)) << "the last computer's row does not scroll into view whole";
+    testing::keepShot(*scene.window->window(), QStringLiteral("advanced-8-computers"));
+
     const auto labels = advanced.document()->findChildren<QLabel*>(QStringLiteral("portInUse"));
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_FALSE(QFontInfo(labels[0]->font()).fixedPitch()) << "the port in use is set in a typewriter face";

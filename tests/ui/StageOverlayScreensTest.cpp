@@ -1,16 +1,22 @@
 #include "UiTestSupport.h"
 
 #include "ui/stage/ConnectToastView.h"
+#include "ui/stage/StageCompactScreen.h"
 #include "ui/stage/StageOverlayView.h"
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace ov::ui::stage_overlay_screens_test {
 namespace {
@@ -214,6 +220,88 @@ TEST(StageOverlayScreensTest, NoticeButtonsStandSecondaryFirstAndSettingsOpensTh
     buttons[0]->click();
     scene.settle();
     EXPECT_EQ(scene.settingsOpened, 1);
+}
+
+/// The columns of `image` inside `area` that hold lettering: the leftmost and rightmost, or none.
+std::optional<std::pair<int, int>> letteringColumns(const QImage& image, const QRect& area, const QColor& background) {
+    std::optional<std::pair<int, int>> found;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.lightness() - background.lightness()) > 80) {
+                found = found ? std::pair{found->first, x} : std::pair{x, x};
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+TEST(StageOverlayScreensTest, TheStagesButtonsKeepRoomBetweenTheirTitleAndTheirEdges) {
+    ShellScene scene;
+    scene.shell->setSetUpUnfinished(true);
+    auto& overlay = firstOverlay(scene, StageSnapshot{});
+    overlay.window()->resize(800, 600);
+    overlay.window()->show();
+    scene.settle();
+    const auto buttons = overlay.noticeButtons();
+    ASSERT_FALSE(buttons.empty()) << "no Continue Set-Up button";
+    for (QPushButton* button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QImage image = button->grab().toImage();
+        // The bezel's face, halfway down and just inside its left edge.
+        const QColor face = image.pixelColor(6, image.height() / 2);
+        const auto columns = letteringColumns(image, QRect(4, 4, image.width() - 8, image.height() - 8), face);
+        ASSERT_TRUE(columns) << "no title drawn";
+        EXPECT_GE(columns->first, 14) << "the title nearly touches the bezel's left edge";
+        EXPECT_GE(image.width() - 1 - columns->second, 14) << "the title nearly touches the bezel's right edge";
+        EXPECT_GE(button->height(), button->fontMetrics().height() + 12) << "the title nearly touches the bezel's top and bottom";
+    }
+    testing::keepShot(*overlay.window(), QStringLiteral("stage-continue-set-up"));
+}
+
+TEST(StageOverlayScreensTest, TheWaitingScreenAndItsGearReadInA320By200SmallWindow) {
+    ShellScene scene;
+    scene.shell->setSetUpUnfinished(true);
+    auto& overlay = firstOverlay(
+        scene, waitingWith({WaitingScreenNotice{WaitingScreenNotice::NotVisible{DisplayHiddenReason::localNetworkDenied}}}));
+    overlay.window()->resize(320, 200);
+    overlay.window()->show();
+    scene.settle();
+    // The small window's zoom over a 1280 x 800 screen.
+    auto& tile = *scene.shell->windows().controllers()[0]->tiles()[0];
+    tile.resize(320, 200);
+    overlay.setScale(0.25);
+    scene.shell->viewModel().revealGear();
+    scene.settle();
+    const QImage image = overlay.grab().toImage();
+    // Lines drawn at least 9 pixels tall: the glyph, the title and the notice's lines.
+    const auto bands = letteringBands(image, image.rect(), 60);
+    EXPECT_GE(std::count_if(bands.begin(), bands.end(), [](int height) { return height >= 9; }), 3);
+    StageCompactScreen& compact = overlay.compactScreen();
+    ASSERT_TRUE(compact.isVisible());
+    int words = 0;
+    for (QLabel* label : compact.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        ++words;
+        const QRect frame(label->mapTo(&overlay, QPoint()), label->size());
+        EXPECT_TRUE(overlay.rect().contains(frame)) << label->text().toStdString() << ": runs out of the window";
+        const auto lines = letteringBands(image, frame, 60);
+        ASSERT_FALSE(lines.empty()) << label->text().toStdString() << ": not drawn";
+        EXPECT_GE(*std::max_element(lines.begin(), lines.end()), 9) << label->text().toStdString() << ": too small to read";
+    }
+    EXPECT_GE(words, 2) << "the title and the notice";
+    ASSERT_TRUE(compact.gear()->isVisible()) << "the gear the stage shows";
+    const QRect gear(compact.gear()->mapTo(&overlay, QPoint()), compact.gear()->size());
+    EXPECT_TRUE(overlay.rect().contains(gear));
+    EXPECT_GE(gear.width(), 12) << "the gear drawn too small to see";
+    EXPECT_FALSE(letteringBands(image, gear, 60).empty()) << "the gear is not drawn";
+    for (QPushButton* button : overlay.findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isVisible()) << "a button the small window cannot press";
+    }
+    testing::keepShot(*overlay.window(), QStringLiteral("pip-waiting-320x200"));
 }
 
 TEST(StageOverlayScreensTest, EqualScreenKeepsItsViewsAndNoWindowShowsNothing) {

@@ -1,15 +1,19 @@
 #include "UiTestSupport.h"
 
 #include "ui/kit/ConnectSpinner.h"
+#include "ui/stage/StageCompactScreen.h"
 #include "ui/stage/StageOverlayView.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ov::ui::stage_window_presentation_test {
 namespace {
@@ -172,38 +176,31 @@ TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
             }
             ASSERT_EQ(overlay.pillFrame().has_value(), fullPills[index].has_value()) << "tile " << index;
             if (const auto pill = overlay.pillFrame()) {
+                // The pill is laid out at the small window's own size, to be read there.
                 EXPECT_TRUE(bounds.contains(*pill)) << "tile " << index << ": the pill overflows its tile";
-                EXPECT_NEAR(pill->width(), fullPills[index]->width() * scale, 1) << "tile " << index;
+                EXPECT_GT(pill->width(), fullPills[index]->width() * scale + 10) << "tile " << index << ": drawn scaled";
+                const QImage image = overlay.grab().toImage();
+                const auto lines = letteringBands(image, pill->toAlignedRect().adjusted(2, 2, -2, -2));
+                ASSERT_FALSE(lines.empty()) << "tile " << index << ": no words on the pill";
+                EXPECT_GE(*std::max_element(lines.begin(), lines.end()), 9) << "tile " << index << ": the words are too small";
             }
         }
         testing::keepShot(controller.window(), QStringLiteral("pip-%1").arg(static_cast<int>(row.layout)));
     }
 }
 
-/// The box around every pixel of `image` brighter than the stage's black; empty for none.
-QRect brightBox(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    QRect box;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            if (qGray(row[x]) > 40) {
-                box |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    return box;
-}
-
-TEST(StageWindowPresentationTest, TheSmallWindowDrawsAMessageScreenScaledWhole) {
-    // A computer connecting (a turning spinner) and one asleep with the button that wakes it.
+TEST(StageWindowPresentationTest, TheSmallWindowLaysItsMessageScreensOutToBeReadThere) {
+    // A computer connecting (a turning spinner), one asleep with the button that wakes it, and one
+    // the display waits for.
     struct Row {
         const char* what;
         StageWindow window;
     };
     auto asleep = stageWindow(1, "Studio", StagePhase::computerAsleep());
     asleep.canWakeComputer = true;
-    const Row rows[]{{"connecting", stageWindow(1, "Studio", StagePhase::connecting())}, {"asleep", asleep}};
+    const Row rows[]{{"connecting", stageWindow(1, "Studio", StagePhase::connecting())},
+                     {"asleep", asleep},
+                     {"locked", stageWindow(1, "Studio", StagePhase::computerLocked())}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ShellScene scene;
@@ -214,46 +211,40 @@ TEST(StageWindowPresentationTest, TheSmallWindowDrawsAMessageScreenScaledWhole) 
         auto& controller = *set.controllers()[0];
         const auto overlay = [&] { return dynamic_cast<StageOverlayView*>(&controller.tiles().at(0)->overlay()); };
         ASSERT_NE(overlay(), nullptr);
-        const QRect full = brightBox(overlay()->grab().toImage());
-        ASSERT_FALSE(full.isEmpty());
-        const auto turningSpinners = [](StageOverlayView& view) {
-            std::vector<QRect> places;
-            // The spinner has no meta-object of its own, so Qt's search by type would take any widget.
-            for (QWidget* child : view.findChildren<QWidget*>()) {
-                auto* spinner = dynamic_cast<ConnectSpinner*>(child);
-                if (spinner && spinner->isVisible() && spinner->isAnimating()) {
-                    places.emplace_back(spinner->mapTo(&view, QPoint()), spinner->size());
-                }
-            }
-            return places;
-        };
-        const std::vector<QRect> fullSpinners = turningSpinners(*overlay());
+        ASSERT_FALSE(overlay()->compactScreen().isVisible()) << "the full screen has its own layout";
 
         const auto zoom = enterPictureInPicture(scene, controller, {row.window}, StageLayout::separate);
         ASSERT_TRUE(zoom);
-        const double scale = *zoom;
-        ASSERT_LT(scale, 0.5);
+        ASSERT_LT(*zoom, 0.5);
         StageOverlayView& shown = *overlay();
-        const QImage image = shown.grab().toImage();
-        const QRect drawn = brightBox(image);
-        // The screen as the full screen draws it, scaled: the same place and size, to a few pixels.
-        const double slack = 3;
-        EXPECT_NEAR(drawn.left(), full.left() * scale, slack);
-        EXPECT_NEAR(drawn.right(), full.right() * scale, slack);
-        EXPECT_NEAR(drawn.top(), full.top() * scale, slack);
-        EXPECT_NEAR(drawn.bottom(), full.bottom() * scale, slack);
-        EXPECT_TRUE(QRect(QPoint(), shown.size()).contains(drawn)) << "the screen overflows the small window";
+        StageCompactScreen& compact = shown.compactScreen();
+        ASSERT_TRUE(compact.isVisible());
+        EXPECT_EQ(compact.geometry(), shown.rect()) << "laid out at the small window's own size";
         for (QPushButton* button : shown.findChildren<QPushButton*>()) {
-            EXPECT_FALSE(button->isVisible()) << "a full-size button stands in the small window";
+            EXPECT_FALSE(button->isVisible()) << "a button the small window cannot press";
         }
-        const std::vector<QRect> spinners = turningSpinners(shown);
-        ASSERT_EQ(spinners.size(), fullSpinners.size());
-        for (std::size_t index = 0; index < spinners.size(); ++index) {
-            EXPECT_LE(spinners[index].width(), std::lround(ConnectSpinner::standardDiameter * scale) + 1);
-            EXPECT_NEAR(spinners[index].center().x(), fullSpinners[index].center().x() * scale, 2) << "the spinner stands apart";
-            EXPECT_NEAR(spinners[index].center().y(), fullSpinners[index].center().y() * scale, 2) << "the spinner stands apart";
+        const QImage image = shown.grab().toImage();
+        int below = 0;
+        int words = 0;
+        for (QLabel* label : compact.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) {
+                continue;
+            }
+            ++words;
+            const QRect frame(label->mapTo(&shown, QPoint()), label->size());
+            EXPECT_TRUE(shown.rect().contains(frame)) << label->text().toStdString() << ": runs out of the window";
+            EXPECT_GE(frame.top(), below) << label->text().toStdString() << ": overlaps the text above";
+            below = frame.bottom() + 1;
+            const auto lines = letteringBands(image, frame, 60);
+            ASSERT_FALSE(lines.empty()) << label->text().toStdString() << ": not drawn";
+            EXPECT_GE(*std::max_element(lines.begin(), lines.end()), 9) << label->text().toStdString() << ": too small to read";
+            const int needed = label->heightForWidth(label->width());
+            EXPECT_GE(label->height(), needed) << label->text().toStdString() << ": cut";
         }
-        EXPECT_EQ(spinners.size(), row.window.phase.kind == StagePhase::Kind::connecting ? 1u : 0u);
+        EXPECT_GE(words, 1) << "no words on the small window's screen";
+        ConnectSpinner* spinner = compact.spinner();
+        EXPECT_EQ(spinner != nullptr && spinner->isVisible() && spinner->isAnimating(),
+                  row.window.phase.kind == StagePhase::Kind::connecting);
         testing::keepShot(controller.window(), QStringLiteral("pip-screen-%1").arg(QString::fromUtf8(row.what)));
     }
 }

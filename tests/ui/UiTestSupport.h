@@ -12,10 +12,39 @@
 #include "OffscreenApp.h"
 
 
+#include <QImage>
+#include <QRect>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ov::ui::testing {
+
+/// The heights of the bands of rows of `area` in `image` that hold lettering (any pixel whose grey
+/// is above `threshold`), top to bottom: one band a line of text.
+inline std::vector<int> letteringBands(const QImage& image, const QRect& area, int threshold = 90) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRect inside = area.intersected(rgb.rect());
+    std::vector<int> bands;
+    int run = 0;
+    for (int y = inside.top(); y <= inside.bottom() + 1; ++y) {
+        bool lit = false;
+        if (y <= inside.bottom()) {
+            const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            for (int x = inside.left(); x <= inside.right() && !lit; ++x) {
+                lit = qGray(row[x]) > threshold;
+            }
+        }
+        if (lit) {
+            ++run;
+        } else if (run > 0) {
+            bands.push_back(run);
+            run = 0;
+        }
+    }
+    return bands;
+}
 
 /// The application's coordinator as the interface sees it; the test publishes its snapshots.
 class AppCoordinatorFake final : public AppCoordinatorFacade {

@@ -52,8 +52,9 @@ void ConnectBusyButton::configure(bool isLarge) {
     switch (style_) {
     case Style::standard: button_->setAutoDefault(false); break;
     case Style::primary:
-        // The Return key presses it.
-        button_->setAutoDefault(true);
+        // The Return key presses it, and it is drawn as the default button wherever the focus is:
+        // a button that is default only by taking the focus stops being drawn so when it loses it.
+        button_->setAutoDefault(false);
         button_->setDefault(true);
         break;
     case Style::prominent:

@@ -9,11 +9,13 @@
 #include "ui/onboarding/ConnectOnboardingBody.h"
 #include "ui/onboarding/ConnectProgressDots.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -25,11 +27,6 @@ namespace ov::ui {
 using namespace presentation;
 
 namespace {
-
-/// The busy-aware button whose push button has the focus, if any.
-ConnectBusyButton* focusedBusyButton(QWidget* focused) {
-    return focused ? dynamic_cast<ConnectBusyButton*>(focused->parentWidget()) : nullptr;
-}
 
 constexpr int columnMaximumWidth = 620;
 constexpr int footerSide = 28;
@@ -106,20 +103,15 @@ ConnectOnboardingView::ConnectOnboardingView(std::shared_ptr<OnboardingViewModel
     for (auto* button : {back_, secondary_, primary_}) {
         button->hide();
     }
-    // Return presses the primary button wherever the focus is, as a window's default button does;
-    // while the primary button cannot act, it presses the button that has the focus.
+    // Return presses the page's default button, the primary one, wherever the focus is, as a
+    // window's default button does; while it cannot act, Return does nothing. A link or button the
+    // focus rests on is pressed with Space, so the key a person presses to go on never takes
+    // another way silently.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         QObject::connect(shortcut, &QShortcut::activated, this, [this] {
-            ConnectBusyButton* target = nullptr;
-            if (primary_->isVisible() && primary_->action().isActionable()) {
-                target = primary_;
-            } else if (auto* focused = focusedBusyButton(window()->focusWidget());
-                       focused && isAncestorOf(focused) && focused->isVisible()) {
-                target = focused;
-            }
-            if (target) {
-                const auto action = target->action();
+            if (primary_->isVisible()) {
+                const auto action = primary_->action();
                 action.performIfActionable();
             }
         });
@@ -268,6 +260,14 @@ ConnectOnboardingWindowController::ConnectOnboardingWindowController(std::shared
             onClose();
         }
     };
+    // Escape and Ctrl+W close the window, as they close this desktop's dialogs; without a window
+    // manager they are the only way to close it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* closing = new QAction(window_);
+        closing->setShortcut(keys);
+        QObject::connect(closing, &QAction::triggered, window_, [this] { window_->close(); });
+        window_->addAction(closing);
+    }
 }
 
 ConnectOnboardingWindowController::~ConnectOnboardingWindowController() {

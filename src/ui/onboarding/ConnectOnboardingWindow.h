@@ -20,8 +20,9 @@ class ConnectProgressDots;
 /// (back at the left, progress dots in the middle, secondary and primary buttons at the right),
 /// 780 × 560 points. It shows the view model's presentation and decides nothing: it rebuilds only
 /// when the presentation differs from the one shown, and sends every press to the view model.
-/// Return presses the primary button (or, while it cannot act, the focused one); the focus starts
-/// on the first button of the page that can act. Main thread only.
+/// Return presses the primary button, which is drawn as the default one, and nothing while it
+/// cannot act; Space presses the focused button. The focus starts on the first button of the page
+/// that can act. Main thread only.
 class ConnectOnboardingView final : public QWidget {
 public:
     static constexpr int contentWidth = 780;

@@ -161,7 +161,7 @@ void ConnectAboutPage::render(const presentation::AboutViewState& state) {
     updateLine_->setText(QString::fromStdString(state.updateLine.value_or("")));
     // The column lays its centred views out for its own width, which would give a wrapped status
     // the height of one line: the line keeps the height of its lines at its own width.
-    updateLine_->setFixedHeight(updateLine_->sizeHint().height());
+    updateLine_->setFixedHeight(std::max(0, updateLine_->sizeHint().height()));
     const bool showsLine = state.updateLine.has_value() && !state.isUpdateDisabled;
     updateLine_->setVisible(showsLine);
     if (state.updateAction) {
@@ -189,6 +189,8 @@ void ConnectAboutPage::render(const presentation::AboutViewState& state) {
         }
     }));
     websiteProblem_->setText(QString::fromStdString(state.websiteProblem.value_or("")));
+    // As the update line: the column would give the wrapped sentence the height of one line.
+    websiteProblem_->setFixedHeight(std::max(0, websiteProblem_->sizeHint().height()));
     websiteProblem_->setVisible(state.websiteProblem.has_value());
     column_->findChild<ColumnGap*>(QStringLiteral("gapBeforeWebsiteProblem"))
         ->setGap(state.websiteProblem ? websiteProblemGap : 0);

@@ -14,17 +14,16 @@
 #include "ui/form/ConnectFormRow.h"
 #include "ui/form/ConnectFormSection.h"
 #include "ui/kit/Appearance.h"
+#include "ui/kit/ConnectWrappingLabel.h"
 #include "ui/kit/Labels.h"
 #include "ui/kit/ViewLayout.h"
 #include "ui/settings/ConnectAlerts.h"
 #include "ui/settings/ConnectStageLayoutSection.h"
-#include "ui/shell/WindowPlacement.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -86,11 +85,14 @@ void ConnectAdvancedPage::build(QWidget& document) {
     // Header: what the tab is for, and the reset of its values.
     auto* header = new QWidget();
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 10, 24, 0);
+    headerRow->setContentsMargins(24, headerTop, 24, 0);
     headerRow->setSpacing(12);
-    headerRow->addWidget(Labels::make(AdvancedWording::header(), {.size = 13, .tone = Labels::Tone::secondary,
-                                                                  .wrapWidth = 460}),
-                         1);
+    // As wide as its words up to 432 points, and as tall as its lines there: the reset button
+    // keeps its room beside it.
+    auto* headerLabel = new ConnectWrappingLabel(AdvancedWording::header(), 13, false, QColor(), Qt::AlignLeading, 432);
+    headerLabel->setFont(Appearance::systemFont(13, QFont::Normal));
+    Labels::setTone(*headerLabel, Labels::Tone::secondary);
+    headerRow->addWidget(headerLabel, 1);
     headerRow->addWidget(reset_, 0, Qt::AlignVCenter);
 
     auto* column = new QWidget();
@@ -160,7 +162,7 @@ void ConnectAdvancedPage::buildPort() {
 }
 
 /// The diagnostics group: the statistics overlay, the log level, then the connected computers'
-/// versions in a list of bounded height above the actions.
+/// versions (one row each, added as they come) above the actions.
 void ConnectAdvancedPage::buildDiagnostics() {
     std::weak_ptr<presentation::AdvancedSettingsViewModel> weakModel = model_;
     diagnostics_ = form().section(AdvancedWording::diagnosticsGroupTitle(), AdvancedWording::diagnosticsCaption());
@@ -188,23 +190,14 @@ void ConnectAdvancedPage::buildDiagnostics() {
     actionsLayout->addStretch(1);
     actionsLayout->addWidget(diagnosticActions_);
     actionsRow_ = diagnostics_->content(actions);
-    // The connected computers' versions sit above the actions, in a list of bounded height.
+    // The connected computers' versions stand in one item of the group above the actions, a row
+    // each, as tall as they are: the page scrolls as a whole when they make it taller than its
+    // window, and no row is cut inside a list of its own.
     versionList_ = new QWidget();
     versionColumn_ = new QVBoxLayout(versionList_);
     versionColumn_->setContentsMargins(0, 0, 0, 0);
     versionColumn_->setSpacing(0);
-    versionColumn_->setAlignment(Qt::AlignTop);
-    versionScroll_ = new QScrollArea();
-    versionScroll_->setObjectName(QStringLiteral("connectedVersions"));
-    versionScroll_->setFrameShape(QFrame::NoFrame);
-    versionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    versionScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    versionScroll_->setWidgetResizable(true);
-    versionScroll_->viewport()->setAutoFillBackground(false);
-    versionScroll_->setWidget(versionList_);
-    // The group's fill shows through (setting the list's widget turns its background on).
-    versionList_->setAutoFillBackground(false);
-    versionsItem_ = new ConnectFormItem(versionScroll_, 0);
+    versionsItem_ = new ConnectFormItem(versionList_, 0);
     // The rows inside bring their own side and bottom insets.
     versionsItem_->layout()->setContentsMargins(0, versionsItem_->contentTop(), 0, 10 - 2 * versionRowInset);
     diagnostics_->group()->add(versionsItem_, actionsRow_);
@@ -219,76 +212,23 @@ void ConnectAdvancedPage::showVersions() {
     }
     versionRows_.clear();
     for (const auto& version : shownVersions_) {
-        auto* row = new ConnectFormRow(version.label, std::nullopt, valueLabel(version.value));
+        QLabel* value = valueLabel(version.value);
+        auto* row = new ConnectFormRow(version.label, std::nullopt, value);
         row->setShowsHairline(!versionRows_.empty());
         // Rows of a list sit closer than the form's: the list's item gives the first its top inset.
         QMargins margins = row->layout()->contentsMargins();
         margins.setTop(versionRows_.empty() ? 0 : versionRowInset);
         margins.setBottom(versionRowInset);
         row->layout()->setContentsMargins(margins);
+        // The title keeps the height of its lines at the width the version leaves it: a wrapping
+        // label left to its layout may take the height of two lines for a name that fits on one.
+        QLabel* title = row->titleLabel();
+        const int room = ConnectFormRow::contentWidth - ConnectFormRow::controlGap - value->sizeHint().width();
+        title->setFixedHeight(title->heightForWidth(std::max(1, room)));
         versionColumn_->addWidget(row);
         versionRows_.push_back(row);
     }
     versionsItem_->setVisible(!versionRows_.empty());
-}
-
-bool ConnectAdvancedPage::fitContent() {
-    if (!versionScroll_ || versionRows_.empty()) {
-        return false;
-    }
-    QLayout* layout = document()->layout();
-    if (!layout) {
-        return false;
-    }
-    int rows = 0;
-    for (const ConnectFormRow* row : versionRows_) {
-        rows += row->sizeHint().height();
-    }
-    const int oneRow = std::min(rows, versionRows_.front()->sizeHint().height());
-    // The tallest a settings window grows, or less where its screen has less room for it: the
-    // window then fits the screen instead of running off its edge and scrolling the page.
-    double tallest = WindowPlacement::tallestContent;
-    if (const auto onScreen = contentRoom()) {
-        tallest = std::min(tallest, *onScreen);
-    }
-    const auto measured = [&] {
-        return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    };
-    // The layouts between the list and the page keep the sizes they last measured until the
-    // relayouts that a change posts have run: the page is measured afresh, which posts a relayout
-    // of its own, so only when something it depends on moved since the last fit.
-    const FitInputs inputs{rows, oneRow, static_cast<int>(tallest), measured(), versionScroll_->minimumHeight()};
-    if (inputs == lastFit_) {
-        return false;
-    }
-    lastFit_ = inputs;
-    dropKeptSizes();
-    // The list takes the room the rest of the page leaves in the window, at least one row; however
-    // many computers are connected, the rest scroll inside it.
-    const int others = measured() - versionScroll_->minimumHeight();
-    // A point of slack for the rounding of the page's measured height.
-    const int room = static_cast<int>(tallest) - others - 1;
-    const int fitted = std::clamp(room, oneRow, rows);
-    if (fitted == versionScroll_->minimumHeight() && fitted == versionScroll_->maximumHeight()) {
-        return false;
-    }
-    versionScroll_->setFixedHeight(fitted);
-    dropKeptSizes();
-    return true;
-}
-
-void ConnectAdvancedPage::dropKeptSizes() {
-    // Each widget between the list and the page drops the size its parent's layout keeps for it.
-    for (QWidget* widget = versionScroll_; widget != nullptr && widget != document(); widget = widget->parentWidget()) {
-        widget->updateGeometry();
-        if (QLayout* nested = widget->layout()) {
-            nested->invalidate();
-        }
-    }
-    if (QLayout* layout = document()->layout()) {
-        layout->invalidate();
-        layout->activate();
-    }
 }
 
 std::vector<ConnectBusyButton*> ConnectAdvancedPage::diagnosticButtons() const {

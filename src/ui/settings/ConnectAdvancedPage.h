@@ -12,7 +12,6 @@
 
 class QHBoxLayout;
 class QLineEdit;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace ov::presentation {
@@ -53,8 +52,6 @@ public:
     ConnectStageLayoutSection* stageLayout() const noexcept { return stageLayout_.get(); }
     ConnectFormRow* portRow() const noexcept { return portRow_; }
     const std::vector<ConnectFormRow*>& versionRows() const noexcept { return versionRows_; }
-    /// The scrolling list the version rows sit in.
-    QScrollArea* versionList() const noexcept { return versionScroll_; }
     std::vector<ConnectBusyButton*> diagnosticButtons() const;
     std::vector<std::string> portsInUse() const;
 
@@ -72,17 +69,13 @@ private:
     void renderActions(const presentation::AdvancedSettingsViewState& state);
     void askToResetAll(const presentation::AdvancedSettingsViewState& state);
     void showVersions();
-    bool fitContent() override;
-    /// Measures the page afresh: the layouts between the version list and the page keep the
-    /// sizes they last measured until the relayouts a change posts have run.
-    void dropKeptSizes();
-
     /// Above and below a version row's content.
-    static constexpr int versionRowInset = 3;
+    static constexpr int versionRowInset = 2;
     static constexpr int portFieldTextInset = 4;
-    /// Above its titled sections: the page holds more groups than the others, and with a
-    /// computer's version listed it must still fit a laptop's screen under a title bar.
-    static constexpr int titledSectionSpacing = 16;
+    /// Above its titled sections and its header: the page holds more groups than the others, and
+    /// with three computers' versions listed it must still fit a laptop's screen under a title bar.
+    static constexpr int titledSectionSpacing = 12;
+    static constexpr int headerTop = 6;
 
     std::shared_ptr<presentation::AdvancedSettingsViewModel> model_;
     ConnectBusyButton* reset_;
@@ -100,19 +93,9 @@ private:
     ConnectFormRow* portRow_ = nullptr;
     ConnectFormSection* diagnostics_ = nullptr;
     ConnectFormItem* actionsRow_ = nullptr;
+    /// The item of the diagnostics group that holds the version rows, one below the other.
     QWidget* versionList_ = nullptr;
     QVBoxLayout* versionColumn_ = nullptr;
-    QScrollArea* versionScroll_ = nullptr;
-    /// What the list's height was last fitted from.
-    struct FitInputs {
-        int rows = 0;
-        int oneRow = 0;
-        int tallest = 0;
-        int page = 0;
-        int list = 0;
-        bool operator==(const FitInputs&) const = default;
-    };
-    std::optional<FitInputs> lastFit_;
     ConnectFormItem* versionsItem_ = nullptr;
     std::vector<ConnectFormRow*> versionRows_;
     std::vector<presentation::AdvancedSettingsViewState::PeerVersion> shownVersions_;

@@ -7,6 +7,7 @@
 #include "ui/kit/ConnectViews.h"
 #include "ui/kit/ViewLayout.h"
 #include "ui/stage/ConnectToastView.h"
+#include "ui/stage/StageCompactScreen.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -125,6 +127,12 @@ QColor toneColour(StatisticsTone tone) {
     return {255, 255, 255, 217};
 }
 
+/// A message screen's buttons: their titles 16 points inside the bezel's sides, 7 inside its top
+/// and bottom.
+constexpr int screenButtonInsetX = 16;
+constexpr int screenButtonInsetY = 7;
+constexpr int screenButtonHeight = 30;
+
 /// The pill's plate: 14 points above and below its line, 22 beside it, the spinner 10 points
 /// before the text.
 constexpr double pillInsetX = 22;
@@ -133,11 +141,24 @@ constexpr double pillSpinnerGap = 10;
 constexpr int pillSpinnerSize = 16;
 constexpr double pillMaximumTextWidth = 560;
 
-QFont pillFont(const QFont& base) {
+QFont pillFont(const QFont& base, int pixels = 15) {
     QFont font = base;
-    font.setPixelSize(15);
+    font.setPixelSize(pixels);
     return font;
 }
+
+/// The pill of the small floating window, at that window's own size: its words as large as the
+/// small window's message screens, on a plate that keeps 12 pixels inside the window's sides.
+struct CompactPill {
+    static constexpr double insetX = 14;
+    static constexpr double insetY = 8;
+    static constexpr double spinnerGap = 6;
+    static constexpr int spinnerSize = 12;
+    static constexpr double sideRoom = 12;
+    static constexpr double narrowSideRoom = 4;
+    static constexpr double narrowInsetX = 8;
+    static constexpr double cornerRadius = 10;
+};
 
 } // namespace
 
@@ -159,9 +180,8 @@ StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::f
     pillSpinner_ = new ConnectSpinner(pillSpinnerSize, this);
     pillSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     lightOnDark(*pillSpinner_);
-    scaledScreenSpinner_ = new ConnectSpinner(ConnectSpinner::standardDiameter, this);
-    scaledScreenSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lightOnDark(*scaledScreenSpinner_);
+    compactScreen_ = new StageCompactScreen(this);
+    compactScreen_->hide();
     gearButton_ = new QPushButton(this);
     gearButton_->setFixedSize(gearSize, gearSize);
     gearButton_->setFlat(true);
@@ -215,38 +235,39 @@ void StageOverlayView::setScale(double scale) {
     }
     scale_ = scale;
     toast_->setScale(scale);
-    pillSpinner_->setDiameter(static_cast<int>(std::lround(pillSpinnerSize * scale)));
+    pillSpinner_->setDiameter(isCompact() ? CompactPill::spinnerSize : pillSpinnerSize);
     placePillSpinner();
     placeScreen();
     update();
 }
 
-bool StageOverlayView::drawsScreenScaled() const { return std::abs(scale_ - 1) > 1e-9; }
+bool StageOverlayView::isCompact() const { return std::abs(scale_ - 1) > 1e-9; }
 
 void StageOverlayView::placeScreen() {
     const bool isScreen = shown_ && shown_->screen();
-    const bool scaled = drawsScreenScaled();
-    screenPanel_->setGeometry(scaled ? unscaledBounds().toAlignedRect() : rect());
-    screenPanel_->setVisible(isScreen && !scaled);
-    gearButton_->setVisible(isScreen && gearVisible_ && !scaled);
-    gearButton_->move(width() - gearSize - gearInset, height() - gearSize - gearInset);
-    const bool spinsScaled = isScreen && scaled && screenSpinner_;
-    if (!spinsScaled) {
-        scaledScreenSpinner_->stop();
-        if (screenSpinner_) {
+    const bool compact = isCompact();
+    screenPanel_->setGeometry(rect());
+    screenPanel_->setVisible(isScreen && !compact);
+    if (screenSpinner_) {
+        // A hidden panel's spinner would keep its timer turning for nothing.
+        if (compact) {
+            screenSpinner_->stop();
+        } else {
             screenSpinner_->start();
         }
-        return;
     }
-    // A hidden panel's layout waits for the panel to show: it is laid out here, for the spinner's place.
-    screenSpinner_->stop();
-    screenLayout_->setGeometry(QRect(QPoint(), screenPanel_->size()));
-    const QRect inPanel(screenSpinner_->mapTo(screenPanel_, QPoint()), screenSpinner_->size());
-    scaledScreenSpinner_->setDiameter(std::max(1, static_cast<int>(std::lround(inPanel.width() * scale_))));
-    scaledScreenSpinner_->move(static_cast<int>(std::lround(inPanel.center().x() * scale_ - scaledScreenSpinner_->diameter() / 2.0)),
-                               static_cast<int>(std::lround(inPanel.center().y() * scale_ - scaledScreenSpinner_->diameter() / 2.0)));
-    scaledScreenSpinner_->raise();
-    scaledScreenSpinner_->start();
+    if (isScreen && compact) {
+        compactScreen_->setGeometry(rect());
+        compactScreen_->setScreen(*shown_->screen());
+        compactScreen_->setShowsGear(gearVisible_);
+        compactScreen_->show();
+        compactScreen_->raise();
+    } else {
+        compactScreen_->hide();
+    }
+    // The small window takes no click of its own: its gear is only drawn, by the compact screen.
+    gearButton_->setVisible(isScreen && gearVisible_ && !compact);
+    gearButton_->move(width() - gearSize - gearInset, height() - gearSize - gearInset);
 }
 
 std::optional<QRectF> StageOverlayView::statisticsPanelFrame() const {
@@ -258,6 +279,9 @@ std::optional<QRectF> StageOverlayView::statisticsPanelFrame() const {
 }
 
 std::optional<QRectF> StageOverlayView::pillFrame() const {
+    if (isCompact()) {
+        return compactPillFrame();
+    }
     const auto frame = unscaledPillFrame();
     if (!frame) {
         return std::nullopt;
@@ -266,6 +290,13 @@ std::optional<QRectF> StageOverlayView::pillFrame() const {
 }
 
 void StageOverlayView::placePillSpinner() {
+    if (isCompact()) {
+        if (const auto pill = compactPill()) {
+            pillSpinner_->move(static_cast<int>(std::lround(pill->frame.left() + pill->insetX)),
+                               static_cast<int>(std::lround(pill->frame.center().y() - pillSpinner_->diameter() / 2.0)));
+        }
+        return;
+    }
     if (const auto pill = unscaledPillFrame()) {
         const double centreY = pill->center().y() * scale_;
         pillSpinner_->move(static_cast<int>(std::lround((pill->left() + pillInsetX) * scale_)),
@@ -288,6 +319,42 @@ std::optional<QRectF> StageOverlayView::unscaledPillFrame() const {
     const double h = std::ceil(contentHeight) + 2 * pillInsetY;
     const QRectF bounds = unscaledBounds();
     return QRectF(bounds.width() / 2 - w / 2, bounds.height() / 2 - h / 2, w, h);
+}
+
+std::optional<QRectF> StageOverlayView::compactPillFrame() const {
+    const auto pill = compactPill();
+    return pill ? std::optional(pill->frame) : std::nullopt;
+}
+
+std::optional<StageOverlayView::CompactPillLayout> StageOverlayView::compactPill() const {
+    if (!shown_ || !shown_->picture() || !shown_->picture()->pill) {
+        return std::nullopt;
+    }
+    const auto& pill = *shown_->picture()->pill;
+    const QFont font = pillFont(this->font(), StageCompactScreen::smallestTextPixels);
+    const QFontMetricsF metrics(font);
+    const double spinner = pill.showsProgress ? CompactPill::spinnerSize + CompactPill::spinnerGap : 0;
+    // Its words wrap within the window less a margin at each side; a tile too narrow for a word
+    // gives up most of the margins and of the plate's insets before the word is broken.
+    double widestWord = 0;
+    for (const QString& word : QString::fromStdString(pill.text).split(QRegularExpression(QStringLiteral("\\s+")))) {
+        widestWord = std::max(widestWord, std::ceil(metrics.horizontalAdvance(word)));
+    }
+    CompactPillLayout layout;
+    layout.insetX = CompactPill::insetX;
+    double room = width() - 2 * CompactPill::sideRoom - 2 * layout.insetX - spinner;
+    if (room < widestWord) {
+        layout.insetX = CompactPill::narrowInsetX;
+        room = std::min(widestWord, width() - 2 * CompactPill::narrowSideRoom - 2 * layout.insetX - spinner);
+    }
+    room = std::max(1.0, room);
+    layout.lines = StageCompactScreen::fittedLines(pill.text, font, static_cast<int>(room), 2);
+    const QRectF text = metrics.boundingRect(QRectF(0, 0, 10000, 1000), 0, layout.lines);
+    const double w = std::ceil(std::min(text.width(), room)) + 2 * layout.insetX + spinner;
+    const double h = std::ceil(std::max(text.height(), pill.showsProgress ? double(CompactPill::spinnerSize) : 0.0)) +
+                     2 * CompactPill::insetY;
+    layout.frame = QRectF(width() / 2.0 - w / 2, height() / 2.0 - h / 2, w, h);
+    return layout;
 }
 
 std::vector<QPushButton*> StageOverlayView::noticeButtons() const {
@@ -315,7 +382,6 @@ void StageOverlayView::clearScreen() {
     action_ = nullptr;
     noticeRow_ = nullptr;
     screenSpinner_ = nullptr;
-    scaledScreenSpinner_->stop();
     while (QLayoutItem* item = screenLayout_->takeAt(0)) {
         if (QWidget* child = item->widget()) {
             child->hide();
@@ -328,7 +394,9 @@ void StageOverlayView::clearScreen() {
 QPushButton* StageOverlayView::makeButton(const StageActionState& action, QWidget* parent) {
     auto* button = new QPushButton(QString::fromStdString(action.title), parent);
     button->setEnabled(!action.isBusy);
-    button->setMinimumHeight(28);
+    // The style's own margins leave the title almost touching the bezel: room on every side.
+    button->setMinimumHeight(std::max(screenButtonHeight, button->fontMetrics().height() + 2 * screenButtonInsetY));
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2 * screenButtonInsetX);
     QObject::connect(button, &QPushButton::clicked, this, [this, request = action.request] { press(request); });
     return button;
 }
@@ -452,12 +520,10 @@ void StageOverlayView::render(bool rebuild) {
     gearButton_->setToolTip(QString::fromStdString(state.settingsLabel));
     gearButton_->setAccessibleName(QString::fromStdString(state.settingsLabel));
     // A hidden gear takes no click.
-    gearButton_->setVisible(isScreen && gearVisible_ && !drawsScreenScaled());
+    gearButton_->setVisible(isScreen && gearVisible_ && !isCompact());
     gearButton_->raise();
+    compactScreen_->setShowsGear(gearVisible_);
     if (content == shown_ && !rebuild) {
-        if (isScreen && drawsScreenScaled()) {
-            update();  // the scaled gear comes and goes with the pointer
-        }
         return;
     }
     const bool wasScreen = shown_ && shown_->screen();
@@ -495,22 +561,35 @@ void StageOverlayView::resizeEvent(QResizeEvent* event) {
     placePillSpinner();
 }
 
-void StageOverlayView::paintEvent(QPaintEvent* event) {
+void StageOverlayView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (!shown_ || !shown_->picture()) {
         // Message screens stand on the stage background: opaque black.
         painter.fillRect(rect(), Qt::black);
-        if (shown_ && shown_->screen() && drawsScreenScaled()) {
-            paintScaledScreen(painter, event->region());
-        }
         return;
     }
     const auto& picture = *shown_->picture();
+    if (picture.pill && isCompact()) {
+        // The small window's pill is drawn at the window's own size, so that its words can be read.
+        painter.fillRect(rect(), QColor(0, 0, 0, 128));
+        const CompactPillLayout pill = *compactPill();
+        const QRectF& box = pill.frame;
+        QPainterPath plate;
+        plate.addRoundedRect(box, CompactPill::cornerRadius, CompactPill::cornerRadius);
+        painter.fillPath(plate, QColor(38, 38, 40, 235));
+        const double textLeft = box.left() + pill.insetX +
+                                (picture.pill->showsProgress ? CompactPill::spinnerSize + CompactPill::spinnerGap : 0);
+        painter.setPen(Qt::white);
+        painter.setFont(pillFont(font(), StageCompactScreen::smallestTextPixels));
+        painter.drawText(QRectF(textLeft, box.top() + CompactPill::insetY, box.right() - pill.insetX - textLeft,
+                                box.height() - 2 * CompactPill::insetY),
+                         Qt::AlignLeft | Qt::AlignVCenter, pill.lines);
+    }
     // Laid out at the full screen's size and drawn at the stage's zoom, so the small floating window
     // shows the stage as the full screen does.
     painter.scale(scale_, scale_);
-    if (picture.pill) {
+    if (picture.pill && !isCompact()) {
         // The dim layer shows exactly while a pill shows.
         painter.fillRect(unscaledBounds(), QColor(0, 0, 0, 128));
         const QRectF box = *unscaledPillFrame();
@@ -524,25 +603,6 @@ void StageOverlayView::paintEvent(QPaintEvent* event) {
     if (picture.statistics) {
         paintStatistics(painter, *picture.statistics);
     }
-}
-
-void StageOverlayView::paintScaledScreen(QPainter& painter, const QRegion& region) {
-    // Only what this paint needs of the panel is drawn: a turning spinner repaints a few pixels.
-    const QRectF wanted = QRectF(region.boundingRect());
-    const QRect source = QRectF(wanted.x() / scale_, wanted.y() / scale_, wanted.width() / scale_, wanted.height() / scale_)
-                             .toAlignedRect()
-                             .adjusted(-1, -1, 1, 1);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.scale(scale_, scale_);
-    screenPanel_->render(&painter, source.topLeft(), QRegion(source), QWidget::DrawChildren);
-    if (gearVisible_) {
-        const QRectF bounds = unscaledBounds();
-        const QPoint at(static_cast<int>(bounds.width()) - gearSize - gearInset,
-                        static_cast<int>(bounds.height()) - gearSize - gearInset);
-        gearButton_->render(&painter, at, QRegion(), QWidget::DrawChildren);
-    }
-    painter.restore();
 }
 
 void StageOverlayView::paintStatistics(QPainter& painter, const StageStatisticsState& statistics) {

@@ -4,6 +4,7 @@
 #include "presentation/stage/StageViewModel.h"
 
 #include <QRectF>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +22,7 @@ namespace ov::ui {
 
 class ConnectSpinner;
 class ConnectToastView;
+class StageCompactScreen;
 
 /// What a tile's overlay must offer its tile.
 class StageTileOverlay {
@@ -32,7 +34,9 @@ public:
     /// while the tile shows no picture, and then the whole overlay counts.
     virtual void setPictureArea(std::optional<QRectF> area) = 0;
     /// The zoom of the stage in the small floating window (1 on the full screen): the overlay lays
-    /// itself out at the full screen's size (its own ÷ `scale`) and is drawn scaled into its tile.
+    /// the picture's overlays out at the full screen's size (its own ÷ `scale`) and draws them
+    /// scaled into its tile, but gives its message screens and pill a layout of the small window's
+    /// own, so that their words stay readable.
     virtual void setScale(double scale) = 0;
     virtual QWidget* widget() = 0;
 };
@@ -67,6 +71,8 @@ public:
     bool showsGear() const noexcept { return gearVisible_; }
     QPushButton* actionButton() const noexcept { return action_; }
     QPushButton* gearButton() const noexcept { return gearButton_; }
+    /// The message screen of the small floating window; shown only there.
+    StageCompactScreen& compactScreen() const noexcept { return *compactScreen_; }
     ConnectToastView& toast() const noexcept { return *toast_; }
     /// The notice's buttons, left to right, while a message screen shows a notice.
     std::vector<QPushButton*> noticeButtons() const;
@@ -100,12 +106,20 @@ private:
     QRectF unscaledPictureArea() const;
     std::optional<QRectF> unscaledPillFrame() const;
     void placePillSpinner();
-    /// A message screen is laid out at the full screen's size. At a zoom of 1 its panel is shown
-    /// as it is, with buttons to press; in the small window, which takes no click of its own, the
-    /// panel stays hidden and is drawn scaled, with the gear, and a spinner of the screen turns above it.
-    bool drawsScreenScaled() const;
+    /// The small floating window (a zoom other than 1) lays its message screens out at its own
+    /// size, where the full screen's layout drawn at the zoom would be too small to read; the pill
+    /// likewise. The full screen's panel then stays hidden.
+    bool isCompact() const;
     void placeScreen();
-    void paintScaledScreen(QPainter& painter, const QRegion& region);
+    /// The pill's plate laid out for the small window at its own size; none while none shows.
+    std::optional<QRectF> compactPillFrame() const;
+    /// That plate, the lines of words drawn on it and the room beside them.
+    struct CompactPillLayout {
+        QRectF frame;
+        QString lines;
+        double insetX = 0;
+    };
+    std::optional<CompactPillLayout> compactPill() const;
 
     std::shared_ptr<presentation::StageViewModel> model_;
     std::function<void()> openSettings_;
@@ -124,10 +138,9 @@ private:
     QWidget* pictureLayer_ = nullptr;
     ConnectToastView* toast_ = nullptr;
     ConnectSpinner* pillSpinner_ = nullptr;
-    /// The progress detail's spinner inside the screen's panel, and the one turning in its place
-    /// while the panel is drawn scaled.
+    /// The progress detail's spinner inside the screen's panel.
     ConnectSpinner* screenSpinner_ = nullptr;
-    ConnectSpinner* scaledScreenSpinner_ = nullptr;
+    StageCompactScreen* compactScreen_ = nullptr;
 };
 
 } // namespace ov::ui

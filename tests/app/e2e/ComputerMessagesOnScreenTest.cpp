@@ -2,7 +2,8 @@
 // X server of the test's own, with a window manager, the test computer's pointer is drawn over its
 // picture where it placed it and goes when it says hidden; its request for the statistics overlay
 // shows the overlay; its request for picture in picture shrinks the stage to a small floating
-// picture; and the wake addresses it states over a sealed connection are kept in the settings file
+// picture, where the words the stage says after the computer vanishes can be read; and the wake
+// addresses it states over a sealed connection are kept in the settings file
 // once its picture has lasted. The screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnScreen.h"
@@ -218,6 +219,61 @@ TEST_F(ComputerMessagesOnScreen, TheComputersRequestForPictureInPictureShrinksTh
     ASSERT_NO_FATAL_FAILURE(quitProgram());
     EXPECT_NE(computer->output().find("the display states the placement pictureInPicture"), std::string::npos)
         << computer->output();
+}
+
+/// The heights of the bands of rows of `box` that hold pixels `wanted` takes, top to bottom: one
+/// band a line of lettering.
+template <class Wanted>
+std::vector<int> bandsOf(const ui::xvfbtest::Screenshot& shot, const Box& box, Wanted wanted) {
+    std::vector<int> bands;
+    int run = 0;
+    for (int y = std::max(box.top, 0); y <= std::min(box.bottom, shot.height - 1) + 1; ++y) {
+        bool lit = false;
+        for (int x = std::max(box.left, 0); y <= box.bottom && x <= std::min(box.right, shot.width - 1) && !lit; ++x) {
+            lit = wanted(shot.rgb(x, y));
+        }
+        if (lit) {
+            ++run;
+        } else if (run > 0) {
+            bands.push_back(run);
+            run = 0;
+        }
+    }
+    return bands;
+}
+
+TEST_F(ComputerMessagesOnScreen, AComputerThatGoesAwayFromTheSmallWindowLeavesWordsThereAPersonCanRead) {
+    ASSERT_NO_FATAL_FAILURE(showComputer(900, {"--placement", "pip"}, "test-computer-pip-lost.out"));
+    ASSERT_TRUE(waitForComputer("asked for the placement pictureInPicture after 61 frames")) << computer->output();
+    std::this_thread::sleep_for(2500ms);
+    const Box belowGear{0, 70, 1279, 719};
+    const auto before = shoot("pip-before-the-computer-goes");
+    ASSERT_TRUE(before);
+    const auto [small, smallPixels] = boxOf(*before, belowGear, lit);
+    ASSERT_FALSE(small.isEmpty()) << "no small window on the screen";
+    ASSERT_LT(small.width(), 1280 / 3) << "the picture is not small";
+    std::cout << "small window: " << small << "\n";
+
+    // The computer vanishes without a goodbye: its link is lost, and the small window says so.
+    ::kill(computer->pid(), SIGKILL);
+    ASSERT_TRUE(computer->waitFor(10s)) << "the test computer did not end";
+    // The stage keeps quiet for 2 s, then says the connection is lost until 10 s have passed.
+    std::this_thread::sleep_for(4s);
+    const auto lost = shoot("pip-connection-lost");
+    ASSERT_TRUE(lost);
+    // The picture lies dimmed under the pill; only the pill's words are drawn near white.
+    const auto white = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+    const Box window{small.left - 4, small.top - 4, small.right + 4, small.bottom + 4};
+    const auto [words, wordPixels] = boxOf(*lost, window, white);
+    ASSERT_FALSE(words.isEmpty()) << "no words in the small window after the computer went";
+    std::cout << "words in the small window: " << words << "\n";
+    const auto lines = bandsOf(*lost, window, white);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GE(*std::max_element(lines.begin(), lines.end()), 9) << "the words are too small to read";
+    EXPECT_GE(words.width(), 60) << "the words are too small to read";
+    // Once that time is over the stage waits for computers again, for a person to look at.
+    std::this_thread::sleep_for(8s);
+    EXPECT_TRUE(shoot("pip-after-the-computer-went"));
 }
 
 TEST_F(ComputerMessagesOnScreen, WakeAddressesStatedOverASealedConnectionAreKeptOnceThePictureHasLasted) {

@@ -63,7 +63,7 @@ protected:
     }
 
     /// The program, started on the screen and advertised: a fresh profile opens the onboarding
-    /// window first, which a person's Return keys walk to its waiting step (the display is
+    /// window first, which a person's keys walk to its waiting step (the display is
     /// advertised from the cable step on) and Alt+F4 then closes, uncovering the stage's waiting
     /// screen (the first run stays open until a computer's picture ends it).
     void startAdvertised() {
@@ -79,8 +79,9 @@ protected:
     }
 
     /// Presses Return in the onboarding window until the display is advertised (the cable step),
-    /// then once more to leave the cable step by the network (the waiting step); `shot`, when
-    /// given, is called with a name for each page before its key.
+    /// then Space on the cable step's focused "Use the Network Instead" to leave it by the network
+    /// (the waiting step; Return there waits for a cable with Continue); `shot`, when given, is
+    /// called with a name for each page before its key.
     void passOnboarding(const std::function<void(const std::string&)>& shot = {}) {
         using namespace std::chrono_literals;
         const char* const pages[] = {"welcome", "control-and-files", "cable"};
@@ -89,7 +90,7 @@ protected:
             if (shot) {
                 shot(pages[page]);
             }
-            ASSERT_TRUE(pressKeyWithXTest(screen.display(), returnKeysym)) << "no XTest keyboard";
+            ASSERT_TRUE(pressKeyWithXTest(screen.display(), page < 2 ? returnKeysym : spaceKeysym)) << "no XTest keyboard";
             std::this_thread::sleep_for(1200ms);
         }
     }

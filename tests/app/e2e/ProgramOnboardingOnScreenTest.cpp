@@ -1,8 +1,9 @@
 // A first-time user on a screen: the real program on a fresh profile, under a virtual X server with
-// a window manager, opens its onboarding window; Return keys posted through XTest walk it through
+// a window manager, opens its onboarding window; keys posted through XTest walk it through
 // welcome, control and files and the cable step to the waiting page (screenshots of each are kept);
 // a computer browsing the network does not find the display before the cable step and does after;
 // the first computer's picture then ends the first run, which the log says, and fills the stage.
+// Escape and Ctrl+W close the onboarding window, with a window manager and without one.
 //
 // Over the stage's software-drawn picture window, a capture of the whole virtual screen shows the
 // program's other windows as black (the files question too); each page is therefore also kept as
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 namespace ov::program_onboarding_on_screen_test {
 namespace {
@@ -45,6 +49,38 @@ std::string onboardingWindow(const std::string& display) {
     }
     pclose(pipe);
     return id;
+}
+
+/// Whether the onboarding window is mapped and viewable on `display`.
+bool onboardingShown(const std::string& display) {
+    const std::string id = onboardingWindow(display);
+    if (id.empty()) {
+        return false;
+    }
+    const std::string command = "xwininfo -id " + id + " -display " + display + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return false;
+    }
+    bool viewable = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        viewable = viewable || std::string(line).find("Map State: IsViewable") != std::string::npos;
+    }
+    pclose(pipe);
+    return viewable;
+}
+
+/// Waits up to `timeout` for the onboarding window to be shown (or, with `shown` false, to go).
+bool awaitOnboarding(const std::string& display, bool shown, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (onboardingShown(display) != shown) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
 }
 
 /// Keeps a capture of the onboarding window alone; its size in bytes, 0 when none was taken.
@@ -96,6 +132,34 @@ TEST_F(ProgramOnboardingOnScreen, TheKeyboardWalksTheFirstRunAndTheFirstPictureE
     ASSERT_TRUE(stage);
     EXPECT_FALSE(colourNear(stage->rgb(640, 360), {0, 0, 0}, 10)) << "the stage shows the computer's picture";
     ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not end";
+}
+
+TEST_F(ProgramOnboardingOnScreen, CtrlWClosesTheOnboardingWindow) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    ASSERT_TRUE(awaitOnboarding(screen.display(), true, 10s)) << "no onboarding window on the screen";
+    std::this_thread::sleep_for(1500ms); // the window comes forward and takes the keyboard
+    ASSERT_TRUE(e2e::pressChordWithXTest(screen.display(), {e2e::leftControlKeysym, e2e::wKeysym})) << "no XTest keyboard";
+    EXPECT_TRUE(awaitOnboarding(screen.display(), false, 5s)) << "Ctrl+W left the onboarding window open";
+    ASSERT_TRUE(shoot("program-onboarding-closed-by-ctrl-w"));
+}
+
+/// The same first run on a bare X server: no window manager, so no title bar to close the window
+/// by; the program's own keys must.
+class ProgramOnboardingOnBareScreen : public e2e::ProgramOnScreen {
+protected:
+    ProgramOnboardingOnBareScreen() : ProgramOnScreen("onboarding-on-bare-screen") { withWindowManager = false; }
+};
+
+TEST_F(ProgramOnboardingOnBareScreen, EscapeClosesTheOnboardingWindow) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    ASSERT_TRUE(awaitOnboarding(screen.display(), true, 10s)) << "no onboarding window on the screen";
+    std::this_thread::sleep_for(1500ms); // the window takes the keyboard
+    ASSERT_TRUE(shoot("program-onboarding-bare-open"));
+    ASSERT_TRUE(e2e::pressKeyWithXTest(screen.display(), e2e::escapeKeysym)) << "no XTest keyboard";
+    EXPECT_TRUE(awaitOnboarding(screen.display(), false, 5s)) << "Escape left the onboarding window open";
+    ASSERT_TRUE(shoot("program-onboarding-bare-closed"));
 }
 
 } // namespace

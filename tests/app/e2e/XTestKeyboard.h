@@ -8,6 +8,10 @@ namespace ov::e2e {
 
 /// X key symbols the tests press (values from the X protocol's keysym table).
 inline constexpr unsigned long returnKeysym = 0xff0d;
+inline constexpr unsigned long spaceKeysym = 0x0020;
+inline constexpr unsigned long escapeKeysym = 0xff1b;
+inline constexpr unsigned long leftControlKeysym = 0xffe3;
+inline constexpr unsigned long wKeysym = 0x0077;
 inline constexpr unsigned long leftAltKeysym = 0xffe9;
 inline constexpr unsigned long f4Keysym = 0xffc1;
 
