@@ -223,7 +223,8 @@ void LinkLocalMonitor::ask() {
             answer.cause = answer.state.cause();
         } else {
             auto managed = addresses->managedServices(services);
-            answer.cause = LinkLocalCause::ipv6Off(std::move(services), std::move(managed));
+            auto networkd = managed.empty() ? std::vector<NetworkdService>{} : addresses->networkdServices(managed);
+            answer.cause = LinkLocalCause::ipv6Off(std::move(services), std::move(managed), std::move(networkd));
         }
         asio::post(strand, [weak = std::move(weak), answer = std::move(answer)]() mutable {
             if (auto monitor = weak.lock()) {

@@ -278,6 +278,31 @@ TEST_F(LinkLocalMonitorTest, ServicesANetworkManagerKeepsAreNamedButNeverRepaire
     }
 }
 
+TEST_F(LinkLocalMonitorTest, ServicesNetworkdKeepsAreNamedWithTheirConfiguration) {
+    /// One link with IPv6 off that systemd-networkd keeps.
+    class NetworkdKept final : public LinkLocalAddressService {
+    public:
+        SecureNeighborState secureNeighborState() override { return {}; }
+        std::vector<std::string> servicesWithIPv6Off(std::vector<std::string>) override { return {"eth1"}; }
+        std::vector<std::string> managedServices(std::vector<std::string> among) override { return among; }
+        std::vector<NetworkdService> networkdServices(const std::vector<std::string>&) override {
+            return {{"eth1", "/etc/systemd/network/20-eth1.network"}};
+        }
+        asio::awaitable<void> repair(const PrivilegedPrompt&) override { co_return; }
+    };
+    auto kept = LinkLocalMonitor::make(step.executor(), inspector, std::make_shared<NetworkdKept>(), nullptr, events,
+                                       clock, nullptr, log, [](std::function<void()> question) { question(); });
+    kept->start();
+    publish(factsWith({linkInterface("eth1", LinkKind::ethernet, true, false)}));
+    clock->advance(TimeSpan::seconds(20));
+    EXPECT_EQ(kept->status().verdict,
+              LinkLocalVerdict::missing({"eth1"}, LinkLocalCause::ipv6Off({"eth1"}, {"eth1"},
+                                                                           {{"eth1", "/etc/systemd/network/20-eth1.network"}})));
+    EXPECT_FALSE(kept->status().offersRepair());
+    kept->stop();
+    step.runReady();
+}
+
 TEST_F(LinkLocalMonitorTest, ARepairIsOfferedOnlyToAnAdministrator) {
     EXPECT_EQ(administrator->reads, 1) << "read once, at the start";
     monitor->start();
