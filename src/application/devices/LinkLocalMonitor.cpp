@@ -262,6 +262,9 @@ void LinkLocalMonitor::answered(Answer answer) {
     answer_ = std::move(answer);
     if (answer_->lacking == lacking_) {
         judge(false);
+    } else if (!lacking_.empty()) {
+        // The links changed while the question was out: ask of the ones lacking now.
+        ask();
     }
 }
 

@@ -162,7 +162,17 @@ TEST_F(LinkLocalMonitorTest, AServiceThatDoesNotAnswerDelaysNothingAndIsNamedOnc
     EXPECT_TRUE(monitor->status().offersRepair());
     EXPECT_TRUE(log->contains("The network services answered which links have IPv6 off"));
     clock->advance(LinkLocalMonitor::pollingInterval);
-    EXPECT_EQ(held.size(), 1u) << "the next look asks again";
+    ASSERT_EQ(held.size(), 1u) << "the next look asks again";
+
+    // Links that change while a question is out are asked of as soon as it answers.
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false),
+                       linkInterface("eth1", LinkKind::ethernet, true, false)}));
+    EXPECT_EQ(held.size(), 1u);
+    auto outdated = std::move(held.front());
+    held.clear();
+    outdated();
+    step.runReady();
+    EXPECT_EQ(held.size(), 1u) << "a question for eth1 and usb0";
 }
 
 TEST_F(LinkLocalMonitorTest, AShortGapLeavesNoTraceAndActivationIsNoNetworkChange) {
