@@ -128,7 +128,7 @@ set(ORVANE_MODULE_FILES_platform
   network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp
   network/InterfaceListWatch.cpp network/LinkInventory.cpp network/LinkInventoryReader.cpp
   network/NetlinkLinkInspector.cpp network/NetworkConfigurationReader.cpp
-  network/NetworkManagerDevices.cpp network/NetworkManagerVPNs.cpp network/RegistryReader.cpp network/RouteNetlink.cpp
+  network/NetworkManagerDevices.cpp network/NetworkManagerVPNs.cpp network/NetworkdLinks.cpp network/RegistryReader.cpp network/RouteNetlink.cpp
   network/RouteNetlinkMessages.cpp network/RouteTables.cpp network/SysfsText.cpp
   network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp
   network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
@@ -158,6 +158,7 @@ set(ORVANE_MODULE_FILES_ports
   testing/FakeFrameReceiver.cpp testing/FakeLinkWatch.cpp testing/FakePeerConnection.cpp
   testing/FakePeerRecordStore.cpp
   testing/FakePowerService.cpp testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp
+  testing/FakeWakeNetwork.cpp
   tiles/BlockTileSurface.cpp
   tiles/TileRecords.cpp
 )

@@ -2,7 +2,6 @@
 #include "app/CatalogueCountedWords.h"
 
 #include "app/StageWakeBoard.h"
-#include "app/host/WakeNetworkFacts.h"
 #include "platform/network/RouteTables.h"
 #include "platform/network/UDPWakePacketSender.h"
 #include "application/devices/ComputerWake.h"

@@ -3,6 +3,7 @@
 #include "text/IcuText.h"
 #include "text/TextCatalog.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace ov {
@@ -30,6 +31,8 @@ namespace ov {
     X(ipv6OffSeveralPreferences, "permissions.ipv6OffSeveralPreferences")                                    \
     X(ipv6OffManaged, "permissions.ipv6OffManaged")                                                          \
     X(ipv6OffManagedSeveral, "permissions.ipv6OffManagedSeveral")                                            \
+    X(ipv6OffNetworkd, "permissions.ipv6OffNetworkd")                                                        \
+    X(ipv6OffNetworkdUnnamed, "permissions.ipv6OffNetworkdUnnamed")                                          \
     X(linkLocalRepair, "permissions.linkLocalRepair")                                                        \
     X(linkLocalRepairQuestion, "permissions.linkLocalRepairQuestion")                                        \
     X(linkLocalRepairWarning, "permissions.linkLocalRepairWarning")                                          \
@@ -97,9 +100,32 @@ std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bo
         if (off->managed.empty()) {
             return ipv6Off(off->services, settingsApp);
         }
-        const auto repairable = off->repairable();
-        const auto managed = ipv6OffManaged(off->managed);
-        return repairable.empty() ? managed : ipv6Off(repairable, settingsApp) + " " + managed;
+        // Each manager's links are turned on where that manager keeps them: NetworkManager's in the
+        // network settings, systemd-networkd's in its configuration files.
+        std::vector<std::string> byNetworkManager;
+        for (const auto& service : off->managed) {
+            if (std::none_of(off->networkd.begin(), off->networkd.end(),
+                             [&service](const NetworkdService& kept) { return kept.service == service; })) {
+                byNetworkManager.push_back(service);
+            }
+        }
+        std::vector<std::string> sentences;
+        if (const auto repairable = off->repairable(); !repairable.empty()) {
+            sentences.push_back(ipv6Off(repairable, settingsApp));
+        }
+        if (!byNetworkManager.empty()) {
+            sentences.push_back(ipv6OffManaged(byNetworkManager));
+        }
+        for (const auto& kept : off->networkd) {
+            sentences.push_back(kept.configuration.empty()
+                                    ? catalog().format(Key::ipv6OffNetworkdUnnamed, kept.service)
+                                    : catalog().format(Key::ipv6OffNetworkd, kept.service, kept.configuration));
+        }
+        std::string caption;
+        for (const auto& sentence : sentences) {
+            caption += caption.empty() ? sentence : " " + sentence;
+        }
+        return caption;
     }
     if (std::holds_alternative<LinkLocalCause::CgaBroken>(missing->cause.value)) {
         if (!canRepair) {

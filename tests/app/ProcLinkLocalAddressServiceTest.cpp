@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <utility>
 
 namespace ov::app::proc_link_local_test {
@@ -60,6 +62,14 @@ protected:
             [this](const std::string& interface) {
                 asked.push_back(interface);
                 return std::find(managed.begin(), managed.end(), interface) != managed.end();
+            },
+            [this](std::uint32_t index) -> std::optional<std::string> {
+                for (const auto& entry : kernel.links) {
+                    if (const auto kept = keptByNetworkd.find(entry.name); entry.index == index && kept != keptByNetworkd.end()) {
+                        return kept->second;
+                    }
+                }
+                return std::nullopt;
             });
     }
     /// Runs the service's repair through a runner whose batch always completes; answers the
@@ -81,6 +91,8 @@ protected:
     std::filesystem::path folder;
     KernelReading kernel;
     std::vector<std::string> managed;
+    /// The links systemd-networkd keeps, by name, with their configuration files.
+    std::map<std::string, std::string> keptByNetworkd;
     std::vector<std::string> asked;
     std::vector<std::string> ran;
     RecordingLogSink log;
@@ -152,6 +164,26 @@ TEST_F(ProcLinkLocalAddressServiceTest, OnlyALinkThatIsUpWithoutItsAddressLacksI
         const bool named = batches[0].find("net/ipv6/conf/" + std::string(row.name) + "/") != std::string::npos;
         EXPECT_EQ(named, row.off && !row.managed) << row.name << "\n" << batches[0];
     }
+}
+
+TEST_F(ProcLinkLocalAddressServiceTest, ALinkNetworkdKeepsIsLeftToItAndNamedWithItsConfiguration) {
+    for (const char* name : {"veth0", "eth3", "eth4"}) {
+        configure(name, 1, 1);
+        link(name, true, {address({192, 0, 2}, 4)});
+    }
+    keptByNetworkd = {{"eth3", "/etc/systemd/network/20-eth3.network"}, {"eth4", ""}};
+    auto judging = service(recordingRunner());
+    const auto off = judging.servicesWithIPv6Off({"veth0", "eth3", "eth4"});
+    ASSERT_EQ(off, (std::vector<std::string>{"eth3", "eth4", "veth0"}));
+    EXPECT_EQ(judging.managedServices(off), (std::vector<std::string>{"eth3", "eth4"}));
+    EXPECT_EQ(asked, std::vector<std::string>{"veth0"}) << "NetworkManager is not asked of networkd's links";
+    EXPECT_EQ(judging.networkdServices(off),
+              (std::vector<NetworkdService>{{"eth3", "/etc/systemd/network/20-eth3.network"}, {"eth4", ""}}));
+    EXPECT_EQ(judging.interfacesToRepair(), std::vector<std::string>{"veth0"});
+    const auto batches = repairBatches(judging);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].find("eth3"), std::string::npos) << batches[0];
+    EXPECT_EQ(batches[0].find("eth4"), std::string::npos) << batches[0];
 }
 
 TEST_F(ProcLinkLocalAddressServiceTest, TheRepairTurnsOnOnlyWhatTheLastAnswerNamedAndStillLacks) {

@@ -25,7 +25,7 @@ TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
         {"settings", SettingsWording::keys(), 73, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 96, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
-        {"permissions", PermissionsWording::keys(), 30, "permissions.accessibility",
+        {"permissions", PermissionsWording::keys(), 32, "permissions.accessibility",
          "permissions.displayAccessibilityCaption"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
     });
@@ -214,6 +214,18 @@ TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {
                   true, false, style),
               "IPv6 is turned off for usb0. Turn it on in the network settings. NetworkManager keeps IPv6 turned off "
               "for eth0 and eth1. Turn it on for those connections in the network settings.");
+    // systemd-networkd's links are turned on in the file it keeps each by.
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(
+                  LinkLocalVerdict::missing(
+                      {"eth0", "eth1", "eth2", "usb0"},
+                      LinkLocalCause::ipv6Off({"eth0", "eth1", "eth2", "usb0"}, {"eth0", "eth1", "eth2"},
+                                              {{"eth1", "/etc/systemd/network/20-eth1.network"}, {"eth2", ""}})),
+                  true, false, style),
+              "IPv6 is turned off for usb0. Turn it on in the network settings. NetworkManager keeps IPv6 turned off "
+              "for eth0. Turn it on for that connection in the network settings. systemd-networkd keeps IPv6 turned "
+              "off for eth1. Turn it on with LinkLocalAddressing= in /etc/systemd/network/20-eth1.network, then run "
+              "“networkctl reload”. systemd-networkd keeps IPv6 turned off for eth2. Turn it on with "
+              "LinkLocalAddressing= in its .network file under /etc/systemd/network, then run “networkctl reload”.");
     EXPECT_EQ(PermissionsWording::linkLocalRepairPrompt({"usb0", "veth0"}).text,
               "Orvane needs an administrator to turn IPv6 and its address generation back on for usb0 and veth0.");
     EXPECT_EQ(PermissionsWording::ipv6Off({}, style), "IPv6 is turned off for . Turn it on in the network settings.");

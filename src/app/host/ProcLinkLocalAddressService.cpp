@@ -2,6 +2,7 @@
 
 #include "platform/commands/AdministratorScript.h"
 #include "platform/network/NetworkManagerDevices.h"
+#include "platform/network/NetworkdLinks.h"
 #include "platform/network/RouteNetlink.h"
 
 #include <sys/socket.h>
@@ -26,9 +27,10 @@ std::optional<std::int64_t> readNumber(const std::filesystem::path& file) {
 
 ProcLinkLocalAddressService::ProcLinkLocalAddressService(std::shared_ptr<AdministratorBatchRunner> runner,
                                                          std::filesystem::path configurationFolder,
-                                                         KernelReader kernel, ManagerQuery manages)
+                                                         KernelReader kernel, ManagerQuery manages,
+                                                         NetworkdQuery networkd)
     : runner_(std::move(runner)), folder_(std::move(configurationFolder)), kernel_(std::move(kernel)),
-      manages_(std::move(manages)) {}
+      manages_(std::move(manages)), networkd_(std::move(networkd)) {}
 
 ProcLinkLocalAddressService::KernelReading ProcLinkLocalAddressService::readKernel() {
     return {netlink::readLinks(), netlink::readAddresses()};
@@ -36,6 +38,10 @@ ProcLinkLocalAddressService::KernelReading ProcLinkLocalAddressService::readKern
 
 bool ProcLinkLocalAddressService::networkManagerManages(const std::string& interface) {
     return NetworkManagerDevices::manages(interface);
+}
+
+std::optional<std::string> ProcLinkLocalAddressService::networkdManages(std::uint32_t index) {
+    return NetworkdLinks::managing(index);
 }
 
 bool ProcLinkLocalAddressService::isPlausibleInterfaceName(std::string_view name) {
@@ -85,9 +91,41 @@ std::vector<std::string> ProcLinkLocalAddressService::servicesWithIPv6Off(std::v
     return off;
 }
 
+std::vector<NetworkdService> ProcLinkLocalAddressService::keptByNetworkd(const std::vector<std::string>& among) const {
+    std::vector<NetworkdService> kept;
+    if (among.empty() || !networkd_) {
+        return kept;
+    }
+    const auto kernel = kernel_();
+    for (const auto& name : among) {
+        const auto link = std::find_if(kernel.links.begin(), kernel.links.end(),
+                                       [&name](const netlink::KernelLink& link) { return link.name == name; });
+        if (link == kernel.links.end()) {
+            continue;
+        }
+        if (auto configuration = networkd_(link->index)) {
+            kept.push_back(NetworkdService{name, std::move(*configuration)});
+        }
+    }
+    return kept;
+}
+
+bool ProcLinkLocalAddressService::isManaged(const std::string& interface,
+                                            const std::vector<NetworkdService>& networkd) const {
+    // networkd's own files answer at once; NetworkManager is asked over the bus only for the rest.
+    const bool byNetworkd = std::any_of(networkd.begin(), networkd.end(),
+                                        [&interface](const NetworkdService& kept) { return kept.service == interface; });
+    return byNetworkd || manages_(interface);
+}
+
 std::vector<std::string> ProcLinkLocalAddressService::managedServices(std::vector<std::string> among) {
-    std::erase_if(among, [this](const std::string& name) { return !manages_(name); });
+    const auto networkd = keptByNetworkd(among);
+    std::erase_if(among, [&](const std::string& name) { return !isManaged(name, networkd); });
     return among;
+}
+
+std::vector<NetworkdService> ProcLinkLocalAddressService::networkdServices(const std::vector<std::string>& among) {
+    return keptByNetworkd(among);
 }
 
 std::vector<std::string> ProcLinkLocalAddressService::interfacesToRepair() const {
@@ -96,10 +134,11 @@ std::vector<std::string> ProcLinkLocalAddressService::interfacesToRepair() const
         const std::lock_guard lock(mutex_);
         reported = reported_;
     }
-    // Read again: the links may have changed since the row was shown, and a link NetworkManager took
-    // over meanwhile is its own.
+    // Read again: the links may have changed since the row was shown, and a link a network manager
+    // took over meanwhile is its own.
     auto still = lacking(std::move(reported));
-    std::erase_if(still, [this](const std::string& name) { return manages_(name); });
+    const auto networkd = keptByNetworkd(still);
+    std::erase_if(still, [&](const std::string& name) { return isManaged(name, networkd); });
     return still;
 }
 

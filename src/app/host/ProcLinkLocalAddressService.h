@@ -22,8 +22,8 @@ namespace ov::app {
 /// because they add the link-local address themselves. The repair is one administrator batch that
 /// turns address generation and IPv6 back on (IPv6 is switched off and on again, so the kernel makes
 /// the address at once) on the interfaces the last `servicesWithIPv6Off` named, as far as they still
-/// lack it and NetworkManager does not manage them. This system has no secure neighbour discovery:
-/// that state always reads as unknown.
+/// lack it and no network manager (NetworkManager, systemd-networkd) manages them. This system has no
+/// secure neighbour discovery: that state always reads as unknown.
 ///
 /// Promises: an interface name enters a path or the batch only when it is a plausible kernel name
 /// (1 to 15 characters of letters, digits and "-_.:@", not "." or ".."); others are skipped. An
@@ -38,25 +38,31 @@ public:
         std::vector<netlink::KernelAddress> addresses;
     };
     using KernelReader = std::function<KernelReading()>;
-    /// Whether a network manager manages the interface.
+    /// Whether NetworkManager manages the interface.
     using ManagerQuery = std::function<bool(const std::string& interface)>;
+    /// The configuration file systemd-networkd manages the link of this index by ("" where it names
+    /// none); none when networkd does not manage it.
+    using NetworkdQuery = std::function<std::optional<std::string>(std::uint32_t index)>;
 
     ProcLinkLocalAddressService(std::shared_ptr<AdministratorBatchRunner> runner,
                                 std::filesystem::path configurationFolder = "/proc/sys/net/ipv6/conf",
-                                KernelReader kernel = readKernel, ManagerQuery manages = networkManagerManages);
+                                KernelReader kernel = readKernel, ManagerQuery manages = networkManagerManages,
+                                NetworkdQuery networkd = networkdManages);
 
     SecureNeighborState secureNeighborState() override { return {}; }
     /// The interfaces among those named that lack their link-local address with IPv6 or address
     /// generation off, sorted; they are what the next repair may turn on.
     std::vector<std::string> servicesWithIPv6Off(std::vector<std::string> among) override;
-    /// The interfaces among those named that NetworkManager manages, in their order.
+    /// The interfaces among those named that NetworkManager or systemd-networkd manages, in their order.
     std::vector<std::string> managedServices(std::vector<std::string> among) override;
+    /// The interfaces among those named that systemd-networkd manages, with their configuration files.
+    std::vector<NetworkdService> networkdServices(const std::vector<std::string>& among) override;
     /// Throws `LinkLocalRepairError`: `cancelled` when the prompt was dismissed, `damaged` when the
     /// runner refused this copy, `failed` otherwise. Nothing to repair returns at once.
     asio::awaitable<void> repair(const PrivilegedPrompt& prompt) override;
 
     /// What a repair would turn on now: the interfaces the last `servicesWithIPv6Off` named that
-    /// still lack their address and that NetworkManager does not manage, sorted.
+    /// still lack their address and that no network manager manages, sorted.
     std::vector<std::string> interfacesToRepair() const;
     /// The batch that turns IPv6 and address generation back on for these interfaces.
     static std::string repairBatch(const std::vector<std::string>& interfaces);
@@ -66,14 +72,20 @@ public:
     static KernelReading readKernel();
     /// NetworkManager's answer on the system bus.
     static bool networkManagerManages(const std::string& interface);
+    /// systemd-networkd's state file for the link.
+    static std::optional<std::string> networkdManages(std::uint32_t index);
 
 private:
     std::vector<std::string> lacking(std::vector<std::string> among) const;
+    /// The named interfaces with the configuration networkd keeps each by, where it keeps them.
+    std::vector<NetworkdService> keptByNetworkd(const std::vector<std::string>& among) const;
+    bool isManaged(const std::string& interface, const std::vector<NetworkdService>& networkd) const;
 
     std::shared_ptr<AdministratorBatchRunner> runner_;
     std::filesystem::path folder_;
     KernelReader kernel_;
     ManagerQuery manages_;
+    NetworkdQuery networkd_;
     mutable std::mutex mutex_;
     std::vector<std::string> reported_;
 };

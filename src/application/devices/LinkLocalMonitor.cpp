@@ -1,6 +1,7 @@
 #include "application/devices/LinkLocalMonitor.h"
 
 #include "core/concurrency/ClockService.h"
+#include "core/concurrency/ContextThreads.h"
 #include "core/logging/LogSink.h"
 #include "ports/account/DisplayAccountPorts.h"
 #include "ports/link/LinkPorts.h"
@@ -28,27 +29,37 @@ std::string joinedLinkNames(const std::vector<std::string>& parts, const std::st
 
 } // namespace
 
+LinkLocalMonitor::QuestionRunner LinkLocalMonitor::threadPerQuestion(const asio::any_io_executor& executor) {
+    return [executor](std::function<void()> question) {
+        ContextThreads::start(executor, "ov-link-local", std::move(question));
+    };
+}
+
 std::shared_ptr<LinkLocalMonitor> LinkLocalMonitor::make(const asio::any_io_executor& executor,
                                                          std::shared_ptr<LinkInspector> inspector,
                                                          std::shared_ptr<LinkLocalAddressService> addresses,
                                                          std::shared_ptr<DisplayAccountReader> reader,
                                                          std::shared_ptr<SystemEventSource> systemEvents,
                                                          std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
-                                                         std::shared_ptr<LogSink> log) {
-    return std::shared_ptr<LinkLocalMonitor>(new LinkLocalMonitor(executor, std::move(inspector), std::move(addresses),
-                                                                  std::move(reader), std::move(systemEvents),
-                                                                  std::move(clock), std::move(analytics), std::move(log)));
+                                                         std::shared_ptr<LogSink> log, QuestionRunner questions) {
+    if (!questions) {
+        questions = threadPerQuestion(executor);
+    }
+    return std::shared_ptr<LinkLocalMonitor>(new LinkLocalMonitor(
+        executor, std::move(inspector), std::move(addresses), std::move(reader), std::move(systemEvents),
+        std::move(clock), std::move(analytics), std::move(log), std::move(questions)));
 }
 
 LinkLocalMonitor::LinkLocalMonitor(const asio::any_io_executor& executor, std::shared_ptr<LinkInspector> inspector,
                                    std::shared_ptr<LinkLocalAddressService> addresses,
                                    std::shared_ptr<DisplayAccountReader> reader,
                                    std::shared_ptr<SystemEventSource> systemEvents, std::shared_ptr<ClockService> clock,
-                                   DeviceAnalytics analytics, std::shared_ptr<LogSink> log)
+                                   DeviceAnalytics analytics, std::shared_ptr<LogSink> log, QuestionRunner questions)
     : Actor(executor), inspector_(std::move(inspector)), addresses_(std::move(addresses)), reader_(std::move(reader)),
       systemEvents_(std::move(systemEvents)), clock_(std::move(clock)), analytics_(std::move(analytics)),
       log_(std::move(log)),
-      statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus::initial(), StreamBuffering::bufferingNewest(1))) {}
+      statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus::initial(), StreamBuffering::bufferingNewest(1))),
+      questions_(std::move(questions)) {}
 
 LinkLocalStatus LinkLocalMonitor::status() const { return *statuses_.latest(); }
 
@@ -113,6 +124,7 @@ void LinkLocalMonitor::stop() {
         self->isStopped_ = true;
         self->observations_.clear();
         self->polling_ = Task<void>();
+        self->patience_ = Task<void>();
     });
 }
 
@@ -191,20 +203,80 @@ void LinkLocalMonitor::check(const std::optional<LinkFacts>& given) {
         }
     }
     std::sort(lacking.begin(), lacking.end());
+    lacking_ = std::move(lacking);
+    if (!lacking_.empty()) {
+        ask();
+    }
+    judge(networkChanged);
+}
+
+void LinkLocalMonitor::ask() {
+    if (isAsking_) {
+        // One question at a time: a service that hangs holds one thread, never a growing number.
+        return;
+    }
+    isAsking_ = true;
+    questions_([weak = weak_from_this(), strand = strand(), addresses = addresses_, among = lacking_]() mutable {
+        Answer answer{among, addresses->secureNeighborState(), LinkLocalCause::unknown()};
+        auto services = addresses->servicesWithIPv6Off(std::move(among));
+        if (services.empty()) {
+            answer.cause = answer.state.cause();
+        } else {
+            auto managed = addresses->managedServices(services);
+            auto networkd = managed.empty() ? std::vector<NetworkdService>{} : addresses->networkdServices(managed);
+            answer.cause = LinkLocalCause::ipv6Off(std::move(services), std::move(managed), std::move(networkd));
+        }
+        asio::post(strand, [weak = std::move(weak), answer = std::move(answer)]() mutable {
+            if (auto monitor = weak.lock()) {
+                monitor->answered(std::move(answer));
+            }
+        });
+    });
+    patience_ = spawn([weak = weak_from_this(), clock = clock_]() -> asio::awaitable<void> {
+        try {
+            co_await clock->sleep(clock->now() + questionPatience);
+        } catch (const std::system_error&) {
+            co_return;
+        }
+        auto monitor = weak.lock();
+        if (!monitor || !monitor->isAsking_ || monitor->isUnanswered_) {
+            co_return;
+        }
+        monitor->isUnanswered_ = true;
+        monitor->log_->warning(LogCategory::link,
+                               "The network services did not say within 3 s which links have IPv6 off; the links "
+                               "are judged without them until they answer");
+    });
+}
+
+void LinkLocalMonitor::answered(Answer answer) {
+    isAsking_ = false;
+    patience_ = Task<void>();
+    if (isUnanswered_) {
+        isUnanswered_ = false;
+        log_->info(LogCategory::link, "The network services answered which links have IPv6 off");
+    }
+    if (isStopped_) {
+        return;
+    }
+    answer_ = std::move(answer);
+    if (answer_->lacking == lacking_) {
+        judge(false);
+    } else if (!lacking_.empty()) {
+        // The links changed while the question was out: ask of the ones lacking now.
+        ask();
+    }
+}
+
+void LinkLocalMonitor::judge(bool networkChanged) {
     std::optional<SecureNeighborState> state;
     LinkLocalCause cause = LinkLocalCause::unknown();
-    if (!lacking.empty()) {
-        state = addresses_->secureNeighborState();
-        auto services = addresses_->servicesWithIPv6Off(lacking);
-        if (services.empty()) {
-            cause = state->cause();
-        } else {
-            auto managed = addresses_->managedServices(services);
-            cause = LinkLocalCause::ipv6Off(std::move(services), std::move(managed));
-        }
+    if (!lacking_.empty() && answer_ && answer_->lacking == lacking_) {
+        state = answer_->state;
+        cause = answer_->cause;
     }
     const auto previous = tracker_.verdict;
-    tracker_.observe(lacking, cause, clock_->now(), networkChanged);
+    tracker_.observe(lacking_, cause, clock_->now(), networkChanged);
     if (!(tracker_.verdict == previous)) {
         report(previous, state);
     }

@@ -55,17 +55,31 @@ struct LinkLocalStatus {
 /// changes; the network services are read only while some interface lacks its address, and it polls
 /// (every 5 s) only while a gap is being watched. It changes the system only through `repair`.
 /// Without an account reader `canRepair` keeps its first value (true).
+///
+/// The address service's questions (which network services have IPv6 off, which of them a network
+/// manager keeps) may wait on a system service over the bus, so they never run on the monitor's
+/// strand: they run through the question runner, one at a time, and their answer comes back as an
+/// event. Until it comes, the links are judged with the last answer for the same interfaces (or an
+/// unknown cause); a service that has not answered within `questionPatience` is named once in the
+/// log, and delays nothing.
 class LinkLocalMonitor final : public Actor, public std::enable_shared_from_this<LinkLocalMonitor> {
 public:
     static constexpr TimeSpan pollingInterval = TimeSpan::seconds(5);
+    static constexpr TimeSpan questionPatience = TimeSpan::seconds(3);
 
+    /// Runs one question to the address service where its waits hold up nothing else.
+    using QuestionRunner = std::function<void(std::function<void()> question)>;
+    /// A thread of its own for each question, joined when the executor's context ends.
+    static QuestionRunner threadPerQuestion(const asio::any_io_executor& executor);
+
+    /// `questions` defaults to `threadPerQuestion` on `executor`.
     static std::shared_ptr<LinkLocalMonitor> make(const asio::any_io_executor& executor,
                                                   std::shared_ptr<LinkInspector> inspector,
                                                   std::shared_ptr<LinkLocalAddressService> addresses,
                                                   std::shared_ptr<DisplayAccountReader> reader,
                                                   std::shared_ptr<SystemEventSource> systemEvents,
                                                   std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
-                                                  std::shared_ptr<LogSink> log);
+                                                  std::shared_ptr<LogSink> log, QuestionRunner questions = {});
 
     /// Read without waiting for the actor.
     LinkLocalStatus status() const;
@@ -87,11 +101,21 @@ private:
     LinkLocalMonitor(const asio::any_io_executor& executor, std::shared_ptr<LinkInspector> inspector,
                      std::shared_ptr<LinkLocalAddressService> addresses, std::shared_ptr<DisplayAccountReader> reader,
                      std::shared_ptr<SystemEventSource> systemEvents, std::shared_ptr<ClockService> clock,
-                     DeviceAnalytics analytics, std::shared_ptr<LogSink> log);
+                     DeviceAnalytics analytics, std::shared_ptr<LogSink> log, QuestionRunner questions);
+
+    /// What the address service answered for one set of lacking interfaces.
+    struct Answer {
+        std::vector<std::string> lacking;
+        SecureNeighborState state;
+        LinkLocalCause cause;
+    };
 
     // On the strand; none of them suspends.
     void follow();
     void check(const std::optional<LinkFacts>& given);
+    void ask();
+    void answered(Answer answer);
+    void judge(bool networkChanged);
     void report(const LinkLocalVerdict& previous, const std::optional<SecureNeighborState>& state);
     void schedule();
     asio::awaitable<void> repairOnStrand(const PrivilegedPrompt& prompt);
@@ -106,8 +130,17 @@ private:
     const std::shared_ptr<LogSink> log_;
     Broadcast<LinkLocalStatus> statuses_;
 
+    const QuestionRunner questions_;
+
     LinkLocalTracker tracker_;
     std::optional<LinkFacts> facts_;
+    /// The interfaces lacking their address at the last look, sorted.
+    std::vector<std::string> lacking_;
+    std::optional<Answer> answer_;
+    bool isAsking_ = false;
+    /// The question asked has outlasted its patience; said once until it answers.
+    bool isUnanswered_ = false;
+    Task<void> patience_;
     bool hasStarted_ = false;
     bool isStopped_ = false;
     std::vector<Task<void>> observations_;

@@ -178,7 +178,8 @@ void DisplayReachability::publish() {
 std::optional<LinkKind> DisplayReachability::listeningLink(const LinkFacts& facts) {
     LinkChoiceFacts choice;
     for (const auto& interface : facts.interfaces) {
-        if (interface.hasActiveLink && interface.hasLinkLocalAddress) {
+        // A link with IPv6 off still reaches computers over IPv4.
+        if (interface.hasActiveLink && (interface.hasLinkLocalAddress || interface.hasIPv4Address)) {
             choice.sightings.push_back(
                 LinkInterface{LinkInterfaceID{interface.interface.systemName}, interface.kind, true, false});
         }

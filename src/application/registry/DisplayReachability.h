@@ -108,8 +108,8 @@ public:
     /// Publishes the visibility and port on the stage board.
     void publish();
 
-    /// The listening link: the kind of the first link a computer would use, from the live
-    /// interfaces with a link-local address.
+    /// The listening link: the kind of the first link a computer would use, from the interfaces
+    /// with an active link and an IPv6 link-local or an IPv4 address.
     static std::optional<LinkKind> listeningLink(const LinkFacts& facts);
 
 private:

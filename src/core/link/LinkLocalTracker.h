@@ -14,6 +14,14 @@
 
 namespace ov {
 
+/// A network service systemd-networkd keeps, with the configuration file it keeps it by ("" where
+/// networkd names none).
+struct NetworkdService {
+    std::string service;
+    std::string configuration;
+    bool operator==(const NetworkdService&) const = default;
+};
+
 /// Why this machine's links lack IPv6 link-local addresses.
 struct LinkLocalCause {
     struct IPv6Off {
@@ -21,6 +29,8 @@ struct LinkLocalCause {
         /// Those of them a network manager keeps: their IPv6 is turned on in its settings, and this
         /// program's repair leaves them alone.
         std::vector<std::string> managed;
+        /// Those of `managed` that systemd-networkd keeps; NetworkManager keeps the others.
+        std::vector<NetworkdService> networkd;
         /// The services the repair may turn back on, in their order.
         std::vector<std::string> repairable() const;
         bool operator==(const IPv6Off&) const = default;
@@ -33,8 +43,9 @@ struct LinkLocalCause {
     };
     std::variant<IPv6Off, CgaBroken, Unknown> value{Unknown{}};
 
-    static LinkLocalCause ipv6Off(std::vector<std::string> services, std::vector<std::string> managed = {}) {
-        return {IPv6Off{std::move(services), std::move(managed)}};
+    static LinkLocalCause ipv6Off(std::vector<std::string> services, std::vector<std::string> managed = {},
+                                  std::vector<NetworkdService> networkd = {}) {
+        return {IPv6Off{std::move(services), std::move(managed), std::move(networkd)}};
     }
     static LinkLocalCause cgaBroken() { return {CgaBroken{}}; }
     static LinkLocalCause unknown() { return {Unknown{}}; }

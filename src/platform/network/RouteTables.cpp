@@ -89,6 +89,15 @@ WakeNetwork network(const std::vector<Gateway>& gateways, const std::set<Hardwar
                 subnets.insert(std::move(*made));
             }
         }
+        // A direct cable or a LAN without a default route is still a network this display is on:
+        // without a gateway its subnet stands for it with no router, so that a computer remembered
+        // there is called there, and its stated addresses on that subnet count as this display's own.
+        if (gateways.empty()) {
+            if (auto made = WakeSubnet::ipv4(subnet.address, subnet.netmask, subnet.address)) {
+                made->router.reset();
+                subnets.insert(std::move(*made));
+            }
+        }
     }
     for (const auto& address : addresses.ipv6) {
         if (auto made = WakeSubnet::ipv6(address)) {

@@ -37,8 +37,9 @@ std::map<std::uint32_t, std::set<HardwareAddress>> routers(
 /// Link-local IPv6 addresses compare without bytes 2 and 3 (where some systems put the scope).
 std::optional<HardwareAddress> neighbour(std::span<const std::uint8_t> address, const std::set<std::uint32_t>& on,
                                          const std::vector<netlink::KernelNeighbour>& neighbours);
-/// The network of one interface: its IPv4 subnets with each of its gateways, and the /64 prefixes
-/// of its global and unique-local IPv6 addresses, marked by its routers.
+/// The network of one interface: its IPv4 subnets with each of its gateways (without a router when
+/// it has no gateway), and the /64 prefixes of its global and unique-local IPv6 addresses, marked
+/// by its routers.
 WakeNetwork network(const std::vector<Gateway>& gateways, const std::set<HardwareAddress>& routers,
                     const InterfaceAddresses& addresses);
 

@@ -86,6 +86,12 @@ public:
     /// Those of these services whose IPv6 a network manager keeps: the user turns it on in its
     /// settings, and `repair` never touches them.
     virtual std::vector<std::string> managedServices(std::vector<std::string> among) = 0;
+    /// Those of these services that systemd-networkd keeps, each with its configuration file; none
+    /// where the system has no such manager.
+    virtual std::vector<NetworkdService> networkdServices(const std::vector<std::string>& among) {
+        static_cast<void>(among);
+        return {};
+    }
     /// Repairs link-local addressing through one administrator batch, on the services the last
     /// `servicesWithIPv6Off` named and no managed one; throws `LinkLocalRepairError` (`cancelled`,
     /// `damaged`, `failed`).

@@ -79,10 +79,21 @@ protected:
     std::shared_ptr<FakeSystemEventSource> events = std::make_shared<FakeSystemEventSource>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::vector<AnalyticsEvent> recorded;
+    /// The address service's questions run where the test says: at once, or held until it lets them run.
     std::shared_ptr<LinkLocalMonitor> makeMonitor(std::shared_ptr<DisplayAccountReader> reader) {
-        return LinkLocalMonitor::make(step.executor(), inspector, addresses, std::move(reader), events, clock,
-                                      [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
+        return LinkLocalMonitor::make(
+            step.executor(), inspector, addresses, std::move(reader), events, clock,
+            [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log,
+            [this](std::function<void()> question) {
+                if (holdsQuestions) {
+                    held.push_back(std::move(question));
+                } else {
+                    question();
+                }
+            });
     }
+    bool holdsQuestions = false;
+    std::vector<std::function<void()>> held;
     std::shared_ptr<UserReader> administrator = std::make_shared<UserReader>(true);
     std::shared_ptr<LinkLocalMonitor> monitor = makeMonitor(administrator);
 };
@@ -126,6 +137,42 @@ TEST_F(LinkLocalMonitorTest, AGapIsReportedOnlyAfterFifteenSecondsOfTheSameInter
     EXPECT_EQ(reasons(), (std::vector<std::string>{"missing unknown", "restored"}));
     clock->advance(TimeSpan::seconds(30));
     EXPECT_EQ(clock->sleeperCount(), 0u);  // polling stopped
+}
+
+TEST_F(LinkLocalMonitorTest, AServiceThatDoesNotAnswerDelaysNothingAndIsNamedOnce) {
+    holdsQuestions = true;
+    addresses->setServicesWithIPv6Off({"usb0"});
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
+    ASSERT_EQ(held.size(), 1u);
+    clock->advance(TimeSpan::seconds(20));
+    EXPECT_EQ(held.size(), 1u) << "one question at a time, however long it takes";
+    EXPECT_EQ(monitor->status().verdict, LinkLocalVerdict::missing({"usb0"}, LinkLocalCause::unknown()))
+        << "the links are judged without the answer";
+    EXPECT_EQ(log->messages(LogCategory::link),
+              (std::vector<std::string>{"The network services did not say within 3 s which links have IPv6 off; the "
+                                        "links are judged without them until they answer",
+                                        "No IPv6 link-local on usb0 (SEND state unread)"}));
+
+    // The answer comes in late, as an event: it names the cause at once.
+    auto late = std::move(held.front());
+    held.clear();
+    late();
+    step.runReady();
+    EXPECT_EQ(monitor->status().verdict, LinkLocalVerdict::missing({"usb0"}, LinkLocalCause::ipv6Off({"usb0"})));
+    EXPECT_TRUE(monitor->status().offersRepair());
+    EXPECT_TRUE(log->contains("The network services answered which links have IPv6 off"));
+    clock->advance(LinkLocalMonitor::pollingInterval);
+    ASSERT_EQ(held.size(), 1u) << "the next look asks again";
+
+    // Links that change while a question is out are asked of as soon as it answers.
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false),
+                       linkInterface("eth1", LinkKind::ethernet, true, false)}));
+    EXPECT_EQ(held.size(), 1u);
+    auto outdated = std::move(held.front());
+    held.clear();
+    outdated();
+    step.runReady();
+    EXPECT_EQ(held.size(), 1u) << "a question for eth1 and usb0";
 }
 
 TEST_F(LinkLocalMonitorTest, AShortGapLeavesNoTraceAndActivationIsNoNetworkChange) {
@@ -239,6 +286,31 @@ TEST_F(LinkLocalMonitorTest, ServicesANetworkManagerKeepsAreNamedButNeverRepaire
         step.runReady();
         publish(factsWith({}));
     }
+}
+
+TEST_F(LinkLocalMonitorTest, ServicesNetworkdKeepsAreNamedWithTheirConfiguration) {
+    /// One link with IPv6 off that systemd-networkd keeps.
+    class NetworkdKept final : public LinkLocalAddressService {
+    public:
+        SecureNeighborState secureNeighborState() override { return {}; }
+        std::vector<std::string> servicesWithIPv6Off(std::vector<std::string>) override { return {"eth1"}; }
+        std::vector<std::string> managedServices(std::vector<std::string> among) override { return among; }
+        std::vector<NetworkdService> networkdServices(const std::vector<std::string>&) override {
+            return {{"eth1", "/etc/systemd/network/20-eth1.network"}};
+        }
+        asio::awaitable<void> repair(const PrivilegedPrompt&) override { co_return; }
+    };
+    auto kept = LinkLocalMonitor::make(step.executor(), inspector, std::make_shared<NetworkdKept>(), nullptr, events,
+                                       clock, nullptr, log, [](std::function<void()> question) { question(); });
+    kept->start();
+    publish(factsWith({linkInterface("eth1", LinkKind::ethernet, true, false)}));
+    clock->advance(TimeSpan::seconds(20));
+    EXPECT_EQ(kept->status().verdict,
+              LinkLocalVerdict::missing({"eth1"}, LinkLocalCause::ipv6Off({"eth1"}, {"eth1"},
+                                                                           {{"eth1", "/etc/systemd/network/20-eth1.network"}})));
+    EXPECT_FALSE(kept->status().offersRepair());
+    kept->stop();
+    step.runReady();
 }
 
 TEST_F(LinkLocalMonitorTest, ARepairIsOfferedOnlyToAnAdministrator) {

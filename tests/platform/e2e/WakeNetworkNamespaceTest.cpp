@@ -1,7 +1,9 @@
 // This machine's links, wake addresses, wake calls and neighbours, checked in network namespaces of
 // the test's own against what `ip` says of the same namespace.
 
+#include "application/devices/ComputerWake.h"
 #include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/TemporaryFolder.h"
 #include "platform/clock/UptimeClock.h"
@@ -18,6 +20,8 @@
 #include "platform/power/LinuxDisplaySleepControl.h"
 #include "platform/store/JsonDocumentFile.h"
 #include "platform/workspace/SystemEventMonitor.h"
+#include "ports/testing/FakePowerService.h"
+#include "ports/testing/FakeWakeNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <set>
@@ -299,6 +304,106 @@ TEST_F(WakeNetworkNamespace, AWakePacketReachesThePeerOverBothFamilies) {
         EXPECT_EQ(::recv(fd, bytes, sizeof bytes, 0), 3) << (fd == four ? "the IPv4 broadcast" : "the all-nodes copy");
         ::close(fd);
     }
+}
+
+/// Where computer wake calls nobody locked and shows what it called nowhere.
+class NoWakeBoard final : public ComputerWakeBoard {
+public:
+    std::unordered_set<InstallationID> lockedComputers() const override { return {}; }
+    void showCalled(std::unordered_set<InstallationID>) override {}
+};
+
+TEST_F(WakeNetworkNamespace, AComputerRememberedOnALinkWithoutADefaultRouteGetsItsUnicastMagicPacket) {
+    ASSERT_EQ(netns::run("ip -4 route show default"), "") << "the link has no default route";
+    // The sleeping computer's network card, as the peer: port 9 on every IPv4 address, each
+    // datagram with the address it was sent to.
+    int card = -1;
+    netns::inPeer([&] {
+        card = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(card, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(9);
+        ASSERT_EQ(::bind(card, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+    });
+    ASSERT_GE(card, 0);
+
+    StepExecutor step;
+    auto clock = std::make_shared<VirtualClock>(step, MonotonicInstant(), WallClockDate::fromUnixSeconds(1'800'000'000));
+    auto log = std::make_shared<RecordingLogSink>();
+    auto wake = ComputerWake::make(
+        step.executor(),
+        ComputerWakePorts{std::make_shared<UDPWakePacketSender>(), std::make_shared<ov::testing::FakeWakeTargetStore>(),
+                          std::make_shared<NetlinkNetworkMarkReader>(), std::make_shared<NetlinkNeighbourAddressReader>(),
+                          std::make_shared<ov::testing::FakeIdentitySignatures>()},
+        std::make_shared<NoWakeBoard>(), clock, nullptr, log);
+    const auto finish = [&](std::function<asio::awaitable<void>()> work) {
+        auto task = spawnTask(step.executor(), std::move(work));
+        step.runReady();
+        ASSERT_TRUE(task.isFinished());
+    };
+    const auto computer = InstallationID::random();
+    const HardwareAddress card9({0x3c, 0x22, 0xfb, 0x10, 0x20, 0x30});
+    in_addr peer{};
+    inet_pton(AF_INET, Layout::peerAddress, &peer);
+    const auto stated = *PeerIPAddress::fromOctets(std::span(reinterpret_cast<const std::uint8_t*>(&peer), 4));
+    // Each call made apart from its co_await: GCC 12 mishandles temporaries inside one.
+    ComputerWake::AskToWake noAsking = [](std::unordered_set<InstallationID>) -> asio::awaitable<void> { co_return; };
+    finish([&]() -> asio::awaitable<void> {
+        auto starting = wake->start(InstallationID::random(),
+                                    ConnectionIdentitySeed{std::vector<std::uint8_t>(32, 1)}, std::move(noAsking));
+        co_await std::move(starting);
+    });
+    const auto statement = *ComputerWakeStatement::make({card9}, 50000, {stated});
+    finish([&]() -> asio::awaitable<void> {
+        auto keeping = wake->keep(computer, statement, {});
+        co_await std::move(keeping);
+    });
+    EXPECT_TRUE(log->contains("by 1 subnet")) << "remembered on the link's own subnet";
+    finish([&]() -> asio::awaitable<void> {
+        auto waking = wake->wakeComputers({});
+        co_await std::move(waking);
+    });
+    EXPECT_TRUE(log->contains("calling 1 Computers"));
+
+    // The first round goes out at once: one broadcast, and the unicast copy to the stated address.
+    timeval patience{2, 0};
+    setsockopt(card, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::set<std::string> reachedAt;
+    for (;;) {
+        std::uint8_t bytes[128];
+        alignas(cmsghdr) std::uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        iovec part{bytes, sizeof bytes};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const auto got = ::recvmsg(card, &message, 0);
+        if (got < 0) {
+            break;
+        }
+        if (got != 102 || !std::equal(bytes + 6, bytes + 12, card9.bytes().begin())) {
+            continue;
+        }
+        for (auto* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
+                in_pktinfo information{};
+                std::memcpy(&information, CMSG_DATA(header), sizeof information);
+                char text[INET_ADDRSTRLEN] = {};
+                inet_ntop(AF_INET, &information.ipi_addr, text, sizeof text);
+                reachedAt.insert(text);
+            }
+        }
+        if (reachedAt.contains(Layout::peerAddress)) {
+            break;
+        }
+    }
+    ::close(card);
+    EXPECT_TRUE(reachedAt.contains(Layout::peerAddress)) << "the unicast magic packet to the stated address";
+    wake->stop();
+    step.runReady();
 }
 
 TEST_F(WakeNetworkNamespace, TheListWatchAndTheNetworkReturnHearTheKernel) {

@@ -97,8 +97,9 @@ TEST_F(LinkLocalRepairTest, TheTabNamesTheInterfaceAndTheRepairBringsItsAddressB
     auto addresses = std::make_shared<ProcLinkLocalAddressService>(runner);
     auto events = std::make_shared<testing::FakeSystemEventSource>();
     // The test runs as root, who administers the machine.
+    // Its questions run at once, so that the virtual seconds below find them answered.
     auto monitor = LinkLocalMonitor::make(step.executor(), inspector, addresses, std::make_shared<HostDisplayAccountReader>(),
-                                          events, clock, {}, sink);
+                                          events, clock, {}, sink, [](std::function<void()> question) { question(); });
 
     auto& controller = makeSettings(Role::display);
     servicetest::RecordingSettingsOpener opener;
