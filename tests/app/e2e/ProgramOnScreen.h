@@ -6,6 +6,7 @@
 // tools are missing. The screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnLink.h"
+#include "app/e2e/XScreenCapture.h"
 #include "app/e2e/XTestKeyboard.h"
 
 #include "ui/integration/XvfbStageSupport.h"
@@ -47,9 +48,10 @@ protected:
             return;
         }
         xvfb_ = ui::xvfbtest::onPath("Xvfb");
-        xwd_ = ui::xvfbtest::onPath("xwd");
+        // The screen is read from the X server itself; some tests capture one window alone with xwd.
+        const std::string xwd = ui::xvfbtest::onPath("xwd");
         const std::string openbox = ui::xvfbtest::onPath("openbox");
-        if (xvfb_.empty() || xwd_.empty() || (openbox.empty() && withWindowManager)) {
+        if (xvfb_.empty() || xwd.empty() || (openbox.empty() && withWindowManager)) {
             GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the program on "
                             "screen is not checked";
         }
@@ -95,11 +97,12 @@ protected:
         }
     }
 
-    /// A screenshot of the whole screen, also kept as `name`.png in the screenshot folder.
+    /// A screenshot of the whole screen as the X server shows it, also kept as `name`.png in the
+    /// screenshot folder.
     std::optional<ui::xvfbtest::Screenshot> shoot(const std::string& name) {
         const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
         std::filesystem::create_directories(folder);
-        auto shot = ui::xvfbtest::takeScreenshot(xwd_, screen.display(), (folder / (name + ".xwd")).string());
+        auto shot = captureScreen(screen.display());
         if (shot && ui::xvfbtest::writePNG(*shot, (folder / (name + ".png")).string())) {
             std::cout << "screenshot: " << (folder / (name + ".png")).string() << "\n";
         }
@@ -115,7 +118,6 @@ protected:
 
 private:
     std::string xvfb_;
-    std::string xwd_;
 };
 
 } // namespace ov::e2e

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -184,6 +185,28 @@ protected:
         desk.press(chord);
     }
 
+    /// The settings window drawn in `shot` as a person sees it: its inside (the window manager's
+    /// frame left out) mostly the page's light background, with dark writing on it.
+    void expectSettingsDrawn(const ui::xvfbtest::Screenshot& shot, const std::string& what) {
+        e2e::XDesk desk(screen.display());
+        const auto place = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::general));
+        ASSERT_TRUE(place) << what << ": no settings window on the screen";
+        int light = 0;
+        int dark = 0;
+        for (int y = std::max(place->y, 0); y < std::min(place->y + place->height, shot.height); ++y) {
+            for (int x = std::max(place->x, 0); x < std::min(place->x + place->width, shot.width); ++x) {
+                const auto c = shot.rgb(x, y);
+                light += static_cast<int>(c[0] > 200 && c[1] > 200 && c[2] > 200);
+                dark += static_cast<int>(c[0] < 110 && c[1] < 110 && c[2] < 110);
+            }
+        }
+        const int area = place->width * place->height;
+        EXPECT_GT(light, area / 2) << what << ": the settings window's background is not drawn (" << light
+                                   << " light pixels of " << area << ", " << dark << " dark)";
+        EXPECT_GT(dark, 200) << what << ": no writing in the settings window";
+        EXPECT_LT(dark, area / 4) << what << ": the settings window is dark";
+    }
+
     /// `window` has the keyboard, and is the window manager's active window where one runs.
     void expectFocused(XStacking& x, const Client& window, bool managed, const std::string& what) {
         EXPECT_EQ(x.focusedClient(), window.window) << what << described(x);
@@ -339,7 +362,9 @@ TEST_P(StackingWithManager, TheSettingsWindowStaysInFrontWhenAComputersFirstPict
     ASSERT_TRUE(after && after->viewable) << "the settings window went" << described(x);
     expectAbove(x, *after, *stage, "the settings window stands over the stage");
     expectFocused(x, *after, managed, "the settings window keeps the keyboard");
-    ASSERT_TRUE(shoot(managed ? "i-settings-over-picture-openbox" : "i-settings-over-picture-bare"));
+    const auto shot = shoot(managed ? "i-settings-over-picture-openbox" : "i-settings-over-picture-bare");
+    ASSERT_TRUE(shot);
+    expectSettingsDrawn(*shot, "over the picture");
 
     // Closed over the picture, the settings leave the keyboard with the stage.
     press({XK_Escape});
@@ -520,7 +545,9 @@ TEST_F(WindowStackingOnScreen, WithSettingsOverAStreamingStageEveryWayBackLeaves
     ASSERT_NO_FATAL_FAILURE(hide());
     startSecond({"--settings"});
     ASSERT_NO_FATAL_FAILURE(settingsInFront("--settings after Hide"));
-    ASSERT_TRUE(shoot("i-ways-back-settings-openbox"));
+    const auto shot = shoot("i-ways-back-settings-openbox");
+    ASSERT_TRUE(shot);
+    expectSettingsDrawn(*shot, "--settings after Hide");
     ASSERT_NO_FATAL_FAILURE(hide());
     // Show All: the person brings the stage back from the panel and picks Show All from its menu
     // (two items up from Quit).
