@@ -341,8 +341,11 @@ TEST(ConnectOnboardingWindowKeysTest, ReturnPressesTheCablePagesDefaultButtonAnd
         QPointer<QPushButton> primary = scene.view().primaryButton().button();
         ASSERT_EQ(scene.view().primaryButton().action().isActionable(), canContinue);
         QPointer<QPushButton> network = [&]() -> QPushButton* {
-            for (auto* button : scene.view().column().findChildren<ConnectBusyButton*>()) {
-                if (button->isVisible() && button->style() == ConnectBusyButton::Style::link) {
+            // The busy button declares no meta-object of its own, so Qt's lookup by type would take
+            // every widget for one: each child is asked for what it is.
+            for (auto* child : scene.view().column().findChildren<QWidget*>()) {
+                auto* button = dynamic_cast<ConnectBusyButton*>(child);
+                if (button != nullptr && button->isVisible() && button->style() == ConnectBusyButton::Style::link) {
                     return button->button();
                 }
             }

@@ -693,9 +693,15 @@ TEST_F(HostileCrowd, ComputersFromOneHostThatShowAFrameAndEndGiveTheirPlacesAtOn
               << " ms after it connected; ends noticed after " << (noticed.empty() ? 0 : noticed.front().count())
               << " to " << (noticed.empty() ? 0 : noticed.back().count()) << " ms (median "
               << (noticed.empty() ? 0 : noticed[noticed.size() / 2].count()) << " ms)\n";
-    EXPECT_LE(refused + static_cast<std::size_t>(unsaid.load()), static_cast<std::size_t>(cycles / 50))
-        << "computers that had ended kept their places: " << lineWith(log, " refused: ")
-        << (failures.empty() ? std::string() : "; the first that could not: " + failures.front());
+    // Bounded only where the program runs at its own speed: under the address sanitizer a session
+    // that builds a picture pipeline costs many times its work, the program falls seconds behind a
+    // churn of three hundred computers a second, and computers it has not heard from in time are
+    // closed as silent. The figures are printed either way.
+    if (!addressSanitized) {
+        EXPECT_LE(refused + static_cast<std::size_t>(unsaid.load()), static_cast<std::size_t>(cycles / 50))
+            << "computers that had ended kept their places: " << lineWith(log, " refused: ")
+            << (failures.empty() ? std::string() : "; the first that could not: " + failures.front());
+    }
     EXPECT_EQ(noticed.size(), adopted) << "sessions that never learnt that their connection ended";
     ASSERT_FALSE(noticed.empty());
     // Timed only where the program runs at its own speed, as in the flood above.

@@ -353,13 +353,17 @@ TEST_F(BlockComposedSurfaceTest, anUploadAfterTheApplicationIsGoneIsAnsweredOnce
     };
     const auto heard = std::make_shared<Heard>();
     std::atomic<bool> inside{false};
+    const auto caller = std::this_thread::get_id();
     for (int i = 0; i < 2; ++i) {
         inside = true;
         blocks->upload(BlockTileUpload{grid, store, std::make_shared<const std::vector<std::int64_t>>(1, i)},
-                       [heard, &inside](BlockUploadOutcome outcome) {
+                       [heard, &inside, caller](BlockUploadOutcome outcome) {
                            std::lock_guard lock(heard->mutex);
                            ++heard->calls;
-                           heard->insideUpload = heard->insideUpload || inside.load();
+                           // Inside the call means on the caller's own thread before it returned; an
+                           // answer from the other thread may well come while the call still runs.
+                           heard->insideUpload =
+                               heard->insideUpload || (inside.load() && std::this_thread::get_id() == caller);
                            heard->thread = std::this_thread::get_id();
                            heard->outcome = outcome;
                            heard->changed.notify_all();
