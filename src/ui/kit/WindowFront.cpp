@@ -1,5 +1,7 @@
 #include "ui/kit/WindowFront.h"
 
+#include "ui/kit/XcbCalls.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -27,26 +29,6 @@ namespace {
 /// new focus a moment after the window that had it went).
 constexpr int keyboardLookMilliseconds = 150;
 
-struct FreeXReply {
-    void operator()(void* reply) const noexcept { std::free(reply); }
-};
-
-xcb_connection_t* xConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t xRoot(xcb_connection_t* c) {
-    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    return screens.rem > 0 ? screens.data->root : static_cast<xcb_window_t>(XCB_NONE);
-}
-
-xcb_atom_t xAtom(xcb_connection_t* c, std::string_view name) {
-    const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data());
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeXReply> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 /// The X window of a top-level widget; none off X11 or before the window exists.
 std::optional<xcb_window_t> xWindowOf(const QWidget& window) {
     const QWindow* handle = window.windowHandle();
@@ -58,7 +40,7 @@ std::optional<xcb_window_t> xWindowOf(const QWidget& window) {
 
 std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
     const auto cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1);
-    std::unique_ptr<xcb_get_property_reply_t, FreeXReply> reply(xcb_get_property_reply(c, cookie, nullptr));
+    std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
         return std::nullopt;
     }
@@ -68,17 +50,18 @@ std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t win
 /// Whether a window manager runs: the root names its check window, and that window names itself
 /// (a manager that ended leaves the root's property behind, naming a window that is gone).
 bool windowManagerRuns(xcb_connection_t* c) {
-    const xcb_atom_t check = xAtom(c, "_NET_SUPPORTING_WM_CHECK");
-    const auto named = windowProperty(c, xRoot(c), check);
+    const xcb_atom_t check = xcbcalls::atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const auto named = windowProperty(c, xcbcalls::root(c), check);
     return named && windowProperty(c, *named, check) == named;
 }
 
 /// Whether the X focus is on no window at all (none, the pointer's root, or the root itself).
 bool focusIsNowhere(xcb_connection_t* c) {
-    std::unique_ptr<xcb_get_input_focus_reply_t, FreeXReply> reply(
+    std::unique_ptr<xcb_get_input_focus_reply_t, xcbcalls::FreeReply> reply(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     return reply &&
-           (reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT || reply->focus == xRoot(c));
+           (reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+            reply->focus == xcbcalls::root(c));
 }
 
 /// A window a person works in: an ordinary window or a dialog, not a menu, tooltip or splash.
@@ -160,7 +143,7 @@ private:
         }
         // With a window manager the focus is its to give; without one nobody gives it, and a window
         // of another program that took it keeps it.
-        xcb_connection_t* c = xConnection();
+        xcb_connection_t* c = xcbcalls::connection();
         if (c == nullptr || windowManagerRuns(c) || !focusIsNowhere(c)) {
             return;
         }
@@ -231,7 +214,7 @@ void returnKeyboardTo(QWidget* window) {
 }
 
 void minimise(QWidget& window) {
-    xcb_connection_t* c = xConnection();
+    xcb_connection_t* c = xcbcalls::connection();
     const auto id = window.isVisible() ? xWindowOf(window) : std::nullopt;
     if (c == nullptr || !id) {
         window.setWindowState(window.windowState() | Qt::WindowMinimized);
@@ -244,9 +227,9 @@ void minimise(QWidget& window) {
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = *id;
-    message.type = xAtom(c, "WM_CHANGE_STATE");
+    message.type = xcbcalls::atom(c, "WM_CHANGE_STATE");
     message.data.data32[0] = iconicState;
-    xcb_send_event(c, 0, xRoot(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, xcbcalls::root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
 }
@@ -255,7 +238,7 @@ void unminimise(QWidget& window) {
     if (!window.isMinimized()) {
         return;
     }
-    xcb_connection_t* c = xConnection();
+    xcb_connection_t* c = xcbcalls::connection();
     const auto id = xWindowOf(window);
     if (c == nullptr || !id) {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

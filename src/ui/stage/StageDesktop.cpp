@@ -1,5 +1,7 @@
 #include "ui/stage/StageDesktop.h"
 
+#include "ui/kit/XcbCalls.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -17,26 +19,6 @@ namespace ov::ui::StageDesktop {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const noexcept { std::free(reply); }
-};
-
-xcb_connection_t* connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootOf(xcb_connection_t* c) {
-    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    return screens.rem > 0 ? screens.data->root : static_cast<xcb_window_t>(XCB_NONE);
-}
-
-xcb_atom_t atom(xcb_connection_t* c, std::string_view name) {
-    const auto cookie = xcb_intern_atom(c, 1, static_cast<std::uint16_t>(name.size()), name.data());
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(c, cookie, nullptr));
-    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
 /// The 32-bit values of a window's property; none when the property is absent or of another kind.
 std::optional<std::vector<std::uint32_t>> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
                                                     xcb_atom_t type) {
@@ -44,7 +26,7 @@ std::optional<std::vector<std::uint32_t>> cardinals(xcb_connection_t* c, xcb_win
         return std::nullopt;
     }
     const auto cookie = xcb_get_property(c, 0, window, property, type, 0, 4096);
-    std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
+    std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
         return std::nullopt;
     }
@@ -65,14 +47,14 @@ constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 
 /// Whether the window's type names a part of the desktop rather than a program's window.
 bool isDesktopPart(xcb_connection_t* c, xcb_window_t window) {
-    const auto types = cardinals(c, window, atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+    const auto types = cardinals(c, window, xcbcalls::atom(c, "_NET_WM_WINDOW_TYPE", true), XCB_ATOM_ATOM);
     if (!types) {
         return false;
     }
     for (const char* name : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
                              "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_TOOLTIP",
                              "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}) {
-        const xcb_atom_t wanted = atom(c, name);
+        const xcb_atom_t wanted = xcbcalls::atom(c, name, true);
         for (const std::uint32_t type : *types) {
             if (type == wanted) {
                 return true;
@@ -94,13 +76,14 @@ bool isOurs(xcb_window_t window) {
 } // namespace
 
 std::optional<bool> isOnCurrentDesktop(const QWidget& window) {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = xcbcalls::connection();
     const QWindow* handle = window.windowHandle();
     if (c == nullptr || handle == nullptr || handle->handle() == nullptr) {
         return std::nullopt;
     }
-    const auto current = cardinal(c, rootOf(c), atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
-    const auto own = cardinal(c, static_cast<xcb_window_t>(handle->winId()), atom(c, "_NET_WM_DESKTOP"),
+    const auto current =
+        cardinal(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_CURRENT_DESKTOP", true), XCB_ATOM_CARDINAL);
+    const auto own = cardinal(c, static_cast<xcb_window_t>(handle->winId()), xcbcalls::atom(c, "_NET_WM_DESKTOP", true),
                               XCB_ATOM_CARDINAL);
     if (!current || !own) {
         return std::nullopt;
@@ -109,11 +92,11 @@ std::optional<bool> isOnCurrentDesktop(const QWidget& window) {
 }
 
 std::optional<ActiveHolder> activeHolder() {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = xcbcalls::connection();
     if (c == nullptr) {
         return std::nullopt;
     }
-    const auto active = cardinal(c, rootOf(c), atom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    const auto active = cardinal(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_ACTIVE_WINDOW", true), XCB_ATOM_WINDOW);
     if (!active) {
         return std::nullopt;
     }
@@ -124,17 +107,17 @@ std::optional<ActiveHolder> activeHolder() {
 }
 
 bool activateAnotherProgram() {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = xcbcalls::connection();
     if (c == nullptr) {
         return false;
     }
-    const xcb_window_t root = rootOf(c);
-    const auto stacking = cardinals(c, root, atom(c, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    const xcb_window_t root = xcbcalls::root(c);
+    const auto stacking = cardinals(c, root, xcbcalls::atom(c, "_NET_CLIENT_LIST_STACKING", true), XCB_ATOM_WINDOW);
     if (!stacking) {
         return false;
     }
-    const auto current = cardinal(c, root, atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
-    const xcb_atom_t desktopAtom = atom(c, "_NET_WM_DESKTOP");
+    const auto current = cardinal(c, root, xcbcalls::atom(c, "_NET_CURRENT_DESKTOP", true), XCB_ATOM_CARDINAL);
+    const xcb_atom_t desktopAtom = xcbcalls::atom(c, "_NET_WM_DESKTOP", true);
     // Bottom to top: the last fitting window is the topmost.
     std::optional<xcb_window_t> chosen;
     for (const std::uint32_t window : *stacking) {
@@ -155,7 +138,7 @@ bool activateAnotherProgram() {
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = *chosen;
-    message.type = atom(c, "_NET_ACTIVE_WINDOW");
+    message.type = xcbcalls::atom(c, "_NET_ACTIVE_WINDOW", true);
     message.data.data32[0] = 2;  // the request comes from a pager-like tool: honoured as asked
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

@@ -66,12 +66,7 @@ protected:
         program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "analytics-program",
                                                     (bin / "orvane").string(), display.busAddress());
         // A returning user's profile: no first run stands before the stage.
-        ApplicationState returning;
-        returning.role = Role::display;
-        returning.onboardedRoles = {Role::display};
-        const auto settings = program->folder() / "config" / "orvane";
-        std::filesystem::create_directories(settings);
-        std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
+        program->writeReturningProfile();
         program->start();
         ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
         if (recordsEvents) {

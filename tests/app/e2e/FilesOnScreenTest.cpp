@@ -169,13 +169,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        ApplicationState returning;
-        returning.role = Role::display;
-        returning.onboardedRoles = {Role::display};
-        returning.displayStart = DisplayStartChoice::whenOpened;
-        const auto settings = program->folder() / "config" / "orvane";
-        fs::create_directories(settings);
-        std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
+        program->writeReturningProfile(true);
     }
 };
 

@@ -1,10 +1,14 @@
 #include "app/e2e/ProgramRun.h"
 
+#include "core/settings/ApplicationState.h"
 #include "discovery/integration/support/AvahiTools.h"
+
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace ov::e2e {
@@ -82,6 +86,18 @@ std::filesystem::path placeProgramIn(const std::filesystem::path& folder, bool w
                                    folder / "orvane-manifest.json");
     }
     return program;
+}
+
+void ProgramRun::writeReturningProfile(bool opensStage) const {
+    ApplicationState returning;
+    returning.role = Role::display;
+    returning.onboardedRoles = {Role::display};
+    if (opensStage) {
+        returning.displayStart = DisplayStartChoice::whenOpened;
+    }
+    const auto settings = folder_ / "config" / "orvane";
+    std::filesystem::create_directories(settings);
+    std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
 }
 
 } // namespace ov::e2e

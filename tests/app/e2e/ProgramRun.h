@@ -29,6 +29,10 @@ public:
     /// The program's arguments after its name, for the next `start`.
     void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     void start();
+    /// Writes a returning user's profile for the next `start`: the display role chosen and its
+    /// first run done, so no first run stands before the stage; with `opensStage`, the stage is
+    /// also chosen to open with the program.
+    void writeReturningProfile(bool opensStage = false) const;
     pid_t pid() const { return process_->pid(); }
     /// The display log file's text so far.
     std::string log() const;

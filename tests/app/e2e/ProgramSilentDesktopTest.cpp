@@ -113,12 +113,7 @@ protected:
                                                     ORVANE_PROGRAM, display.busAddress());
         program->setEnvironment("DBUS_SESSION_BUS_ADDRESS", sessionBus);
         // A returning user's profile: no first run stands before the stage.
-        ApplicationState returning;
-        returning.role = Role::display;
-        returning.onboardedRoles = {Role::display};
-        const auto settings = program->folder() / "config" / "orvane";
-        std::filesystem::create_directories(settings);
-        std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
+        program->writeReturningProfile();
         const auto started = Clock::now();
         program->start();
         std::string port;
