@@ -91,7 +91,7 @@ set(ORVANE_MODULE_FILES_core
   sound/SoundPlayoutTimeline.cpp sound/SoundRateCorrection.cpp statistics/DisplayStatistics.cpp
   statistics/FrameIntervals.cpp statistics/FrameTimings.cpp statistics/ProcessResources.cpp
   statistics/StatisticsFormat.cpp stream/StreamProfile.cpp time/StoredForms.cpp
-  time/TimeDescriptions.cpp time/WallClockDate.cpp updates/UpdateStatus.cpp
+  time/TimeDescriptions.cpp time/WallClockDate.cpp updates/PanelBrightness.cpp updates/UpdateStatus.cpp
   wake/HardwareAddress.cpp wake/PeerIPAddress.cpp wake/WakeDatagram.cpp wake/WakeNetwork.cpp
   wake/WakeRounds.cpp wake/WakeSubnet.cpp wake/WakeTarget.cpp
 )
@@ -132,6 +132,7 @@ set(ORVANE_MODULE_FILES_platform
   network/RouteNetlinkMessages.cpp network/RouteTables.cpp network/SysfsText.cpp
   network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp
   network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
+  power/BuiltInPanelBrightness.cpp
   power/DesktopScreenSaverInhibitor.cpp power/DesktopSleepInhibitor.cpp power/LinuxDisplaySleepControl.cpp
   power/LogindPowerFacts.cpp power/LogindPowerService.cpp power/PowerActivityRegistry.cpp
   power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSaverSuspension.cpp

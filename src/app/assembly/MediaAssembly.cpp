@@ -90,6 +90,7 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
     sessionInputs.sleepControl = std::make_shared<LinuxDisplaySleepControl>(
         std::make_unique<WakeCallListener>(inputs.pool, defaults.defaults, std::make_shared<WakeCallSources>(), *log),
         *log);
+    // The panel is read on the pool; its writes, logind calls, run on the control's own thread.
     sessionInputs.brightness = BuiltInPanelBrightness::make(inputs.pool, inputs.clock, log,
                                                             BacklightBrightnessRoute::open(), role.power->events(),
                                                             defaults.defaults);

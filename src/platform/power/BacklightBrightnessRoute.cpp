@@ -85,6 +85,8 @@ bool BacklightBrightnessRoute::write(double level) {
             bus_ = sd_bus_unref(bus_);
             return false;
         }
+        // sd-bus waits 25 s for an answer by default; a logind that hangs is given up on sooner.
+        sd_bus_set_method_call_timeout(bus_, busCallTimeoutMicroseconds);
     }
     sd_bus_error error{}; // SD_BUS_ERROR_NULL
     sd_bus_message* reply = nullptr;

@@ -16,8 +16,10 @@ namespace ov {
 /// which needs no root. The device is the first, by name, of the firmware backlights, else of the
 /// platform ones, else of the raw ones. A backlight keeps its level while the screens sleep.
 ///
-/// Promises: `open` gives none where there is no backlight; a write without a bus or logind, or
-/// one logind refuses, is false. Calls are not safe to make concurrently (the control serialises them).
+/// Promises: `open` gives none where there is no backlight; a write without a bus or logind, one
+/// logind refuses, or one it has not answered within the bus's call limit (2 s), is false. Writes
+/// are not safe to make concurrently with one another (the control serialises them); a read, which
+/// touches only the device's files, may run beside one.
 class BacklightBrightnessRoute final : public BrightnessRoute {
 public:
     static std::unique_ptr<BacklightBrightnessRoute> open(std::filesystem::path folder = "/sys/class/backlight",

@@ -5,7 +5,8 @@
 
 namespace ov {
 
-/// One way to reach the built-in panel's brightness, as a fraction of full brightness.
+/// One way to reach the built-in panel's brightness, as a fraction of full brightness. A read may
+/// run while a write is under way on another thread; writes never overlap one another.
 class BrightnessRoute {
 public:
     virtual ~BrightnessRoute() = default;
@@ -15,7 +16,7 @@ public:
     virtual bool keepsLevelOverPanelSleep() const = 0;
     /// The level now, 0 to 1; none when it cannot be read.
     virtual std::optional<double> read() = 0;
-    /// Whether the system took the level.
+    /// Whether the system took the level; may wait on a system service, within a time limit.
     virtual bool write(double level) = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/power/BuiltInPanelBrightness.h"
 
 #include "core/logging/LogSink.h"
+#include "platform/security/QueueExecutor.h"
 #include "platform/store/JsonDocumentFile.h"
 
 #include <asio/co_spawn.hpp>
@@ -20,18 +21,26 @@ bool sameLevel(PanelBrightness a, PanelBrightness b) { return !a.differsNoticeab
 std::shared_ptr<BuiltInPanelBrightness> BuiltInPanelBrightness::make(
     asio::any_io_executor executor, std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
     std::unique_ptr<BrightnessRoute> route, std::optional<AsyncQueue<PowerEvent>> power,
-    std::shared_ptr<JsonDocumentFile> preferences, bool readsPeriodically) {
-    std::shared_ptr<BuiltInPanelBrightness> control(new BuiltInPanelBrightness(
-        std::move(executor), std::move(clock), std::move(log), std::move(route), std::move(preferences)));
+    std::shared_ptr<JsonDocumentFile> preferences, bool readsPeriodically, std::optional<asio::any_io_executor> writes) {
+    std::shared_ptr<BuiltInPanelBrightness> control(
+        new BuiltInPanelBrightness(std::move(executor), std::move(clock), std::move(log), std::move(route),
+                                   std::move(preferences), std::move(writes)));
     control->start(std::move(power), readsPeriodically);
     return control;
 }
 
 BuiltInPanelBrightness::BuiltInPanelBrightness(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
                                                std::shared_ptr<LogSink> log, std::unique_ptr<BrightnessRoute> route,
-                                               std::shared_ptr<JsonDocumentFile> preferences)
+                                               std::shared_ptr<JsonDocumentFile> preferences,
+                                               std::optional<asio::any_io_executor> writes)
     : strand_(asio::make_strand(executor)), clock_(std::move(clock)), log_(std::move(log)), route_(std::move(route)),
       preferences_(std::move(preferences)), broadcast_(BroadcastReplay::latest(), StreamBuffering::unbounded()) {
+    if (writes) {
+        writes_ = std::move(*writes);
+    } else if (route_) {
+        ownWrites_ = std::make_unique<QueueExecutor>("ov-brightness");
+        writes_ = ownWrites_->executor();
+    }
     if (preferences_) {
         if (const auto stored = preferences_->object(ownLevelKey); stored && stored->is_number_integer()) {
             const auto value = stored->get<std::int64_t>();
@@ -180,8 +189,13 @@ void BuiltInPanelBrightness::readPass() {
         return;
     }
     const auto level = PanelBrightness::fromFraction(*reading);
-    if (const auto own = ownLevelToRestore(level); own && restore(*own, level)) {
-        return;  // a later pass reports the restored level
+    if (const auto own = ownLevelToRestore(level)) {
+        // A later pass reports the restored level; while another write is out, a later pass
+        // restores it.
+        if (!isWriting_) {
+            startWrite(*own, level);
+        }
+        return;
     }
     report(level);
 }
@@ -218,39 +232,60 @@ void BuiltInPanelBrightness::forgetOwnLevel() {
     }
 }
 
-bool BuiltInPanelBrightness::restore(PanelBrightness own, PanelBrightness current) {
-    const bool ok = route_->write(own.fraction());
-    if (ok) {
-        log_->info(LogCategory::power, "Panel brightness: " + route_->name() + " back to " + own.description() +
-                                           " from " + current.description() + " after the panel woke");
-    }
-    return ok;
-}
-
 void BuiltInPanelBrightness::writeNewest() {
+    if (!route_ || isWriting_) {
+        return;  // the write out takes the newest request when it is answered
+    }
     std::optional<PanelBrightness> level;
     {
         const std::lock_guard lock(waitingMutex_);
         level = std::exchange(waiting_, std::nullopt);
     }
-    if (!route_ || !level) {
-        return;
+    if (level) {
+        startWrite(*level, std::nullopt);
     }
-    const bool ok = route_->write(level->fraction());
-    const bool failedBefore = std::exchange(writeFails_, !ok);
-    if (!ok) {
-        if (!failedBefore) {
-            log_->warning(LogCategory::power,
-                          "Panel brightness: " + route_->name() + " did not take " + level->description());
+}
+
+void BuiltInPanelBrightness::startWrite(PanelBrightness level, std::optional<PanelBrightness> restoringFrom) {
+    isWriting_ = true;
+    // The job keeps the route but only a weak reference to the control, so the control never ends
+    // on the writes thread.
+    asio::post(writes_, [route = route_, strand = strand_, weak = weak_from_this(), level, restoringFrom] {
+        const bool ok = route->write(level.fraction());
+        asio::post(strand, [weak, level, restoringFrom, ok] {
+            if (auto self = weak.lock()) {
+                self->written(level, restoringFrom, ok);
+            }
+        });
+    });
+}
+
+void BuiltInPanelBrightness::written(PanelBrightness level, std::optional<PanelBrightness> restoringFrom, bool ok) {
+    isWriting_ = false;
+    if (restoringFrom) {
+        if (ok) {
+            log_->info(LogCategory::power, "Panel brightness: " + route_->name() + " back to " + level.description() +
+                                               " from " + restoringFrom->description() + " after the panel woke");
+        } else {
+            report(*restoringFrom);
         }
-        readPass();
-        return;
+    } else {
+        const bool failedBefore = std::exchange(writeFails_, !ok);
+        if (!ok) {
+            if (!failedBefore) {
+                log_->warning(LogCategory::power,
+                              "Panel brightness: " + route_->name() + " did not take " + level.description());
+            }
+            readPass();
+        } else {
+            ownLevel_ = level;
+            if (preferences_) {
+                preferences_->setObject(std::string(ownLevelKey), level.millionths()).log(*log_);
+            }
+            report(level);
+        }
     }
-    ownLevel_ = level;
-    if (preferences_) {
-        preferences_->setObject(std::string(ownLevelKey), level->millionths()).log(*log_);
-    }
-    report(level);
+    writeNewest();
 }
 
 } // namespace ov

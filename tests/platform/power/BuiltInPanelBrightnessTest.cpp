@@ -55,18 +55,20 @@ public:
         // Let the control's loops see it gone and end before the clock and the executor go.
         updates.reset();
         control.reset();
+        writes.runReady();
         step.runReady();
         clock->advance(TimeSpan::seconds(5));
         step.runReady();
     }
 
-    void make(bool keepsLevel = true, bool withRoute = true) {
+    /// Writes run on `writes` when `heldWrites`, else with everything else on `step`.
+    void make(bool keepsLevel = true, bool withRoute = true, bool heldWrites = false) {
         AsyncQueue<PowerEvent> events;
         power = events.feeder();
         control = BuiltInPanelBrightness::make(
             step.executor(), clock, log,
             withRoute ? std::make_unique<ScriptedRoute>(panel, keepsLevel) : nullptr, std::move(events), defaults,
-            true);
+            true, heldWrites ? writes.executor() : step.executor());
         updates.emplace(control->brightnessUpdates());
         step.runReady();
     }
@@ -92,6 +94,7 @@ public:
 
     testing::TemporaryFolder folder;
     StepExecutor step;
+    StepExecutor writes;
     std::shared_ptr<VirtualClock> clock;
     std::shared_ptr<RecordingLogSink> log;
     std::shared_ptr<JsonDocumentFile> defaults;
@@ -167,6 +170,31 @@ TEST(BuiltInPanelBrightness, RefusedWritesWarnOncePerRunAndShowTheRealLevel) {
     fixture.control->setBrightness(PanelBrightness(600'000));
     fixture.step.runReady();
     EXPECT_EQ(warnings(), 2) << "a success in between re-arms the warning";
+}
+
+TEST(BuiltInPanelBrightness, AWriteOutHoldsUpNoReadAndTheRequestsMadeMeanwhileFollowAsOneWrite) {
+    BrightnessFixture fixture;
+    fixture.make(true, true, true);
+    fixture.published();
+    fixture.control->setBrightness(PanelBrightness(300'000));
+    fixture.step.runReady();
+    EXPECT_TRUE(fixture.panel->writes.empty()) << "the write waits on its own executor, not on the strand";
+    // Someone else moves the panel while the write is out: it is read and published meanwhile.
+    fixture.panel->level = 0.6;
+    fixture.clock->advance(BuiltInPanelBrightness::readInterval);
+    EXPECT_EQ(fixture.published(), (std::vector<std::optional<std::uint32_t>>{600'000}));
+    fixture.control->setBrightness(PanelBrightness(400'000));
+    fixture.control->setBrightness(PanelBrightness(500'000));
+    fixture.step.runReady();
+    EXPECT_EQ(fixture.writes.runReady(), 1u) << "one write at a time";
+    EXPECT_EQ(fixture.panel->writes, (std::vector<double>{0.3}));
+    fixture.step.runReady();  // its answer
+    EXPECT_EQ(fixture.published(), (std::vector<std::optional<std::uint32_t>>{300'000}));
+    fixture.writes.runReady();
+    fixture.step.runReady();
+    EXPECT_EQ(fixture.panel->writes, (std::vector<double>{0.3, 0.5})) << "the newest of those made meanwhile";
+    EXPECT_EQ(fixture.published(), (std::vector<std::optional<std::uint32_t>>{500'000}));
+    EXPECT_EQ(fixture.defaults->object(BuiltInPanelBrightness::ownLevelKey), nlohmann::json(500'000));
 }
 
 TEST(BuiltInPanelBrightness, AnOwnLevelFoundChangedOutsideAWakeIsForgotten) {
