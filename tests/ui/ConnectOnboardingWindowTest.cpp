@@ -1,3 +1,4 @@
+#include "RowTextChecks.h"
 #include "UiTestSupport.h"
 
 #include "application/onboarding/OnboardingPreviewFacade.h"
@@ -258,6 +259,33 @@ TEST(ConnectOnboardingWindowTest, ControlAndFilesRowsLookLikeThePermissionsPages
         // The status or control ends at the row's trailing edge, as on the Permissions page.
         const QRect trailing(row->trailing()->mapTo(row, QPoint()), row->trailing()->size());
         EXPECT_GE(trailing.right(), row->width() - 2) << title << ": the status sits mid-row";
+    }
+}
+
+TEST(ConnectOnboardingWindowTest, ControlAndFilesCaptionsStandAsCloseUnderTheirTitlesWhateverIsBesideThem) {
+    struct Case {
+        const char* what;
+        AccessibilityPermission desktopControl;
+    };
+    // Beside desktop control, its status or the button that asks for it; beside file sharing, a switch.
+    for (const Case& c : {Case{"a status and a switch", AccessibilityPermission::granted},
+                          Case{"a button and a switch", AccessibilityPermission::notGranted}}) {
+        SCOPED_TRACE(c.what);
+        OnboardingControlAndFilesStep step;
+        step.desktopControl = c.desktopControl;
+        step.sharesFiles = false;
+        WindowScene scene(snapshotOf(step));
+        scene.controller->show(nullptr);
+        scene.settle();
+        int rows = 0;
+        for (QWidget* widget : scene.view().findChildren<QWidget*>()) {
+            if (auto* row = dynamic_cast<ConnectPermissionRow*>(widget)) {
+                ++rows;
+                testing::expectCaptionTwoPointsUnderItsTitle(*row->title(), *row->caption(),
+                                                             row->title()->text().toStdString());
+            }
+        }
+        EXPECT_EQ(rows, 2);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "application/settings/PermissionsSettingsPreviewFacade.h"
 #include "text/SettingsWording.h"
+#include "ui/form/ConnectFormGroup.h"
+#include "ui/form/ConnectFormRow.h"
+#include "ui/form/ConnectFormSection.h"
 #include "ui/settings/ConnectSettingsPage.h"
 #include "ui/settings/ConnectSettingsWindowController.h"
 #include "ui/shell/SettingsFacades.h"
@@ -13,6 +16,8 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace ov::ui::connect_settings_window_test {
 namespace {
@@ -203,6 +208,38 @@ TEST(ConnectSettingsWindowTest, RefitsOnlyForTheSelectedPageAndOnlyWhenItsHeight
     EXPECT_EQ(calls, 0) << "an unchanged height calls nothing";
     page->declare(510);
     EXPECT_EQ(calls, 1);
+}
+
+/// A page of one titled group of rows, to which the test adds rows.
+class RowsPage final : public ConnectSettingsPage {
+public:
+    void build(QWidget& document) override {
+        ConnectSettingsPage::build(document);
+        section_ = form().section(std::string("Files"), std::nullopt);
+        section_->group()->add(new ConnectFormRow("Share files with computers", std::nullopt, nullptr));
+    }
+    void add(const std::string& title, const std::string& caption) {
+        section_->group()->add(new ConnectFormRow(title, caption, nullptr));
+    }
+
+private:
+    ConnectFormSection* section_ = nullptr;
+};
+
+TEST(ConnectSettingsWindowTest, MeasuresAPageChangedDeepInsideBeforeItIsShownAtTheHeightItThenLaysOutAt) {
+    testing::offscreenApp();
+    RowsPage page;
+    page.view();
+    // Rows added and measured at once, before any relayout ran, as when the page's first state
+    // arrives before the window shows it.
+    page.add("Include external disks", "Disks plugged into this computer, too.");
+    page.add("Allowed computers", "No computers yet");
+    page.measure();
+    const double measured = page.contentHeight();
+    page.view()->show();
+    testing::offscreenApp().processEvents();
+    const int laidOut = page.form().stack()->geometry().bottom() + 1 + 24;
+    EXPECT_EQ(measured, laidOut) << "the window would be fitted to a page of another height";
 }
 
 TEST(ConnectSettingsWindowTest, EscapeAndCtrlWCloseTheWindowAsTheDesktopsDialogsDo) {

@@ -1,3 +1,4 @@
+#include "RowTextChecks.h"
 #include "UiTestSupport.h"
 
 #include "ui/form/ConnectForm.h"
@@ -9,6 +10,9 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace ov::ui::form_kit_test {
 namespace {
@@ -144,6 +148,44 @@ TEST(ConnectFormRowTest, TakesItsHeightFromTheTallerSideAndCentresTheControlOnTh
     EXPECT_NEAR(centreY(small, byText), centreY(byText->titleLabel(), byText), 1) << "on the title line";
     EXPECT_NEAR(centreY(tall, byControl), centreY(byControl->titleLabel(), byControl), 1);
     EXPECT_EQ(small->mapTo(byText, QPoint(small->width(), 0)).x(), byText->width() - 10) << "at the trailing edge";
+}
+
+TEST(ConnectFormRowTest, PutsTheCaptionTwoPointsUnderItsTitleWhateverControlTheRowHas) {
+    FormScene scene;
+    ConnectFormSection* section = scene.form.section(std::nullopt, std::nullopt);
+    struct Case {
+        const char* what;
+        QWidget* control;
+    };
+    const Case cases[] = {
+        {"no control", nullptr},
+        {"a switch taller than the title", block(30, 22)},
+        {"a button taller than the title", block(90, 26)},
+        {"a control shorter than the title", block(30, 10)},
+        {"a control taller than title and caption", block(40, 60)},
+        // A one-line title of a third of the row, which its own size hint would give two lines.
+        {"Show statistics over the picture", block(30, 22)},
+    };
+    std::vector<ConnectFormRow*> rows;
+    for (const Case& c : cases) {
+        rows.push_back(new ConnectFormRow(c.what, std::string("A caption under a row with ") + c.what, c.control));
+        section->group()->add(rows.back());
+    }
+    scene.layOut();
+    const auto centre = [](const QWidget& view, const QWidget& reference) {
+        return view.mapTo(&reference, QPoint(0, view.height() / 2)).y();
+    };
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const ConnectFormRow& row = *rows[index];
+        const QWidget& content = *row.content();
+        testing::expectCaptionTwoPointsUnderItsTitle(*row.titleLabel(), *row.caption(), cases[index].what);
+        EXPECT_LE(bottomIn(*row.caption(), content), content.height()) << cases[index].what << ": below the row";
+        if (const QWidget* control = cases[index].control) {
+            EXPECT_NEAR(centre(*control, content), centre(*row.titleLabel(), content), 1) << cases[index].what;
+            EXPECT_GE(topIn(*control, content), 0) << cases[index].what << ": above the row";
+            EXPECT_LE(bottomIn(*control, content), content.height()) << cases[index].what << ": below the row";
+        }
+    }
 }
 
 TEST(ConnectFormRowTest, KeepsTheControlInsideTheRowWhenTheTitleIsMuchLongerThanEnglish) {

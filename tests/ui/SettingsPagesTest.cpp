@@ -1,6 +1,7 @@
 // Apart from the stage's test support: the settings view states and the stage's view state are
 // not compiled into one file.
 #include "OffscreenApp.h"
+#include "RowTextChecks.h"
 
 #include "application/settings/AdvancedSettingsPreviewFacade.h"
 #include "application/settings/GeneralSettingsPreviewFacade.h"
@@ -614,6 +615,74 @@ TEST(SettingsPagesTest, EveryPageFitsItsWindowOnALaptopScreen) {
         scene.settle();
         expectFitsItsWindow(scene, tab);
     }
+}
+
+/// The form row that holds `view`.
+ConnectFormRow* rowHolding(QWidget* view) {
+    for (QWidget* at = view; at; at = at->parentWidget()) {
+        if (auto* row = dynamic_cast<ConnectFormRow*>(at)) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+TEST(SettingsPagesTest, TheGeneralPagesCaptionsStandAsCloseUnderTheirTitlesWhateverIsBesideThemAndThePageFits) {
+    PagesScene scene;
+    scene.screenArea = {0, 0, 1280, 770};
+    auto& page = scene.open<ConnectGeneralPage>(SettingsTab::general);
+    const auto withLogin = [](OpenAtLoginStatus status) {
+        auto snapshot = generalOfTheDisplay();
+        snapshot.opensAtLogin = status;
+        snapshot.files = DisplayFilesSettings{false, false, {}};
+        return snapshot;
+    };
+    struct Case {
+        const char* what;
+        GeneralSettingsSnapshot snapshot;
+        ConnectFormRow* (*row)(ConnectGeneralPage&);
+    };
+    const Case cases[] = {
+        {"a switch beside it", generalOfTheDisplay(),
+         [](ConnectGeneralPage& shown) { return rowHolding(shown.files()->shareSwitch()); }},
+        {"a button beside it", withLogin(OpenAtLoginStatus::needsInstalledPlace(true)),
+         [](ConnectGeneralPage& shown) { return shown.loginItem(); }},
+        {"a button and a switch beside it", withLogin(OpenAtLoginStatus::requiresApproval()),
+         [](ConnectGeneralPage& shown) { return shown.loginItem(); }},
+        {"nothing beside it", withLogin(OpenAtLoginStatus::disabled()),
+         [](ConnectGeneralPage& shown) { return shown.files()->allowedTitle(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.general->setSnapshot(c.snapshot);
+        scene.settle();
+        ConnectFormRow* row = c.row(page);
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->caption()->isVisible());
+        testing::expectCaptionTwoPointsUnderItsTitle(*row->titleLabel(), *row->caption(),
+                                                     row->titleLabel()->text().toStdString());
+        if (QWidget* control = row->control()) {
+            const auto centre = [&](const QWidget& view) {
+                return view.mapTo(row, QPoint(0, view.height() / 2)).y();
+            };
+            EXPECT_NEAR(centre(*control), centre(*row->titleLabel()), 1) << "beside the title's line";
+        }
+        // Measured before it lays out as it does after: the window holds the page whole.
+        expectFitsItsWindow(scene, SettingsTab::general);
+    }
+}
+
+TEST(SettingsPagesTest, ThePermissionsPagesCaptionsStandAsCloseUnderTheirTitlesWhateverIsBesideThem) {
+    PagesScene scene;
+    auto& page = scene.open<ConnectPermissionsPage>(SettingsTab::permissions);
+    int rows = 0;
+    for (QWidget* widget : page.view()->findChildren<QWidget*>()) {
+        if (auto* row = dynamic_cast<ConnectPermissionRow*>(widget); row && row->isVisible()) {
+            ++rows;
+            testing::expectCaptionTwoPointsUnderItsTitle(*row->title(), *row->caption(), row->title()->text().toStdString());
+        }
+    }
+    EXPECT_GT(rows, 0);
 }
 
 /// The Advanced page with `computers` connected, each named "Computer n".

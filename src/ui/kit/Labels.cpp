@@ -21,9 +21,14 @@ QLabel* make(const std::string& text, const Style& style, QWidget* parent) {
     label->setAlignment(style.alignment);
     setTone(*label, style.tone);
     if (style.wrapWidth) {
+        // A wrapping label is as tall as its lines at the width a layout gives it: its own size
+        // hint is for a width of its choosing, often narrower, which would give it the height of
+        // more lines than it draws. A size policy set after the word wrap would drop that.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
         label->setWordWrap(true);
         label->setMaximumWidth(*style.wrapWidth);
-        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     } else {
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }

@@ -100,6 +100,15 @@ void ConnectSettingsPage::measureContent(bool refresh) {
     // The style sets fonts and margins when a widget is polished: measure what will be shown.
     document_->ensurePolished();
     QLayout* layout = document_->layout();
+    if (refresh) {
+        // Each layout keeps the sizes it last worked out for its widgets, and learns that one
+        // changed deep in the page (a row added, a caption set) only when that widget's own
+        // relayout has run, once the event loop turns: until then the page would be measured as
+        // it was. Every widget gives its sizes up first, so the page is measured as it will lay out.
+        for (QWidget* part : document_->findChildren<QWidget*>()) {
+            part->updateGeometry();
+        }
+    }
     if (refresh && layout) {
         layout->invalidate();
         layout->activate();
