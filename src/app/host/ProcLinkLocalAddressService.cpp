@@ -1,22 +1,14 @@
 #include "app/host/ProcLinkLocalAddressService.h"
 
-#include "core/concurrency/ContextThreads.h"
 #include "platform/commands/AdministratorScript.h"
 #include "platform/network/NetworkManagerDevices.h"
 #include "platform/network/NetworkdLinks.h"
 #include "platform/network/RouteNetlink.h"
 
-#include <asio/associated_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/post.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <fstream>
-#include <memory>
 
 namespace ov::app {
 
@@ -174,34 +166,8 @@ std::string ProcLinkLocalAddressService::repairBatch(const std::vector<std::stri
     return AdministratorScript::joined(lines);
 }
 
-asio::awaitable<std::vector<std::string>> ProcLinkLocalAddressService::interfacesToRepairAside() {
-    const auto executor = co_await asio::this_coro::executor;
-    co_return co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::vector<std::string>)>(
-        [this, executor](auto handler) {
-            auto work = asio::make_work_guard(asio::get_associated_executor(handler));
-            // A thread of the caller's context: the context's end joins it (each of its bus calls
-            // has its own limit) before the context goes, so nothing posts into a context that is gone.
-            ContextThreads::start(
-                executor, "ov-link-repair",
-                [this, handler = std::make_shared<decltype(handler)>(std::move(handler)),
-                 work = std::make_shared<decltype(work)>(std::move(work))]() mutable {
-                    auto interfaces = interfacesToRepair();
-                    // The guard stays until the post has returned: the context cannot run out of
-                    // work, and so end, while this thread still signals it.
-                    asio::post(work->get_executor(),
-                               [handler = std::move(handler), interfaces = std::move(interfaces)]() mutable {
-                                   std::move(*handler)(std::move(interfaces));
-                               });
-                    work->reset();
-                });
-        },
-        asio::use_awaitable);
-}
-
 asio::awaitable<void> ProcLinkLocalAddressService::repair(const PrivilegedPrompt& prompt) {
-    // Which links a network manager keeps is asked over the bus, which may wait: never on the
-    // caller's executor (the monitor's strand, on the I/O pool).
-    const auto interfaces = co_await interfacesToRepairAside();
+    const auto interfaces = interfacesToRepair();
     if (interfaces.empty()) {
         co_return;
     }

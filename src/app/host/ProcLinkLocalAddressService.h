@@ -29,8 +29,7 @@ namespace ov::app {
 /// (1 to 15 characters of letters, digits and "-_.:@", not "." or ".."); others are skipped. An
 /// interface that disappears between the reading and the batch makes its lines fail quietly; the
 /// batch still turns the others on. Safe to call from any thread; the NetworkManager question may
-/// wait up to 2 s per bus call, so `repair` asks it on a thread of its own and resumes on the
-/// caller's executor with the answer: that executor is never held by the question.
+/// wait up to 2 s per bus call.
 class ProcLinkLocalAddressService final : public LinkLocalAddressService {
 public:
     /// The kernel's links and their addresses, as rtnetlink dumps them.
@@ -77,9 +76,6 @@ public:
     static std::optional<std::string> networkdManages(std::uint32_t index);
 
 private:
-    /// `interfacesToRepair` on a thread of the calling executor's context, the answer handed back
-    /// to that executor. The service outlives the wait (its caller's frame holds it).
-    asio::awaitable<std::vector<std::string>> interfacesToRepairAside();
     std::vector<std::string> lacking(std::vector<std::string> among) const;
     /// The named interfaces with the configuration networkd keeps each by, where it keeps them.
     std::vector<NetworkdService> keptByNetworkd(const std::vector<std::string>& among) const;

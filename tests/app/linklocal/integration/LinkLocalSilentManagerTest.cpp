@@ -4,7 +4,6 @@
 
 #include "app/host/ProcLinkLocalAddressService.h"
 #include "application/devices/LinkLocalMonitor.h"
-#include "platform/commands/AdministratorBatchRunner.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/TemporaryFolder.h"
 #include "platform/clock/UptimeClock.h"
@@ -13,23 +12,16 @@
 #include "platform/network/NetworkManagerDevices.h"
 #include "ports/testing/FakeLinkWatch.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
-#include <asio/strand.hpp>
 #include <gtest/gtest.h>
 #include <net/if.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <mutex>
-#include <optional>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace ov::app::link_local_silent_manager_test {
 namespace {
@@ -87,22 +79,6 @@ ClassifiedInterface lacking(std::string name) {
     return entry;
 }
 
-/// Links eth7 and eth8 up without their link-local address, IPv6 switched off on both in `folder`.
-std::vector<netlink::KernelLink> linksWithIPv6Off(const std::filesystem::path& folder) {
-    std::vector<netlink::KernelLink> links;
-    for (const std::uint32_t index : {7u, 8u}) {
-        const auto name = "eth" + std::to_string(index);
-        std::filesystem::create_directories(folder / name);
-        std::ofstream(folder / name / "disable_ipv6") << "1\n";
-        netlink::KernelLink link;
-        link.index = index;
-        link.name = name;
-        link.flags = IFF_UP | IFF_RUNNING;
-        links.push_back(link);
-    }
-    return links;
-}
-
 TEST(LinkLocalSilentManager, AHungNetworkManagerHoldsUpNeitherTheIOPoolNorTheMonitor) {
     const auto daemon = ov::testing::findDbusDaemon();
     if (!daemon) {
@@ -115,7 +91,17 @@ TEST(LinkLocalSilentManager, AHungNetworkManagerHoldsUpNeitherTheIOPoolNorTheMon
 
     // Two links up without their link-local address, IPv6 switched off on both.
     ov::testing::TemporaryFolder folder;
-    const auto links = linksWithIPv6Off(folder.path());
+    std::vector<netlink::KernelLink> links;
+    for (const std::uint32_t index : {7u, 8u}) {
+        const auto name = "eth" + std::to_string(index);
+        std::filesystem::create_directories(folder.path() / name);
+        std::ofstream(folder.path() / name / "disable_ipv6") << "1\n";
+        netlink::KernelLink link;
+        link.index = index;
+        link.name = name;
+        link.flags = IFF_UP | IFF_RUNNING;
+        links.push_back(link);
+    }
     std::atomic<int> inCall = 0;
     std::atomic<bool> markerRan = false;
     std::atomic<bool> markerSawACallWaiting = false;
@@ -158,95 +144,6 @@ TEST(LinkLocalSilentManager, AHungNetworkManagerHoldsUpNeitherTheIOPoolNorTheMon
 
         monitor->stop();
         monitor.reset();
-        work.reset();
-        pool.stop();
-        running.join();
-    }
-}
-
-TEST(LinkLocalSilentManager, TheRepairAsksAHungNetworkManagerOffItsStrandAndTakesTheAnswerThere) {
-    const auto daemon = ov::testing::findDbusDaemon();
-    if (!daemon) {
-        GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup installs dbus)";
-    }
-    ov::testing::PrivateBus bus(*daemon);
-    ASSERT_FALSE(bus.address().empty());
-    SilentNetworkManager manager(bus.address());
-    ASSERT_TRUE(manager.isUp());
-    ov::testing::TemporaryFolder folder;
-    const auto links = linksWithIPv6Off(folder.path());
-
-    std::atomic<int> inCall = 0;
-    const auto address = bus.address();
-    RecordingLogSink log;
-    std::mutex mutex;
-    std::vector<std::string> batches;
-    {
-        // The I/O pool, of one thread so that anything that blocks it shows; the repair runs on a
-        // strand of it, as the monitor's does.
-        asio::io_context pool;
-        auto work = asio::make_work_guard(pool);
-        std::thread running([&pool] { pool.run(); });
-        auto strand = asio::make_strand(pool);
-        AdministratorBatchRunner::Executor recording =
-            [&mutex, &batches](std::string batch) -> asio::awaitable<AdministratorBatchReply> {
-            {
-                const std::lock_guard lock(mutex);
-                batches.push_back(std::move(batch));
-            }
-            co_return AdministratorBatchReply{AdministratorBatchReply::Output{"OVDONE 0\n"}};
-        };
-        auto runner = std::make_shared<AdministratorBatchRunner>(strand, false, log, recording, [] { return true; });
-        auto service = std::make_shared<ProcLinkLocalAddressService>(
-            runner, folder.path(), [links] { return ProcLinkLocalAddressService::KernelReading{links, {}}; },
-            [&inCall, address](const std::string& interface) {
-                ++inCall;
-                const bool managed = NetworkManagerDevices::manages(interface, address);
-                --inCall;
-                return managed;
-            },
-            [](std::uint32_t) { return std::optional<std::string>(); });
-        ASSERT_EQ(service->servicesWithIPv6Off({"eth7", "eth8"}), (std::vector<std::string>{"eth7", "eth8"}));
-
-        std::atomic<bool> repaired = false;
-        std::atomic<bool> resumedOnTheStrand = false;
-        asio::co_spawn(
-            strand,
-            [service, strand, &repaired, &resumedOnTheStrand]() -> asio::awaitable<void> {
-                // Named first: GCC 12 destroys a temporary argument of a coroutine inside co_await twice.
-                const PrivilegedPrompt prompt{"Orvane turns IPv6 back on"};
-                co_await service->repair(prompt);
-                resumedOnTheStrand = strand.running_in_this_thread();
-                repaired = true;
-            },
-            asio::detached);
-
-        EXPECT_TRUE(waitFor([&] { return manager.questions() >= 1; })) << "the repair asked NetworkManager";
-        std::atomic<bool> poolSawACallWaiting = false;
-        std::atomic<bool> strandSawACallWaiting = false;
-        std::atomic<int> markersRan = 0;
-        asio::post(pool, [&] {
-            poolSawACallWaiting = inCall.load() > 0;
-            ++markersRan;
-        });
-        asio::post(strand, [&] {
-            strandSawACallWaiting = inCall.load() > 0;
-            ++markersRan;
-        });
-        EXPECT_TRUE(waitFor([&] { return markersRan.load() == 2; }));
-        EXPECT_TRUE(poolSawACallWaiting) << "the pool served other work while NetworkManager held the question";
-        EXPECT_TRUE(strandSawACallWaiting) << "so did the repair's own strand";
-
-        // Each link's question waits out its bus call's 2 s; unanswered, each link is left to the
-        // manager that may keep it, and nothing is run.
-        EXPECT_TRUE(waitFor([&] { return repaired.load(); }));
-        EXPECT_TRUE(resumedOnTheStrand) << "the answer came back to the caller's strand";
-        EXPECT_EQ(manager.questions(), 2);
-        {
-            const std::lock_guard lock(mutex);
-            EXPECT_TRUE(batches.empty());
-        }
-
         work.reset();
         pool.stop();
         running.join();
