@@ -449,10 +449,12 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     });
     std::cout << e2e::occurrences(program->log(), "first frame ") << " of the sleepers' pictures were shown\n";
     // The crowd comes once the program has taken in the sleepers' goodbyes and ended the sessions
-    // beyond its cap: on a loaded machine that lags the sleepers' own ends. Sleepers count against
-    // their address too, so some of them give way to the later sleepers of the same address.
+    // beyond its cap: on a loaded machine that lags the sleepers' own ends (under the address
+    // sanitizer, while the other suites run, by more than half a minute), as in the sleepers' test
+    // below. Sleepers count against their address too, so some of them give way to the later
+    // sleepers of the same address.
     EXPECT_TRUE(eventually(
-        [&] { return endedWithoutConnection(program->log()) >= static_cast<std::size_t>(sleepers - 8 - 1); }, 30s))
+        [&] { return endedWithoutConnection(program->log()) >= static_cast<std::size_t>(sleepers - 8 - 1); }, 60s))
         << "the sleepers beyond the cap were not ended";
     std::this_thread::sleep_for(3s);
     const double afterSleepers = memory();
