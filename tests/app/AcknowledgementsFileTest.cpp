@@ -122,8 +122,10 @@ TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLi
         std::string notice;
     };
     const std::vector<Row> expected{
-        {"Asio", "Boost Software License 1.0", "Copyright 2003-2022 Christopher M. Kohlhoff\n\nBoost Software License - Version 1.0"},
-        {"FFmpeg", "GNU LGPL 2.1 or later", "Copyright 2000-2008 Foo Makers\n2009 Bar Person\n\nThis library is free software."},
+        {"Asio", "Boost Software License 1.0",
+         "Copyright 2003-2022 Christopher M. Kohlhoff\n\nBoost Software License - Version 1.0"},
+        {"FFmpeg", "GNU LGPL 2.1 or later",
+         "Copyright 2000-2008 Foo Makers\n2009 Bar Person\n\nThis library is free software."},
         // No copyright file in the fixture: the name alone.
         {"JSON for Modern C++", "", ""},
         {"libunknown1", "", ""},
@@ -222,8 +224,9 @@ TEST(AcknowledgementsFileTest, TheBuildLeavesTheDistributionsNotesOutWhereverThe
                                       " `/usr/share/common-licenses/GPL'.\n Last line.\n"),
          "Copyright 2020 Holder\n\nFirst line.\nLast line."},
         {"at the end, without a full stop",
-         structuredCopyright("Apache-2.0", " The licence.\n .\n On Debian systems, the complete text of the Apache 2.0\n"
-                                           " License can be found in `/usr/share/common-licenses/Apache-2.0'\n"),
+         structuredCopyright("Apache-2.0",
+                             " The licence.\n .\n On Debian systems, the complete text of the Apache 2.0\n"
+                             " License can be found in `/usr/share/common-licenses/Apache-2.0'\n"),
          "Copyright 2020 Holder\n\nThe licence."},
         {"a free-form file with the packaging's holders and licence",
          "Copyright (C) 1999 Upstream\n\nRedistribution and use in source and binary forms are permitted.\n\n"

@@ -99,8 +99,9 @@ void DisplayCameraHub::followSource() {
     if (sourceWatch_ || isStopped_) {
         return;
     }
-    sourceWatch_ = spawn(deliverEach(weak_from_this(), source_->stateUpdates(),
-                                     [](DisplayCameraHub& hub, const CameraSourceState& state) { hub.sourceChanged(state); }));
+    sourceWatch_ =
+        spawn(deliverEach(weak_from_this(), source_->stateUpdates(),
+                          [](DisplayCameraHub& hub, const CameraSourceState& state) { hub.sourceChanged(state); }));
 }
 
 void DisplayCameraHub::start(std::shared_ptr<DeviceConsentState> consent) {

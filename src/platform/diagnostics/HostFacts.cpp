@@ -137,7 +137,8 @@ std::string HostFacts::distributionName(std::string_view osRelease) {
     return "Linux";
 }
 
-HostFacts HostFacts::current(std::optional<VPNConfigurations> vpnConfigurations, std::optional<std::string> powerProfile) {
+HostFacts HostFacts::current(std::optional<VPNConfigurations> vpnConfigurations,
+                             std::optional<std::string> powerProfile) {
     HostFacts facts;
     std::string osRelease;
     for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {

@@ -70,7 +70,9 @@ struct std::hash<ov::VPNConfigurations> {
 };
 template <>
 struct std::hash<ov::ThermalThrottling> {
-    std::size_t operator()(const ov::ThermalThrottling& t) const noexcept { return ov::hashValues(t.countSinceBoot, t.now); }
+    std::size_t operator()(const ov::ThermalThrottling& t) const noexcept {
+        return ov::hashValues(t.countSinceBoot, t.now);
+    }
 };
 template <>
 struct std::hash<ov::HostFacts> {

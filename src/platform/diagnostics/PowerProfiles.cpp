@@ -42,8 +42,8 @@ std::optional<std::string> active(const std::optional<std::string>& busAddress) 
     for (const auto& service : services) {
         sd_bus_error error{}; // SD_BUS_ERROR_NULL
         char* profile = nullptr;
-        const int result =
-            sd_bus_get_property_string(bus.get(), service.name, service.path, service.name, "ActiveProfile", &error, &profile);
+        const int result = sd_bus_get_property_string(bus.get(), service.name, service.path, service.name,
+                                                      "ActiveProfile", &error, &profile);
         sd_bus_error_free(&error);
         if (result < 0) {
             continue;

@@ -86,7 +86,8 @@ TEST(AcknowledgementsSheetTest, TheFirstScreenOfTheProgramsAcknowledgementsNames
     // Qt's screen, where the distribution's notes sat between the two licences' paragraphs.
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block.text() == QStringLiteral("Qt")) {
-            text->verticalScrollBar()->setValue(static_cast<int>(document->documentLayout()->blockBoundingRect(block).top()));
+            text->verticalScrollBar()->setValue(
+                static_cast<int>(document->documentLayout()->blockBoundingRect(block).top()));
             keep("acknowledgements-qt-screen");
             break;
         }

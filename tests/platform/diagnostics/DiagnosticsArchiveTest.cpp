@@ -111,7 +111,9 @@ fs::path exportNow(DiagnosticsArchiveExporter& exporter, const DiagnosticsSummar
 class BuildTreeLoginItem final : public LoginItemService {
 public:
     asio::awaitable<LoginItemStatus> status() override { co_return LoginItemStatus::needsInstalledPlace; }
-    asio::awaitable<void> setOpensAtLogin(bool) override { throw LoginItemError(LoginItemFailure::needsInstalledPlace); }
+    asio::awaitable<void> setOpensAtLogin(bool) override {
+        throw LoginItemError(LoginItemFailure::needsInstalledPlace);
+    }
 };
 
 class DiagnosticsArchiveTest : public ::testing::Test {
@@ -198,8 +200,9 @@ TEST_F(DiagnosticsArchiveTest, TheArchiveHoldsMaskedLogsCrashReportsAndTheSummar
     writeFile(crashes / "orvane-2026-12-12.crash", "crashed for bob@example.org");
     setModified(crashes / "orvane-2026-12-12.crash", 1'797'092'000);
 
-    auto exporter = this->exporter({logs / "Display-previous.log", logs / "Display.log", folder.path() / "elsewhere" / "Display.log"},
-                                   std::make_shared<BuildTreeLoginItem>());
+    auto exporter = this->exporter(
+        {logs / "Display-previous.log", logs / "Display.log", folder.path() / "elsewhere" / "Display.log"},
+        std::make_shared<BuildTreeLoginItem>());
     const auto destination = folder.path() / "out" / "new folder" / "diagnostics.zip";
     EXPECT_EQ(exportNow(exporter, summary(Role::display), destination), destination);
 
