@@ -56,6 +56,13 @@ TEST(AcknowledgementsFileTest, CutsALongNoticeAndStopsAtTheMostEntries) {
     const auto read = AcknowledgementsFile::read(written("many", many));
     ASSERT_EQ(read.size(), AcknowledgementsFile::maximumEntries);
     EXPECT_EQ(read.front().notice.size(), AcknowledgementsFile::maximumText);
+
+    // A three-byte character across the limit goes whole.
+    const std::string accented = std::string(AcknowledgementsFile::maximumText - 1, 'n') + "\u2026 and more";
+    const auto cut = AcknowledgementsFile::read(
+        written("cut", R"([{"component":"c","licence":"x","notice":")" + accented + "\"}]"));
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut.front().notice, std::string(AcknowledgementsFile::maximumText - 1, 'n'));
 }
 
 /// The build step over a fixture of copyright files: `packages` stand for the packages the
