@@ -18,7 +18,12 @@ std::optional<std::string> textOf(const nlohmann::json& entry, const char* key) 
     }
     std::string text = found->get<std::string>();
     if (text.size() > maximumText) {
-        text.resize(maximumText);
+        // Cut before a character, never inside one: continuation bytes are 10xxxxxx.
+        std::size_t cut = maximumText;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        text.resize(cut);
     }
     return text;
 }

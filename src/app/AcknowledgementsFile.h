@@ -10,7 +10,8 @@ namespace ov::app {
 /// The acknowledgements the build wrote beside the program's manifest (cmake/Acknowledgements.cmake):
 /// a JSON array of objects with "component", "licence" and "notice" texts. A missing or damaged file
 /// gives none; an entry without a component or with a text that is not a string is left out, as is
-/// everything past `maximumEntries`, and a notice longer than `maximumText` bytes is cut there.
+/// everything past `maximumEntries`, and a notice longer than `maximumText` bytes is cut there (before
+/// the character that byte belongs to, so the text stays whole UTF-8).
 namespace AcknowledgementsFile {
 
 inline constexpr const char* fileName = "orvane-acknowledgements.json";

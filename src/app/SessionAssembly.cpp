@@ -75,9 +75,12 @@ std::shared_ptr<DisplayCameraHub> lentCamera(const SessionAssembly::Inputs& inpu
     auto makePipeline = LiveCameraPipeline::maker(
         inputs.executor, [source] { return source; }, std::move(makeEncoder), inputs.environment.clock,
         inputs.environment.log);
-    return DisplayCameraHub::make(inputs.executor, source, camera::DeviceNodeCameraPermission::live(), std::nullopt,
-                                  std::move(makePipeline), inputs.environment.clock, inputs.environment.analytics,
-                                  inputs.environment.log);
+    auto hub = DisplayCameraHub::make(inputs.executor, source, camera::DeviceNodeCameraPermission::live(), std::nullopt,
+                                      std::move(makePipeline), inputs.environment.clock, inputs.environment.analytics,
+                                      inputs.environment.log);
+    // Whether there is a camera is known from the start, not from when the display first listens.
+    hub->followCamera();
+    return hub;
 }
 
 /// Block video composed on the processor: the probe measures it at start and whenever the stage's

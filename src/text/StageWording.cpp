@@ -45,6 +45,7 @@ namespace ov {
     X(desktopControlTitle, "stage.desktopControlTitle")                                                      \
     X(desktopControlBody, "stage.desktopControlBody")                                                        \
     X(separateHint, "stage.separateHint")                                                                    \
+    X(separateHintOne, "stage.separateHintOne")                                                              \
     X(keyboardMouseReady, "stage.keyboardMouseReady")                                                        \
     X(keyboardMouseReadyClosesApp, "stage.keyboardMouseReadyClosesApp")                                      \
     X(keyboardMouseNeedsPermission, "stage.keyboardMouseNeedsPermission")                                    \
@@ -122,7 +123,9 @@ std::string desktopControlTitle(const std::string& computerName) {
 }
 
 std::string separateHint(const std::vector<std::string>& otherNames) {
-    return named(Key::separateHint, CommonWording::quotedList(otherNames));
+    // One name takes the verb in the singular; the list style of the language joins two or more.
+    return named(otherNames.size() == 1 ? Key::separateHintOne : Key::separateHint,
+                 CommonWording::quotedList(otherNames));
 }
 
 std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,

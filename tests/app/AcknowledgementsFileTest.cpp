@@ -56,6 +56,13 @@ TEST(AcknowledgementsFileTest, CutsALongNoticeAndStopsAtTheMostEntries) {
     const auto read = AcknowledgementsFile::read(written("many", many));
     ASSERT_EQ(read.size(), AcknowledgementsFile::maximumEntries);
     EXPECT_EQ(read.front().notice.size(), AcknowledgementsFile::maximumText);
+
+    // A three-byte character across the limit goes whole.
+    const std::string accented = std::string(AcknowledgementsFile::maximumText - 1, 'n') + "\u2026 and more";
+    const auto cut = AcknowledgementsFile::read(
+        written("cut", R"([{"component":"c","licence":"x","notice":")" + accented + "\"}]"));
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_EQ(cut.front().notice, std::string(AcknowledgementsFile::maximumText - 1, 'n'));
 }
 
 /// The build step over a fixture of copyright files: `packages` stand for the packages the
@@ -122,19 +129,19 @@ TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLi
         std::string notice;
     };
     const std::vector<Row> expected{
-        {"Asio", "BSL-1.0", "Copyright 2003-2022 Christopher M. Kohlhoff\n\nBoost Software License - Version 1.0"},
-        {"FFmpeg", "LGPL-2.1+",
-         "Copyright 2000-2008 Foo Makers\n2009 Bar Person\n\nThis library is free software.\n\nOn Debian systems, see "
-         "LGPL-2.1."},
+        {"Asio", "Boost Software License 1.0",
+         "Copyright 2003-2022 Christopher M. Kohlhoff\n\nBoost Software License - Version 1.0"},
+        {"FFmpeg", "GNU LGPL 2.1 or later",
+         "Copyright 2000-2008 Foo Makers\n2009 Bar Person\n\nThis library is free software."},
         // No copyright file in the fixture: the name alone.
         {"JSON for Modern C++", "", ""},
         {"libunknown1", "", ""},
         {"libXfixes", "MIT",
          "Copyright \u00a9 2001,2003 Keith Packard\n\nPermission to use, copy, modify, distribute, and sell this "
          "software."},
-        {"Opus", "BSD-3-clause",
+        {"Opus", "BSD 3-Clause",
          "Copyright (C) 2001-2011 Xiph.Org,\nJean-Marc Valin\n\nRedistribution and use are permitted; [see below]."},
-        {"Qt", "LGPL-3 or GPL-2",
+        {"Qt", "GNU LGPL 3 or GNU GPL 2",
          "Copyright 2016-2022 The Qt Company Ltd.\n\nThe LGPL, version 3.\n\nThe GPL, version 2."},
     };
     ASSERT_EQ(list.size(), expected.size());
@@ -147,6 +154,110 @@ TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLi
             EXPECT_EQ(list[index].licence.find(packaging), std::string::npos) << expected[index].component;
         }
         EXPECT_EQ(list[index].notice.find("packaging"), std::string::npos) << expected[index].component;
+    }
+    std::filesystem::remove_all(root);
+}
+
+/// A machine-readable copyright file whose main paragraph states `licence` with `text`.
+std::string structuredCopyright(const std::string& licence, const std::string& text) {
+    return "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\nFiles: *\n"
+           "Copyright: 2020 Holder\nLicense: " +
+           licence + "\n" + text;
+}
+
+TEST(AcknowledgementsFileTest, TheBuildGivesEachLicenceOneNameHoweverItIsSpelled) {
+    struct Case {
+        const char* spelling;
+        const char* name;
+    };
+    const std::vector<Case> cases{
+        {"LGPL-2.1+", "GNU LGPL 2.1 or later"},
+        {"LGPL-2.1-or-later", "GNU LGPL 2.1 or later"},
+        {"GNU LGPL 2.1 or later", "GNU LGPL 2.1 or later"},
+        {"GNU Lesser General Public License v2.1 or later", "GNU LGPL 2.1 or later"},
+        {"LGPL-2.1", "GNU LGPL 2.1"},
+        {"LGPL-2.1-only", "GNU LGPL 2.1"},
+        {"GPL-2+", "GNU GPL 2 or later"},
+        {"GPL-2.0+", "GNU GPL 2 or later"},
+        {"GPL-2.0-or-later", "GNU GPL 2 or later"},
+        {"BSD-3-clause", "BSD 3-Clause"},
+        {"BSD-3-Clause", "BSD 3-Clause"},
+        {"Expat", "MIT"},
+        {"MIT", "MIT"},
+        {"Boost", "Boost Software License 1.0"},
+        {"BSL-1.0", "Boost Software License 1.0"},
+        {"Apache-2.0", "Apache License 2.0"},
+        {"BSD-BY-LC-NE", "IJG License"},
+        {"LGPL-3 or GPL-2", "GNU LGPL 3 or GNU GPL 2"},
+        {"GPL-3+ with GCC Runtime Library Exception 3.1", "GNU GPL 3 or later with GCC Runtime Library Exception 3.1"},
+        {"Expat with embedded exception", "MIT with embedded exception"},
+        {"curl", "curl"},
+        {"Some-Own-Licence", "Some-Own-Licence"},
+    };
+    const auto root = std::filesystem::temp_directory_path() / "orvane-ack-names";
+    std::filesystem::remove_all(root);
+    std::string packages;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const std::string package = "lib" + std::string(1, static_cast<char>('a' + index)) + "x";
+        writeCopyright(root / "doc", package, structuredCopyright(cases[index].spelling, " The licence's words.\n"));
+        packages += (index ? ";" : "") + package;
+    }
+    const auto list = builtList(root / "doc", packages, "");
+    ASSERT_EQ(list.size(), cases.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        EXPECT_EQ(list[index].licence, cases[index].name) << cases[index].spelling;
+    }
+    std::filesystem::remove_all(root);
+}
+
+TEST(AcknowledgementsFileTest, TheBuildLeavesTheDistributionsNotesOutWhereverTheySit) {
+    struct Case {
+        const char* where;
+        std::string copyright;
+        std::string notice;
+    };
+    const std::vector<Case> cases{
+        {"a paragraph of its own between two of the licence's",
+         structuredCopyright("GPL-2", " First.\n .\n On Debian systems, the complete text of the GNU General Public\n"
+                                      " License version 2 can be found in /usr/share/common-licenses/GPL-2.\n .\n"
+                                      " Second.\n"),
+         "Copyright 2020 Holder\n\nFirst.\n\nSecond."},
+        {"after a sentence on the same line",
+         structuredCopyright("GPL-2", " Under the GPL 2. See /usr/share/common-licenses/GPL-2 on your debian\n"
+                                      " system.\n More words.\n"),
+         "Copyright 2020 Holder\n\nUnder the GPL 2.\nMore words."},
+        {"lines of their own inside a paragraph",
+         structuredCopyright("GPL-2", " First line.\n On Debian GNU/Linux systems, see\n"
+                                      " `/usr/share/common-licenses/GPL'.\n Last line.\n"),
+         "Copyright 2020 Holder\n\nFirst line.\nLast line."},
+        {"at the end, without a full stop",
+         structuredCopyright("Apache-2.0",
+                             " The licence.\n .\n On Debian systems, the complete text of the Apache 2.0\n"
+                             " License can be found in `/usr/share/common-licenses/Apache-2.0'\n"),
+         "Copyright 2020 Holder\n\nThe licence."},
+        {"a free-form file with the packaging's holders and licence",
+         "Copyright (C) 1999 Upstream\n\nRedistribution and use in source and binary forms are permitted.\n\n"
+         "The Debian packaging is:\n\n    Copyright (C) 2007 Packager <p@debian.example>\n\n"
+         "and is licensed under the GPL version 3, see \"/usr/share/common-licenses/GPL-3\".\n",
+         "Copyright (C) 1999 Upstream\n\nRedistribution and use in source and binary forms are permitted."},
+        {"a free-form licence that ends with the note",
+         "Copyright 1991 Someone\n\n  This library is free software.\n\n"
+         "  On Debian systems, the complete text of the GNU Library\n"
+         "  General Public License can be found in `/usr/share/common-licenses/LGPL-2.1'.\n",
+         "Copyright 1991 Someone\n\n  This library is free software."},
+    };
+    const auto root = std::filesystem::temp_directory_path() / "orvane-ack-notes";
+    std::filesystem::remove_all(root);
+    std::string packages;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const std::string package = "lib" + std::string(1, static_cast<char>('a' + index)) + "x";
+        writeCopyright(root / "doc", package, cases[index].copyright);
+        packages += (index ? ";" : "") + package;
+    }
+    const auto list = builtList(root / "doc", packages, "");
+    ASSERT_EQ(list.size(), cases.size());
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        EXPECT_EQ(list[index].notice, cases[index].notice) << cases[index].where;
     }
     std::filesystem::remove_all(root);
 }
@@ -166,9 +277,14 @@ TEST(AcknowledgementsFileTest, TheProgramsListNamesEachLibraryOnceWithItsLicence
         EXPECT_FALSE(entry.licence.empty()) << entry.component << " names no licence";
         EXPECT_EQ(entry.licence.find("/usr/share/doc"), std::string::npos) << entry.component;
         EXPECT_GT(entry.notice.size(), entry.licence.size()) << entry.component << " tells no licence";
-        for (const char* packaging : {"debianized", "Debian packaging", "was downloaded from"}) {
+        for (const char* packaging : {"debianized", "Debian packaging", "was downloaded from", "common-licenses",
+                                      "Debian system", "debian system", "Debian GNU/Linux system"}) {
             EXPECT_EQ(entry.notice.find(packaging), std::string::npos) << entry.component << ": " << packaging;
         }
+        // One spelling a licence: the names a copyright file's key would give ("LGPL-2.1+",
+        // "BSD-3-clause") are never shown.
+        EXPECT_FALSE(std::regex_search(entry.licence, std::regex(R"((^|or |and )(A?L?GPL|BSD|Apache)-|Expat)")))
+            << entry.component << ": " << entry.licence;
     }
     for (const char* library : {"Qt", "FFmpeg", "OpenSSL", "Opus", "libjpeg-turbo", "x264", "Asio"}) {
         EXPECT_TRUE(names.contains(library)) << library << " is not listed";

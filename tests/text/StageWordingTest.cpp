@@ -14,7 +14,7 @@ namespace {
 using StageName = std::optional<std::string>;
 
 TEST(StageWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
-    EXPECT_EQ(StageWording::keys().size(), 39u);
+    EXPECT_EQ(StageWording::keys().size(), 40u);
     EXPECT_EQ(StageWording::keys().front(), "stage.waitingFor");
     EXPECT_EQ(StageWording::keys().back(), "stage.wake");
     EXPECT_EQ(AttentionWording::keys().size(), 10u);
@@ -122,6 +122,8 @@ TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
     EXPECT_EQ(StageWording::windowTitle(std::nullopt), "Orvane");
     EXPECT_EQ(StageWording::windowTitle(std::string("Studio")), "Studio");
     EXPECT_EQ(StageWording::separateHint({"A", "B"}), "“A” and “B” are shown in their own windows.");
+    EXPECT_EQ(StageWording::separateHint({"Test Computer"}), "“Test Computer” is shown in its own window.");
+    EXPECT_EQ(StageWording::separateHint({"A", "B", "C"}), "“A”, “B”, and “C” are shown in their own windows.");
     EXPECT_EQ(StageWording::wake(std::nullopt), "Wake your computer");
 }
 

@@ -67,6 +67,7 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     // reports, masked, with a summary (the log outlives the role).
     DiagnosticsArchiveExporter::Environment exportEnvironment;
     exportEnvironment.logFiles = [log] { return log->flushedLogFiles(); };
+    exportEnvironment.loginItems = services.loginItems;
     services.diagnosticsExporter = std::make_shared<DiagnosticsArchiveExporter>(
         environment.name, CrashReportLocator({environment.executable}, CrashReportLocator::systemFolders()), *log,
         std::move(exportEnvironment));

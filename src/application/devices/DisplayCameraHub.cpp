@@ -91,21 +91,34 @@ PermissionPromptState DisplayCameraHub::prompt() const { return prompt_.state();
 
 AsyncQueue<PermissionPromptState> DisplayCameraHub::promptUpdates() { return prompt_.updates(); }
 
+void DisplayCameraHub::followCamera() {
+    Actor::post([self = shared_from_this()] { self->followSource(); });
+}
+
+void DisplayCameraHub::followSource() {
+    if (sourceWatch_ || isStopped_) {
+        return;
+    }
+    sourceWatch_ =
+        spawn(deliverEach(weak_from_this(), source_->stateUpdates(),
+                          [](DisplayCameraHub& hub, const CameraSourceState& state) { hub.sourceChanged(state); }));
+}
+
 void DisplayCameraHub::start(std::shared_ptr<DeviceConsentState> consent) {
     Actor::post([self = shared_from_this(), consent = std::move(consent)]() mutable {
-        if (self->sourceWatch_ || self->isStopped_) {
-            return;
-        }
-        self->sourceWatch_ = self->spawn(deliverEach(self->weak_from_this(), self->source_->stateUpdates(),
-                                                     [](DisplayCameraHub& hub, const CameraSourceState& state) {
-                                                         hub.sourceChanged(state);
-                                                     }));
-        if (!consent) {
+        self->followSource();
+        if (!consent || self->consent_ || self->isStopped_) {
             return;
         }
         self->consent_ = std::move(consent);
         self->prompt_.followConsent();
-        self->isTurnedOff_ = turnsOffCamera(self->consent_->consents());
+        const bool turnedOff = turnsOffCamera(self->consent_->consents());
+        // A camera followed since the program started has published a state the consent may change.
+        if (self->sourceState_) {
+            self->consentChanged(turnedOff);
+        } else {
+            self->isTurnedOff_ = turnedOff;
+        }
         self->consentWatch_ = self->spawn(deliverEach(self->weak_from_this(), self->consent_->consentUpdates(),
                                                       [](DisplayCameraHub& hub, const DeviceConsents& consents) {
                                                           hub.consentChanged(turnsOffCamera(consents));

@@ -49,6 +49,10 @@ public:
     PermissionPromptState prompt() const;
     AsyncQueue<PermissionPromptState> promptUpdates();
 
+    /// Follows the camera from now on, so that whether there is one is known before the hub serves
+    /// anyone (the Permissions page tells it from the program's start). `start` does it too.
+    void followCamera();
+    /// Follows the camera and, from the first call that gives one, the consent.
     void start(std::shared_ptr<DeviceConsentState> consent);
     void listen(std::shared_ptr<CameraSender> sender, InstallationID computer);
     CameraPermission currentPermission() const;
@@ -76,6 +80,7 @@ private:
                      std::shared_ptr<LogSink> log);
 
     // On the strand.
+    void followSource();
     asio::awaitable<void> askOnStrand(std::optional<InstallationID> computer);
     void released(const CameraSender* sender);
     void sourceChanged(const CameraSourceState& state);

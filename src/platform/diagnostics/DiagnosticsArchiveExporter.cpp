@@ -6,6 +6,7 @@
 #include "platform/diagnostics/DiagnosticsRedaction.h"
 #include "platform/diagnostics/DiagnosticsReport.h"
 #include "platform/diagnostics/ZipArchiver.h"
+#include "ports/system/SystemPorts.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
@@ -94,7 +95,8 @@ DiagnosticsReport summaryReport(const DiagnosticsArchiveExporter::Job& job, cons
                              .timeZone = job.timeZone,
                              .logFiles = {},
                              .crashReports = {},
-                             .notes = {}};
+                             .notes = {},
+                             .loginItem = job.loginItem};
     if (copiedLogs.size() < job.logFiles.size()) {
         report.notes.push_back(fmt::format("{} log files could not be read", job.logFiles.size() - copiedLogs.size()));
     }
@@ -198,12 +200,22 @@ DiagnosticsArchiveExporter::~DiagnosticsArchiveExporter() { queue_.join(); }
 
 asio::awaitable<DiagnosticsArchiveExporter::Job::Outcome>
 DiagnosticsArchiveExporter::gather(DiagnosticsSummary summary, std::filesystem::path destination, WallClockDate exportedAt) {
+    std::optional<LoginItemStatus> loginItem;
+    if (environment_.loginItems) {
+        try {
+            loginItem = co_await environment_.loginItems->status();
+        } catch (const std::exception&) {
+            // Not known: the summary shows the stored wish.
+        }
+    }
     Job job{.productName = productName_,
             .destination = std::move(destination),
             .summary = std::move(summary),
             .logFiles = environment_.logFiles ? environment_.logFiles() : std::vector<std::filesystem::path>{},
             .crashReports = crashReports_.recentReports(exportedAt),
-            .host = environment_.hostFacts(environment_.vpnConfigurations()),
+            .host = environment_.hostFacts(environment_.vpnConfigurations(),
+                                           environment_.powerProfile ? environment_.powerProfile() : std::nullopt),
+            .loginItem = loginItem,
             .exportedAt = exportedAt,
             .timeZone = environment_.timeZone,
             .temporaryFolder = environment_.temporaryFolder};

@@ -3,6 +3,7 @@
 #include "platform/network/NetworkManagerVPNs.h"
 #include "platform/diagnostics/CrashReportLocator.h"
 #include "platform/diagnostics/HostFacts.h"
+#include "platform/diagnostics/PowerProfiles.h"
 #include "platform/logging/LogLineFormatter.h"
 #include "ports/system/Diagnostics.h"
 
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,6 +20,8 @@
 namespace ov {
 
 class LogSink;
+class LoginItemService;
+enum class LoginItemStatus;
 
 /// Writes the diagnostics archive: masked copies of the log files and recent crash reports and a
 /// "Summary.txt", staged in a private temporary folder and packed into one zip at the destination.
@@ -30,7 +34,13 @@ public:
         /// exporter's own thread).
         std::function<std::vector<std::filesystem::path>()> logFiles;
         std::function<std::optional<VPNConfigurations>()> vpnConfigurations = [] { return NetworkManagerVPNs::current(); };
-        std::function<HostFacts(std::optional<VPNConfigurations>)> hostFacts = &HostFacts::current;
+        /// Blocking with a short limit; called on the exporter's own thread.
+        std::function<std::optional<std::string>()> powerProfile = [] { return PowerProfiles::active(); };
+        std::function<HostFacts(std::optional<VPNConfigurations>, std::optional<std::string>)> hostFacts =
+            &HostFacts::current;
+        /// Asked whether this copy opens at login, so the summary does not tell a stored wish that
+        /// cannot come true; none asks nothing.
+        std::shared_ptr<LoginItemService> loginItems;
         std::function<WallClockDate()> now;
         LogTimeZone timeZone = LogTimeZone::current();
         std::filesystem::path temporaryFolder = std::filesystem::temp_directory_path();
@@ -52,6 +62,7 @@ public:
         std::vector<std::filesystem::path> logFiles;
         std::vector<std::filesystem::path> crashReports;
         HostFacts host;
+        std::optional<LoginItemStatus> loginItem;
         WallClockDate exportedAt;
         LogTimeZone timeZone = LogTimeZone::current();
         std::filesystem::path temporaryFolder;

@@ -1,8 +1,11 @@
 #include "platform/diagnostics/DiagnosticsReport.h"
 
+#include "core/settings/SettingsCatalog.h"
 #include "platform/diagnostics/DiagnosticsRedaction.h"
+#include "ports/system/SystemPorts.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +22,34 @@ void section(std::vector<std::string>& lines, std::string_view title, const std:
 }
 
 std::string milliseconds(TimeSpan span) { return fmt::format("{:.2f} ms", static_cast<double>(span.nanoseconds()) / 1e6); }
+
+std::string thermalThrottling(const ThermalThrottling& throttling) {
+    if (!throttling.now && !throttling.countSinceBoot) {
+        return "not known";
+    }
+    std::vector<std::string> parts;
+    if (throttling.now) {
+        parts.emplace_back(*throttling.now ? "now" : "not now");
+    }
+    if (const auto count = throttling.countSinceBoot) {
+        parts.push_back(*count == 0 ? std::string("none since boot")
+                        : *count == 1 ? std::string("once since boot")
+                                      : fmt::format("{} times since boot", *count));
+    }
+    return fmt::format("{}", fmt::join(parts, ", "));
+}
+
+/// The value a person reads for the open-at-login setting: the stored wish, unless this copy
+/// cannot open at login at all, when it is off whatever was stored.
+std::string openAtLoginValue(const std::string& stored, std::optional<LoginItemStatus> status) {
+    if (status == LoginItemStatus::notSupported) {
+        return "false (open at login is not offered on this system)";
+    }
+    if (status == LoginItemStatus::needsInstalledPlace) {
+        return "false (open at login is not offered for this copy, which is not the installed one)";
+    }
+    return stored;
+}
 
 } // namespace
 
@@ -44,12 +75,14 @@ std::string DiagnosticsReport::text() const {
              "Role: " + (summary.role ? std::string(toToken(*summary.role)) : std::string("not chosen"))});
 
     std::vector<std::string> system{
-        fmt::format("System: {} ({})", summary.systemVersion.description(), host.systemDescription),
+        "System: " + host.systemDescription,
+        // The version this display tells computers is the kernel's; the release names it whole.
+        "Kernel: " + (host.kernelRelease.empty() ? summary.systemVersion.description() : host.kernelRelease),
         "Model: " + summary.modelIdentifier.value_or("unknown"),
         fmt::format("Processors: {}, {} active", host.processorCount, host.activeProcessorCount),
         fmt::format("Memory: {:.1f} GB", static_cast<double>(host.physicalMemory.bytes()) / 1073741824.0),
-        "Thermal state: " + host.thermalState,
-        std::string("Low Power Mode: ") + (host.isLowPowerModeEnabled ? "on" : "off"),
+        "Power profile: " + host.powerProfile.value_or("not known"),
+        "Thermal throttling: " + thermalThrottling(host.thermalThrottling),
         fmt::format("Uptime: {:.1f} h", static_cast<double>(host.uptime.nanoseconds()) / 1e9 / 3600.0),
     };
     if (host.vpnConfigurations) {
@@ -100,10 +133,12 @@ std::string DiagnosticsReport::text() const {
     }
 
     std::vector<std::string> settings;
+    const auto openAtLoginKey = SettingsCatalog::opensAtLogin().key.rawValue();
     for (const auto& field : summary.settings) {
+        const auto value = field.key == openAtLoginKey ? openAtLoginValue(field.value, loginItem) : field.value;
         settings.push_back(field.key + ": " +
                            (DiagnosticsRedaction::isSecretKey(field.key) ? std::string("<redacted>")
-                                                                         : DiagnosticsRedaction::maskingEmails(field.value)));
+                                                                         : DiagnosticsRedaction::maskingEmails(value)));
     }
     if (settings.empty()) {
         settings.emplace_back("none");

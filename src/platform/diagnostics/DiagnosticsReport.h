@@ -5,10 +5,13 @@
 #include "platform/logging/LogLineFormatter.h"
 #include "ports/system/Diagnostics.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ov {
+
+enum class LoginItemStatus;
 
 /// The archive's "Summary.txt": a short line-oriented text for a person helping the user, with
 /// e-mail addresses masked in every row and secret settings shown as "<redacted>".
@@ -21,6 +24,10 @@ struct DiagnosticsReport {
     std::vector<std::string> logFiles;
     std::vector<std::string> crashReports;
     std::vector<std::string> notes;
+    /// Whether this copy opens at login, as the login item tells it at export; absent when not
+    /// asked. Where open at login is not offered, the stored wish is not what happens, and the
+    /// summary says so.
+    std::optional<LoginItemStatus> loginItem;
 
     /// Lines joined by line feeds and ended by one.
     std::string text() const;

@@ -29,7 +29,10 @@ QApplication& sheetApplication() {
         if (auto* made = qobject_cast<QApplication*>(QCoreApplication::instance())) {
             return made;
         }
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen unless the run names a platform (a virtual X server, to look at the sheet there).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
         static int argc = 1;
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
@@ -63,14 +66,32 @@ TEST(AcknowledgementsSheetTest, TheFirstScreenOfTheProgramsAcknowledgementsNames
     ASSERT_GE(shown.size(), 3U);
     EXPECT_EQ(shown[0], list[0].component);
     EXPECT_EQ(shown[1], list[0].licence);
-    for (const auto& line : shown) {
-        EXPECT_EQ(line.find("see /usr/share/doc"), std::string::npos) << line;
+    // Nothing of the distribution's packaging anywhere in the text a person scrolls through.
+    const auto whole = document->toPlainText().toStdString();
+    for (const char* note : {"see /usr/share/doc", "/usr/share/common-licenses", "On Debian", "debian system"}) {
+        EXPECT_EQ(whole.find(note), std::string::npos) << note;
     }
     const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
     std::filesystem::create_directories(folder);
-    const auto file = folder / "acknowledgements-first-screen.png";
-    ASSERT_TRUE(window->grab().toImage().save(QString::fromStdString(file.string())));
-    std::cout << "screenshot: " << file.string() << "\n";
+    const auto keep = [&](const std::string& name) {
+        QApplication::processEvents();
+        const auto file = folder / (name + ".png");
+        EXPECT_TRUE(window->grab().toImage().save(QString::fromStdString(file.string()))) << file;
+        std::cout << "screenshot: " << file.string() << "\n";
+    };
+    keep("acknowledgements-first-screen");
+    // The next screen down, where the first licences end.
+    text->verticalScrollBar()->setValue(viewport);
+    keep("acknowledgements-second-screen");
+    // Qt's screen, where the distribution's notes sat between the two licences' paragraphs.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.text() == QStringLiteral("Qt")) {
+            text->verticalScrollBar()->setValue(
+                static_cast<int>(document->documentLayout()->blockBoundingRect(block).top()));
+            keep("acknowledgements-qt-screen");
+            break;
+        }
+    }
     sheet.end();
 }
 

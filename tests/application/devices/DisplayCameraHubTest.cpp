@@ -129,6 +129,28 @@ TEST_F(DisplayCameraHubTest, ACameraIsHeldUntilItsComputerAsksForAFormat) {
     EXPECT_EQ(pipeline->added[1].raster, (PixelSize{1920, 1080}));
 }
 
+TEST_F(DisplayCameraHubTest, TheCameraIsKnownFromTheStartAndTheLaterConsentStillCounts) {
+    // Followed before the display listens: a machine without a camera says so at once.
+    source->publish(CameraSourceState::noCamera());
+    hub->followCamera();
+    step.runReady();
+    EXPECT_EQ(hub->availability(), DisplayCameraAvailability::of(Kind::noCamera));
+    source->publish(CameraSourceState::availableCamera(CameraFormat{{1280, 720}, FrameRate{30}}, false));
+    step.runReady();
+    EXPECT_EQ(hub->availability(), DisplayCameraAvailability::ready(CameraFormat{{1280, 720}, FrameRate{30}}));
+
+    // The display's start then brings the consent, which turns the camera off on this device.
+    class ConsentSource final : public DeviceConsentState {
+    public:
+        DeviceConsents consents() const override { return {}; }
+        AsyncQueue<DeviceConsents> consentUpdates() override { return updates.makeStream(); }
+        Broadcast<DeviceConsents> updates{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
+    };
+    hub->start(std::make_shared<ConsentSource>());
+    step.runReady();
+    EXPECT_EQ(hub->availability(), DisplayCameraAvailability::of(Kind::turnedOff));
+}
+
 TEST_F(DisplayCameraHubTest, AReconnectingComputerReplacesItsHeldConnection) {
     startWithCamera();
     auto older = connect(studio);

@@ -2,6 +2,7 @@
 #include "platform/diagnostics/CrashReportLocator.h"
 #include "platform/diagnostics/DiagnosticsArchiveExporter.h"
 #include "platform/files/FileTreeTestSupport.h"
+#include "ports/system/SystemPorts.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -106,6 +107,15 @@ fs::path exportNow(DiagnosticsArchiveExporter& exporter, const DiagnosticsSummar
     return std::get<fs::path>(result);
 }
 
+/// A copy run from a build tree: open at login is not offered.
+class BuildTreeLoginItem final : public LoginItemService {
+public:
+    asio::awaitable<LoginItemStatus> status() override { co_return LoginItemStatus::needsInstalledPlace; }
+    asio::awaitable<void> setOpensAtLogin(bool) override {
+        throw LoginItemError(LoginItemFailure::needsInstalledPlace);
+    }
+};
+
 class DiagnosticsArchiveTest : public ::testing::Test {
 protected:
     DiagnosticsArchiveTest() {
@@ -114,14 +124,17 @@ protected:
         fs::create_directories(temporary);
     }
 
-    DiagnosticsArchiveExporter exporter(std::vector<fs::path> logFiles) {
+    DiagnosticsArchiveExporter exporter(std::vector<fs::path> logFiles,
+                                        std::shared_ptr<LoginItemService> loginItems = nullptr) {
         DiagnosticsArchiveExporter::Environment environment;
         environment.logFiles = [logFiles] { return logFiles; };
-        environment.hostFacts = [](std::optional<VPNConfigurations> vpn) {
-            auto facts = HostFacts::current(vpn);
+        environment.powerProfile = [] { return std::optional<std::string>("balanced"); };
+        environment.hostFacts = [](std::optional<VPNConfigurations> vpn, std::optional<std::string> profile) {
+            auto facts = HostFacts::current(vpn, std::move(profile));
             facts.uptime = TimeSpan::minutes(90);
             return facts;
         };
+        environment.loginItems = std::move(loginItems);
         environment.now = [] { return WallClockDate::fromUnixSeconds(1'797'092'612); };
         environment.timeZone = LogTimeZone::fixedOffset(std::chrono::hours(1));
         environment.temporaryFolder = temporary;
@@ -129,7 +142,10 @@ protected:
     }
 
     static DiagnosticsSummary summary(std::optional<Role> role) {
-        return DiagnosticsSummary{.role = role, .appVersion = AppVersion::parse("2.1", "345").value(), .systemVersion = {1, 2, 3}};
+        return DiagnosticsSummary{.role = role,
+                                  .appVersion = AppVersion::parse("2.1", "345").value(),
+                                  .systemVersion = {1, 2, 3},
+                                  .settings = {{"general.opensAtLogin", "true"}}};
     }
 
     /// Every member of the archive as Python's zipfile reads it, with its bytes in hexadecimal.
@@ -184,7 +200,9 @@ TEST_F(DiagnosticsArchiveTest, TheArchiveHoldsMaskedLogsCrashReportsAndTheSummar
     writeFile(crashes / "orvane-2026-12-12.crash", "crashed for bob@example.org");
     setModified(crashes / "orvane-2026-12-12.crash", 1'797'092'000);
 
-    auto exporter = this->exporter({logs / "Display-previous.log", logs / "Display.log", folder.path() / "elsewhere" / "Display.log"});
+    auto exporter = this->exporter(
+        {logs / "Display-previous.log", logs / "Display.log", folder.path() / "elsewhere" / "Display.log"},
+        std::make_shared<BuildTreeLoginItem>());
     const auto destination = folder.path() / "out" / "new folder" / "diagnostics.zip";
     EXPECT_EQ(exportNow(exporter, summary(Role::display), destination), destination);
 
@@ -199,6 +217,11 @@ TEST_F(DiagnosticsArchiveTest, TheArchiveHoldsMaskedLogsCrashReportsAndTheSummar
     const auto summaryText = archive.at(root + "Summary.txt");
     EXPECT_NE(summaryText.find(hex("[Logs]\nDisplay-previous.log\nDisplay.log\n\n[Crash reports]\norvane-2026-12-12.crash\n\n[Notes]\n1 log files could not be read\n")),
               std::string::npos);
+    // What this copy does at login, not the stored wish; the desktop's power profile.
+    EXPECT_NE(summaryText.find(hex("[Settings]\ngeneral.opensAtLogin: false (open at login is not offered for this "
+                                   "copy, which is not the installed one)\n")),
+              std::string::npos);
+    EXPECT_NE(summaryText.find(hex("\nPower profile: balanced\n")), std::string::npos);
     EXPECT_EQ(log.messages(LogCategory::diagnostics), std::vector<std::string>{"Diagnostics exported to diagnostics.zip"});
     EXPECT_TRUE(fs::is_empty(temporary)) << "no staging folder is left";
 }
