@@ -283,8 +283,8 @@ TEST(StageOverlayScreensTest, TheSmallWindowsLinesBreakOnlyBetweenWords) {
         {"a word wider than the line is cut short, not broken", "Connection lost", connection * 2 / 3, 2,
          [&](const QString& s) {
              const auto lines = s.split(QLatin1Char('\n'));
-             return lines.size() == 2 && lines[0].endsWith(ellipsis) && QStringLiteral("Connection").startsWith(lines[0].chopped(1)) &&
-                    lines[1] == QStringLiteral("lost");
+             return lines.size() == 2 && lines[0].endsWith(ellipsis) &&
+                    QStringLiteral("Connection").startsWith(lines[0].chopped(1)) && lines[1] == QStringLiteral("lost");
          }},
         {"words that run on end the last line with an ellipsis", "Connection lost to Studio again", connection + 2, 2,
          [&](const QString& s) { return s.startsWith(QStringLiteral("Connection\n")) && s.endsWith(ellipsis); }},
@@ -293,7 +293,8 @@ TEST(StageOverlayScreensTest, TheSmallWindowsLinesBreakOnlyBetweenWords) {
         const QString fitted = StageCompactScreen::fittedLines(c.words, font, c.width, c.lines);
         EXPECT_TRUE(c.holds(fitted)) << c.what << ": \"" << fitted.toStdString() << "\"";
         for (const QString& line : fitted.split(QLatin1Char('\n'))) {
-            EXPECT_LE(metrics.horizontalAdvance(line), c.width) << c.what << ": \"" << line.toStdString() << "\" runs over";
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width)
+                << c.what << ": \"" << line.toStdString() << "\" runs over";
         }
     }
 }

@@ -168,7 +168,8 @@ TEST(StageOverlayViewTest, TheSmallWindowDrawsAPanelOfItsOwnSizeOrNone) {
         }
         EXPECT_TRUE(QRectF(overlay.rect()).contains(*frame)) << "the panel is cut";
         const auto bands = letteringBands(image, frame->toAlignedRect().adjusted(2, 2, -2, -2));
-        const auto rowsShown = scene.shell->viewModel().state().content(computerID(1))->picture()->statistics->lines.size();
+        const auto rowsShown =
+            scene.shell->viewModel().state().content(computerID(1))->picture()->statistics->lines.size();
         EXPECT_EQ(bands.size(), rowsShown) << "each row of figures stands apart";
         for (const int band : bands) {
             EXPECT_GE(band, 9) << "figures too small to read, in " << ::testing::PrintToString(bands);

@@ -172,11 +172,13 @@ TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
                 // Laid out at the small window's own size, to be read there; a tile without room
                 // for it whole shows none.
                 EXPECT_TRUE(bounds.contains(*panel)) << "tile " << index << ": the panel is cut";
-                EXPECT_GT(panel->height(), fullPanels[index].height() * scale + 10) << "tile " << index << ": drawn scaled";
+                EXPECT_GT(panel->height(), fullPanels[index].height() * scale + 10)
+                    << "tile " << index << ": drawn scaled";
                 const QImage image = overlay.grab().toImage();
                 const auto rows = letteringBands(image, panel->toAlignedRect().adjusted(2, 2, -2, -2));
                 ASSERT_FALSE(rows.empty()) << "tile " << index << ": no figures on the panel";
-                EXPECT_GE(*std::max_element(rows.begin(), rows.end()), 9) << "tile " << index << ": the figures are too small";
+                EXPECT_GE(*std::max_element(rows.begin(), rows.end()), 9)
+                    << "tile " << index << ": the figures are too small";
             } else if (!fullPanels[index].isEmpty()) {
                 EXPECT_NE(row.layout, StageLayout::separate) << "one computer's small window has room for its panel";
             }
@@ -270,7 +272,8 @@ TEST(StageWindowPresentationTest, AClickOnTheSmallWindowReturnsItADragGivesTheKe
         ASSERT_TRUE(spinUntil([&] { return pip.isActive(); }));
         deactivations = 0;  // the window may already have handed the keyboard on when it appeared
         // The window that holds the keyboard at the press, and none: no other window is given it.
-        for (const std::optional<std::uint32_t> holder : {std::optional<std::uint32_t>(0x2a00007), std::optional<std::uint32_t>()}) {
+        for (const std::optional<std::uint32_t> holder :
+             {std::optional<std::uint32_t>(0x2a00007), std::optional<std::uint32_t>()}) {
             std::vector<std::uint32_t> given;
             pip.keyboardHolder = [&] { return holder; };
             pip.giveKeyboardBack = [&](std::uint32_t window) { given.push_back(window); };
@@ -302,7 +305,8 @@ TEST(StageWindowPresentationTest, ThreeComputersSideBySideInTheSmallWindowKeepTh
     ASSERT_TRUE(enterPictureInPicture(scene, controller, windows, StageLayout::sideBySide));
     ASSERT_TRUE(spinUntil([&] {
         const auto& tiles = controller.tiles();
-        return std::all_of(tiles.begin(), tiles.end(), [&](StageTileView* t) { return t->width() * 3 <= controller.container().width() + 3; });
+        return std::all_of(tiles.begin(), tiles.end(),
+                           [&](StageTileView* t) { return t->width() * 3 <= controller.container().width() + 3; });
     })) << "the three tiles did not share the small window";
     for (StageTileView* tile : controller.tiles()) {
         auto* overlay = dynamic_cast<StageOverlayView*>(&tile->overlay());
@@ -317,8 +321,9 @@ TEST(StageWindowPresentationTest, ThreeComputersSideBySideInTheSmallWindowKeepTh
             ASSERT_FALSE(shown.isEmpty()) << "an empty line";
             if (shown.back().endsWith(QChar(0x2026))) {
                 shown.back().chop(1);
-                EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.startsWith(shown.back()); }))
-                    << line.toStdString();
+                EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const QString& w) {
+                    return w.startsWith(shown.back());
+                })) << line.toStdString();
                 shown.pop_back();
             }
             for (const QString& word : shown) {

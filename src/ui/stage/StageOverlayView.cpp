@@ -118,7 +118,9 @@ StageStatisticsPanelLayout layOutStatistics(const StageStatisticsState& statisti
 }
 
 StageStatisticsPanelLayout scaled(StageStatisticsPanelLayout layout, double scale) {
-    const auto by = [scale](const QRectF& r) { return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale); };
+    const auto by = [scale](const QRectF& r) {
+        return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+    };
     layout.frame = by(layout.frame);
     for (auto& row : layout.rows) {
         row = {by(row.first), by(row.second)};
@@ -445,11 +447,15 @@ std::optional<StageOverlayView::CompactPillLayout> StageOverlayView::compactPill
     CompactPillLayout layout;
     layout.insetX = CompactPill::insetX;
     layout.showsSpinner = pill.showsProgress;
-    const auto spinnerRoom = [&] { return layout.showsSpinner ? CompactPill::spinnerSize + CompactPill::spinnerGap : 0.0; };
+    const auto spinnerRoom = [&] {
+        return layout.showsSpinner ? CompactPill::spinnerSize + CompactPill::spinnerGap : 0.0;
+    };
     double room = width() - 2 * CompactPill::sideRoom - 2 * layout.insetX - spinnerRoom();
     if (room < widestWord) {
         layout.insetX = CompactPill::narrowInsetX;
-        const auto narrowRoom = [&] { return width() - 2 * CompactPill::narrowSideRoom - 2 * layout.insetX - spinnerRoom(); };
+        const auto narrowRoom = [&] {
+            return width() - 2 * CompactPill::narrowSideRoom - 2 * layout.insetX - spinnerRoom();
+        };
         if (narrowRoom() < widestWord) {
             layout.showsSpinner = false;
         }

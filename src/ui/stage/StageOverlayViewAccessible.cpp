@@ -15,7 +15,7 @@ QAccessibleInterface* partInterface(const QString&, QObject* object) {
         return nullptr;
     }
     return new QAccessibleWidget(part, part->role() == StageOverlayPart::Role::group ? QAccessible::Grouping
-                                                                                    : QAccessible::StaticText);
+                                                                                     : QAccessible::StaticText);
 }
 
 void installOnce() {

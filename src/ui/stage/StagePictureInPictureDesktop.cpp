@@ -51,9 +51,9 @@ bool isOurs(xcb_window_t window) {
 /// Whether the window's type names a part of the desktop (a panel, a dock, a notification).
 bool isDesktopPart(xcb_connection_t* c, xcb_window_t window) {
     const auto types = values(c, window, xcbcalls::atom(c, "_NET_WM_WINDOW_TYPE", true), XCB_ATOM_ATOM);
-    for (const char* name : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
-                             "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-                             "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}) {
+    for (const char* name :
+         {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+          "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}) {
         const xcb_atom_t type = xcbcalls::atom(c, name, true);
         if (type != XCB_ATOM_NONE && contains(types, type)) {
             return true;
@@ -73,8 +73,7 @@ std::optional<xcb_window_t> activeWindow(xcb_connection_t* c) {
 /// Whether a person can see the window now: the window manager still manages it, it is mapped,
 /// and neither EWMH nor ICCCM says it is minimised.
 bool isShown(xcb_connection_t* c, xcb_window_t window) {
-    const auto managed =
-        values(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_CLIENT_LIST", true), XCB_ATOM_WINDOW);
+    const auto managed = values(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_CLIENT_LIST", true), XCB_ATOM_WINDOW);
     if (managed && !contains(managed, window)) {
         return false;
     }
@@ -128,8 +127,9 @@ void keepOnAllDesktops(QWidget& window, bool on) {
     const xcb_atom_t desktop = xcbcalls::atom(c, "_NET_WM_DESKTOP");
     const xcb_atom_t state = xcbcalls::atom(c, "_NET_WM_STATE");
     const xcb_atom_t sticky = xcbcalls::atom(c, "_NET_WM_STATE_STICKY");
-    const bool managed = window.isVisible() &&
-                         values(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_SUPPORTING_WM_CHECK", true), XCB_ATOM_WINDOW);
+    const bool managed =
+        window.isVisible() &&
+        values(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_SUPPORTING_WM_CHECK", true), XCB_ATOM_WINDOW);
     if (managed) {
         // A managed window's state is the window manager's to change, on request.
         std::uint32_t wanted = allDesktops;

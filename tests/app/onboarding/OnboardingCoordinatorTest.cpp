@@ -285,10 +285,11 @@ TEST_F(OnboardingCoordinatorTest, AComputersPictureOnTheCablePageWithoutACableGo
         ASSERT_EQ(shown(), S::cable);
         waiting->progress.publish(showingPicture());
         step.runReady();
-        const auto chosen = std::count_if(recorder.events.begin(), recorder.events.end(), [](const AnalyticsEvent& event) {
-            const auto* link = std::get_if<AnalyticsEvent::LinkChosen>(&event.value);
-            return link != nullptr && link->choice == ConnectionChoice::network;
-        });
+        const auto chosen =
+            std::count_if(recorder.events.begin(), recorder.events.end(), [](const AnalyticsEvent& event) {
+                const auto* link = std::get_if<AnalyticsEvent::LinkChosen>(&event.value);
+                return link != nullptr && link->choice == ConnectionChoice::network;
+            });
         if (cableLinked) {
             // Continue is the person's own to press.
             EXPECT_EQ(shown(), S::cable);
@@ -297,7 +298,8 @@ TEST_F(OnboardingCoordinatorTest, AComputersPictureOnTheCablePageWithoutACableGo
             continue;
         }
         EXPECT_EQ(coordinator->machine().connection, ConnectionChoice::network);
-        EXPECT_EQ(coordinator->dueFlow.value(), std::nullopt) << "the waiting step saw the picture and ended the first run";
+        EXPECT_EQ(coordinator->dueFlow.value(), std::nullopt)
+            << "the waiting step saw the picture and ended the first run";
         EXPECT_FALSE(coordinator->isActive());
         EXPECT_TRUE(applicationState->state.value().hasCompletedOnboarding(Role::display));
         EXPECT_EQ(chosen, 1) << "recorded as the network's choice";

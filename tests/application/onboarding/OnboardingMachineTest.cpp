@@ -80,7 +80,8 @@ TEST(OnboardingMachine, AComputersPictureOnTheCableStepWithoutACableTakesTheNetw
     auto linkedWithPicture = linkedCable();
     linkedWithPicture.isShowingComputerPicture = true;
     const Case cases[]{
-        {"the picture comes without a cable", showingPicture(false), showingPicture(true), T::advanced(S::cable, S::waiting)},
+        {"the picture comes without a cable", showingPicture(false), showingPicture(true),
+         T::advanced(S::cable, S::waiting)},
         {"the picture was there already", showingPicture(true), showingPicture(true), std::nullopt},
         {"the picture goes", showingPicture(true), showingPicture(false), std::nullopt},
         {"a linked cable leaves Continue to the person", linkedCable(), linkedWithPicture, std::nullopt},

@@ -164,7 +164,8 @@ public:
     bool connected() const { return c_ != nullptr && xcb_connection_has_error(c_) == 0; }
 
     xcb_atom_t atom(const char* name) {
-        auto* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         std::free(reply);
         return atom;
@@ -176,8 +177,9 @@ public:
         const xcb_window_t w = xcb_generate_id(c_);
         const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         const std::uint32_t values[] = {screen->white_pixel};
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                          300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL, values);
         if (above) {
             const xcb_atom_t state = atom("_NET_WM_STATE_ABOVE");
             xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
@@ -414,7 +416,8 @@ TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGives
     const std::string xwd = onPath("xwd");
     const std::string openbox = onPath("openbox");
     if (xvfb.empty() || xwd.empty() || openbox.empty()) {
-        GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the small window is not checked";
+        GTEST_SKIP()
+            << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the small window is not checked";
     }
     VirtualScreen screen;
     ASSERT_TRUE(screen.start(xvfb, "1280x800x24")) << "Xvfb did not start";
@@ -433,8 +436,9 @@ TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGives
 
     // Three computers side by side whose links were lost, and the first one's statistics.
     auto studio = stageWindow(1, "Studio", StagePhase::connected());
-    studio.statistics = OverlayReadout::make(30, std::nullopt, std::nullopt, BitRate::megabitsPerSecond(74), CodecKind::raw,
-                                             QualityLevel::high, false, false, std::nullopt, std::nullopt, std::nullopt);
+    studio.statistics =
+        OverlayReadout::make(30, std::nullopt, std::nullopt, BitRate::megabitsPerSecond(74), CodecKind::raw,
+                             QualityLevel::high, false, false, std::nullopt, std::nullopt, std::nullopt);
     std::vector<StageWindow> lost{stageWindow(1, "Studio", StagePhase::lost(LossCause::linkLost)),
                                   stageWindow(2, "Laptop", StagePhase::lost(LossCause::linkLost)),
                                   stageWindow(3, "Desk", StagePhase::lost(LossCause::linkLost))};
@@ -466,7 +470,8 @@ TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGives
     }
     stage.publish(lost, StageLayout::sideBySide, StagePlacement::pictureInPicture);
     auto& controller = *stage.shell->windows().controllers()[0];
-    ASSERT_TRUE(stage.runUntil([&] { return controller.pictureInPicture().isActive() && controller.window().isVisible(); }));
+    ASSERT_TRUE(
+        stage.runUntil([&] { return controller.pictureInPicture().isActive() && controller.window().isVisible(); }));
     stage.pause(800);
     const QRect small = controller.window().geometry();
     EXPECT_EQ(small.size(), QSize(320, 200)) << "a quarter of the screen's width";
@@ -489,7 +494,8 @@ TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGives
         ASSERT_TRUE(lines);
         for (const QString& line : lines->split(QLatin1Char('\n'))) {
             for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-                EXPECT_TRUE(word == QStringLiteral("Connection") || word == QStringLiteral("lost") || word.endsWith(QChar(0x2026)))
+                EXPECT_TRUE(word == QStringLiteral("Connection") || word == QStringLiteral("lost") ||
+                            word.endsWith(QChar(0x2026)))
                     << "\"" << word.toStdString() << "\" in \"" << lines->toStdString() << "\"";
             }
         }
@@ -499,7 +505,8 @@ TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGives
     QWidget& catcher = controller.root().catcher();
     const QPoint inside(small.width() / 2, small.height() / 2);
     const auto mouse = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, QPointF(local), QPointF(catcher.mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, QPointF(local), QPointF(catcher.mapToGlobal(local)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
         QApplication::sendEvent(&catcher, &event);
     };
     mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
@@ -527,6 +534,15 @@ TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGives
     ASSERT_TRUE(panel) << "no statistics in the small window";
     const auto shot = stage.shoot(xwd, screen.display(), "stage-small-window-statistics");
     ASSERT_TRUE(shot);
+
+    // Back in full screen the stage keeps to the desktop it is on.
+    studio.placement = StagePlacement::fullScreen;
+    stage.publish({studio}, StageLayout::separate, StagePlacement::fullScreen);
+    ASSERT_TRUE(stage.runUntil([&] { return !single.pictureInPicture().isActive() && stage.settled(); }));
+    stage.pause(500);
+    const auto fullId = static_cast<xcb_window_t>(single.window().windowHandle()->winId());
+    EXPECT_EQ(other.property(fullId, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<std::uint32_t>{0})
+        << "the full-screen stage stayed on every desktop";
 }
 
 } // namespace
