@@ -4,6 +4,7 @@
 #include "ui/stage/StageCompactScreen.h"
 #include "ui/stage/StageOverlayView.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -258,6 +260,43 @@ TEST(StageOverlayScreensTest, TheStagesButtonsKeepRoomBetweenTheirTitleAndTheirE
         EXPECT_GE(button->height(), button->fontMetrics().height() + 12) << "the title nearly touches the bezel's top and bottom";
     }
     testing::keepShot(*overlay.window(), QStringLiteral("stage-continue-set-up"));
+}
+
+TEST(StageOverlayScreensTest, TheSmallWindowsLinesBreakOnlyBetweenWords) {
+    QFont font = offscreenApp().font();
+    font.setPixelSize(StageCompactScreen::smallestTextPixels);
+    const QFontMetrics metrics(font);
+    const int connection = metrics.horizontalAdvance(QStringLiteral("Connection"));
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* what;
+        std::string words;
+        int width;
+        int lines;
+        std::function<bool(const QString&)> holds;
+    };
+    const Case cases[]{
+        {"room for each word", "Connection lost", connection + 2, 2,
+         [](const QString& s) { return s == QStringLiteral("Connection\nlost"); }},
+        {"room for both on one line", "Connection lost", 4 * connection, 2,
+         [](const QString& s) { return s == QStringLiteral("Connection lost"); }},
+        {"a word wider than the line is cut short, not broken", "Connection lost", connection * 2 / 3, 2,
+         [&](const QString& s) {
+             const auto lines = s.split(QLatin1Char('\n'));
+             return lines.size() == 2 && lines[0].endsWith(ellipsis) &&
+                    QStringLiteral("Connection").startsWith(lines[0].chopped(1)) && lines[1] == QStringLiteral("lost");
+         }},
+        {"words that run on end the last line with an ellipsis", "Connection lost to Studio again", connection + 2, 2,
+         [&](const QString& s) { return s.startsWith(QStringLiteral("Connection\n")) && s.endsWith(ellipsis); }},
+    };
+    for (const Case& c : cases) {
+        const QString fitted = StageCompactScreen::fittedLines(c.words, font, c.width, c.lines);
+        EXPECT_TRUE(c.holds(fitted)) << c.what << ": \"" << fitted.toStdString() << "\"";
+        for (const QString& line : fitted.split(QLatin1Char('\n'))) {
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width)
+                << c.what << ": \"" << line.toStdString() << "\" runs over";
+        }
+    }
 }
 
 TEST(StageOverlayScreensTest, TheWaitingScreenAndItsGearReadInA320By200SmallWindow) {

@@ -3,11 +3,13 @@
 #include "rendering/qt/PictureArea.h"
 #include "ui/stage/StageOverlayView.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,92 @@ TEST(StageOverlayViewTest, TheStatisticsPanelSitsInsideThePictureAtItsTopRight) 
     scene.settle();
     EXPECT_EQ(overlay.pictureArea(), std::nullopt) << "a view that leaves its tile takes its picture area along";
     delete video;
+}
+
+TEST(StageOverlayViewTest, TheSmallWindowDrawsAPanelOfItsOwnSizeOrNone) {
+    // The small window's zoom over a 1280-wide screen: the full screen's panel drawn at it would be
+    // 3 pixels tall.
+    struct Row {
+        const char* what;
+        QSize tile;
+        bool shows;
+    };
+    const Row rows[]{
+        {"one computer's small window", QSize(320, 200), true},
+        {"a third of it, side by side", QSize(104, 200), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShellScene scene;
+        auto& overlay = overlayWithStatistics(scene, overlayReadout(), row.tile);
+        overlay.setScale(0.25);
+        scene.settle();
+        const auto frame = overlay.statisticsPanelFrame();
+        ASSERT_EQ(frame.has_value(), row.shows);
+        const QImage image = overlayOverGrey(overlay);
+        if (!row.shows) {
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    ASSERT_TRUE(isGrey(image.pixel(x, y))) << "something drawn at " << x << ", " << y;
+                }
+            }
+            continue;
+        }
+        EXPECT_TRUE(QRectF(overlay.rect()).contains(*frame)) << "the panel is cut";
+        const auto bands = letteringBands(image, frame->toAlignedRect().adjusted(2, 2, -2, -2));
+        const auto rowsShown =
+            scene.shell->viewModel().state().content(computerID(1))->picture()->statistics->lines.size();
+        EXPECT_EQ(bands.size(), rowsShown) << "each row of figures stands apart";
+        for (const int band : bands) {
+            EXPECT_GE(band, 9) << "figures too small to read, in " << ::testing::PrintToString(bands);
+        }
+        testing::keepShot(overlay, QStringLiteral("pip-statistics-320x200"));
+    }
+}
+
+/// The texts and groups shown under `element`, one line each: its depth in spaces, its role and name.
+void describe(QAccessibleInterface* element, int depth, std::vector<std::string>& lines) {
+    if (element == nullptr || element->state().invisible) {
+        return;
+    }
+    const auto role = element->role();
+    if (role == QAccessible::StaticText || role == QAccessible::Grouping) {
+        lines.push_back(std::string(depth, ' ') + (role == QAccessible::StaticText ? "text " : "group ") +
+                        element->text(QAccessible::Name).toStdString());
+    }
+    for (int index = 0; index < element->childCount(); ++index) {
+        describe(element->child(index), depth + 1, lines);
+    }
+}
+
+TEST(StageOverlayViewTest, ThePillAndThePanelAreReadByAssistiveTechnology) {
+    ShellScene scene;
+    auto& overlay = overlayWithStatistics(scene, overlayReadout(), QSize(1280, 720));
+    std::vector<std::string> tree;
+    describe(QAccessible::queryAccessibleInterface(&overlay), 0, tree);
+    ASSERT_GE(tree.size(), 3u);
+    EXPECT_EQ(tree.front(), " group Statistics") << "the panel is a labelled group";
+    EXPECT_EQ(tree.size() % 2, 1u) << "each row's label and value are read";
+    const auto rows = scene.shell->viewModel().state().content(computerID(1))->picture()->statistics->lines;
+    ASSERT_EQ(tree.size(), 1 + 2 * rows.size());
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        EXPECT_EQ(tree[1 + 2 * index], "  text " + rows[index].label);
+        EXPECT_EQ(tree[2 + 2 * index], "  text " + rows[index].value);
+    }
+
+    // A lost link's pill: its words as static text, whole also where the small window cuts them.
+    StageSnapshot lost;
+    lost.windows = {stageWindow(1, "Studio", StagePhase::lost(LossCause::linkLost))};
+    scene.send(lost);
+    scene.settle();
+    const std::string words = scene.shell->viewModel().state().content(computerID(1))->picture()->pill->text;
+    for (const double scale : {1.0, 0.08}) {
+        overlay.setScale(scale);
+        scene.settle();
+        tree.clear();
+        describe(QAccessible::queryAccessibleInterface(&overlay), 0, tree);
+        EXPECT_EQ(tree, (std::vector<std::string>{" text " + words})) << "at the zoom " << scale;
+    }
 }
 
 TEST(StageOverlayViewTest, LabelsAndValuesStandSideBySideOnThePanel) {

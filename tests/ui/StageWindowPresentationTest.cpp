@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace ov::ui::stage_window_presentation_test {
 namespace {
@@ -167,12 +169,18 @@ TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
             StageOverlayView& overlay = *shown[index];
             const QRectF bounds(QPointF(), QSizeF(overlay.size()));
             if (const auto panel = overlay.statisticsPanelFrame()) {
+                // Laid out at the small window's own size, to be read there; a tile without room
+                // for it whole shows none.
                 EXPECT_TRUE(bounds.contains(*panel)) << "tile " << index << ": the panel is cut";
-                EXPECT_NEAR(panel->width(), fullPanels[index].width() * scale, 1) << "tile " << index;
-                EXPECT_NEAR(panel->height(), fullPanels[index].height() * scale, 1) << "tile " << index;
-                EXPECT_NEAR(panel->top(), fullPanels[index].top() * scale, 1) << "tile " << index;
-                EXPECT_LT(panel->width() * panel->height(), bounds.width() * bounds.height() / 4)
-                    << "tile " << index << ": the panel covers the picture";
+                EXPECT_GT(panel->height(), fullPanels[index].height() * scale + 10)
+                    << "tile " << index << ": drawn scaled";
+                const QImage image = overlay.grab().toImage();
+                const auto rows = letteringBands(image, panel->toAlignedRect().adjusted(2, 2, -2, -2));
+                ASSERT_FALSE(rows.empty()) << "tile " << index << ": no figures on the panel";
+                EXPECT_GE(*std::max_element(rows.begin(), rows.end()), 9)
+                    << "tile " << index << ": the figures are too small";
+            } else if (!fullPanels[index].isEmpty()) {
+                EXPECT_NE(row.layout, StageLayout::separate) << "one computer's small window has room for its panel";
             }
             ASSERT_EQ(overlay.pillFrame().has_value(), fullPills[index].has_value()) << "tile " << index;
             if (const auto pill = overlay.pillFrame()) {
@@ -263,13 +271,68 @@ TEST(StageWindowPresentationTest, AClickOnTheSmallWindowReturnsItADragGivesTheKe
         auto& pip = stage.controller().pictureInPicture();
         ASSERT_TRUE(spinUntil([&] { return pip.isActive(); }));
         deactivations = 0;  // the window may already have handed the keyboard on when it appeared
-        const QPointF start = QPointF(stage.controller().window().geometry().center());
-        pip.pressed(start, QPointF(60, 40));
-        pip.dragged(start - QPointF(c.travel, 0));
-        pip.released();
-        EXPECT_EQ(stage.scene.facade.returned.size(), c.isClick ? 1u : 0u) << c.travel;
-        EXPECT_EQ(deactivations, c.isClick ? 0 : 1) << c.travel;
+        // The window that holds the keyboard at the press, and none: no other window is given it.
+        for (const std::optional<std::uint32_t> holder :
+             {std::optional<std::uint32_t>(0x2a00007), std::optional<std::uint32_t>()}) {
+            std::vector<std::uint32_t> given;
+            pip.keyboardHolder = [&] { return holder; };
+            pip.giveKeyboardBack = [&](std::uint32_t window) { given.push_back(window); };
+            stage.scene.facade.returned.clear();
+            const QPointF start = QPointF(stage.controller().window().geometry().center());
+            pip.pressed(start, QPointF(60, 40));
+            pip.dragged(start - QPointF(c.travel, 0));
+            pip.released();
+            EXPECT_EQ(stage.scene.facade.returned.size(), c.isClick ? 1u : 0u) << c.travel;
+            const auto expected =
+                !c.isClick && holder ? std::vector<std::uint32_t>{*holder} : std::vector<std::uint32_t>{};
+            EXPECT_EQ(given, expected) << c.travel << (holder ? " with a holder" : " without one");
+            EXPECT_EQ(deactivations, 0) << c.travel << ": the keyboard goes to no other program";
+        }
     }
+}
+
+TEST(StageWindowPresentationTest, ThreeComputersSideBySideInTheSmallWindowKeepTheirPillsWordsWhole) {
+    ShellScene scene;
+    scene.shell->showStage();
+    const std::vector<StageWindow> windows{stageWindow(1, "Studio", StagePhase::lost(LossCause::linkLost)),
+                                           stageWindow(2, "Laptop", StagePhase::lost(LossCause::linkLost)),
+                                           stageWindow(3, "Desk", StagePhase::lost(LossCause::linkLost))};
+    scene.send(stageWith(windows, StageLayout::sideBySide));
+    auto& set = scene.shell->windows();
+    ASSERT_TRUE(spinUntil([&] { return set.isSettledInFullScreen() && set.controllers().size() == 1; }));
+    auto& controller = *set.controllers()[0];
+    ASSERT_EQ(controller.tiles().size(), 3u);
+    ASSERT_TRUE(enterPictureInPicture(scene, controller, windows, StageLayout::sideBySide));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& tiles = controller.tiles();
+        return std::all_of(tiles.begin(), tiles.end(),
+                           [&](StageTileView* t) { return t->width() * 3 <= controller.container().width() + 3; });
+    })) << "the three tiles did not share the small window";
+    for (StageTileView* tile : controller.tiles()) {
+        auto* overlay = dynamic_cast<StageOverlayView*>(&tile->overlay());
+        ASSERT_NE(overlay, nullptr);
+        const auto lines = overlay->pillLines();
+        ASSERT_TRUE(lines) << "a lost link shows its pill";
+        const QStringList words =
+            QString::fromStdString(overlay->shownContent()->picture()->pill->text).split(QLatin1Char(' '));
+        for (const QString& line : lines->split(QLatin1Char('\n'))) {
+            // A line is whole words of the pill's, the last of them perhaps cut short with an ellipsis.
+            QStringList shown = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            ASSERT_FALSE(shown.isEmpty()) << "an empty line";
+            if (shown.back().endsWith(QChar(0x2026))) {
+                shown.back().chop(1);
+                EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const QString& w) {
+                    return w.startsWith(shown.back());
+                })) << line.toStdString();
+                shown.pop_back();
+            }
+            for (const QString& word : shown) {
+                EXPECT_TRUE(words.contains(word)) << "\"" << word.toStdString() << "\" is a piece of a word, in \""
+                                                  << lines->toStdString() << "\" (" << overlay->width() << " wide)";
+            }
+        }
+    }
+    testing::keepShot(controller.window(), QStringLiteral("pip-three-side-by-side"));
 }
 
 TEST(StageWindowPresentationTest, PresentationOptionsFollowTheWindowsMode) {

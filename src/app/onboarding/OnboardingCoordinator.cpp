@@ -288,7 +288,7 @@ asio::awaitable<void> OnboardingCoordinator::enter(OnboardingStep step, bool mov
         break;
     }
     if (movingForward && isActive_ && machine_.step() == step) {
-        if (auto transition = machine_.advanceAutomatically(OnboardingFacts::nothingObserved, facts_)) {
+        if (auto transition = advanceAutomatically(OnboardingFacts::nothingObserved)) {
             co_await handle(std::move(*transition));
         }
     }
@@ -390,9 +390,21 @@ void OnboardingCoordinator::watchAppActivation(std::function<asio::awaitable<voi
         });
 }
 
+std::optional<OnboardingTransition> OnboardingCoordinator::advanceAutomatically(const OnboardingFacts& old) {
+    const auto from = machine_.step();
+    const auto connection = machine_.connection;
+    auto transition = machine_.advanceAutomatically(old, facts_);
+    if (transition && from == OnboardingStep::cable && machine_.connection != connection) {
+        parts_.log->info(LogCategory::onboarding,
+                         "a computer's picture came over the network on the cable step: going on by the network");
+        parts_.analytics.record(AnalyticsEvent::linkChosen(machine_.connection));
+    }
+    return transition;
+}
+
 asio::awaitable<void> OnboardingCoordinator::factsChanged(const OnboardingFacts& old) {
     if (isActive_) {
-        if (auto transition = machine_.advanceAutomatically(old, facts_)) {
+        if (auto transition = advanceAutomatically(old)) {
             co_await handle(std::move(*transition));
         }
     }

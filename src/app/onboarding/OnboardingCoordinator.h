@@ -44,7 +44,8 @@ struct OnboardingControlAndFilesParts {
 ///
 /// While a flow is open it follows four fact feeds: the Local Network evidence, the screen-recording
 /// permission, the link facts and the display's waiting progress; the waiting step ends by itself
-/// when a computer's picture is on the screen, which finishes the first run.
+/// when a computer's picture is on the screen, which finishes the first run, and a picture that
+/// comes while the cable step waits for a cable that is not linked leads on as the network would.
 ///
 /// Changes to the stored application state are queued and reach the controller one at a time in
 /// the order they were made; a queued change is never cancelled.
@@ -202,6 +203,9 @@ private:
     asio::awaitable<void> displayStartConfirmed(OnboardingStep resumingAt);
     void watchAppActivation(std::function<asio::awaitable<void>(OnboardingCoordinator&)> action);
     void startFeeds();
+    /// The machine's own move after the facts changed from `old`. A computer's picture that takes
+    /// the cable step on by the network is logged and recorded as that choice of link.
+    std::optional<OnboardingTransition> advanceAutomatically(const OnboardingFacts& old);
     /// The common tail of a fact change: the machine may move on, then the snapshot is published.
     asio::awaitable<void> factsChanged(const OnboardingFacts& old);
     /// Applies a step-changing move the machine made, then publishes.

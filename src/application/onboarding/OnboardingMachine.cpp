@@ -264,6 +264,13 @@ std::optional<OnboardingTransition> OnboardingMachine::advanceAutomatically(cons
     case OnboardingStep::camera:
         completes = isOnboardingCameraReady(now) && !isOnboardingCameraReady(old);
         break;
+    case OnboardingStep::cable:
+        // A computer's picture without a linked cable came over the network: the person's computer
+        // has plainly reached the display, so the wizard goes on as the network choice would.
+        if (now.isShowingComputerPicture && !old.isShowingComputerPicture && !canContinue(now)) {
+            return useNetworkInstead();
+        }
+        break;
     case OnboardingStep::waiting:
         completes = now.isShowingComputerPicture && !old.isShowingComputerPicture;
         break;

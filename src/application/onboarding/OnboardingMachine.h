@@ -98,7 +98,8 @@ public:
 
     std::optional<OnboardingTransition> moveForward(const OnboardingFacts& facts);
     std::optional<OnboardingTransition> retreat(const OnboardingFacts& facts);
-    /// Moves on when the change from `old` to `now` completes the current step by itself.
+    /// Moves on when the change from `old` to `now` completes the current step by itself; on the
+    /// cable step, a computer's picture arriving while no cable is linked takes the network instead.
     std::optional<OnboardingTransition> advanceAutomatically(const OnboardingFacts& old, const OnboardingFacts& now);
     std::optional<OnboardingTransition> useNetworkInstead();
     std::optional<OnboardingTransition> useWhenOpenedInstead();

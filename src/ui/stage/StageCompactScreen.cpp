@@ -49,9 +49,11 @@ QString StageCompactScreen::fittedLines(const std::string& words, const QFont& f
     QString text = QString::fromStdString(words);
     // A line feed in the words is kept as a break of its own.
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFontMetrics metrics(font);
     QTextLayout layout(text, font);
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Lines break between words only: a word broken in two ("Connecti / on") reads as two others.
+    option.setWrapMode(QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     QStringList shown;
@@ -63,10 +65,12 @@ QString StageCompactScreen::fittedLines(const std::string& words, const QFont& f
         line.setLineWidth(width);
         if (count == lines) {
             const QString rest = text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
-            shown.push_back(QFontMetrics(font).elidedText(rest.trimmed(), Qt::ElideRight, width));
+            shown.push_back(metrics.elidedText(rest.trimmed(), Qt::ElideRight, width));
             break;
         }
-        shown.push_back(text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed());
+        // A word wider than the line stands alone on it, cut short.
+        const QString words = text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+        shown.push_back(metrics.elidedText(words, Qt::ElideRight, width));
     }
     layout.endLayout();
     return shown.join(QLatin1Char('\n'));

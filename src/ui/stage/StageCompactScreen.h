@@ -29,8 +29,9 @@ public:
 
     explicit StageCompactScreen(QWidget* parent = nullptr);
 
-    /// `words` broken into at most `lines` lines of `width` pixels in `font`, joined by line feeds,
-    /// the last cut with an ellipsis when the words run on; a word wider than `width` is broken.
+    /// `words` broken into at most `lines` lines of `width` pixels in `font`, only between words,
+    /// joined by line feeds; the last is cut with an ellipsis when the words run on, and so is a
+    /// word wider than `width`, which stands on a line of its own.
     static QString fittedLines(const std::string& words, const QFont& font, int width, int lines);
 
     /// Shows `screen`; rebuilt only when it differs from what is shown.

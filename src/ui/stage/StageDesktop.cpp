@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -118,10 +119,15 @@ bool activateAnotherProgram() {
     }
     const auto current = cardinal(c, root, xcbcalls::atom(c, "_NET_CURRENT_DESKTOP", true), XCB_ATOM_CARDINAL);
     const xcb_atom_t desktopAtom = xcbcalls::atom(c, "_NET_WM_DESKTOP", true);
-    // Bottom to top: the last fitting window is the topmost.
+    const xcb_atom_t hidden = xcbcalls::atom(c, "_NET_WM_STATE_HIDDEN", true);
+    // Bottom to top: the last fitting window is the topmost. A minimised one stays minimised.
     std::optional<xcb_window_t> chosen;
     for (const std::uint32_t window : *stacking) {
         if (isOurs(window) || isDesktopPart(c, window)) {
+            continue;
+        }
+        const auto states = cardinals(c, window, xcbcalls::atom(c, "_NET_WM_STATE", true), XCB_ATOM_ATOM);
+        if (hidden != XCB_ATOM_NONE && states && std::find(states->begin(), states->end(), hidden) != states->end()) {
             continue;
         }
         const auto desktop = cardinal(c, window, desktopAtom, XCB_ATOM_CARDINAL);

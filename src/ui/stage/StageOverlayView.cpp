@@ -8,6 +8,7 @@
 #include "ui/kit/ViewLayout.h"
 #include "ui/stage/ConnectToastView.h"
 #include "ui/stage/StageCompactScreen.h"
+#include "ui/stage/StageOverlayViewAccessible.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -65,45 +66,65 @@ void drawBubble(QPainter& painter, const QRectF& box, const QColor& fill) {
 }
 
 // The statistics panel: two columns (labels, then values) in a small monospaced font on a dark
-// rounded plate, 20 points inside the picture's top right corner.
-constexpr double statisticsMargin = 20;
-constexpr double statisticsInsetX = 14;
-constexpr double statisticsInsetY = 12;
-constexpr double statisticsColumnGap = 14;
-constexpr double statisticsRowGap = 4;
-constexpr double statisticsCornerRadius = 12;
-constexpr int statisticsFontPixels = 12;
+// rounded plate, inside the picture's top right corner. The full screen's panel is drawn at the
+// stage's zoom; the small floating window, where that would leave its figures a few pixels tall,
+// lays a panel of its own out at its own size.
+struct StatisticsMetrics {
+    double margin;
+    double insetX;
+    double insetY;
+    double columnGap;
+    double rowGap;
+    double cornerRadius;
+    int fontPixels;
+};
+constexpr StatisticsMetrics fullStatistics{20, 14, 12, 14, 4, 12, 12};
+constexpr StatisticsMetrics compactStatistics{6, 7, 5, 8, 1, 7, 12};
 
-QFont statisticsFont() {
+QFont statisticsFont(const StatisticsMetrics& metrics) {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(statisticsFontPixels);
+    font.setPixelSize(metrics.fontPixels);
     return font;
 }
 
-struct StatisticsPanelLayout {
-    QRectF frame;
-    double labelWidth = 0;
-    double valueWidth = 0;
-    double rowHeight = 0;
-};
-
 /// The panel sized to its rows, at the top right of `area`; in an area narrower than the panel it
 /// starts at the area's left edge (and is cut at its right one by the caller's clip).
-StatisticsPanelLayout layOutStatistics(const StageStatisticsState& statistics, const QRectF& area) {
-    const QFontMetricsF metrics(statisticsFont());
-    StatisticsPanelLayout layout;
+StageStatisticsPanelLayout layOutStatistics(const StageStatisticsState& statistics, const QRectF& area,
+                                            const StatisticsMetrics& sizes) {
+    const QFontMetricsF metrics(statisticsFont(sizes));
+    StageStatisticsPanelLayout layout;
+    double labelWidth = 0;
+    double valueWidth = 0;
     for (const auto& row : statistics.lines) {
-        layout.labelWidth = std::max(layout.labelWidth, metrics.horizontalAdvance(QString::fromStdString(row.label)));
-        layout.valueWidth = std::max(layout.valueWidth, metrics.horizontalAdvance(QString::fromStdString(row.value)));
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::fromStdString(row.label)));
+        valueWidth = std::max(valueWidth, metrics.horizontalAdvance(QString::fromStdString(row.value)));
     }
-    layout.labelWidth = std::ceil(layout.labelWidth);
-    layout.valueWidth = std::ceil(layout.valueWidth);
-    layout.rowHeight = std::ceil(metrics.height());
+    labelWidth = std::ceil(labelWidth);
+    valueWidth = std::ceil(valueWidth);
+    const double rowHeight = std::ceil(metrics.height());
     const auto rows = static_cast<double>(statistics.lines.size());
-    const double width = 2 * statisticsInsetX + layout.labelWidth + layout.valueWidth + (rows > 0 ? statisticsColumnGap : 0);
-    const double height = 2 * statisticsInsetY + rows * layout.rowHeight + std::max(0.0, rows - 1) * statisticsRowGap;
-    const double x = std::max(area.left(), area.right() - statisticsMargin - width);
-    layout.frame = QRectF(x, area.top() + statisticsMargin, width, height);
+    const double width = 2 * sizes.insetX + labelWidth + valueWidth + (rows > 0 ? sizes.columnGap : 0);
+    const double height = 2 * sizes.insetY + rows * rowHeight + std::max(0.0, rows - 1) * sizes.rowGap;
+    const double x = std::max(area.left(), area.right() - sizes.margin - width);
+    layout.frame = QRectF(x, area.top() + sizes.margin, width, height);
+    const double labelX = x + sizes.insetX;
+    const double valueX = labelX + labelWidth + sizes.columnGap;
+    double y = layout.frame.top() + sizes.insetY;
+    for (std::size_t index = 0; index < statistics.lines.size(); ++index) {
+        layout.rows.push_back({QRectF(labelX, y, labelWidth, rowHeight), QRectF(valueX, y, valueWidth, rowHeight)});
+        y += rowHeight + sizes.rowGap;
+    }
+    return layout;
+}
+
+StageStatisticsPanelLayout scaled(StageStatisticsPanelLayout layout, double scale) {
+    const auto by = [scale](const QRectF& r) {
+        return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+    };
+    layout.frame = by(layout.frame);
+    for (auto& row : layout.rows) {
+        row = {by(row.first), by(row.second)};
+    }
     return layout;
 }
 
@@ -182,6 +203,8 @@ StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::f
     lightOnDark(*pillSpinner_);
     compactScreen_ = new StageCompactScreen(this);
     compactScreen_->hide();
+    pillPart_ = new StageOverlayPart(StageOverlayPart::Role::staticText, this);
+    statisticsPart_ = new StageOverlayPart(StageOverlayPart::Role::group, this);
     gearButton_ = new QPushButton(this);
     gearButton_->setFixedSize(gearSize, gearSize);
     gearButton_->setFlat(true);
@@ -214,6 +237,7 @@ void StageOverlayView::setPictureArea(std::optional<QRectF> area) {
         return;
     }
     pictureArea_ = area;
+    placeAccessibleParts();
     update();
 }
 
@@ -238,6 +262,7 @@ void StageOverlayView::setScale(double scale) {
     pillSpinner_->setDiameter(isCompact() ? CompactPill::spinnerSize : pillSpinnerSize);
     placePillSpinner();
     placeScreen();
+    placeAccessibleParts();
     update();
 }
 
@@ -271,11 +296,28 @@ void StageOverlayView::placeScreen() {
 }
 
 std::optional<QRectF> StageOverlayView::statisticsPanelFrame() const {
+    const auto layout = statisticsPanel();
+    return layout ? std::optional(layout->frame) : std::nullopt;
+}
+
+std::optional<StageStatisticsPanelLayout> StageOverlayView::statisticsPanel() const {
     if (!shown_ || !shown_->picture() || !shown_->picture()->statistics) {
         return std::nullopt;
     }
-    const QRectF frame = layOutStatistics(*shown_->picture()->statistics, unscaledPictureArea()).frame;
-    return QRectF(frame.x() * scale_, frame.y() * scale_, frame.width() * scale_, frame.height() * scale_);
+    const auto& statistics = *shown_->picture()->statistics;
+    if (!isCompact()) {
+        return scaled(layOutStatistics(statistics, unscaledPictureArea(), fullStatistics), scale_);
+    }
+    // The small window's own panel, in its own pixels: left out where the picture has no room for
+    // it whole, as a panel cut at the picture's edge would show figures without their names.
+    const QRectF area = pictureArea_.value_or(QRectF(rect())).intersected(QRectF(rect()));
+    auto layout = layOutStatistics(statistics, area, compactStatistics);
+    const QRectF room = area.adjusted(compactStatistics.margin, compactStatistics.margin, -compactStatistics.margin,
+                                      -compactStatistics.margin);
+    if (area.isEmpty() || layout.frame.width() > room.width() || layout.frame.height() > room.height()) {
+        return std::nullopt;
+    }
+    return layout;
 }
 
 std::optional<QRectF> StageOverlayView::pillFrame() const {
@@ -290,17 +332,24 @@ std::optional<QRectF> StageOverlayView::pillFrame() const {
 }
 
 void StageOverlayView::placePillSpinner() {
+    bool spins = false;
     if (isCompact()) {
         if (const auto pill = compactPill()) {
+            spins = pill->showsSpinner;
             pillSpinner_->move(static_cast<int>(std::lround(pill->frame.left() + pill->insetX)),
                                static_cast<int>(std::lround(pill->frame.center().y() - pillSpinner_->diameter() / 2.0)));
         }
-        return;
-    }
-    if (const auto pill = unscaledPillFrame()) {
+    } else if (const auto pill = unscaledPillFrame()) {
+        spins = shown_->picture()->pill->showsProgress;
         const double centreY = pill->center().y() * scale_;
         pillSpinner_->move(static_cast<int>(std::lround((pill->left() + pillInsetX) * scale_)),
                            static_cast<int>(std::lround(centreY - pillSpinner_->diameter() / 2.0)));
+    }
+    if (spins) {
+        pillSpinner_->raise();
+        pillSpinner_->start();
+    } else {
+        pillSpinner_->stop();
     }
 }
 
@@ -321,6 +370,61 @@ std::optional<QRectF> StageOverlayView::unscaledPillFrame() const {
     return QRectF(bounds.width() / 2 - w / 2, bounds.height() / 2 - h / 2, w, h);
 }
 
+std::optional<QString> StageOverlayView::pillLines() const {
+    if (isCompact()) {
+        const auto pill = compactPill();
+        return pill ? std::optional(pill->lines) : std::nullopt;
+    }
+    if (!shown_ || !shown_->picture() || !shown_->picture()->pill) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(shown_->picture()->pill->text);
+}
+
+void StageOverlayView::placeAccessibleParts() {
+    const auto* picture = shown_ ? shown_->picture() : nullptr;
+    const auto pill = pillFrame();
+    if (picture && picture->pill && pill) {
+        // The whole words, whatever the small window's lines cut.
+        pillPart_->setWords(QString::fromStdString(picture->pill->text));
+        pillPart_->setGeometry(pill->toAlignedRect());
+        pillPart_->show();
+    } else {
+        pillPart_->hide();
+    }
+    const auto panel = statisticsPanel();
+    if (!picture || !picture->statistics || !panel) {
+        statisticsPart_->hide();
+        return;
+    }
+    const auto& statistics = *picture->statistics;
+    statisticsPart_->setWords(QString::fromStdString(statistics.accessibilityLabel));
+    // The panel is cut to the picture, as it is drawn.
+    const QRect frame =
+        panel->frame.intersected(pictureArea_.value_or(QRectF(rect())).intersected(QRectF(rect()))).toAlignedRect();
+    statisticsPart_->setGeometry(frame);
+    const std::size_t cells = 2 * statistics.lines.size();
+    while (statisticsCells_.size() > cells) {
+        delete statisticsCells_.back();
+        statisticsCells_.pop_back();
+    }
+    while (statisticsCells_.size() < cells) {
+        auto* cell = new StageOverlayPart(StageOverlayPart::Role::staticText, statisticsPart_);
+        cell->show();
+        statisticsCells_.push_back(cell);
+    }
+    for (std::size_t row = 0; row < statistics.lines.size() && row < panel->rows.size(); ++row) {
+        const auto& [labelBox, valueBox] = panel->rows[row];
+        StageOverlayPart& label = *statisticsCells_[2 * row];
+        StageOverlayPart& value = *statisticsCells_[2 * row + 1];
+        label.setWords(QString::fromStdString(statistics.lines[row].label));
+        label.setGeometry(labelBox.toAlignedRect().translated(-frame.topLeft()));
+        value.setWords(QString::fromStdString(statistics.lines[row].value));
+        value.setGeometry(valueBox.toAlignedRect().translated(-frame.topLeft()));
+    }
+    statisticsPart_->show();
+}
+
 std::optional<QRectF> StageOverlayView::compactPillFrame() const {
     const auto pill = compactPill();
     return pill ? std::optional(pill->frame) : std::nullopt;
@@ -333,25 +437,36 @@ std::optional<StageOverlayView::CompactPillLayout> StageOverlayView::compactPill
     const auto& pill = *shown_->picture()->pill;
     const QFont font = pillFont(this->font(), StageCompactScreen::smallestTextPixels);
     const QFontMetricsF metrics(font);
-    const double spinner = pill.showsProgress ? CompactPill::spinnerSize + CompactPill::spinnerGap : 0;
-    // Its words wrap within the window less a margin at each side; a tile too narrow for a word
-    // gives up most of the margins and of the plate's insets before the word is broken.
+    // Its words wrap within the window less a margin at each side, and only between words: a tile
+    // too narrow for its longest word gives up most of the margins and of the plate's insets, then
+    // the spinner, before that word is cut short with an ellipsis.
     double widestWord = 0;
     for (const QString& word : QString::fromStdString(pill.text).split(QRegularExpression(QStringLiteral("\\s+")))) {
         widestWord = std::max(widestWord, std::ceil(metrics.horizontalAdvance(word)));
     }
     CompactPillLayout layout;
     layout.insetX = CompactPill::insetX;
-    double room = width() - 2 * CompactPill::sideRoom - 2 * layout.insetX - spinner;
+    layout.showsSpinner = pill.showsProgress;
+    const auto spinnerRoom = [&] {
+        return layout.showsSpinner ? CompactPill::spinnerSize + CompactPill::spinnerGap : 0.0;
+    };
+    double room = width() - 2 * CompactPill::sideRoom - 2 * layout.insetX - spinnerRoom();
     if (room < widestWord) {
         layout.insetX = CompactPill::narrowInsetX;
-        room = std::min(widestWord, width() - 2 * CompactPill::narrowSideRoom - 2 * layout.insetX - spinner);
+        const auto narrowRoom = [&] {
+            return width() - 2 * CompactPill::narrowSideRoom - 2 * layout.insetX - spinnerRoom();
+        };
+        if (narrowRoom() < widestWord) {
+            layout.showsSpinner = false;
+        }
+        room = std::min(widestWord, narrowRoom());
     }
+    const double spinner = spinnerRoom();
     room = std::max(1.0, room);
     layout.lines = StageCompactScreen::fittedLines(pill.text, font, static_cast<int>(room), 2);
     const QRectF text = metrics.boundingRect(QRectF(0, 0, 10000, 1000), 0, layout.lines);
     const double w = std::ceil(std::min(text.width(), room)) + 2 * layout.insetX + spinner;
-    const double h = std::ceil(std::max(text.height(), pill.showsProgress ? double(CompactPill::spinnerSize) : 0.0)) +
+    const double h = std::ceil(std::max(text.height(), layout.showsSpinner ? double(CompactPill::spinnerSize) : 0.0)) +
                      2 * CompactPill::insetY;
     layout.frame = QRectF(width() / 2.0 - w / 2, height() / 2.0 - h / 2, w, h);
     return layout;
@@ -541,15 +656,8 @@ void StageOverlayView::render(bool rebuild) {
         pictureLayer_->raise();
         toast_->update(picture->toast);
     }
-    const auto pill = pillFrame();
-    const bool spins = pill && picture->pill->showsProgress;
-    if (spins) {
-        placePillSpinner();
-        pillSpinner_->raise();
-        pillSpinner_->start();
-    } else {
-        pillSpinner_->stop();
-    }
+    placePillSpinner();
+    placeAccessibleParts();
     gearButton_->raise();
     update();
 }
@@ -559,6 +667,7 @@ void StageOverlayView::resizeEvent(QResizeEvent* event) {
     pictureLayer_->setGeometry(rect());
     placeScreen();
     placePillSpinner();
+    placeAccessibleParts();
 }
 
 void StageOverlayView::paintEvent(QPaintEvent*) {
@@ -578,8 +687,8 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
         QPainterPath plate;
         plate.addRoundedRect(box, CompactPill::cornerRadius, CompactPill::cornerRadius);
         painter.fillPath(plate, QColor(38, 38, 40, 235));
-        const double textLeft = box.left() + pill.insetX +
-                                (picture.pill->showsProgress ? CompactPill::spinnerSize + CompactPill::spinnerGap : 0);
+        const double textLeft =
+            box.left() + pill.insetX + (pill.showsSpinner ? CompactPill::spinnerSize + CompactPill::spinnerGap : 0);
         painter.setPen(Qt::white);
         painter.setFont(pillFont(font(), StageCompactScreen::smallestTextPixels));
         painter.drawText(QRectF(textLeft, box.top() + CompactPill::insetY, box.right() - pill.insetX - textLeft,
@@ -600,6 +709,7 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(textLeft, box.top() + pillInsetY, box.right() - pillInsetX - textLeft, box.height() - 2 * pillInsetY),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, QString::fromStdString(picture.pill->text));
     }
+    painter.resetTransform();
     if (picture.statistics) {
         paintStatistics(painter, *picture.statistics);
     }
@@ -607,29 +717,33 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
 
 void StageOverlayView::paintStatistics(QPainter& painter, const StageStatisticsState& statistics) {
     // Over a letterbox the dark plate would vanish into the black and leave its lettering on bare
-    // black, so the panel is laid out in, and cut to, the picture.
-    const QRectF area = unscaledPictureArea().intersected(unscaledBounds());
+    // black, so the panel is laid out in, and cut to, the picture. Painted in the overlay's own
+    // pixels: the full screen's panel scaled, the small window's laid out at its size.
+    const auto layout = statisticsPanel();
+    if (!layout) {
+        return;
+    }
+    const QRectF area = pictureArea_.value_or(QRectF(rect())).intersected(QRectF(rect()));
     if (area.isEmpty()) {
         return;
     }
-    const StatisticsPanelLayout layout = layOutStatistics(statistics, area);
+    const StatisticsMetrics& sizes = isCompact() ? compactStatistics : fullStatistics;
+    const double zoom = isCompact() ? 1 : scale_;
     painter.save();
     painter.setClipRect(area);
     QPainterPath plate;
-    plate.addRoundedRect(layout.frame, statisticsCornerRadius, statisticsCornerRadius);
+    plate.addRoundedRect(layout->frame, sizes.cornerRadius * zoom, sizes.cornerRadius * zoom);
     painter.fillPath(plate, QColor(0, 0, 0, 204));
-    painter.setFont(statisticsFont());
-    const double labelX = layout.frame.left() + statisticsInsetX;
-    const double valueX = labelX + layout.labelWidth + statisticsColumnGap;
-    double y = layout.frame.top() + statisticsInsetY;
-    for (const auto& row : statistics.lines) {
+    QFont font = statisticsFont(sizes);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(sizes.fontPixels * zoom))));
+    painter.setFont(font);
+    for (std::size_t index = 0; index < statistics.lines.size() && index < layout->rows.size(); ++index) {
+        const auto& row = statistics.lines[index];
+        const auto& [labelBox, valueBox] = layout->rows[index];
         painter.setPen(QColor(235, 235, 245, 153));
-        painter.drawText(QRectF(labelX, y, layout.labelWidth, layout.rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(row.label));
+        painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.label));
         painter.setPen(toneColour(row.tone));
-        painter.drawText(QRectF(valueX, y, layout.valueWidth, layout.rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(row.value));
-        y += layout.rowHeight + statisticsRowGap;
+        painter.drawText(valueBox, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.value));
     }
     painter.restore();
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -23,6 +24,14 @@ namespace ov::ui {
 class ConnectSpinner;
 class ConnectToastView;
 class StageCompactScreen;
+class StageOverlayPart;
+
+/// Where the statistics panel and its rows are drawn, in the overlay's coordinates.
+struct StageStatisticsPanelLayout {
+    QRectF frame;
+    /// Each row's label box and value box.
+    std::vector<std::pair<QRectF, QRectF>> rows;
+};
 
 /// What a tile's overlay must offer its tile.
 class StageTileOverlay {
@@ -48,7 +57,10 @@ public:
 /// which opens the settings window itself. The toast keeps its own time (`ConnectToastView`); the
 /// dim layer darkens the picture exactly while a pill shows, the pill in the middle. The statistics
 /// panel keeps to the picture area: it sits at the picture's top right and is never drawn over the
-/// letterbox. Clicks over a picture are never taken by the overlay's picture layer. Main thread only.
+/// letterbox; the small floating window draws a panel of its own size, readable there, or none
+/// where the picture has no room for it. The painted pill and panel are read by assistive
+/// technology as a static text of the pill's words and a labelled group of the panel's rows.
+/// Clicks over a picture are never taken by the overlay's picture layer. Main thread only.
 class StageOverlayView final : public QWidget, public StageTileOverlay {
 public:
     static constexpr int gearSize = 32;
@@ -81,6 +93,8 @@ public:
     const std::optional<QRectF>& pictureArea() const noexcept { return pictureArea_; }
     /// Where the statistics panel is drawn now, in the overlay's coordinates; none while none shows.
     std::optional<QRectF> statisticsPanelFrame() const;
+    /// The pill's words as drawn now, a line feed between its lines; none while no pill shows.
+    std::optional<QString> pillLines() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,6 +114,10 @@ private:
     QPushButton* makeButton(const presentation::StageActionState& action, QWidget* parent);
     void press(const presentation::StageRequest& request);
     void paintStatistics(QPainter& painter, const presentation::StageStatisticsState& statistics);
+    /// The statistics panel as drawn now; none while none shows.
+    std::optional<StageStatisticsPanelLayout> statisticsPanel() const;
+    /// Puts the parts that assistive technology reads over the pill and the panel drawn now.
+    void placeAccessibleParts();
     /// The overlay's bounds and the picture area before the zoom, where the pill and the panel are
     /// laid out.
     QRectF unscaledBounds() const;
@@ -118,6 +136,8 @@ private:
         QRectF frame;
         QString lines;
         double insetX = 0;
+        /// The progress spinner stands before the words; a tile too narrow leaves it out.
+        bool showsSpinner = false;
     };
     std::optional<CompactPillLayout> compactPill() const;
 
@@ -141,6 +161,10 @@ private:
     /// The progress detail's spinner inside the screen's panel.
     ConnectSpinner* screenSpinner_ = nullptr;
     StageCompactScreen* compactScreen_ = nullptr;
+    StageOverlayPart* pillPart_ = nullptr;
+    StageOverlayPart* statisticsPart_ = nullptr;
+    /// The panel's texts, a row's label then its value, row by row.
+    std::vector<StageOverlayPart*> statisticsCells_;
 };
 
 } // namespace ov::ui

@@ -1,11 +1,15 @@
 #include "ui/stage/StagePictureInPicture.h"
 
 #include "ui/stage/ShellCoordinates.h"
+#include "ui/stage/StagePictureInPictureDesktop.h"
 #include "ui/stage/StageWindowController.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+
+#include <utility>
 
 namespace ov::ui {
 
@@ -16,6 +20,8 @@ StagePictureInPicture::StagePictureInPicture(QWidget& window, StageRootView& roo
     startFrame = [](const presentation::ShellRect& visible, presentation::ShellSize aspect) {
         return pip::defaultStartFrame(visible, aspect);
     };
+    keyboardHolder = [] { return StagePictureInPictureDesktop::keyboardHolder(); };
+    giveKeyboardBack = [](std::uint32_t window) { StagePictureInPictureDesktop::giveKeyboardBack(window); };
 }
 
 QRect StagePictureInPicture::areaInView() const {
@@ -39,14 +45,28 @@ void StagePictureInPicture::enter(QScreen& screen) {
     window_.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus);
     window_.setWindowState(Qt::WindowNoState);
+    // On every desktop, as it stays above every window: written on the window before it is
+    // mapped, and asked of the window manager once it is.
+    StagePictureInPictureDesktop::keepOnAllDesktops(window_, true);
     pin(screen);
     root_.catcher().setCursor(Qt::ArrowCursor);
     place(startFrame(ShellCoordinates::visibleFrame(screen), area_.size()));
     window_.setAttribute(Qt::WA_ShowWithoutActivating, true);
     window_.show();
     window_.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    StagePictureInPictureDesktop::keepOnAllDesktops(window_, true);
+    // Asked once more when the window manager surely manages the window: it drops a request for
+    // a window it has not taken yet, and may drop what was written on a window it was letting go.
+    QTimer::singleShot(allDesktopsRequestDelayMilliseconds, this, [this] {
+        if (isActive_ && window_.isVisible()) {
+            StagePictureInPictureDesktop::keepOnAllDesktops(window_, true);
+        }
+    });
+    // The stage held the keyboard: it goes to the program a person used before. Where another
+    // program's window holds it, that window keeps it.
     const QWidget* active = QApplication::activeWindow();
-    if ((active == nullptr || active == &window_) && deactivate) {
+    const bool anotherHolds = keyboardHolder && keyboardHolder().has_value();
+    if (!anotherHolds && (active == nullptr || active == &window_) && deactivate) {
         deactivate();
     }
     const auto changed = [this] { screenChanged(); };
@@ -83,6 +103,7 @@ void StagePictureInPicture::place(const presentation::ShellRect& frame) {
 void StagePictureInPicture::stop() {
     isActive_ = false;
     drag_.reset();
+    holderAtPress_.reset();
     QObject::disconnect(screenWatch_);
     QObject::disconnect(screenAdded_);
     QObject::disconnect(screenRemoved_);
@@ -93,6 +114,8 @@ void StagePictureInPicture::leave() {
     root_.content.reset();
     root_.applyScale();
     window_.setWindowFlags(Qt::Window);
+    // Hidden by the change of flags: back to the current desktop alone before it is shown again.
+    StagePictureInPictureDesktop::keepOnAllDesktops(window_, false);
 }
 
 void StagePictureInPicture::pressed(QPointF global, QPointF local) {
@@ -103,6 +126,7 @@ void StagePictureInPicture::pressed(QPointF global, QPointF local) {
     // Local coordinates run downwards; the edges are decided upwards.
     const presentation::ShellPoint up{local.x(), frame.height - local.y()};
     drag_ = pip::Drag{ShellCoordinates::pointFromQt(global), frame, pip::edges(up, frame.size()), 0};
+    holderAtPress_ = keyboardHolder ? keyboardHolder() : std::nullopt;
 }
 
 void StagePictureInPicture::dragged(QPointF global) {
@@ -121,13 +145,14 @@ void StagePictureInPicture::released() {
     }
     const bool click = drag_->travelled < pip::dragThreshold;
     drag_.reset();
+    const auto holder = std::exchange(holderAtPress_, std::nullopt);
     if (click) {
         if (onClick) {
             onClick();
         }
-    } else if (deactivate) {
-        // A drag is not a click: the program a person used before gets the keyboard back.
-        deactivate();
+    } else if (holder && giveKeyboardBack) {
+        // A drag is not a click: the window that had the keyboard gets it back, and no other.
+        giveKeyboardBack(*holder);
     }
 }
 

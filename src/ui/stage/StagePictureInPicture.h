@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -15,15 +16,20 @@ namespace ov::ui {
 
 class StageRootView;
 
-/// The small floating form of a stage window: frameless, above other windows, moved by dragging,
+/// The small floating form of a stage window: frameless, above other windows and on every desktop
+/// (workspace), moved by dragging,
 /// resized from its edges at the aspect of the screen area the stage was laid out for, and back to
 /// full screen by a click (a press and release that travel less than 4 points). The tile container
 /// keeps the size of that screen area and the root view shows it zoomed into the small window with
 /// rounded corners. The small window never takes the keyboard: a person's program keeps it when
-/// the window appears, and gets it back after a drag. Geometry is decided in the stage's own
-/// coordinates. Main thread only.
+/// the window appears, and after a drag the window that held it at the press gets it back, if it
+/// is still shown. Geometry is decided in the stage's own coordinates. Main thread only.
 class StagePictureInPicture final : public QObject {
 public:
+    /// How long after it appears the small window asks the window manager once more to keep it on
+    /// every desktop.
+    static constexpr int allDesktopsRequestDelayMilliseconds = 250;
+
     StagePictureInPicture(QWidget& window, StageRootView& root);
 
     bool isActive() const noexcept { return isActive_; }
@@ -33,9 +39,14 @@ public:
     std::function<void()> onClick;
     std::function<presentation::ShellRect(const presentation::ShellRect& visible, presentation::ShellSize aspect)> startFrame;
     std::function<void(const presentation::ShellRect&)> onPlaced;
-    /// Gives the keyboard back to the program a person used before (after a drag, and when the
-    /// small window appears while the stage held it).
+    /// Gives the keyboard to the program a person used before, when the small window appears while
+    /// the stage held it.
     std::function<void()> deactivate;
+    /// The window that holds the keyboard now when it is another program's; read at each press.
+    std::function<std::optional<std::uint32_t>()> keyboardHolder;
+    /// Hands the keyboard back to the window that held it at the press, after a drag (only while
+    /// that window is still shown: one a person minimised stays minimised).
+    std::function<void(std::uint32_t)> giveKeyboardBack;
 
     void enter(QScreen& screen);
     void stop();
@@ -61,6 +72,8 @@ private:
     bool isPinned_ = false;
     presentation::ShellRect area_;
     std::optional<presentation::PictureInPictureGeometry::Drag> drag_;
+    /// Who held the keyboard when the drag began.
+    std::optional<std::uint32_t> holderAtPress_;
     QMetaObject::Connection screenWatch_;
     QMetaObject::Connection screenAdded_;
     QMetaObject::Connection screenRemoved_;

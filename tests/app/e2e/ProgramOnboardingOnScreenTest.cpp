@@ -3,6 +3,7 @@
 // welcome, control and files and the cable step to the waiting page (screenshots of each are kept);
 // a computer browsing the network does not find the display before the cable step and does after;
 // the first computer's picture then ends the first run, which the log says, and fills the stage.
+// A picture that comes while the cable page still waits for a cable moves the first run on by itself.
 // Escape and Ctrl+W close the onboarding window, with a window manager and without one.
 //
 // Over the stage's software-drawn picture window, a capture of the whole virtual screen shows the
@@ -129,6 +130,34 @@ TEST_F(ProgramOnboardingOnScreen, TheKeyboardWalksTheFirstRunAndTheFirstPictureE
     ASSERT_TRUE(program->waitForLog("firstRun onboarding finished")) << "the first picture did not end the first run";
     std::this_thread::sleep_for(1500ms);
     const auto stage = shoot("program-onboarding-stage-picture");
+    ASSERT_TRUE(stage);
+    EXPECT_FALSE(colourNear(stage->rgb(640, 360), {0, 0, 0}, 10)) << "the stage shows the computer's picture";
+    ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not end";
+}
+
+TEST_F(ProgramOnboardingOnScreen, AComputersPictureBehindTheCablePageMovesTheFirstRunOn) {
+    // The person stops at the cable page, with no cable; a computer finds the display over the
+    // network and fills the screen with its picture: the wizard goes on by the network by itself.
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    ASSERT_TRUE(awaitOnboarding(screen.display(), true, 10s)) << "no onboarding window on the screen";
+    std::this_thread::sleep_for(1500ms); // the window comes forward and takes the keyboard
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(e2e::pressKeyWithXTest(screen.display(), e2e::returnKeysym)) << "no XTest keyboard";
+        std::this_thread::sleep_for(1200ms);
+    }
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the cable page did not advertise the display";
+    ASSERT_TRUE(shoot("program-onboarding-cable-before-picture"));
+    EXPECT_GT(shootWindow(screen.display(), "cable-before-picture"), 780u * 560u * 3u) << "no onboarding window";
+
+    startComputer({"--greet", "--raw", "600", "--size", "320x240", "--rate", "30"}, "onboarding-cable-computer.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    EXPECT_TRUE(program->waitForLog("came over the network on the cable step", 10s))
+        << "the cable page did not go on when the picture came";
+    EXPECT_TRUE(program->waitForLog("firstRun onboarding finished", 10s)) << "the first run did not end";
+    EXPECT_TRUE(awaitOnboarding(screen.display(), false, 10s)) << "the wizard still stands over the picture";
+    std::this_thread::sleep_for(1000ms);
+    const auto stage = shoot("program-onboarding-cable-page-moved-on");
     ASSERT_TRUE(stage);
     EXPECT_FALSE(colourNear(stage->rgb(640, 360), {0, 0, 0}, 10)) << "the stage shows the computer's picture";
     ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not end";

@@ -271,6 +271,42 @@ TEST_F(OnboardingCoordinatorTest, EnteringTheWaitingStepWithAPictureAlreadyShown
     EXPECT_TRUE(applicationState->state.value().hasCompletedOnboarding(Role::display));
 }
 
+TEST_F(OnboardingCoordinatorTest, AComputersPictureOnTheCablePageWithoutACableGoesOnByTheNetwork) {
+    // A computer found the display over the network while the cable page waited for a cable.
+    for (const bool cableLinked : {false, true}) {
+        SCOPED_TRACE(cableLinked ? "a linked cable" : "no cable");
+        applicationStore = std::make_shared<testing::FakeSettingsStore>();
+        recorder.events.clear();
+        waiting->progress.publish(OnboardingWaitingProgress{});
+        links->publish(cableFacts(cableLinked ? CableState::linked({}) : CableState::none()));
+        auto& onboarding = launch();
+        press(onboarding.goToNextStep());
+        press(onboarding.goToNextStep());
+        ASSERT_EQ(shown(), S::cable);
+        waiting->progress.publish(showingPicture());
+        step.runReady();
+        const auto chosen =
+            std::count_if(recorder.events.begin(), recorder.events.end(), [](const AnalyticsEvent& event) {
+                const auto* link = std::get_if<AnalyticsEvent::LinkChosen>(&event.value);
+                return link != nullptr && link->choice == ConnectionChoice::network;
+            });
+        if (cableLinked) {
+            // Continue is the person's own to press.
+            EXPECT_EQ(shown(), S::cable);
+            EXPECT_TRUE(coordinator->isActive());
+            EXPECT_EQ(chosen, 0);
+            continue;
+        }
+        EXPECT_EQ(coordinator->machine().connection, ConnectionChoice::network);
+        EXPECT_EQ(coordinator->dueFlow.value(), std::nullopt)
+            << "the waiting step saw the picture and ended the first run";
+        EXPECT_FALSE(coordinator->isActive());
+        EXPECT_TRUE(applicationState->state.value().hasCompletedOnboarding(Role::display));
+        EXPECT_EQ(chosen, 1) << "recorded as the network's choice";
+        EXPECT_TRUE(log.contains("came over the network on the cable step"));
+    }
+}
+
 TEST_F(OnboardingCoordinatorTest, ControlAndFilesShowsThePermissionAndTheFileSharingSetting) {
     trust = std::make_shared<AccessibilityTrust>(step.executor(), *inputPosting, opener);
     offersFileSharing = true;

@@ -69,6 +69,37 @@ TEST(OnboardingMachine, NetworkInsteadOfCableMovesOnToWaitingAndKeepsTheCableSte
     EXPECT_EQ(machine.useNetworkInstead(), std::nullopt) << "only on the cable step";
 }
 
+TEST(OnboardingMachine, AComputersPictureOnTheCableStepWithoutACableTakesTheNetwork) {
+    // The picture came while no cable was linked: the computer reached the display over the network.
+    struct Case {
+        const char* what;
+        OnboardingFacts old;
+        OnboardingFacts now;
+        std::optional<OnboardingTransition> move;
+    };
+    auto linkedWithPicture = linkedCable();
+    linkedWithPicture.isShowingComputerPicture = true;
+    const Case cases[]{
+        {"the picture comes without a cable", showingPicture(false), showingPicture(true),
+         T::advanced(S::cable, S::waiting)},
+        {"the picture was there already", showingPicture(true), showingPicture(true), std::nullopt},
+        {"the picture goes", showingPicture(true), showingPicture(false), std::nullopt},
+        {"a linked cable leaves Continue to the person", linkedCable(), linkedWithPicture, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto machine = displayOnly(S::cable);
+        ASSERT_EQ(machine.step(), S::cable);
+        EXPECT_EQ(machine.advanceAutomatically(c.old, c.now), c.move);
+        EXPECT_EQ(machine.connection, c.move ? ConnectionChoice::network : ConnectionChoice::cable);
+        if (c.move) {
+            // Entering the waiting step with the picture on the screen then ends the first run, as
+            // the network choice's own press does.
+            EXPECT_EQ(machine.advanceAutomatically(OnboardingFacts::nothingObserved, c.now), T::finished(S::waiting));
+        }
+    }
+}
+
 TEST(OnboardingMachine, RetreatWalksBackAndStopsAtTheFirstStep) {
     auto machine = displayOnly(S::waiting);
     const OnboardingFacts nothing;

@@ -11,16 +11,23 @@
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
 #include "ui/shell/DisplayShell.h"
+#include "ui/stage/StageOverlayView.h"
+#include "ui/stage/StageTileView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+
+#include <xcb/xcb.h>
 
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -142,6 +149,82 @@ struct ScreenStage {
         }
         return shot;
     }
+};
+
+/// Another program on the virtual screen: plain X windows on a connection of their own, which the
+/// window manager manages as any program's.
+class OtherProgram {
+public:
+    explicit OtherProgram(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
+    ~OtherProgram() {
+        if (c_ != nullptr) {
+            xcb_disconnect(c_);
+        }
+    }
+    bool connected() const { return c_ != nullptr && xcb_connection_has_error(c_) == 0; }
+
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    }
+    xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+
+    /// A mapped window at `x`, `y`; above every ordinary window when `above`.
+    xcb_window_t window(int x, int y, bool above = false) {
+        const xcb_window_t w = xcb_generate_id(c_);
+        const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const std::uint32_t values[] = {screen->white_pixel};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<std::int16_t>(x),
+                          static_cast<std::int16_t>(y), 300, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL, values);
+        if (above) {
+            const xcb_atom_t state = atom("_NET_WM_STATE_ABOVE");
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &state);
+        }
+        xcb_map_window(c_, w);
+        xcb_flush(c_);
+        return w;
+    }
+    void request(xcb_window_t w, const char* type, std::uint32_t d0, std::uint32_t d1 = 0) {
+        xcb_client_message_event_t message;
+        std::memset(&message, 0, sizeof message);
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = w;
+        message.type = atom(type);
+        message.data.data32[0] = d0;
+        message.data.data32[1] = d1;
+        xcb_send_event(c_, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(c_);
+    }
+    void minimise(xcb_window_t w) { request(w, "WM_CHANGE_STATE", 3); }
+    void activate(xcb_window_t w) { request(w, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME); }
+
+    std::vector<std::uint32_t> property(xcb_window_t w, const char* name, xcb_atom_t type) {
+        auto* reply = xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, atom(name), type, 0, 1024), nullptr);
+        std::vector<std::uint32_t> values;
+        if (reply != nullptr && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+    std::optional<std::uint32_t> active() {
+        const auto values = property(root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+        return values.empty() ? std::nullopt : std::optional(values.front());
+    }
+    bool isMinimised(xcb_window_t w) {
+        const auto state = property(w, "WM_STATE", atom("WM_STATE"));
+        return !state.empty() && state.front() == 3;
+    }
+
+private:
+    xcb_connection_t* c_;
 };
 
 TEST(StageScreenshot, waitingScreenPictureSideBySideAndTheSmallWindow) {
@@ -294,6 +377,16 @@ TEST(StageScreenshot, theSmallWindowHasRoundedCornersWithAndWithoutAWindowManage
         stage.pause(300);
         const QRect frame = controller.window().geometry();
         EXPECT_EQ(frame.width(), 320) << "a quarter of the screen's width";
+        // On every desktop: the window manager's word, or the window's own without one.
+        OtherProgram reader(screen.display());
+        ASSERT_TRUE(reader.connected());
+        const auto id = static_cast<xcb_window_t>(controller.window().windowHandle()->winId());
+        EXPECT_EQ(reader.property(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<std::uint32_t>{0xFFFFFFFF});
+        if (!withManager) {
+            const auto states = reader.property(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+            EXPECT_NE(std::find(states.begin(), states.end(), reader.atom("_NET_WM_STATE_STICKY")), states.end())
+                << "sticky";
+        }
         EXPECT_EQ(controller.container().size(), frame.size()) << "the full-screen layout, laid out at the small size";
         const auto white = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
         const auto shot = stage.shootOnceDrawn(xwd, screen.display(),
@@ -316,6 +409,140 @@ TEST(StageScreenshot, theSmallWindowHasRoundedCornersWithAndWithoutAWindowManage
             EXPECT_GT(other, 0) << "the desktop shows through the corner at " << corner.x() << ", " << corner.y();
         }
     }
+}
+
+TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGivesTheKeyboardBackToItsHolderAlone) {
+    const std::string xvfb = onPath("Xvfb");
+    const std::string xwd = onPath("xwd");
+    const std::string openbox = onPath("openbox");
+    if (xvfb.empty() || xwd.empty() || openbox.empty()) {
+        GTEST_SKIP()
+            << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the small window is not checked";
+    }
+    VirtualScreen screen;
+    ASSERT_TRUE(screen.start(xvfb, "1280x800x24")) << "Xvfb did not start";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start(openbox, screen.display()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    setenv("DISPLAY", screen.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    int argc = 1;
+    char name[] = "ui_integration_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ScreenStage stage(app);
+    stage.shell->showStage();
+
+    // Three computers side by side whose links were lost, and the first one's statistics.
+    auto studio = stageWindow(1, "Studio", StagePhase::connected());
+    studio.statistics =
+        OverlayReadout::make(30, std::nullopt, std::nullopt, BitRate::megabitsPerSecond(74), CodecKind::raw,
+                             QualityLevel::high, false, false, std::nullopt, std::nullopt, std::nullopt);
+    std::vector<StageWindow> lost{stageWindow(1, "Studio", StagePhase::lost(LossCause::linkLost)),
+                                  stageWindow(2, "Laptop", StagePhase::lost(LossCause::linkLost)),
+                                  stageWindow(3, "Desk", StagePhase::lost(LossCause::linkLost))};
+    stage.publish(lost, StageLayout::sideBySide);
+    for (int n = 1; n <= 3; ++n) {
+        stage.showPicture(n, barsPicture(PixelSize{1600, 900}));
+    }
+    ASSERT_TRUE(stage.runUntil([&] {
+        const auto& controllers = stage.shell->windows().controllers();
+        return controllers.size() == 1 && controllers[0]->tiles().size() == 3 && stage.settled();
+    }));
+
+    // Another program's windows: the one a person types in, one above it that floats on top, and
+    // one the person minimised.
+    OtherProgram other(screen.display());
+    ASSERT_TRUE(other.connected());
+    const xcb_window_t typing = other.window(100, 100);
+    const xcb_window_t floating = other.window(500, 100, true);
+    const xcb_window_t putAway = other.window(300, 300);
+    stage.pause(500);
+    other.minimise(putAway);
+    stage.pause(300);
+    other.activate(typing);
+    ASSERT_TRUE(stage.runUntil([&] { return other.active() == typing && other.isMinimised(putAway); }))
+        << "the other program's windows did not settle";
+
+    for (auto& window : lost) {
+        window.placement = StagePlacement::pictureInPicture;
+    }
+    stage.publish(lost, StageLayout::sideBySide, StagePlacement::pictureInPicture);
+    auto& controller = *stage.shell->windows().controllers()[0];
+    ASSERT_TRUE(
+        stage.runUntil([&] { return controller.pictureInPicture().isActive() && controller.window().isVisible(); }));
+    stage.pause(800);
+    const QRect small = controller.window().geometry();
+    EXPECT_EQ(small.size(), QSize(320, 200)) << "a quarter of the screen's width";
+    const auto id = static_cast<xcb_window_t>(controller.window().windowHandle()->winId());
+    EXPECT_EQ(other.property(id, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<std::uint32_t>{0xFFFFFFFF})
+        << "the small window is on every desktop";
+    // Openbox keeps a sticky window's stickiness in its desktop alone; its state says above.
+    const auto states = other.property(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+    EXPECT_NE(std::find(states.begin(), states.end(), other.atom("_NET_WM_STATE_ABOVE")), states.end()) << "above";
+    EXPECT_TRUE(other.isMinimised(putAway)) << "the small window's appearance brought a minimised window back";
+    EXPECT_EQ(other.active(), typing) << "the program a person typed in keeps the keyboard";
+
+    // The pills' words, each whole or cut with an ellipsis, in all three tiles.
+    const auto pills = stage.shoot(xwd, screen.display(), "stage-small-window-three-pills");
+    ASSERT_TRUE(pills);
+    for (StageTileView* tile : controller.tiles()) {
+        auto* overlay = dynamic_cast<StageOverlayView*>(&tile->overlay());
+        ASSERT_NE(overlay, nullptr);
+        const auto lines = overlay->pillLines();
+        ASSERT_TRUE(lines);
+        for (const QString& line : lines->split(QLatin1Char('\n'))) {
+            for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                EXPECT_TRUE(word == QStringLiteral("Connection") || word == QStringLiteral("lost") ||
+                            word.endsWith(QChar(0x2026)))
+                    << "\"" << word.toStdString() << "\" in \"" << lines->toStdString() << "\"";
+            }
+        }
+    }
+
+    // A drag hands the keyboard back to the window that had it, and to no other.
+    QWidget& catcher = controller.root().catcher();
+    const QPoint inside(small.width() / 2, small.height() / 2);
+    const auto mouse = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(local), QPointF(catcher.mapToGlobal(local)), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&catcher, &event);
+    };
+    mouse(QEvent::MouseButtonPress, inside, Qt::LeftButton);
+    mouse(QEvent::MouseMove, inside - QPoint(300, 200), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, inside - QPoint(300, 200), Qt::NoButton);
+    ASSERT_TRUE(stage.runUntil([&] { return controller.window().geometry().topLeft() != small.topLeft(); }));
+    stage.pause(800);
+    EXPECT_TRUE(other.isMinimised(putAway)) << "the drag brought a minimised window back";
+    EXPECT_EQ(other.active(), typing) << "the drag gave the keyboard to a window that did not have it";
+    (void)floating;
+
+    // One computer's statistics in its small window, drawn to be read there.
+    studio.placement = StagePlacement::pictureInPicture;
+    stage.publish({studio}, StageLayout::separate, StagePlacement::pictureInPicture);
+    ASSERT_TRUE(stage.runUntil([&] {
+        const auto& controllers = stage.shell->windows().controllers();
+        return controllers.size() == 1 && controllers[0]->tiles().size() == 1 &&
+               controllers[0]->pictureInPicture().isActive() && controllers[0]->window().isVisible();
+    }));
+    stage.pause(800);
+    auto& single = *stage.shell->windows().controllers()[0];
+    auto* overlay = dynamic_cast<StageOverlayView*>(&single.tiles()[0]->overlay());
+    ASSERT_NE(overlay, nullptr);
+    const auto panel = overlay->statisticsPanelFrame();
+    ASSERT_TRUE(panel) << "no statistics in the small window";
+    const auto shot = stage.shoot(xwd, screen.display(), "stage-small-window-statistics");
+    ASSERT_TRUE(shot);
+
+    // Back in full screen the stage keeps to the desktop it is on.
+    studio.placement = StagePlacement::fullScreen;
+    stage.publish({studio}, StageLayout::separate, StagePlacement::fullScreen);
+    ASSERT_TRUE(stage.runUntil([&] { return !single.pictureInPicture().isActive() && stage.settled(); }));
+    stage.pause(500);
+    const auto fullId = static_cast<xcb_window_t>(single.window().windowHandle()->winId());
+    EXPECT_EQ(other.property(fullId, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<std::uint32_t>{0})
+        << "the full-screen stage stayed on every desktop";
 }
 
 } // namespace
