@@ -163,21 +163,25 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
         }
         co_return;
     }
+    // What the waits below need is copied first: the opener's own members are not touched once the
+    // coroutine has been suspended.
+    LogSink& log = log_;
+    const auto waitLimit = waitLimit_;
     for (auto command : tried) {
         const auto program = command.front();
         // A settings window stays open: still running after the wait means it opened; an early
         // exit with a failure means this program does not know the pane, and one not installed
         // is not started.
-        const auto outcome = co_await workspaceLauncher::launch(std::move(command), waitLimit_);
+        const auto outcome = co_await workspaceLauncher::launch(std::move(command), waitLimit);
         if (outcome.succeeded()) {
             co_return;
         }
         if (outcome.kind == workspaceLauncher::LaunchOutcome::Kind::refused) {
-            log_.warning(openersLog, refusedLine(program));
+            log.warning(openersLog, refusedLine(program));
             break;
         }
     }
-    log_.warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
+    log.warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
 }
 
 } // namespace ov
