@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <stop_token>
 #include <utility>
@@ -103,10 +104,23 @@ public:
             startThread = !isRunning_;
             isRunning_ = true;
         }
-        if (startThread) {
-            ThreadReaper::program().start("ov-launcher", [this](std::stop_token stop) { run(stop); });
-        } else {
+        if (!startThread) {
             wake();
+            return;
+        }
+        try {
+            ThreadReaper::program().start("ov-launcher", [this](std::stop_token stop) { run(stop); });
+        } catch (const std::exception&) {
+            // No thread to start the program on (the system is out of them): nothing is started.
+            std::deque<Request> stranded;
+            {
+                const std::lock_guard lock(mutex_);
+                stranded.swap(inbox_);
+                isRunning_ = false;
+            }
+            for (auto& each : stranded) {
+                each.answer.push(LaunchOutcome{});
+            }
         }
     }
 
@@ -228,7 +242,8 @@ private:
         long long timeout = -1;
         if (nearest) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(*nearest - Clock::now()).count();
-            timeout = std::max<long long>(left, 0);
+            // At most a minute at a time, so that any wait fits poll's argument.
+            timeout = std::clamp<long long>(left, 0, 60'000);
         }
         // Without a process descriptor (a kernel before 5.3) the child, and without the wake
         // descriptor the inbox, is looked at every 50 ms (poll passes over a negative descriptor).
