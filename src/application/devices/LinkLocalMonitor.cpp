@@ -180,12 +180,16 @@ asio::awaitable<void> LinkLocalMonitor::repairOnStrand(const PrivilegedPrompt& p
         updateStatus([](LinkLocalStatus& status) { status.isRepairing = false; });
         co_return;
     }
-    if (asked && !isStopped_ && asked->lacking == lacking_) {
+    if (isStopped_) {
+        updateStatus([](LinkLocalStatus& status) { status.isRepairing = false; });
+        co_return;
+    }
+    if (asked && asked->lacking == lacking_) {
         answer_ = std::move(*asked);
         judge(false);
         if (!statuses_.latest()->offersRepair()) {
-            log_->info(LogCategory::link, "The link-local repair has nothing to turn on: a network manager keeps "
-                                          "those links now");
+            log_->info(LogCategory::link, "The link-local repair has nothing to turn on: each link that lacks its "
+                                          "address now has IPv6 on or is kept by a network manager");
             updateStatus([](LinkLocalStatus& status) { status.isRepairing = false; });
             co_return;
         }
