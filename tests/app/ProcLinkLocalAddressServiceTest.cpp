@@ -155,10 +155,12 @@ TEST_F(ProcLinkLocalAddressServiceTest, OnlyALinkThatIsUpWithoutItsAddressLacksI
     EXPECT_EQ(judging.servicesWithIPv6Off(names), off);
     EXPECT_TRUE(asked.empty()) << "NetworkManager is asked only of links that lack their address";
     EXPECT_EQ(judging.managedServices(off), std::vector<std::string>{"enp5s0"});
+    asked.clear();
     EXPECT_EQ(judging.interfacesToRepair(), repaired);
     EXPECT_EQ(judging.secureNeighborState(), SecureNeighborState{});
 
     const auto batches = repairBatches(judging);
+    EXPECT_TRUE(asked.empty()) << "the repair asked NetworkManager, whose answer may wait, again";
     ASSERT_EQ(batches.size(), 1u);
     for (const auto& row : rows) {
         const bool named = batches[0].find("net/ipv6/conf/" + std::string(row.name) + "/") != std::string::npos;
@@ -198,15 +200,19 @@ TEST_F(ProcLinkLocalAddressServiceTest, TheRepairTurnsOnOnlyWhatTheLastAnswerNam
 
     // Other links lacking theirs are not the ones the row names.
     ASSERT_EQ(judging.servicesWithIPv6Off({"veth0", "usb0"}), (std::vector<std::string>{"usb0", "veth0"}));
+    EXPECT_TRUE(repairBatches(judging).empty()) << "no link is known to be kept by no network manager yet";
+    EXPECT_TRUE(judging.managedServices({"usb0", "veth0"}).empty());
     auto batches = repairBatches(judging);
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_NE(batches[0].find("net/ipv6/conf/veth0/"), std::string::npos);
     EXPECT_NE(batches[0].find("net/ipv6/conf/usb0/"), std::string::npos);
     EXPECT_EQ(batches[0].find("veth1"), std::string::npos) << batches[0];
 
-    // Between the answer and the repair usb0 got its address and NetworkManager took veth0 over.
+    // Between the answer and the repair usb0 got its address and NetworkManager took veth0 over, as
+    // the question asked again before a repair finds.
     kernel.addresses.push_back({kernel.links[2].index, AF_INET6, address({0xfe, 0x80}), 64});
     managed = {"veth0"};
+    EXPECT_EQ(judging.managedServices({"usb0", "veth0"}), std::vector<std::string>{"veth0"});
     EXPECT_TRUE(judging.interfacesToRepair().empty());
     EXPECT_TRUE(repairBatches(judging).empty());
 
@@ -265,6 +271,7 @@ TEST_F(ProcLinkLocalAddressServiceTest, TheRunnersOutcomeBecomesTheRepairsFailur
             [damaged = row.runner == DisplayAccountChangeFailure::damaged] { return !damaged; });
         auto repairing = service(runner);
         ASSERT_EQ(repairing.servicesWithIPv6Off({"veth0"}), std::vector<std::string>{"veth0"});
+        ASSERT_TRUE(repairing.managedServices({"veth0"}).empty());
         std::optional<LinkLocalRepairFailure> failure;
         asio::co_spawn(io, repairing.repair(prompt), [&failure](std::exception_ptr error) {
             if (!error) {

@@ -120,7 +120,16 @@ bool ProcLinkLocalAddressService::isManaged(const std::string& interface,
 
 std::vector<std::string> ProcLinkLocalAddressService::managedServices(std::vector<std::string> among) {
     const auto networkd = keptByNetworkd(among);
-    std::erase_if(among, [&](const std::string& name) { return !isManaged(name, networkd); });
+    std::vector<std::string> unmanaged;
+    std::erase_if(among, [&](const std::string& name) {
+        const bool managed = isManaged(name, networkd);
+        if (!managed) {
+            unmanaged.push_back(name);
+        }
+        return !managed;
+    });
+    const std::lock_guard lock(mutex_);
+    unmanaged_ = std::move(unmanaged);
     return among;
 }
 
@@ -130,15 +139,25 @@ std::vector<NetworkdService> ProcLinkLocalAddressService::networkdServices(const
 
 std::vector<std::string> ProcLinkLocalAddressService::interfacesToRepair() const {
     std::vector<std::string> reported;
+    std::vector<std::string> unmanaged;
     {
         const std::lock_guard lock(mutex_);
         reported = reported_;
+        unmanaged = unmanaged_;
     }
-    // Read again: the links may have changed since the row was shown, and a link a network manager
-    // took over meanwhile is its own.
+    // Only a link the last answer found no network manager keeping is touched: NetworkManager is
+    // not asked here, as its question may wait (the caller asks it through `managedServices` first).
+    std::erase_if(reported, [&unmanaged](const std::string& name) {
+        return std::find(unmanaged.begin(), unmanaged.end(), name) == unmanaged.end();
+    });
+    // Read again: the links may have changed since the row was shown, and a link networkd took
+    // over meanwhile is its own (both are read from the kernel and from files, at once).
     auto still = lacking(std::move(reported));
     const auto networkd = keptByNetworkd(still);
-    std::erase_if(still, [&](const std::string& name) { return isManaged(name, networkd); });
+    std::erase_if(still, [&networkd](const std::string& name) {
+        return std::any_of(networkd.begin(), networkd.end(),
+                           [&name](const NetworkdService& kept) { return kept.service == name; });
+    });
     return still;
 }
 

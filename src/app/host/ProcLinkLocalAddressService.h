@@ -28,8 +28,10 @@ namespace ov::app {
 /// Promises: an interface name enters a path or the batch only when it is a plausible kernel name
 /// (1 to 15 characters of letters, digits and "-_.:@", not "." or ".."); others are skipped. An
 /// interface that disappears between the reading and the batch makes its lines fail quietly; the
-/// batch still turns the others on. Safe to call from any thread; the NetworkManager question may
-/// wait up to 2 s per bus call.
+/// batch still turns the others on. Safe to call from any thread; `managedServices` asks
+/// NetworkManager, which may wait up to 2 s per bus call, so it is asked only where waits hold up
+/// nothing (the monitor's question runner). `repair` asks no system service: it takes the links the
+/// last `managedServices` found no network manager keeping, so its caller asks that question first.
 class ProcLinkLocalAddressService final : public LinkLocalAddressService {
 public:
     /// The kernel's links and their addresses, as rtnetlink dumps them.
@@ -53,7 +55,8 @@ public:
     /// The interfaces among those named that lack their link-local address with IPv6 or address
     /// generation off, sorted; they are what the next repair may turn on.
     std::vector<std::string> servicesWithIPv6Off(std::vector<std::string> among) override;
-    /// The interfaces among those named that NetworkManager or systemd-networkd manages, in their order.
+    /// The interfaces among those named that NetworkManager or systemd-networkd manages, in their
+    /// order; the others are what the next repair may turn on.
     std::vector<std::string> managedServices(std::vector<std::string> among) override;
     /// The interfaces among those named that systemd-networkd manages, with their configuration files.
     std::vector<NetworkdService> networkdServices(const std::vector<std::string>& among) override;
@@ -61,8 +64,9 @@ public:
     /// runner refused this copy, `failed` otherwise. Nothing to repair returns at once.
     asio::awaitable<void> repair(const PrivilegedPrompt& prompt) override;
 
-    /// What a repair would turn on now: the interfaces the last `servicesWithIPv6Off` named that
-    /// still lack their address and that no network manager manages, sorted.
+    /// What a repair would turn on now: the interfaces the last `servicesWithIPv6Off` named that the
+    /// last `managedServices` found unmanaged, that still lack their address and that networkd does
+    /// not keep now, sorted.
     std::vector<std::string> interfacesToRepair() const;
     /// The batch that turns IPv6 and address generation back on for these interfaces.
     static std::string repairBatch(const std::vector<std::string>& interfaces);
@@ -88,6 +92,8 @@ private:
     NetworkdQuery networkd_;
     mutable std::mutex mutex_;
     std::vector<std::string> reported_;
+    /// What the last `managedServices` found no network manager keeping.
+    std::vector<std::string> unmanaged_;
 };
 
 } // namespace ov::app

@@ -1,5 +1,6 @@
 #include "application/devices/LinkLocalMonitor.h"
 
+#include "core/concurrency/AsyncQueue.h"
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/ContextThreads.h"
 #include "core/logging/LogSink.h"
@@ -28,6 +29,19 @@ std::string joinedLinkNames(const std::vector<std::string>& parts, const std::st
 }
 
 } // namespace
+
+LinkLocalMonitor::Answer LinkLocalMonitor::question(LinkLocalAddressService& addresses, std::vector<std::string> among) {
+    Answer answer{among, addresses.secureNeighborState(), LinkLocalCause::unknown()};
+    auto services = addresses.servicesWithIPv6Off(std::move(among));
+    if (services.empty()) {
+        answer.cause = answer.state.cause();
+    } else {
+        auto managed = addresses.managedServices(services);
+        auto networkd = managed.empty() ? std::vector<NetworkdService>{} : addresses.networkdServices(managed);
+        answer.cause = LinkLocalCause::ipv6Off(std::move(services), std::move(managed), std::move(networkd));
+    }
+    return answer;
+}
 
 LinkLocalMonitor::QuestionRunner LinkLocalMonitor::threadPerQuestion(const asio::any_io_executor& executor) {
     return [executor](std::function<void()> question) {
@@ -151,6 +165,35 @@ asio::awaitable<void> LinkLocalMonitor::repairOnStrand(const PrivilegedPrompt& p
     });
     log_->info(LogCategory::link, "Repairing the IPv6 link-local addresses: IPv6 and its address generation are "
                                   "turned back on");
+    // Which of the links a network manager keeps now is asked afresh, and that question may wait on
+    // a system service: it goes through the question runner, and the repair waits for its answer
+    // off the strand. The queue carries the answer and is what the question holds: once the repair
+    // has gone (its task cancelled) the late answer falls on nothing.
+    AsyncQueue<Answer> fresh(StreamBuffering::bufferingNewest(1));
+    questions_([answer = fresh.feeder(), addresses = addresses_, among = lacking_]() mutable {
+        answer.push(question(*addresses, std::move(among)));
+    });
+    std::optional<Answer> asked;
+    try {
+        asked = co_await fresh.next(asio::use_awaitable);
+    } catch (const std::system_error&) {
+        updateStatus([](LinkLocalStatus& status) { status.isRepairing = false; });
+        co_return;
+    }
+    if (isStopped_) {
+        updateStatus([](LinkLocalStatus& status) { status.isRepairing = false; });
+        co_return;
+    }
+    if (asked && asked->lacking == lacking_) {
+        answer_ = std::move(*asked);
+        judge(false);
+        if (!statuses_.latest()->offersRepair()) {
+            log_->info(LogCategory::link, "The link-local repair has nothing to turn on: each link that lacks its "
+                                          "address now has IPv6 on or is kept by a network manager");
+            updateStatus([](LinkLocalStatus& status) { status.isRepairing = false; });
+            co_return;
+        }
+    }
     std::optional<LinkLocalRepairFailure> failure;
     try {
         co_await addresses_->repair(prompt);
@@ -217,15 +260,7 @@ void LinkLocalMonitor::ask() {
     }
     isAsking_ = true;
     questions_([weak = weak_from_this(), strand = strand(), addresses = addresses_, among = lacking_]() mutable {
-        Answer answer{among, addresses->secureNeighborState(), LinkLocalCause::unknown()};
-        auto services = addresses->servicesWithIPv6Off(std::move(among));
-        if (services.empty()) {
-            answer.cause = answer.state.cause();
-        } else {
-            auto managed = addresses->managedServices(services);
-            auto networkd = managed.empty() ? std::vector<NetworkdService>{} : addresses->networkdServices(managed);
-            answer.cause = LinkLocalCause::ipv6Off(std::move(services), std::move(managed), std::move(networkd));
-        }
+        auto answer = question(*addresses, std::move(among));
         asio::post(strand, [weak = std::move(weak), answer = std::move(answer)]() mutable {
             if (auto monitor = weak.lock()) {
                 monitor->answered(std::move(answer));

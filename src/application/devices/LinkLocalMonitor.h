@@ -89,8 +89,9 @@ public:
     /// application's activation; once per monitor.
     void start();
     void stop();
-    /// Runs the privileged repair when the status offers one and none runs: the address service's
-    /// batch behind the administrator prompt, then 20 s to settle and a fresh look at the links. The
+    /// Runs the privileged repair when the status offers one and none runs: a fresh question through
+    /// the question runner (which links a network manager keeps now), the address service's batch
+    /// behind the administrator prompt, then 20 s to settle and a fresh look at the links. The
     /// outcome is told through the status, the log and analytics; nothing is thrown. It runs in the
     /// caller's task: cancelling that task during the settling wait ends it quietly.
     asio::awaitable<void> repair(const PrivilegedPrompt& prompt);
@@ -109,6 +110,10 @@ private:
         SecureNeighborState state;
         LinkLocalCause cause;
     };
+
+    /// The address service's answer for these interfaces; may wait on a system service, so it runs
+    /// only through the question runner.
+    static Answer question(LinkLocalAddressService& addresses, std::vector<std::string> among);
 
     // On the strand; none of them suspends.
     void follow();

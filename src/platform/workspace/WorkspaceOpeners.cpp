@@ -65,6 +65,11 @@ bool desktopListNames(std::string_view list, std::string_view desktop) {
     return false;
 }
 
+std::string refusedLine(const std::string& program) {
+    return program + " was not started: " + std::to_string(workspaceLauncher::maximumWatched) +
+           " programs started before still run";
+}
+
 std::string loweredScheme(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -73,13 +78,21 @@ std::string loweredScheme(std::string_view text) {
 
 /// "xdg-open" with one argument; its exit codes are its own (1: a bad argument, 2: no such file, 3:
 /// no program for it, 4: the program failed).
-bool openWithXdg(const std::string& argument, std::chrono::milliseconds waitLimit, LogSink& log) {
-    const auto outcome = workspaceLauncher::launch({"xdg-open", argument}, waitLimit);
-    if (outcome.kind == workspaceLauncher::LaunchOutcome::Kind::notStarted) {
+asio::awaitable<bool> openWithXdg(std::string argument, std::chrono::milliseconds waitLimit, LogSink& log) {
+    std::vector<std::string> arguments{"xdg-open", std::move(argument)};
+    const auto outcome = co_await workspaceLauncher::launch(std::move(arguments), waitLimit);
+    switch (outcome.kind) {
+    case workspaceLauncher::LaunchOutcome::Kind::notStarted:
         log.warning(openersLog, "xdg-open could not be started: is xdg-utils installed?");
-        return false;
+        break;
+    case workspaceLauncher::LaunchOutcome::Kind::refused:
+        log.warning(openersLog, refusedLine("xdg-open"));
+        break;
+    case workspaceLauncher::LaunchOutcome::Kind::exited:
+    case workspaceLauncher::LaunchOutcome::Kind::stillRunning:
+        break;
     }
-    return outcome.succeeded();
+    co_return outcome.succeeded();
 }
 
 } // namespace
@@ -103,7 +116,7 @@ asio::awaitable<bool> XdgURLOpener::open(std::string url) {
     if (!isWebAddress(url)) {
         co_return false;
     }
-    co_return openWithXdg(url, waitLimit_, log_);
+    co_return co_await openWithXdg(std::move(url), waitLimit_, log_);
 }
 
 asio::awaitable<bool> XdgFolderOpener::open(std::filesystem::path folder) {
@@ -111,7 +124,7 @@ asio::awaitable<bool> XdgFolderOpener::open(std::filesystem::path folder) {
     if (!folder.is_absolute() || !std::filesystem::is_directory(folder, error)) {
         co_return false;
     }
-    co_return openWithXdg(folder.string(), waitLimit_, log_);
+    co_return co_await openWithXdg(folder.string(), waitLimit_, log_);
 }
 
 std::vector<DesktopSettingsOpener::Command> DesktopSettingsOpener::commands(SystemSettingsPane pane,
@@ -150,17 +163,25 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
         }
         co_return;
     }
-    for (const auto& command : tried) {
-        if (!workspaceLauncher::findOnPath(command.front())) {
-            continue;
-        }
+    // What the waits below need is copied first: the opener's own members are not touched once the
+    // coroutine has been suspended.
+    LogSink& log = log_;
+    const auto waitLimit = waitLimit_;
+    for (auto command : tried) {
+        const auto program = command.front();
         // A settings window stays open: still running after the wait means it opened; an early
-        // exit with a failure means this program does not know the pane.
-        if (workspaceLauncher::launch(command, waitLimit_).succeeded()) {
+        // exit with a failure means this program does not know the pane, and one not installed
+        // is not started.
+        const auto outcome = co_await workspaceLauncher::launch(std::move(command), waitLimit);
+        if (outcome.succeeded()) {
             co_return;
         }
+        if (outcome.kind == workspaceLauncher::LaunchOutcome::Kind::refused) {
+            log.warning(openersLog, refusedLine(program));
+            break;
+        }
     }
-    log_.warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
+    log.warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
 }
 
 } // namespace ov

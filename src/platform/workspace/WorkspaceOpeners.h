@@ -16,6 +16,11 @@ namespace ov {
 /// any other address, and one holding a space or a control character, is refused without starting
 /// anything. True when `xdg-open` said it opened the address (or still runs the browser after a
 /// few seconds). A missing `xdg-open` is said in the log.
+///
+/// The helper is started and waited for on the launcher's thread (`workspaceLauncher::launch`):
+/// the awaiting coroutine is suspended meanwhile and holds no thread of its executor, so a
+/// browser that keeps `xdg-open` in the foreground holds up nothing else. The same holds for the
+/// folder and settings openers below.
 class XdgURLOpener final : public URLOpener {
 public:
     /// `log` outlives the opener.

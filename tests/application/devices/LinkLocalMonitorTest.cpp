@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov::link_local_monitor_test {
@@ -247,6 +248,71 @@ TEST_F(LinkLocalMonitorTest, OnlyIPv6SwitchedOffIsRepairedAndTheRepairIsJudged) 
     monitor->stop();
     step.runReady();
     EXPECT_EQ(clock->sleeperCount(), 0u);
+}
+
+TEST_F(LinkLocalMonitorTest, TheRepairAsksAfreshThroughTheQuestionRunnerAndWaitsForItOffTheStrand) {
+    addresses->setServicesWithIPv6Off({"usb0"});
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
+    clock->advance(TimeSpan::seconds(20));
+    ASSERT_TRUE(monitor->status().offersRepair());
+    const auto answerHeld = [this] {
+        for (auto& question : std::exchange(held, {})) {
+            question();
+        }
+        step.runReady();
+    };
+    const auto repairing = [this] {
+        return spawnTask(step.executor(), [this]() -> asio::awaitable<void> {
+            const PrivilegedPrompt prompt{"repair"}; // named: a temporary in a co_await would be destroyed twice
+            co_await monitor->repair(prompt);
+        });
+    };
+
+    // The question is held (a network manager that takes its time): nothing is run yet, and the
+    // strand goes on with its other work meanwhile.
+    holdsQuestions = true;
+    auto repair = repairing();
+    step.runReady();
+    ASSERT_EQ(held.size(), 1u) << "the repair asked through the question runner";
+    EXPECT_EQ(addresses->repairs(), 0);
+    EXPECT_TRUE(monitor->status().isRepairing);
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false),
+                       linkInterface("eth1", LinkKind::ethernet, true, true)}));
+    EXPECT_FALSE(repair.isFinished());
+
+    // Meanwhile a network manager took the link over: the answer says so, and nothing is run.
+    addresses->setManagedServices({"usb0"});
+    answerHeld();
+    EXPECT_TRUE(repair.isFinished());
+    EXPECT_EQ(addresses->repairs(), 0);
+    EXPECT_FALSE(monitor->status().isRepairing);
+    EXPECT_FALSE(monitor->status().offersRepair());
+    EXPECT_TRUE(log->contains("The link-local repair has nothing to turn on"));
+
+    // A repair given up while its question is out leaves the late answer nowhere to land.
+    addresses->setManagedServices({});
+    holdsQuestions = false;
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
+    ASSERT_TRUE(monitor->status().offersRepair());
+    holdsQuestions = true;
+    repair = repairing();
+    step.runReady();
+    ASSERT_EQ(held.size(), 1u);
+    repair.cancel();
+    step.runReady();
+    EXPECT_TRUE(repair.isFinished());
+    EXPECT_FALSE(monitor->status().isRepairing);
+    answerHeld();
+    EXPECT_EQ(addresses->repairs(), 0);
+
+    // Answered in time, the repair runs its batch.
+    holdsQuestions = false;
+    repair = repairing();
+    step.runReady();
+    EXPECT_EQ(addresses->repairs(), 1);
+    clock->advance(LinkLocalMonitor::repairSettling);
+    step.runReady();
+    EXPECT_TRUE(repair.isFinished());
 }
 
 TEST_F(LinkLocalMonitorTest, ServicesANetworkManagerKeepsAreNamedButNeverRepaired) {

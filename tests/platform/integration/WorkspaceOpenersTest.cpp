@@ -7,14 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_future.hpp>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace ov::workspace_openers_test {
 namespace {
@@ -158,6 +166,118 @@ TEST_F(WorkspaceOpenersTest, SettingsPanesOpenInTheDesktopsSettingsProgram) {
                                         "The desktop's settings have no pane for fileVault on this machine; nothing opens",
                                         "The desktop's settings could not be opened at loginItems"}));
     EXPECT_EQ(recorded(record).size(), 2u);
+}
+
+/// The ids the programs started by `writeStayer` wrote, one file each.
+std::vector<pid_t> stayers(const std::filesystem::path& folder) {
+    std::vector<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        pids.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+    }
+    return pids;
+}
+
+/// A program that stays in the foreground for 10 s, as xdg-open does with a browser that does not
+/// detach on a generic desktop; each writes its id into `pids`.
+void writeStayer(const std::filesystem::path& path, const std::filesystem::path& pids) {
+    std::ofstream(path) << "#!/bin/sh\n: > '" << pids.string() << "/'$$\nexec /bin/sleep 10\n";
+    ::chmod(path.c_str(), 0755);
+}
+
+TEST_F(WorkspaceOpenersTest, OpensWhoseHelperStaysInTheForegroundHoldNoThreadOfThePool) {
+    const auto pids = folder.path() / "pids";
+    std::filesystem::create_directories(pids);
+    writeStayer(bin / "xdg-open", pids);
+    writeStayer(bin / "gnome-control-center", pids);
+    ScopedVariable path{"PATH", bin.string() + ":/usr/bin:/bin"};
+    XdgURLOpener web(*log);
+    XdgFolderOpener folders(*log);
+    DesktopSettingsOpener settings(*log);
+
+    // The I/O pool, four threads as the program's; each open runs on a strand of it, as the About
+    // page's, the Advanced tab's and the settings facades' do.
+    asio::io_context pool;
+    auto work = asio::make_work_guard(pool);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&pool] { pool.run(); });
+    }
+    std::atomic<int> answered = 0;
+    std::atomic<int> opened = 0;
+    std::atomic<int> answeredOnItsStrand = 0;
+    const auto opening = [&](std::function<asio::awaitable<bool>()> open) {
+        auto strand = asio::make_strand(pool);
+        asio::co_spawn(
+            strand,
+            [&, strand, open = std::move(open)]() -> asio::awaitable<void> {
+                const bool shown = co_await open();
+                opened += shown ? 1 : 0;
+                answeredOnItsStrand += strand.running_in_this_thread() ? 1 : 0;
+                ++answered;
+            },
+            asio::detached);
+    };
+    // Each argument is named first: GCC 12 destroys a temporary argument of a coroutine inside
+    // co_await twice.
+    for (const std::string address : {"https://orvane.example/", "https://orvane.example/help"}) {
+        opening([&web, address]() -> asio::awaitable<bool> {
+            auto url = address;
+            co_return co_await web.open(std::move(url));
+        });
+    }
+    opening([&]() -> asio::awaitable<bool> {
+        auto shown = folder.path();
+        co_return co_await folders.open(std::move(shown));
+    });
+    opening([&]() -> asio::awaitable<bool> {
+        co_await settings.open(SystemSettingsPane::displays);
+        co_return true;
+    });
+    const auto allStarted = [&] {
+        for (int round = 0; round < 1000; ++round) {
+            if (stayers(pids).size() == 4) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    EXPECT_TRUE(allStarted()) << "the four helpers were started";
+
+    // Work that the pool serves meanwhile, as a computer's picture and sound are: every piece of it
+    // runs while the four helpers still stay, and so before any open is answered.
+    std::atomic<int> served = 0;
+    std::atomic<int> servedWhileOpening = 0;
+    for (int piece = 0; piece < 16; ++piece) {
+        asio::post(pool, [&] {
+            servedWhileOpening += answered.load() == 0 ? 1 : 0;
+            ++served;
+        });
+    }
+    for (int round = 0; round < 2000 && served.load() < 16; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(served.load(), 16);
+    EXPECT_EQ(servedWhileOpening.load(), 16) << "the pool was held by the helpers";
+
+    // The helpers still run at their wait's end: each open says it opened, on its own strand.
+    for (int round = 0; round < 2000 && answered.load() < 4; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(answered.load(), 4);
+    EXPECT_EQ(opened.load(), 4);
+    EXPECT_EQ(answeredOnItsStrand.load(), 4);
+    EXPECT_TRUE(log->messages(LogCategory::app).empty());
+
+    work.reset();
+    pool.stop();
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    // The helpers end; the launcher reaps them.
+    for (const auto pid : stayers(pids)) {
+        ::kill(pid, SIGKILL);
+    }
 }
 
 TEST(DesktopSettingsOpenerTest, TheRunningDesktopsProgramComesFirst) {
