@@ -53,9 +53,9 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     services.systemInformation = inputs.stage.analyticsSystem;
     services.loginItems = loginItem(environment, log);
     services.analytics = &inputs.stage.analytics->front();
-    // The log folder opens through xdg-open, which is waited for a few seconds: on the I/O
-    // runtime, not on the settings' strand. Whether it showed goes back to the Advanced tab,
-    // which says where the files are when no file manager showed them.
+    // The log folder opens through xdg-open, which the launcher's own thread waits for; the pool
+    // only carries the answer. Whether it showed goes back to the Advanced tab, which says where
+    // the files are when no file manager showed them.
     services.revealLogFiles = [log, opener = inputs.stage.folderOpener,
                                pool = inputs.pool]() -> asio::awaitable<LogFilesReveal> {
         auto revealing = log->revealLogFiles(*opener);
