@@ -1,0 +1,181 @@
+// The desktop's services that answer after their limit, as a desktop portal that is still starting
+// does, on a bus of the test's own: a late grant holds the activity it was asked for until that
+// ends, and one that nothing wants any more is given back as it comes.
+
+#include "platform/power/DesktopScreenSaverInhibitor.h"
+#include "platform/power/DesktopSleepInhibitor.h"
+#include "platform/power/LogindPowerService.h"
+
+#include "core/logging/testing/RecordingLogSink.h"
+#include "platform/integration/FakeDesktopServices.h"
+#include "platform/integration/FakeLogind.h"
+#include "platform/integration/FakeScreenSaver.h"
+#include "platform/integration/PrivateBus.h"
+#include "platform/power/LatePortal.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace ov::late_desktop_answers_test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LatePortal;
+
+/// Waits (a generous real-time safety net, never a measure) until `holds` is true.
+bool soon(const std::function<bool()>& holds, std::chrono::seconds within = 15s) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (!holds() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return holds();
+}
+
+template <class T>
+T finish(asio::awaitable<T> call) {
+    asio::io_context io;
+    std::optional<T> result;
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> { result = co_await std::move(call); }, asio::detached);
+    io.run();
+    return std::move(*result);
+}
+void finish(asio::awaitable<void> call) {
+    asio::io_context io;
+    asio::co_spawn(io, std::move(call), asio::detached);
+    io.run();
+}
+
+bool holdsIdle(const std::vector<testing::LateGrant>& held) {
+    return std::any_of(held.begin(), held.end(),
+                       [](const auto& grant) { return (grant.flags & desktopInhibitIdle) != 0; });
+}
+
+class LateDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        daemon = testing::findDbusDaemon();
+        if (!daemon) {
+            GTEST_SKIP() << "dbus-daemon is not installed (package dbus): the desktop's services are not tried";
+        }
+        bus = std::make_unique<testing::PrivateBus>(*daemon);
+        ASSERT_FALSE(bus->address().empty()) << "the private message bus did not start";
+    }
+    std::shared_ptr<LogindPowerService> power() {
+        LogindOptions options;
+        options.busAddress = bus->address();
+        options.sessionBusAddress = bus->address();
+        options.watchesScreens = false;
+        return LogindPowerService::make(*log, options);
+    }
+
+    std::optional<std::filesystem::path> daemon;
+    std::unique_ptr<testing::PrivateBus> bus;
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+};
+
+TEST_F(LateDesktop, APortalsGrantHoldsItsActivityWhenItComesAndGoesWithItWhenItHasEnded) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds delay;
+        /// The activities end once their grants came, else while the session's call is out.
+        bool endsAfterTheGrants;
+    };
+    const Case cases[] = {
+        {"a portal that answers at once", 0ms, true},
+        {"a portal 3 s late, the activities ended after its grants", 3000ms, true},
+        {"a portal 3 s late, the activities ended before its grants", 3000ms, false},
+    };
+    for (const auto& [name, delay, endsAfterTheGrants] : cases) {
+        SCOPED_TRACE(name);
+        bus = std::make_unique<testing::PrivateBus>(*daemon);
+        ASSERT_FALSE(bus->address().empty());
+        testing::FakeLogind logind(bus->address(), true, false);
+        ASSERT_TRUE(logind.isReady());
+        LatePortal portal(bus->address(), delay);
+        ASSERT_TRUE(portal.isReady());
+        const auto service = power();
+        // The display waits, then a computer's picture shows: the waiting's hold and the picture's.
+        const auto waiting = finish(service->beginActivity(PowerActivityKind::waiting));
+        const auto session = finish(service->beginActivity(PowerActivityKind::session));
+        ASSERT_TRUE(soon([&] { return portal.asked() == 2; })) << "both activities ask the portal";
+        if (endsAfterTheGrants) {
+            ASSERT_TRUE(soon([&] { return portal.granted() == 2; }));
+            service->finishCalls();
+            const auto held = portal.held();
+            ASSERT_EQ(held.size(), 2U) << "each grant holds its activity, however late it came";
+            EXPECT_EQ(held[0].flags, desktopInhibitSuspend) << "the waiting's grant comes first";
+            EXPECT_EQ(held[1].flags, desktopInhibitSuspend | desktopInhibitIdle);
+        }
+        // The picture ends and the computer leaves; so does the wait, once the computer came.
+        finish(service->endActivity(session));
+        finish(service->endActivity(waiting));
+        service->finishCalls();
+        // A late grant still on its way is closed as soon as it comes.
+        ASSERT_TRUE(soon([&] { return portal.granted() == 2; }));
+        EXPECT_TRUE(soon([&] { return !holdsIdle(portal.held()); })) << "the picture's hold keeps the screen awake";
+        EXPECT_TRUE(soon([&] { return portal.held().empty(); })) << "the waiting's hold stays";
+        EXPECT_EQ(portal.closed().size(), 2U) << "each grant is closed once";
+    }
+}
+
+TEST_F(LateDesktop, APortalsGrantThatCameAfterGnomeHeldTheActivityIsClosedAsItComes) {
+    LatePortal portal(bus->address(), 3000ms);
+    ASSERT_TRUE(portal.isReady());
+    testing::FakeGnomeSessionManager gnome(bus->address());
+    ASSERT_TRUE(gnome.isReady());
+    DesktopSleepInhibitor inhibitor("Orvane", bus->address());
+    const auto answer = inhibitor.inhibit(desktopInhibitSuspend | desktopInhibitIdle, "Orvane session");
+    ASSERT_TRUE(answer.hold) << answer.failure;
+    EXPECT_FALSE(answer.awaited);
+    EXPECT_EQ(answer.heldBy, DesktopInhibitService::gnomeSessionManager);
+    EXPECT_EQ(answer.unanswered, std::vector<DesktopInhibitService>{DesktopInhibitService::portal});
+    ASSERT_TRUE(soon([&] { return portal.granted() == 1; }));
+    EXPECT_TRUE(soon([&] { return portal.closed().size() == 1; })) << "the portal's grant is not wanted";
+    EXPECT_TRUE(portal.held().empty());
+    EXPECT_EQ(gnome.held().size(), 1U) << "GNOME holds the activity";
+    inhibitor.release(*answer.hold);
+    EXPECT_TRUE(gnome.held().empty());
+    EXPECT_EQ(inhibitor.heldCount(), 0U);
+}
+
+TEST_F(LateDesktop, AScreenSaversLateCookieIsKeptForItsSessionOrGivenBackWhereTheSessionHasEnded) {
+    for (const bool endsFirst : {false, true}) {
+        SCOPED_TRACE(endsFirst ? "the session ended before the cookie came" : "the cookie came during the session");
+        bus = std::make_unique<testing::PrivateBus>(*daemon);
+        ASSERT_FALSE(bus->address().empty());
+        testing::FakeScreenSaver desktop(bus->address());
+        ASSERT_TRUE(desktop.isReady());
+        desktop.holdAnswers();
+        DesktopScreenSaverInhibitor inhibitor("Orvane", bus->address());
+        const auto inhibition = inhibitor.inhibit("Orvane session");
+        EXPECT_TRUE(inhibition.unanswered);
+        EXPECT_FALSE(inhibition.cookie);
+        ASSERT_TRUE(inhibition.awaited);
+        if (endsFirst) {
+            inhibitor.forget(*inhibition.awaited);
+        }
+        desktop.answer();
+        if (endsFirst) {
+            EXPECT_TRUE(soon([&] { return desktop.calls().size() == 2; })) << "the late cookie is given back";
+            EXPECT_TRUE(desktop.held().empty());
+            EXPECT_EQ(inhibitor.heldCount(), 0U);
+            continue;
+        }
+        ASSERT_TRUE(soon([&] { return inhibitor.heldCount() == 1; })) << "the late cookie holds the session";
+        EXPECT_EQ(desktop.held().size(), 1U);
+        inhibitor.forget(*inhibition.awaited);
+        EXPECT_TRUE(desktop.held().empty());
+        EXPECT_EQ(inhibitor.heldCount(), 0U);
+    }
+}
+
+} // namespace
+} // namespace ov::late_desktop_answers_test
