@@ -1,6 +1,8 @@
-// The desktop's services that answer after their limit, as a desktop portal that is still starting
-// does, on a bus of the test's own: a late grant holds the activity it was asked for until that
-// ends, and one that nothing wants any more is given back as it comes.
+// Services that answer late, on a bus of the test's own. The desktop's services that answer after
+// their limit, as a desktop portal that is still starting does: a late grant holds the activity it
+// was asked for until that ends, and one that nothing wants any more is given back as it comes.
+// And logind, whose answers the start no longer waits for: one that never answers holds up no
+// start, and one that answers after the start fills in its facts when it does.
 
 #include "platform/power/DesktopScreenSaverInhibitor.h"
 #include "platform/power/DesktopSleepInhibitor.h"
@@ -18,13 +20,14 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
 
-namespace ov::late_desktop_answers_test {
+namespace ov::late_answers_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -58,7 +61,7 @@ bool holdsIdle(const std::vector<testing::LateGrant>& held) {
                        [](const auto& grant) { return (grant.flags & desktopInhibitIdle) != 0; });
 }
 
-class LateDesktop : public ::testing::Test {
+class LateServices : public ::testing::Test {
 protected:
     void SetUp() override {
         daemon = testing::findDbusDaemon();
@@ -68,12 +71,18 @@ protected:
         bus = std::make_unique<testing::PrivateBus>(*daemon);
         ASSERT_FALSE(bus->address().empty()) << "the private message bus did not start";
     }
-    std::shared_ptr<LogindPowerService> power() {
+    std::shared_ptr<LogindPowerService> power(std::chrono::milliseconds startWait = 2000ms) {
         LogindOptions options;
         options.busAddress = bus->address();
         options.sessionBusAddress = bus->address();
         options.watchesScreens = false;
+        options.startWait = startWait;
         return LogindPowerService::make(*log, options);
+    }
+    bool said(const std::string& part) const {
+        const auto lines = log->messages(LogCategory::power);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
     }
 
     std::optional<std::filesystem::path> daemon;
@@ -81,7 +90,7 @@ protected:
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
 };
 
-TEST_F(LateDesktop, APortalsGrantHoldsItsActivityWhenItComesAndGoesWithItWhenItHasEnded) {
+TEST_F(LateServices, APortalsGrantHoldsItsActivityWhenItComesAndGoesWithItWhenItHasEnded) {
     struct Case {
         const char* name;
         std::chrono::milliseconds delay;
@@ -126,7 +135,7 @@ TEST_F(LateDesktop, APortalsGrantHoldsItsActivityWhenItComesAndGoesWithItWhenItH
     }
 }
 
-TEST_F(LateDesktop, APortalsGrantThatCameAfterGnomeHeldTheActivityIsClosedAsItComes) {
+TEST_F(LateServices, APortalsGrantThatCameAfterGnomeHeldTheActivityIsClosedAsItComes) {
     LatePortal portal(bus->address(), 3000ms);
     ASSERT_TRUE(portal.isReady());
     testing::FakeGnomeSessionManager gnome(bus->address());
@@ -146,7 +155,7 @@ TEST_F(LateDesktop, APortalsGrantThatCameAfterGnomeHeldTheActivityIsClosedAsItCo
     EXPECT_EQ(inhibitor.heldCount(), 0U);
 }
 
-TEST_F(LateDesktop, AScreenSaversLateCookieIsKeptForItsSessionOrGivenBackWhereTheSessionHasEnded) {
+TEST_F(LateServices, AScreenSaversLateCookieIsKeptForItsSessionOrGivenBackWhereTheSessionHasEnded) {
     for (const bool endsFirst : {false, true}) {
         SCOPED_TRACE(endsFirst ? "the session ended before the cookie came" : "the cookie came during the session");
         bus = std::make_unique<testing::PrivateBus>(*daemon);
@@ -177,5 +186,39 @@ TEST_F(LateDesktop, AScreenSaversLateCookieIsKeptForItsSessionOrGivenBackWhereTh
     }
 }
 
+TEST_F(LateServices, ALogindThatNeverAnswersHoldsUpNoStart) {
+    // logind's name is taken, and nothing it is asked is ever read.
+    sd_bus* logind = testing::connectTo(bus->address());
+    ASSERT_NE(logind, nullptr);
+    ASSERT_GE(sd_bus_request_name(logind, "org.freedesktop.login1", 0), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const auto service = power(100ms);
+    const auto took = std::chrono::steady_clock::now() - started;
+    // Its questions at the start (the sleep delay, the session) would hold it 2 s each.
+    EXPECT_LT(took, 1500ms) << std::chrono::duration<double>(took).count() << " s";
+    EXPECT_TRUE(said("systemd-logind has not answered within 100 ms of the start"));
+    EXPECT_FALSE(service->followsSession());
+    EXPECT_EQ(finish(service->consoleState()), ConsoleState{}) << "meanwhile as without logind";
+    // The questions are given up on in their own time, off the start.
+    EXPECT_TRUE(soon([&] { return said("no login session of this program"); }));
+    sd_bus_flush_close_unref(logind);
+}
+
+TEST_F(LateServices, ALogindThatAnswersAfterTheStartFillsInItsFactsWhenItDoes) {
+    testing::FakeLogind logind(bus->address(), false, true);
+    ASSERT_TRUE(logind.isReady());
+    const auto service = power(0ms);
+    EXPECT_TRUE(soon([&] { return service->followsSession(); }));
+    EXPECT_TRUE(soon([&] {
+        const auto console = finish(service->consoleState());
+        return !console.isOnConsole && console.isScreenLocked;
+    })) << "the session's state as logind told it";
+    EXPECT_TRUE(soon([&] {
+        const auto inhibitors = logind.inhibitors();
+        return std::any_of(inhibitors.begin(), inhibitors.end(),
+                           [](const auto& inhibitor) { return inhibitor.what == "sleep:shutdown"; });
+    })) << "the sleep delay is held";
+}
+
 } // namespace
-} // namespace ov::late_desktop_answers_test
+} // namespace ov::late_answers_test
