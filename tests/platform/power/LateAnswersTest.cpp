@@ -155,6 +155,40 @@ TEST_F(LateServices, APortalsGrantThatCameAfterGnomeHeldTheActivityIsClosedAsItC
     EXPECT_EQ(inhibitor.heldCount(), 0U);
 }
 
+TEST_F(LateServices, GnomesLateCookieHoldsItsActivityOrIsGivenBackWhereTheActivityHasEnded) {
+    for (const bool endsFirst : {false, true}) {
+        SCOPED_TRACE(endsFirst ? "the activity ended before the cookie came" : "the cookie came during the activity");
+        bus = std::make_unique<testing::PrivateBus>(*daemon);
+        ASSERT_FALSE(bus->address().empty());
+        testing::FakeGnomeSessionManager gnome(bus->address());
+        ASSERT_TRUE(gnome.isReady());
+        gnome.holdAnswers();
+        DesktopSleepInhibitor inhibitor("Orvane", bus->address());
+        const auto answer = inhibitor.inhibit(desktopInhibitSuspend, "Orvane waiting for a Computer");
+        ASSERT_TRUE(answer.hold) << answer.failure;
+        EXPECT_TRUE(answer.awaited);
+        EXPECT_EQ(answer.unanswered, std::vector<DesktopInhibitService>{DesktopInhibitService::gnomeSessionManager});
+        EXPECT_EQ(inhibitor.awaitedCount(), 1U);
+        if (endsFirst) {
+            inhibitor.release(*answer.hold);
+        }
+        gnome.answer();
+        if (endsFirst) {
+            EXPECT_TRUE(soon([&] { return gnome.calls().size() == 2; })) << "the late cookie is given back";
+            ASSERT_EQ(gnome.calls().size(), 2U);
+            EXPECT_EQ(gnome.calls()[1].member, "Uninhibit");
+            EXPECT_TRUE(gnome.held().empty());
+            EXPECT_EQ(inhibitor.heldCount(), 0U);
+            continue;
+        }
+        ASSERT_TRUE(soon([&] { return inhibitor.heldCount() == 1; })) << "the late cookie holds the activity";
+        EXPECT_EQ(gnome.held().size(), 1U);
+        inhibitor.release(*answer.hold);
+        EXPECT_TRUE(gnome.held().empty());
+        EXPECT_EQ(inhibitor.heldCount() + inhibitor.awaitedCount(), 0U);
+    }
+}
+
 TEST_F(LateServices, AScreenSaversLateCookieIsKeptForItsSessionOrGivenBackWhereTheSessionHasEnded) {
     for (const bool endsFirst : {false, true}) {
         SCOPED_TRACE(endsFirst ? "the session ended before the cookie came" : "the cookie came during the session");
