@@ -47,9 +47,9 @@ struct DesktopInhibition {
 /// Promises: every inhibition asks the portal first, and GNOME's session manager only when the
 /// portal does not answer or refuses. Neither is started for the call: a desktop without it answers
 /// at once, and a portal whose backends hang cannot keep the caller waiting for the bus's
-/// activation. The connection is opened at the first inhibition and kept while one is held (both
-/// services end the inhibitions of a connection that closes); one that broke is opened again at the
-/// next inhibition. Each hold is released once, to the service that holds it (the portal's request
+/// activation. The connection is opened at the first inhibition and kept while one is held or
+/// awaited (both services end the inhibitions of a connection that closes); one that broke is
+/// opened again at the next inhibition. Each hold is released once, to the service that holds it (the portal's request
 /// closed, GNOME's cookie given back); a number never handed out is ignored. Calls wait at most
 /// 2 s, and a service that answers later is still heard: where neither service granted the
 /// inhibition in time, its hold is handed out as awaited, and the first late grant becomes that
