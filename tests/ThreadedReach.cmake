@@ -134,6 +134,7 @@ set(ORVANE_MODULE_FILES_platform
   network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
   power/BuiltInPanelBrightness.cpp
   power/DesktopScreenSaverInhibitor.cpp power/DesktopSleepInhibitor.cpp power/LinuxDisplaySleepControl.cpp
+  power/ListeningBus.cpp
   power/LogindPowerFacts.cpp power/LogindPowerService.cpp power/PowerActivityRegistry.cpp
   power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSaverSuspension.cpp
   power/X11ScreenSleeper.cpp process/ProcessProbes.cpp security/SecretItems.cpp

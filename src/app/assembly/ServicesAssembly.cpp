@@ -44,6 +44,8 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     services.peers = peers;
     LogindOptions powerOptions;
     powerOptions.appName = environment.name;
+    // A logind that answers late holds up the start no longer than this: the program listens at once.
+    powerOptions.startWait = std::chrono::milliseconds(200);
     auto power = LogindPowerService::make(*log, std::move(powerOptions));
     inputs.quitReasons.follow([power = std::weak_ptr<LogindPowerService>(power)]() -> std::optional<SessionEnding> {
         const auto living = power.lock();

@@ -1,11 +1,10 @@
 #include "platform/power/DesktopScreenSaverInhibitor.h"
 
-#include "platform/bus/BusCall.h"
+#include "core/logging/LogSink.h"
 
 #include <systemd/sd-bus.h>
 
 #include <cstring>
-#include <functional>
 
 namespace ov {
 
@@ -15,64 +14,145 @@ constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
 constexpr const char* screenSaverPath = "/org/freedesktop/ScreenSaver";
 constexpr const char* screenSaverInterface = "org.freedesktop.ScreenSaver";
 
-/// Runs one call of the screen saver's interface; the reply, or the failure in words.
-int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& failure,
-         const std::function<int(sd_bus_message*)>& arguments) {
-    return callWithoutStarting(bus, {screenSaverName, screenSaverPath, screenSaverInterface, member}, reply, failure,
-                               arguments);
+ListeningBus::Method screenSaverMethod(const char* member) {
+    return {screenSaverName, screenSaverPath, screenSaverInterface, member};
 }
 
 } // namespace
 
-DesktopScreenSaverInhibitor::DesktopScreenSaverInhibitor(std::string appName, std::optional<std::string> busAddress)
-    : appName_(std::move(appName)), bus_(std::move(busAddress), DefaultBus::session) {}
+DesktopScreenSaverInhibitor::DesktopScreenSaverInhibitor(std::string appName, std::optional<std::string> busAddress,
+                                                         LogSink* log)
+    : appName_(std::move(appName)), log_(log),
+      bus_(std::move(busAddress), DefaultBus::session, "ov-screen-saver", [this] { return holdsSomething(); },
+           [this] {
+               // The desktop ends what a closed connection held.
+               const std::lock_guard lock(mutex_);
+               cookies_.clear();
+               awaited_.clear();
+           }) {}
 
 DesktopScreenSaverInhibitor::~DesktopScreenSaverInhibitor() = default;
 
-DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(const std::string& reason) {
+bool DesktopScreenSaverInhibitor::holdsSomething() const {
     const std::lock_guard lock(mutex_);
-    Inhibition inhibition;
-    sd_bus* bus = bus_.open(inhibition.failure);
-    if (bus == nullptr) {
-        return inhibition;
+    return !cookies_.empty() || !awaited_.empty() || asking_ > 0;
+}
+
+DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(const std::string& reason) {
+    std::uint64_t awaited = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        ++asking_;
+        awaited = ++lastAwaited_;
+        // Reserved for a cookie that may come after its limit.
+        awaited_.emplace(awaited, std::nullopt);
     }
-    sd_bus_message* reply = nullptr;
-    const int result = call(bus, "Inhibit", &reply, inhibition.failure, [&](sd_bus_message* message) {
-        return sd_bus_message_append(message, "ss", appName_.c_str(), reason.c_str());
-    });
-    inhibition.unanswered = isUnanswered(result);
+    Inhibition inhibition;
+    auto answer = bus_.call(
+        screenSaverMethod("Inhibit"),
+        [app = appName_, reason](sd_bus_message* message) {
+            return sd_bus_message_append(message, "ss", app.c_str(), reason.c_str());
+        },
+        [this, awaited](ListeningBus::Answer late) { takeLate(awaited, std::move(late)); });
+    inhibition.unanswered = answer.isUnanswered();
     std::uint32_t cookie = 0;
-    if (result >= 0) {
-        if (const int read = sd_bus_message_read(reply, "u", &cookie); read < 0) {
-            inhibition.failure = std::string("an answer without a cookie: ") + std::strerror(-read);
+    if (answer.result < 0) {
+        inhibition.failure = answer.failure;
+    } else if (const int read = sd_bus_message_read(answer.reply.get(), "u", &cookie); read < 0) {
+        inhibition.failure = std::string("an answer without a cookie: ") + std::strerror(-read);
+    } else {
+        inhibition.cookie = cookie;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        --asking_;
+        if (inhibition.cookie) {
+            awaited_.erase(awaited);
+            cookies_.insert(*inhibition.cookie);
+        } else if (inhibition.unanswered && awaited_.contains(awaited)) {
+            inhibition.awaited = awaited;
         } else {
-            cookies_.insert(cookie);
-            inhibition.cookie = cookie;
+            awaited_.erase(awaited);
         }
     }
-    sd_bus_message_unref(reply);
-    bus_.closeWhenIdle(cookies_);
+    bus_.closeWhenIdle();
     return inhibition;
 }
 
-void DesktopScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
-    const std::lock_guard lock(mutex_);
-    const auto held = cookies_.find(cookie);
-    if (bus_.get() == nullptr || held == cookies_.end()) {
+void DesktopScreenSaverInhibitor::takeLate(std::uint64_t awaited, ListeningBus::Answer answer) {
+    std::uint32_t cookie = 0;
+    if (answer.result < 0 || sd_bus_message_read(answer.reply.get(), "u", &cookie) < 0) {
+        const std::lock_guard lock(mutex_);
+        awaited_.erase(awaited);
         return;
     }
-    cookies_.erase(held);
-    sd_bus_message* reply = nullptr;
-    std::string failure;
-    call(bus_.get(), "UnInhibit", &reply, failure,
-         [cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); });
-    sd_bus_message_unref(reply);
-    bus_.closeWhenIdle(cookies_);
+    bool isKept = false;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = awaited_.find(awaited);
+        if (found != awaited_.end() && !found->second) {
+            found->second = cookie;
+            isKept = true;
+        }
+    }
+    if (!isKept) {
+        giveBack(cookie);
+    }
+    if (log_ != nullptr) {
+        log_->info(LogCategory::power, isKept ? "the desktop's screen saver answered after its limit: it holds the "
+                                                "session it was asked for"
+                                              : "the desktop's screen saver answered after its limit: its "
+                                                "inhibition is given back at once, as nothing wants it any more");
+    }
+    bus_.closeWhenIdle();
+}
+
+void DesktopScreenSaverInhibitor::giveBack(std::uint32_t cookie) {
+    bus_.send(screenSaverMethod("UnInhibit"),
+              [cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); });
+}
+
+void DesktopScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
+    {
+        const std::lock_guard lock(mutex_);
+        const auto held = cookies_.find(cookie);
+        if (held == cookies_.end()) {
+            return;
+        }
+        cookies_.erase(held);
+    }
+    bus_.call(screenSaverMethod("UnInhibit"),
+              [cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); }, {});
+    bus_.closeWhenIdle();
+}
+
+void DesktopScreenSaverInhibitor::forget(std::uint64_t awaited) {
+    std::optional<std::uint32_t> cookie;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = awaited_.find(awaited);
+        if (found == awaited_.end()) {
+            return;
+        }
+        // A cookie still awaited is given back when it comes: it finds nothing that wants it.
+        cookie = found->second;
+        awaited_.erase(found);
+    }
+    if (cookie) {
+        bus_.call(screenSaverMethod("UnInhibit"),
+                  [value = *cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", value); },
+                  {});
+    }
+    bus_.closeWhenIdle();
 }
 
 std::size_t DesktopScreenSaverInhibitor::heldCount() const {
     const std::lock_guard lock(mutex_);
-    return cookies_.size();
+    std::size_t count = cookies_.size();
+    for (const auto& [number, cookie] : awaited_) {
+        count += cookie ? 1U : 0U;
+    }
+    return count;
 }
 
 } // namespace ov

@@ -1,26 +1,30 @@
 #pragma once
 
-#include "platform/bus/KeptBus.h"
+#include "platform/power/ListeningBus.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 
-struct sd_bus;
-
 namespace ov {
+
+class LogSink;
 
 /// The desktop's own screen saver held off through org.freedesktop.ScreenSaver's Inhibit and
 /// UnInhibit on the user's session bus, where the desktop offers them (KDE Plasma, Xfce and others
 /// own that name; a desktop that does not is told by the bus, and nothing is started for it).
 ///
-/// Promises: the connection is opened at the first inhibition and kept while one is held (a
-/// desktop ends the inhibitions of a connection that closes); a connection that failed is opened
-/// again at the next inhibition. Only cookies the desktop handed out are given back, each once.
-/// Calls wait at most 2 s. Callable from any thread; nothing throws.
+/// Promises: the connection is opened at the first inhibition and kept while one is held or
+/// awaited (a desktop ends the inhibitions of a connection that closes); a connection that failed
+/// is opened again at the next inhibition. Only cookies the desktop handed out are given back,
+/// each once. Calls wait at most 2 s; a screen saver that answers later is still heard: the
+/// inhibition is handed out as awaited, its late cookie is kept for it, and given back at once
+/// where the awaited inhibition was forgotten before the cookie came. Callable from any thread;
+/// nothing throws.
 class DesktopScreenSaverInhibitor {
 public:
     struct Inhibition {
@@ -29,24 +33,41 @@ public:
         std::string failure;
         /// The screen saver took the call and gave no answer in time.
         bool unanswered = false;
+        /// Where it did not answer in time: the number its late cookie is kept under, to `forget`.
+        std::optional<std::uint64_t> awaited;
     };
 
     /// `appName` is the application the desktop lists; the user's session bus, or the one at
-    /// `busAddress`.
-    DesktopScreenSaverInhibitor(std::string appName, std::optional<std::string> busAddress = std::nullopt);
+    /// `busAddress`. `log`, where given, outlives the inhibitor and hears of cookies that come late.
+    DesktopScreenSaverInhibitor(std::string appName, std::optional<std::string> busAddress = std::nullopt,
+                                LogSink* log = nullptr);
     ~DesktopScreenSaverInhibitor();
     DesktopScreenSaverInhibitor(const DesktopScreenSaverInhibitor&) = delete;
     DesktopScreenSaverInhibitor& operator=(const DesktopScreenSaverInhibitor&) = delete;
 
     Inhibition inhibit(const std::string& reason);
     void uninhibit(std::uint32_t cookie);
+    /// Ends an awaited inhibition: its cookie given back, now or as soon as it comes.
+    void forget(std::uint64_t awaited);
+    /// The cookies handed out and not given back, late ones included.
     std::size_t heldCount() const;
 
 private:
+    /// On the bus's thread: the cookie of an awaited inhibition, come after its limit.
+    void takeLate(std::uint64_t awaited, ListeningBus::Answer answer);
+    void giveBack(std::uint32_t cookie);
+    bool holdsSomething() const;
+
     const std::string appName_;
+    LogSink* const log_;
     mutable std::mutex mutex_;
-    KeptBus bus_;
     std::multiset<std::uint32_t> cookies_;
+    /// The awaited inhibitions, with their cookie once it came.
+    std::map<std::uint64_t, std::optional<std::uint32_t>> awaited_;
+    std::uint64_t lastAwaited_ = 0;
+    int asking_ = 0;
+    // Last: its thread, which calls back into the members above, ends first.
+    ListeningBus bus_;
 };
 
 } // namespace ov

@@ -1,9 +1,13 @@
 #include "platform/power/DesktopSleepInhibitor.h"
 
-#include "platform/bus/BusCall.h"
+#include "core/logging/LogSink.h"
 
 #include <systemd/sd-bus.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace ov {
@@ -18,126 +22,217 @@ constexpr const char* gnomeName = "org.gnome.SessionManager";
 constexpr const char* gnomePath = "/org/gnome/SessionManager";
 constexpr const char* gnomeInterface = "org.gnome.SessionManager";
 
-/// The portal's Inhibit: its request handle, or none with `failure` said (and `unanswered` set
-/// where the portal gave no answer in time).
-std::optional<std::string> askPortal(sd_bus* bus, std::uint32_t flags, const std::string& reason,
-                                     std::string& failure, bool& unanswered) {
-    sd_bus_message* reply = nullptr;
-    // No window to point at: the program's windows are not this layer's.
-    const int result = callWithoutStarting(
-        bus, {portalName, portalPath, portalInhibit, "Inhibit"}, &reply, failure, [&](sd_bus_message* message) {
-            return sd_bus_message_append(message, "sua{sv}", "", flags, 1, "reason", "s", reason.c_str());
-        });
-    unanswered = isUnanswered(result);
-    std::optional<std::string> request;
-    if (result >= 0) {
-        const char* handle = nullptr;
-        if (const int read = sd_bus_message_read(reply, "o", &handle); read < 0) {
-            failure = std::string("an answer without a request: ") + std::strerror(-read);
-        } else {
-            request = handle;
-        }
-    }
-    sd_bus_message_unref(reply);
-    return request;
-}
-
-/// GNOME's session manager's Inhibit: its cookie, or none with `failure` said (and `unanswered`
-/// set where it gave no answer in time).
-std::optional<std::uint32_t> askGnome(sd_bus* bus, const std::string& appName, std::uint32_t flags,
-                                      const std::string& reason, std::string& failure, bool& unanswered) {
-    sd_bus_message* reply = nullptr;
-    const int result = callWithoutStarting(
-        bus, {gnomeName, gnomePath, gnomeInterface, "Inhibit"}, &reply, failure, [&](sd_bus_message* message) {
-            return sd_bus_message_append(message, "susu", appName.c_str(), std::uint32_t{0}, reason.c_str(), flags);
-        });
-    unanswered = isUnanswered(result);
-    std::optional<std::uint32_t> cookie;
-    if (result >= 0) {
-        std::uint32_t answer = 0;
-        if (const int read = sd_bus_message_read(reply, "u", &answer); read < 0) {
-            failure = std::string("an answer without a cookie: ") + std::strerror(-read);
-        } else {
-            cookie = answer;
-        }
-    }
-    sd_bus_message_unref(reply);
-    return cookie;
+const char* nameOf(DesktopInhibitService service) {
+    return service == DesktopInhibitService::portal ? "the desktop portal" : "GNOME's session manager";
 }
 
 } // namespace
 
-DesktopSleepInhibitor::DesktopSleepInhibitor(std::string appName, std::optional<std::string> busAddress)
-    : appName_(std::move(appName)), bus_(std::move(busAddress), DefaultBus::session) {}
+DesktopSleepInhibitor::DesktopSleepInhibitor(std::string appName, std::optional<std::string> busAddress,
+                                             LogSink* log)
+    : appName_(std::move(appName)), log_(log),
+      bus_(std::move(busAddress), DefaultBus::session, "ov-desktop-sleep", [this] { return holdsSomething(); },
+           [this] {
+               // Both services end what a closed connection held.
+               const std::lock_guard lock(mutex_);
+               holds_.clear();
+               ++losses_;
+           }) {}
 
 // Both services end what a closed connection held.
 DesktopSleepInhibitor::~DesktopSleepInhibitor() = default;
 
-DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std::string& reason) {
+bool DesktopSleepInhibitor::holdsSomething() const {
     const std::lock_guard lock(mutex_);
+    return !holds_.empty() || asking_ > 0;
+}
+
+std::optional<DesktopSleepInhibitor::Held> DesktopSleepInhibitor::granted(DesktopInhibitService by,
+                                                                        ListeningBus::Answer& answer,
+                                                                        std::string& failure) {
+    if (answer.result < 0) {
+        failure = answer.failure;
+        return std::nullopt;
+    }
+    Held held;
+    held.by = by;
+    if (by == DesktopInhibitService::portal) {
+        const char* handle = nullptr;
+        if (const int read = sd_bus_message_read(answer.reply.get(), "o", &handle); read < 0 || handle == nullptr) {
+            failure = std::string("an answer without a request: ") + std::strerror(read < 0 ? -read : EBADMSG);
+            return std::nullopt;
+        }
+        held.request = handle;
+    } else if (const int read = sd_bus_message_read(answer.reply.get(), "u", &held.cookie); read < 0) {
+        failure = std::string("an answer without a cookie: ") + std::strerror(-read);
+        return std::nullopt;
+    }
+    return held;
+}
+
+DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std::string& reason) {
+    std::uint64_t hold = 0;
+    std::uint64_t losses = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        ++asking_;
+        hold = ++lastHold_;
+        losses = losses_;
+        // Reserved for the grant, which may come after its limit.
+        holds_.emplace(hold, Held{});
+    }
     DesktopInhibition inhibition;
-    sd_bus* bus = bus_.open(inhibition.failure);
-    if (bus == nullptr) {
-        return inhibition;
-    }
-    std::string portalFailure;
-    bool portalSilent = false;
-    auto request = askPortal(bus, flags, reason, portalFailure, portalSilent);
-    if (portalSilent) {
-        inhibition.unanswered.push_back(DesktopInhibitService::portal);
-    }
-    if (request) {
-        holds_.emplace(++lastHold_, Held{DesktopInhibitService::portal, std::move(*request), 0});
-        inhibition.hold = lastHold_;
-        inhibition.heldBy = DesktopInhibitService::portal;
+    // Records the grant that came in time, unless a late one holds it already; the one left over
+    // is given back.
+    const auto record = [&](const Held& held) {
+        bool isKept = false;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = holds_.find(hold);
+            if (found != holds_.end() && !found->second.by) {
+                found->second = held;
+                isKept = true;
+            }
+        }
+        if (!isKept) {
+            giveBack(held);
+        }
+    };
+    const auto late = [this, hold](DesktopInhibitService by) {
+        return [this, hold, by](ListeningBus::Answer answer) { takeLate(hold, by, std::move(answer)); };
+    };
+    // No window to point at: the program's windows are not this layer's.
+    auto portal = bus_.call({portalName, portalPath, portalInhibit, "Inhibit"},
+                            [flags, reason](sd_bus_message* message) {
+                                return sd_bus_message_append(message, "sua{sv}", "", flags, 1, "reason", "s",
+                                                             reason.c_str());
+                            },
+                            late(DesktopInhibitService::portal));
+    bool isAwaited = false;
+    if (portal.hasNoBus) {
+        inhibition.failure = portal.failure;
     } else {
-        std::string gnomeFailure;
-        bool gnomeSilent = false;
-        const auto cookie = askGnome(bus, appName_, flags, reason, gnomeFailure, gnomeSilent);
-        if (gnomeSilent) {
-            inhibition.unanswered.push_back(DesktopInhibitService::gnomeSessionManager);
+        std::string portalFailure;
+        if (portal.isUnanswered()) {
+            inhibition.unanswered.push_back(DesktopInhibitService::portal);
+            isAwaited = true;
         }
-        if (cookie) {
-            holds_.emplace(++lastHold_, Held{DesktopInhibitService::gnomeSessionManager, {}, *cookie});
-            inhibition.hold = lastHold_;
-            inhibition.heldBy = DesktopInhibitService::gnomeSessionManager;
+        if (const auto held = granted(DesktopInhibitService::portal, portal, portalFailure)) {
+            record(*held);
         } else {
-            inhibition.failure = "the desktop portal: " + portalFailure + "; GNOME's session manager: " + gnomeFailure;
+            std::string gnomeFailure;
+            auto gnome = bus_.call({gnomeName, gnomePath, gnomeInterface, "Inhibit"},
+                                   [app = appName_, flags, reason](sd_bus_message* message) {
+                                       return sd_bus_message_append(message, "susu", app.c_str(), std::uint32_t{0},
+                                                                    reason.c_str(), flags);
+                                   },
+                                   late(DesktopInhibitService::gnomeSessionManager));
+            if (gnome.isUnanswered()) {
+                inhibition.unanswered.push_back(DesktopInhibitService::gnomeSessionManager);
+                isAwaited = true;
+            }
+            if (const auto gnomeHeld = granted(DesktopInhibitService::gnomeSessionManager, gnome, gnomeFailure)) {
+                record(*gnomeHeld);
+            } else {
+                inhibition.failure =
+                    "the desktop portal: " + portalFailure + "; GNOME's session manager: " + gnomeFailure;
+            }
         }
     }
-    bus_.closeWhenIdle(holds_);
-    if (inhibition.hold && !holds_.contains(*inhibition.hold)) {
-        // The connection broke as it was granted: nothing holds it any more.
-        inhibition.hold.reset();
-        inhibition.failure = "the session bus closed the connection";
+    {
+        const std::lock_guard lock(mutex_);
+        --asking_;
+        const auto found = holds_.find(hold);
+        if (found != holds_.end() && losses_ != losses) {
+            // The connection broke meanwhile: what it held went with it.
+            holds_.erase(found);
+            inhibition.failure = "the session bus closed the connection";
+        } else if (found != holds_.end() && found->second.by) {
+            inhibition.hold = hold;
+            inhibition.heldBy = *found->second.by;
+            inhibition.failure.clear();
+        } else if (found != holds_.end() && isAwaited) {
+            inhibition.hold = hold;
+            inhibition.heldBy = inhibition.unanswered.front();
+            inhibition.awaited = true;
+        } else if (found != holds_.end()) {
+            holds_.erase(found);
+        }
     }
+    bus_.closeWhenIdle();
     return inhibition;
 }
 
-void DesktopSleepInhibitor::release(std::uint64_t hold) {
-    const std::lock_guard lock(mutex_);
-    const auto found = holds_.find(hold);
-    if (bus_.get() == nullptr || found == holds_.end()) {
+void DesktopSleepInhibitor::takeLate(std::uint64_t hold, DesktopInhibitService by, ListeningBus::Answer answer) {
+    std::string failure;
+    const auto held = granted(by, answer, failure);
+    if (!held) {
         return;
     }
-    const Held held = std::move(found->second);
-    holds_.erase(found);
-    sd_bus_message* reply = nullptr;
-    std::string failure;
-    if (held.by == DesktopInhibitService::portal) {
-        callWithoutStarting(bus_.get(), {portalName, held.request.c_str(), portalRequest, "Close"}, &reply, failure,
-                            [](sd_bus_message*) { return 0; });
-    } else {
-        callWithoutStarting(bus_.get(), {gnomeName, gnomePath, gnomeInterface, "Uninhibit"}, &reply, failure,
-                            [&](sd_bus_message* message) { return sd_bus_message_append(message, "u", held.cookie); });
+    bool isKept = false;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = holds_.find(hold);
+        if (found != holds_.end() && !found->second.by) {
+            found->second = *held;
+            isKept = true;
+        }
     }
-    sd_bus_message_unref(reply);
-    bus_.closeWhenIdle(holds_);
+    if (!isKept) {
+        giveBack(*held);
+    }
+    if (log_ != nullptr) {
+        log_->info(LogCategory::power,
+                   fmt::format("{} granted an inhibition after its limit: {}", nameOf(by),
+                               isKept ? "it holds the activity it was asked for"
+                                      : "it is given back at once, as nothing wants it any more"));
+    }
+    bus_.closeWhenIdle();
+}
+
+void DesktopSleepInhibitor::giveBack(const Held& held) {
+    if (held.by == DesktopInhibitService::portal) {
+        bus_.send({portalName, held.request, portalRequest, "Close"}, [](sd_bus_message*) { return 0; });
+    } else {
+        bus_.send({gnomeName, gnomePath, gnomeInterface, "Uninhibit"},
+                  [cookie = held.cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); });
+    }
+}
+
+void DesktopSleepInhibitor::release(std::uint64_t hold) {
+    Held held;
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = holds_.find(hold);
+        if (found == holds_.end()) {
+            return;
+        }
+        held = std::move(found->second);
+        holds_.erase(found);
+    }
+    // An awaited grant is given back when it comes: nothing holds it now.
+    if (held.by == DesktopInhibitService::portal) {
+        bus_.call({portalName, held.request, portalRequest, "Close"}, [](sd_bus_message*) { return 0; }, {});
+    } else if (held.by == DesktopInhibitService::gnomeSessionManager) {
+        bus_.call({gnomeName, gnomePath, gnomeInterface, "Uninhibit"},
+                  [cookie = held.cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); },
+                  {});
+    }
+    bus_.closeWhenIdle();
 }
 
 std::size_t DesktopSleepInhibitor::heldCount() const {
     const std::lock_guard lock(mutex_);
-    return holds_.size();
+    return static_cast<std::size_t>(std::count_if(holds_.begin(), holds_.end(), [](const auto& entry) {
+        return entry.second.by.has_value();
+    }));
+}
+
+std::size_t DesktopSleepInhibitor::awaitedCount() const {
+    const std::lock_guard lock(mutex_);
+    return holds_.size() - static_cast<std::size_t>(std::count_if(holds_.begin(), holds_.end(), [](const auto& entry) {
+               return entry.second.by.has_value();
+           }));
 }
 
 } // namespace ov

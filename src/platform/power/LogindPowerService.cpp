@@ -95,12 +95,12 @@ std::shared_ptr<LogindPowerService> LogindPowerService::make(LogSink& log, Login
 
 LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
     : log_(log), options_(std::move(options)), events_(BroadcastReplay::nothing(), StreamBuffering::unbounded()) {
-    connect();
     if (options_.watchesScreens) {
         screenSaver_ = std::make_unique<X11ScreenSaverSuspension>();
     }
-    desktopScreenSaver_ = std::make_unique<DesktopScreenSaverInhibitor>(options_.appName, options_.sessionBusAddress);
-    desktopSleep_ = std::make_unique<DesktopSleepInhibitor>(options_.appName, options_.sessionBusAddress);
+    desktopScreenSaver_ =
+        std::make_unique<DesktopScreenSaverInhibitor>(options_.appName, options_.sessionBusAddress, &log_);
+    desktopSleep_ = std::make_unique<DesktopSleepInhibitor>(options_.appName, options_.sessionBusAddress, &log_);
     PowerActivityCalls calls;
     calls.inhibit = [this](const std::string& what, const std::string& why) {
         const std::lock_guard lock(callsMutex_);
@@ -117,9 +117,11 @@ LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
     }
     calls.inhibitScreenSaver = [saver = desktopScreenSaver_.get()](const std::string& why) {
         auto inhibition = saver->inhibit(why);
-        return ScreenSaverCookie{inhibition.cookie, std::move(inhibition.failure), inhibition.unanswered};
+        return ScreenSaverCookie{inhibition.cookie, std::move(inhibition.failure), inhibition.unanswered,
+                                 inhibition.awaited};
     };
     calls.uninhibitScreenSaver = [saver = desktopScreenSaver_.get()](std::uint32_t cookie) { saver->uninhibit(cookie); };
+    calls.forgetScreenSaver = [saver = desktopScreenSaver_.get()](std::uint64_t awaited) { saver->forget(awaited); };
     // Every hold is a call to logind or a desktop service that may take its time, or none: they are
     // made on a thread of their own, never on the thread of whoever begins or ends an activity.
     callLane_ = std::make_unique<QueueExecutor>("ov-power-calls");
@@ -138,12 +140,20 @@ LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
             }());
         }
     }
-    if (!bus_ && !screens_) {
-        return;
-    }
+    // Opening a connection asks nothing of logind; the activities' calls find it there from the first.
+    openCallBus();
+    // logind is asked on the service's own thread, so a logind that never answers holds up no start:
+    // the facts are filled in as its answers come, and meanwhile are those of a machine without it.
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     nextScreenPoll_ = std::chrono::steady_clock::now() + options_.screenPoll;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    std::unique_lock lock(startMutex_);
+    if (!started_.wait_for(lock, options_.startWait, [this] { return hasStarted_; })) {
+        log_.info(LogCategory::power,
+                  fmt::format("systemd-logind has not answered within {} ms of the start: this session counts as on "
+                              "the console and awake until it does",
+                              options_.startWait.count()));
+    }
 }
 
 LogindPowerService::~LogindPowerService() {
@@ -199,7 +209,6 @@ std::unique_ptr<LogindPowerService::Bus> LogindPowerService::openSignalBus() {
 void LogindPowerService::openCallBus() {
     if (openBus(options_.busAddress, DefaultBus::system, &calls_) >= 0) {
         sd_bus_set_method_call_timeout(calls_, busCallTimeoutMicroseconds);
-        holdSleepDelay();
     } else {
         sd_bus_flush_close_unref(calls_);
         calls_ = nullptr;
@@ -274,17 +283,25 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
     return console;
 }
 
-void LogindPowerService::connect() {
+void LogindPowerService::connect(const std::stop_token& stop) {
     auto bus = openSignalBus();
     if (!bus) {
+        // Nobody to ask: the activities say so at once rather than after a call's limit.
+        const std::lock_guard lock(callsMutex_);
+        sd_bus_flush_close_unref(std::exchange(calls_, nullptr));
         return;
     }
-    openCallBus();
-    if (!followManager(*bus)) {
+    if (stop.stop_requested()) {
+        return;
+    }
+    holdSleepDelay();
+    if (stop.stop_requested() || !followManager(*bus)) {
         return;
     }
     if (const auto console = followSession(*bus)) {
-        facts_ = LogindPowerFacts(*console);
+        // Told as logind's own signals are: what differs from what was reported meanwhile is an event.
+        take({LogindSignal::Active{console->isOnConsole}});
+        take({LogindSignal::LockedHint{console->isScreenLocked}});
         followsSession_ = true;
         log_.info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
     }
@@ -292,6 +309,12 @@ void LogindPowerService::connect() {
 }
 
 void LogindPowerService::run(std::stop_token stop) {
+    connect(stop);
+    {
+        const std::lock_guard lock(startMutex_);
+        hasStarted_ = true;
+    }
+    started_.notify_all();
     while (!stop.stop_requested()) {
         if (bus_) {
             processBus();

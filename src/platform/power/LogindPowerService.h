@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,9 @@ struct LogindOptions {
     /// screen saver suspended during sessions.
     bool watchesScreens = true;
     std::chrono::milliseconds screenPoll{2000};
+    /// How long the start waits for logind's first answers (the session, its lock and console
+    /// state, the sleep delay) before it goes on without them; they are taken when they come.
+    std::chrono::milliseconds startWait{2000};
 };
 
 /// The power port on Linux: systemd-logind's sleep and shutdown announcements and this program's
@@ -62,6 +66,11 @@ struct LogindOptions {
 /// limit (2 s), in the order the activities began and ended. A desktop service that takes calls and
 /// never answers delays only the holds that come after it, never a caller; it is said once in the log.
 ///
+/// The start asks logind nothing on its caller's thread: the questions it begins with are asked on
+/// the service's own thread, and `make` returns once they are answered or `startWait` has passed.
+/// Until they are answered the facts are those of a machine without logind (on the console,
+/// unlocked, awake); what the answers change is published as events.
+///
 /// Promises: never fails the program. Without a bus, logind or a session of ours, it says so once
 /// in the log and reports the session on the console, unlocked and awake (sleep and shutdown are
 /// still followed when only the session is missing). Only signals sent by the process that owns
@@ -86,21 +95,22 @@ public:
     /// tests, never from the service's own threads.
     void finishCalls();
 
-    /// Whether a logind session of this program is followed.
-    bool followsSession() const noexcept { return followsSession_; }
+    /// Whether a logind session of this program is followed. Any thread.
+    bool followsSession() const noexcept { return followsSession_.load(); }
     /// How the session ends, as logind told it; none while nothing ends. Any thread.
     std::optional<SessionEnding> sessionEnding() const;
 
 private:
     struct Bus;
     LogindPowerService(LogSink& log, LogindOptions options);
-    /// Connects to logind: its signals heard on a bus of their own, its calls made on another, and
-    /// this program's login session followed where there is one. Says in the log what is not followed.
-    void connect();
+    /// On the service's thread: connects to logind, its signals heard on a bus of their own, the
+    /// sleep delay taken on the calls connection, and this program's login session followed where
+    /// there is one. Says in the log what is not followed.
+    void connect(const std::stop_token& stop);
     void withoutLogind(const std::string& why);
     /// The bus that hears logind, knowing logind's unique name; none (said) without a bus or logind.
     std::unique_ptr<Bus> openSignalBus();
-    /// The calls connection, with the sleep delay held on it; none where it cannot be opened.
+    /// The calls connection; none where it cannot be opened.
     void openCallBus();
     /// Follows the sleep and shutdown signals; false (said) where they cannot be.
     bool followManager(Bus& bus);
@@ -128,9 +138,13 @@ private:
     LogindPowerFacts facts_;
     Broadcast<PowerEvent> events_;
     std::unique_ptr<ScreenSleepProbe> screens_;
-    // Touched only by the constructor, then by the bus thread.
+    // The service's thread's only.
     std::unique_ptr<Bus> bus_;
-    bool followsSession_ = false;
+    std::atomic<bool> followsSession_ = false;
+    // Whether the start's questions were answered or given up on.
+    std::mutex startMutex_;
+    std::condition_variable started_;
+    bool hasStarted_ = false;
     std::chrono::steady_clock::time_point nextScreenPoll_;
     int wake_ = -1;
     bool hasSaidDelayRefused_ = false;

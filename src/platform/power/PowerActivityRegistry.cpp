@@ -146,7 +146,7 @@ void PowerActivityRegistry::askDesktop(Hold& hold, PowerActivityKind kind, const
     for (const auto service : {DesktopInhibitService::portal, DesktopInhibitService::gnomeSessionManager}) {
         const bool unanswered = std::find(answer.unanswered.begin(), answer.unanswered.end(), service) !=
                                 answer.unanswered.end();
-        sayUnanswered(serviceName(service), unanswered, answer.hold && answer.heldBy == service);
+        sayUnanswered(serviceName(service), unanswered, answer.hold && !answer.awaited && answer.heldBy == service);
     }
     if (answer.hold) {
         hold.desktop = std::move(answer);
@@ -170,7 +170,8 @@ void PowerActivityRegistry::sayUnanswered(const char* service, bool unanswered, 
 
 void PowerActivityRegistry::sayHolders(PowerActivityKind kind, const Hold& hold) {
     std::vector<std::string> holders;
-    if (hold.desktop) {
+    // An awaited hold is held by nobody until its late grant comes.
+    if (hold.desktop && !hold.desktop->awaited) {
         holders.emplace_back(serviceName(hold.desktop->heldBy));
     }
     if (hold.screenSaverCookie) {
@@ -211,6 +212,8 @@ void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
         sayUnanswered("the desktop's screen saver", answer.unanswered, answer.cookie.has_value());
         if (answer.cookie) {
             hold.screenSaverCookie = answer.cookie;
+        } else if (answer.awaited) {
+            hold.screenSaverAwaited = answer.awaited;
         } else if (!std::exchange(hasSaidNoDesktopScreenSaver_, true)) {
             log_.info(LogCategory::power,
                       "the desktop's screen saver is not held off during sessions (org.freedesktop.ScreenSaver: " +
@@ -245,6 +248,9 @@ void PowerActivityRegistry::letGo(PowerActivityToken token) {
     }
     if (hold.screenSaverCookie && calls_.uninhibitScreenSaver) {
         calls_.uninhibitScreenSaver(*hold.screenSaverCookie);
+    }
+    if (hold.screenSaverAwaited && calls_.forgetScreenSaver) {
+        calls_.forgetScreenSaver(*hold.screenSaverAwaited);
     }
     if (hold.suspendsScreenSaver && calls_.resumeScreenSaver) {
         calls_.resumeScreenSaver();

@@ -31,6 +31,8 @@ struct ScreenSaverCookie {
     std::string failure;
     /// The desktop's screen saver took the call and gave no answer in time.
     bool unanswered = false;
+    /// Then: the number its late cookie is kept under, ended with `forgetScreenSaver`.
+    std::optional<std::uint64_t> awaited;
 };
 
 /// The system calls the power activities are made of. The power service gives the live ones; tests
@@ -52,6 +54,8 @@ struct PowerActivityCalls {
     /// org.freedesktop.ScreenSaver's Inhibit on the session bus, with `why`; UnInhibit with its cookie.
     std::function<ScreenSaverCookie(const std::string& why)> inhibitScreenSaver;
     std::function<void(std::uint32_t cookie)> uninhibitScreenSaver;
+    /// Ends an inhibition whose cookie was awaited: given back now, or as soon as it comes.
+    std::function<void(std::uint64_t awaited)> forgetScreenSaver;
 };
 
 /// Keeps this machine awake, or its screens lit, on behalf of the display: each activity asked for
@@ -62,8 +66,10 @@ struct PowerActivityCalls {
 /// backend hangs) holds up nobody who begins or ends an activity. `begin` and `end` return at once;
 /// each activity's holds are taken later, in the order the activities began, and let go in the
 /// order they ended. An activity ended before its holds were taken takes none; one whose holds are
-/// answered after it ended lets them go as soon as they are. Without a runner the calls are made at
-/// once, on the caller's thread.
+/// answered after it ended lets them go as soon as they are. A desktop service that answers after
+/// its limit is still heard: its late grant holds the activity it was asked for, or is given back
+/// at once where that activity has ended or another service holds it. Without a runner the calls
+/// are made at once, on the caller's thread.
 ///
 /// What each kind holds, listed as `appName` and the kind's reason:
 /// - `session` (" session"): logind's idle inhibitor, so the machine takes no idle action; the
@@ -116,6 +122,7 @@ private:
         std::optional<DesktopInhibition> desktop;
         bool suspendsScreenSaver = false;
         std::optional<std::uint32_t> screenSaverCookie;
+        std::optional<std::uint64_t> screenSaverAwaited;
     };
     /// Runs `work` through the runner, or at once without one.
     void run(std::function<void()> work);

@@ -3,16 +3,22 @@
 // portal, GNOME's session manager and the screen saver hold every Inhibit call unanswered. A
 // computer that connects a second after the start is taken at once, its first picture comes as
 // soon as it does on a desktop without those services, and its session lives on.
+// Also on a desktop whose portal grants each Inhibit only 3 s after it was asked, as one that is
+// still starting does (the grants hold while their activities last and are closed once they end),
+// and on a machine whose logind takes every call and answers none (the start waits for it no more).
 
 #include "app/e2e/ProgramOnLink.h"
 #include "core/settings/ApplicationState.h"
 #include "platform/integration/FakeDesktopServices.h"
 #include "platform/integration/FakeScreenSaver.h"
 #include "platform/integration/PrivateBus.h"
+#include "platform/power/DesktopSleepInhibitor.h"
+#include "platform/power/LatePortal.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +63,8 @@ struct SilentDesktop {
 
 /// What one run measured, in seconds from the computer's start.
 struct Timings {
+    /// From the program's start.
+    double listening = -1;
     double accepted = -1;
     double firstFrame = -1;
 };
@@ -117,11 +125,13 @@ protected:
         const auto started = Clock::now();
         program->start();
         std::string port;
+        Timings run;
         closely([&] { return !(port = listeningPort()).empty(); }, 30s);
         if (port.empty()) {
             ADD_FAILURE() << "the program said no port";
             return {};
         }
+        run.listening = secondsSince(started);
         std::this_thread::sleep_until(std::max(started + 1s, Clock::now()));
         constexpr int rate = 30;
         computer = std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
@@ -130,7 +140,6 @@ protected:
              std::to_string(rate * seconds), "--size", "320x240", "--rate", std::to_string(rate)},
             std::string(sandbox::Layout::root) + "/" + folder + "-computer.out"));
         const auto connected = Clock::now();
-        Timings run;
         closely(
             [&] {
                 const auto log = program->log();
@@ -188,6 +197,77 @@ TEST_F(ProgramOnSilentDesktop, ServicesThatNeverAnswerDelayNoComputerAndEndNoSes
     }
     computer->stop();
     program->process().stop();
+}
+
+} // namespace
+} // namespace ov::program_silent_desktop_test
+
+namespace ov::program_silent_desktop_test {
+namespace {
+
+bool holdsIdle(const std::vector<testing::LateGrant>& held) {
+    return std::any_of(held.begin(), held.end(),
+                       [](const auto& grant) { return (grant.flags & desktopInhibitIdle) != 0; });
+}
+
+TEST_F(ProgramOnSilentDesktop, APortalThatGrantsLateHoldsThePictureWhileItShowsAndNoLonger) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds delay;
+    };
+    for (const auto& [name, delay] : {Case{"at-once", 0ms}, Case{"late", 3000ms}}) {
+        SCOPED_TRACE(name);
+        testing::PrivateBus bus(*daemon);
+        ASSERT_FALSE(bus.address().empty()) << "the private session bus did not start";
+        testing::LatePortal portal(bus.address(), delay);
+        ASSERT_TRUE(portal.isReady()) << "the portal could not be played on the session bus";
+        // A computer streams for 8 s and leaves.
+        const auto run = connectASecondAfterTheStart(std::string("late-portal-") + name, bus.address(), 8);
+        ASSERT_GE(run.firstFrame, 0) << "no picture";
+        bool sawPictureHeld = false;
+        closely(
+            [&] {
+                sawPictureHeld = sawPictureHeld || holdsIdle(portal.held());
+                return computer->poll().has_value();
+            },
+            30s);
+        ASSERT_TRUE(computer->poll()) << "the computer did not leave";
+        EXPECT_TRUE(sawPictureHeld) << "the picture's hold (suspend and idle) was never in effect";
+        // 12 s after the picture ended the screen may sleep and lock again.
+        std::this_thread::sleep_for(12s);
+        const auto held = portal.held();
+        EXPECT_FALSE(holdsIdle(held)) << held.size() << " holds in effect, one of them the picture's";
+        EXPECT_GE(portal.closed().size(), 1U);
+        std::cout << name << ": " << portal.granted() << " grants, " << portal.closed().size() << " closed, "
+                  << held.size() << " in effect 12 s after the picture ended\n";
+        program->process().stop();
+    }
+}
+
+TEST_F(ProgramOnSilentDesktop, ALogindThatNeverAnswersHoldsUpNoStart) {
+    testing::PrivateBus sessionBus(*daemon);
+    ASSERT_FALSE(sessionBus.address().empty()) << "the private session bus did not start";
+    const Timings plain = connectASecondAfterTheStart("silent-logind-plain", sessionBus.address(), 2);
+    ASSERT_GE(plain.firstFrame, 0) << "no picture with logind absent";
+    computer->stop();
+    program->process().stop();
+
+    // logind's name is taken on the program's system bus, and nothing it is asked is ever read.
+    sd_bus* logind = testing::connectTo(display.busAddress());
+    ASSERT_NE(logind, nullptr);
+    ASSERT_GE(sd_bus_request_name(logind, "org.freedesktop.login1", 0), 0) << "logind's name could not be taken";
+    const Timings silent = connectASecondAfterTheStart("silent-logind", sessionBus.address(), 3);
+    std::cout << "listening " << plain.listening << " s after the start with logind absent, " << silent.listening
+              << " s with a logind that never answers; accepted after " << plain.accepted << " s and "
+              << silent.accepted << " s\n";
+    EXPECT_GE(silent.firstFrame, 0) << "no picture while logind never answers";
+    if (!addressSanitized) {
+        EXPECT_LE(silent.listening, plain.listening + 1.5) << "the start waited for logind";
+        EXPECT_LT(silent.accepted, 1.0) << "the computer was not taken at once";
+    }
+    computer->stop();
+    program->process().stop();
+    sd_bus_flush_close_unref(logind);
 }
 
 } // namespace

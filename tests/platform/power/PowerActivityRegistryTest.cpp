@@ -24,6 +24,9 @@ struct RecordedCalls {
     std::optional<std::string> desktopScreenSaverMissing;
     /// Who of the desktop answers; none when nobody does.
     std::optional<DesktopInhibitService> desktop = DesktopInhibitService::portal;
+    /// The desktop's services and its screen saver did not answer in time, and are still listened for.
+    bool desktopAwaited = false;
+    bool screenSaverAwaited = false;
     std::uint64_t nextDesktopHold = 1;
     int nextDescriptor = 100;
     std::uint32_t nextCookie = 7;
@@ -44,7 +47,12 @@ struct RecordedCalls {
         calls.inhibitDesktop = [this](std::uint32_t flags, const std::string& why) {
             journal.push_back("inhibit desktop " + std::to_string(flags) + " / " + why);
             DesktopInhibition answer;
-            if (desktop) {
+            if (desktopAwaited) {
+                answer.hold = nextDesktopHold++;
+                answer.awaited = true;
+                answer.unanswered = {DesktopInhibitService::portal, DesktopInhibitService::gnomeSessionManager};
+                answer.failure = "the desktop portal: Connection timed out; GNOME's session manager: Connection timed out";
+            } else if (desktop) {
                 answer.hold = nextDesktopHold++;
                 answer.heldBy = *desktop;
             } else {
@@ -63,7 +71,11 @@ struct RecordedCalls {
         calls.inhibitScreenSaver = [this](const std::string& why) {
             journal.push_back("inhibit screen saver / " + why);
             ScreenSaverCookie answer;
-            if (desktopScreenSaverMissing) {
+            if (screenSaverAwaited) {
+                answer.unanswered = true;
+                answer.awaited = 40;
+                answer.failure = "Connection timed out";
+            } else if (desktopScreenSaverMissing) {
                 answer.failure = *desktopScreenSaverMissing;
             } else {
                 answer.cookie = nextCookie++;
@@ -72,6 +84,9 @@ struct RecordedCalls {
         };
         calls.uninhibitScreenSaver = [this](std::uint32_t cookie) {
             journal.push_back("uninhibit screen saver " + std::to_string(cookie));
+        };
+        calls.forgetScreenSaver = [this](std::uint64_t awaited) {
+            journal.push_back("forget screen saver " + std::to_string(awaited));
         };
         return calls;
     }
@@ -367,6 +382,30 @@ TEST(PowerActivityRegistry, EachDesktopServiceThatDidNotAnswerIsSaidOnceWhileItS
     EXPECT_EQ(said("the desktop portal"), 2);
     EXPECT_EQ(said("the desktop's screen saver"), 2);
     EXPECT_EQ(said("GNOME's session manager"), 1) << "not asked where the portal held, so not heard from";
+}
+
+TEST(PowerActivityRegistry, HoldsStillAwaitedAreSaidAsHeldByNobodyAndLetGoWithTheirActivity) {
+    RegistryScene scene;
+    scene.system.desktopAwaited = true;
+    scene.system.screenSaverAwaited = true;
+    scene.make();
+    const auto token = scene.registry->begin(PowerActivityKind::session);
+    scene.system.taken();
+    EXPECT_EQ(scene.registry->heldCount(), 1U);
+    const auto info = scene.lines(LogLevel::info);
+    EXPECT_NE(std::find(info.begin(), info.end(),
+                        "Staying awake (session): no service of the desktop answered; held by the X server's screen "
+                        "saver and systemd-logind alone"),
+              info.end())
+        << ::testing::PrintToString(info);
+    for (const auto& line : info) {
+        EXPECT_EQ(line.find("not asked to stay awake"), std::string::npos) << "its grant may still come: " << line;
+        EXPECT_EQ(line.find("not held off"), std::string::npos) << "its cookie may still come: " << line;
+    }
+    // Ended before the late answers came: the services are told to give them back as they come.
+    scene.registry->end(token);
+    EXPECT_EQ(scene.system.taken(),
+              (Lines{"forget screen saver 40", "resume", "release desktop 1", "release 100"}));
 }
 
 TEST(PowerActivityRegistry, ReleasedItLetsGoOfTheInhibitorsStillHeld) {
