@@ -111,7 +111,7 @@ set(ORVANE_MODULE_FILES_pipeline
 set(ORVANE_MODULE_FILES_platform
   account/DesktopKioskPreferences.cpp account/DisplayAccountFiles.cpp
   account/DisplayAccountRecordFile.cpp account/DisplayAccountScript.cpp
-  account/HomeFolder.cpp account/HostDisplayAccountReader.cpp bus/BusCall.cpp bus/KeptBus.cpp bus/OpenBus.cpp clock/HostTime.cpp clock/MainQueueWatch.cpp
+  account/HomeFolder.cpp account/HostDisplayAccountReader.cpp bus/BusCall.cpp bus/OpenBus.cpp clock/HostTime.cpp clock/MainQueueWatch.cpp
   clock/UptimeClock.cpp commands/AccountGroups.cpp commands/AdministratorBatchRunner.cpp
   commands/AdministratorScript.cpp commands/DelayedReopen.cpp commands/InstanceSocket.cpp
   commands/ProcessRun.cpp commands/RunningInstanceWatcher.cpp commands/SystemCommandRunner.cpp

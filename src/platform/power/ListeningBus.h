@@ -23,7 +23,7 @@ namespace ov {
 /// still listened for (up to `lateAnswerMicroseconds`), and its answer, whatever it is, goes to the
 /// call's late handler on the bus's thread.
 ///
-/// Like `KeptBus`, the connection is opened at the first call and closed once its owner holds
+/// The connection is opened at the first call and closed once its owner holds
 /// nothing on it and no call is awaited (the desktop's services end what a closed connection
 /// held); one that broke is opened again at the next call, and the owner hears of the loss.
 /// Promises: every call gets exactly one answer (in time, or late to its handler), a call sent on a
