@@ -15,7 +15,8 @@
 # after another), STREAM_SECONDS (25), SETTLE (15), LAYOUT (nv12), SIZE (1280x720),
 # EXTRA: more test-computer options (say --sleep-notice); HEAPTRACK_ATTACH=1 traces the heap from the
 # first figure on and writes, after the last round, what is still allocated by call site to
-# HEAPTRACK_REPORT (the figures then include heaptrack's own memory); KEEP=1 keeps the scratch folder.
+# HEAPTRACK_REPORT (the figures then include heaptrack's own memory); KEEP=1 keeps the scratch folder;
+# MALLOC_TUNABLES is given to the program as GLIBC_TUNABLES (say glibc.malloc.trim_threshold=131072).
 set -euo pipefail
 
 if [[ "${ORVANE_MEMORY_INSIDE:-}" != 1 ]]; then
@@ -63,6 +64,7 @@ log="$scratch/state/orvane/Logs/Display.log"
 env -i PATH="$PATH" HOME="$scratch" QT_QPA_PLATFORM=xcb DISPLAY="$DISPLAY" LIBGL_ALWAYS_SOFTWARE=1 \
     XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_STATE_HOME="$scratch/state" \
     XDG_RUNTIME_DIR="$scratch/runtime" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$scratch/none" \
+    ${MALLOC_TUNABLES:+GLIBC_TUNABLES="$MALLOC_TUNABLES"} \
     "$program" >"$scratch/program.out" 2>&1 &
 programPid=$!
 
