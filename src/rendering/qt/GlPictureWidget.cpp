@@ -362,9 +362,36 @@ void GlPictureWidget::upload(GLuint texture, GLenum format, int width, int heigh
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
+std::size_t GlPictureWidget::keptPictureBytes() const noexcept {
+    static constexpr std::array<std::size_t, 3> bytesPerTexel{1, 2, 4};
+    std::size_t bytes = scratch_.pixels.capacity();
+    for (std::size_t index = 0; index < sizes_.size(); ++index) {
+        bytes += static_cast<std::size_t>(sizes_[index].width * sizes_[index].height) * bytesPerTexel[index];
+    }
+    return bytes;
+}
+
+void GlPictureWidget::emptyPictureTextures() {
+    for (std::size_t index = 0; index < textures_.size(); ++index) {
+        if (textures_[index] == 0 || sizes_[index].isEmpty()) {
+            continue;
+        }
+        glBindTexture(GL_TEXTURE_2D, textures_[index]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        sizes_[index] = {};
+    }
+    uploadedRevision_ = ~std::uint64_t{0};
+}
+
 void GlPictureWidget::drawPicture(const PictureLayer& layer) {
     const auto& picture = layer.picture();
-    if (layer.hidden || !picture) {
+    if (!picture) {
+        // The picture was taken away (its computer left or sleeps): the driver's copies of it, the
+        // size of a whole picture, go too; a picture that comes back is uploaded afresh.
+        emptyPictureTextures();
+        return;
+    }
+    if (layer.hidden) {
         return;
     }
     const auto fit = PictureGeometry::aspectFitRect(picture->size(), layer.frame);

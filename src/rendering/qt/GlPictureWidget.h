@@ -82,6 +82,9 @@ public:
     /// Main thread: puts the blocks into the block texture (made for their grid when it changes).
     BlockUploadOutcome applyUpload(const BlockTileUpload& blocks);
 
+    /// The picture textures' bytes as uploaded, and the overlay scratch.
+    std::size_t keptPictureBytes() const noexcept override;
+
 protected:
     void initializeGL() override;
     void paintGL() override;
@@ -91,6 +94,8 @@ protected:
 
 private:
     void deleteTextures();
+    /// Gives the picture textures' storage back, keeping their names, once no picture is shown.
+    void emptyPictureTextures();
     void upload(GLuint texture, GLenum format, int width, int height, const PixelBuffer::Plane& plane, int bytesPerTexel,
                 PixelSize& uploadedSize);
     void drawPicture(const PictureLayer& layer);

@@ -35,6 +35,11 @@ std::uint64_t GlSurfaceView::swapCount() const {
     return widget != nullptr ? widget->swapCount() : 0;
 }
 
+std::size_t GlSurfaceView::keptPictureBytes() const {
+    const SurfaceWidget* widget = surfaceWidget();
+    return widget != nullptr ? widget->keptPictureBytes() : 0;
+}
+
 bool GlSurfaceView::reportsPaints() const {
     return widget_ && widget_->isVisible() && !widget_->window()->isMinimized();
 }

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -54,6 +55,8 @@ public:
     /// Paints of the widget that reached the window's surface so far (buffer swaps, or
     /// backing-store flushes).
     std::uint64_t swapCount() const;
+    /// Bytes the widget keeps sized for pictures (see `SurfaceWidget::keptPictureBytes`).
+    std::size_t keptPictureBytes() const;
 
 private:
     SurfaceWidget* surfaceWidget() const;

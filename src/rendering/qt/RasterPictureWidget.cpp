@@ -24,6 +24,12 @@ void RasterPictureWidget::paintEvent(QPaintEvent*) {
     const auto fit = picture && !layer.hidden ? PictureGeometry::aspectFitRect(picture->size(), layer.frame) : std::nullopt;
     if (!fit) {
         painter.fillRect(rect(), Qt::black);
+        if (!picture) {
+            // The picture was taken away (its computer left or sleeps): its converted copy, the
+            // size of a whole picture, goes too; a picture that comes back is converted afresh.
+            converted_ = BgraImage{};
+            convertedRevision_ = ~std::uint64_t{0};
+        }
     } else {
         if (layer.pictureRevision() != convertedRevision_) {
             convertToBgra(*picture, converted_);

@@ -18,6 +18,10 @@ class RasterPictureWidget final : public QWidget, public SurfaceWidget {
 public:
     RasterPictureWidget(GlSurfaceView& view, SurfaceLayers& layers);
 
+    std::size_t keptPictureBytes() const noexcept override {
+        return converted_.pixels.capacity() + scratch_.pixels.capacity();
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -56,6 +56,7 @@ QRectF qrectOf(const ViewRect& r) { return QRectF(r.x, r.y, r.width, r.height); 
 
 void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, BgraImage& scratch) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    bool converted = false;
     if (layers.overlay) {
         const ViewRect& container = layers.overlay->frame;
         painter.save();
@@ -67,6 +68,7 @@ void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, Bgr
                 continue;
             }
             convertToBgra(*region.lease->pixelBuffer(), scratch);
+            converted = true;
             painter.drawImage(qrectOf({container.x + region.frame.x, container.y + region.frame.y, region.frame.width,
                                        region.frame.height}),
                               qimageOf(scratch));
@@ -77,8 +79,13 @@ void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, Bgr
         const auto& picture = *layers.wholePicture->picture();
         if (const auto fit = PictureGeometry::aspectFitRect(picture.size(), layers.wholePicture->frame)) {
             convertToBgra(picture, scratch);
+            converted = true;
             painter.drawImage(qrectOf(*fit), qimageOf(scratch));
         }
+    }
+    if (!converted && !scratch.pixels.empty()) {
+        // The overlays are gone: their pictures' room goes with them.
+        scratch = BgraImage{};
     }
     if (!layers.cursor.hidden && layers.cursor.image) {
         painter.drawImage(qrectOf(layers.cursor.frame), qimageOf(*layers.cursor.image));

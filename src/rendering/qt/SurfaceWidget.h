@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QRectF>
 
+#include <cstddef>
 #include <cstdint>
 
 class QImage;
@@ -30,6 +31,9 @@ public:
     void detach() noexcept { view_ = nullptr; }
     /// Paints that reached the window's surface so far (buffer swaps, or backing-store flushes).
     std::uint64_t swapCount() const noexcept { return swaps_; }
+    /// Bytes the widget keeps sized for pictures (converted copies, textures): none once it has
+    /// painted without a picture, so a computer that left holds nothing here.
+    virtual std::size_t keptPictureBytes() const noexcept = 0;
 
 protected:
     /// The widget's event handlers call these after their base class's.
@@ -50,7 +54,8 @@ QImage qimageOf(const BgraImage& image);
 QRectF qrectOf(const ViewRect& rect);
 
 /// Paints what lies above the picture: the overlay (regions in their container, or one whole
-/// picture) and the cursor. `scratch` holds converted overlay pictures between calls.
+/// picture) and the cursor. `scratch` holds converted overlay pictures between calls, and is given
+/// back when the paint had none to convert.
 void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, BgraImage& scratch);
 
 } // namespace ov::rendering

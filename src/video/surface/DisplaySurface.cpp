@@ -2,8 +2,9 @@
 
 #include "video/colour/ColourAttachments.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 namespace ov::video {
@@ -34,6 +35,15 @@ std::optional<std::vector<DisplaySurface::PlaneLayout>> standardPlanes(std::uint
     return std::nullopt;
 }
 
+// Picture memory comes straight from the system, page by page, and goes straight back when the
+// surface goes: a picture-sized block from the C library's allocator would, once freed, raise its
+// threshold for mapping blocks of their own, so later pictures would come from the thread arenas
+// and stay resident there, unreturnable, after their computers left.
+std::uint8_t* mapPictureMemory(std::size_t size) noexcept {
+    void* memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(memory);
+}
+
 std::size_t sizeOf(const std::vector<DisplaySurface::PlaneLayout>& planes) noexcept {
     std::size_t end = 0;
     for (const auto& plane : planes) {
@@ -49,7 +59,7 @@ DisplaySurface::DisplaySurface(Private, std::uint32_t pixelFormat, std::int64_t 
     : pixelFormat_(pixelFormat), width_(width), height_(height), planar_(planar), planes_(std::move(planes)),
       memory_(memory), allocationSize_(allocationSize) {}
 
-DisplaySurface::~DisplaySurface() { std::free(memory_); }
+DisplaySurface::~DisplaySurface() { ::munmap(memory_, allocationSize_); }
 
 std::size_t DisplaySurface::allocationSizeFor(std::uint32_t pixelFormat, std::int64_t width, std::int64_t height) noexcept {
     try {
@@ -74,7 +84,8 @@ std::shared_ptr<DisplaySurface> DisplaySurface::withLayout(std::uint32_t pixelFo
                                                            std::int64_t height, bool planar,
                                                            std::vector<PlaneLayout> planes) {
     const auto size = sizeOf(planes);
-    auto* memory = static_cast<std::uint8_t*>(std::aligned_alloc(rowAlignment, size));
+    // Pages start on a boundary far wider than the row alignment.
+    auto* memory = mapPictureMemory(size);
     if (memory == nullptr) {
         return nullptr;
     }
@@ -82,7 +93,7 @@ std::shared_ptr<DisplaySurface> DisplaySurface::withLayout(std::uint32_t pixelFo
         return std::make_shared<DisplaySurface>(Private{}, pixelFormat, width, height, planar, std::move(planes), memory,
                                                 size);
     } catch (const std::bad_alloc&) {
-        std::free(memory);
+        ::munmap(memory, size);
         return nullptr;
     }
 }

@@ -40,7 +40,8 @@ struct SurfacePixelFormat {
 /// The keys of a surface's colour attachments.
 enum class AttachmentKey : std::uint8_t { colourPrimaries, transferFunction, yCbCrMatrix, chromaLocationTopField, colourSpace };
 
-/// A picture surface in shared memory: the display's stand-in for a system surface. Planes start and
+/// A picture surface in memory mapped for it alone (given back to the system when it goes): the
+/// display's stand-in for a system surface. Planes start and
 /// rows are padded on 64-byte boundaries; the surface counts its users (a shown picture, a pending
 /// decode, a sample in flight) through the shared pointers handed out for it, and it is free again as
 /// soon as only its ring holds it. Writers lock it for the time they fill it.

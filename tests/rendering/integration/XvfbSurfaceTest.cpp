@@ -190,6 +190,14 @@ TEST(XvfbSurface, windowShowsPictureOverlayAndCursorInAScreenshot) {
         EXPECT_LE(shown, 3) << "the burst came faster than the window paints";
         EXPECT_LE(static_cast<std::uint64_t>(shown), view.swapCount() - swapsBefore);
 
+        // The computer leaves or sleeps while its window stays: once the picture and the overlay
+        // are taken away, nothing the size of a picture is kept for it.
+        EXPECT_GE(view.keptPictureBytes(), std::size_t{1600 * 900}) << "the shown picture is kept for repaints";
+        surface->presenter().flush(true);
+        surface->overlayPresenter().present(std::nullopt);
+        ASSERT_TRUE(runUntil(app, pipeline, [&] { return view.keptPictureBytes() == 0; }, 3000))
+            << view.keptPictureBytes() << " bytes are kept for a picture that is gone";
+
         registry.closeSurface(computer);
         app.processEvents();
     }
