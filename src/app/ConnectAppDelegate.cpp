@@ -12,6 +12,7 @@
 #include "platform/commands/InstanceSocket.h"
 #include "platform/display/XlibConnectionLoss.h"
 #include "platform/logging/SystemLogSink.h"
+#include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/store/PreferencesSuite.h"
 #include "ui/kit/AppIcon.h"
 
@@ -84,6 +85,7 @@ int quitRunningCopy(const std::string& executable, const std::string& identifier
 } // namespace
 
 int runDisplayApplication(int argc, char** argv) {
+    AllocatorHeapReturn::fixThresholds();
     std::shared_ptr<SystemLogSink> log;
     const int code = runUntilQuit(argc, argv, log);
     // Everything the program made is gone: what its owners could not join is joined here, so no

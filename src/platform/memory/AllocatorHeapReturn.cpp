@@ -9,4 +9,11 @@ void AllocatorHeapReturn::returnFreeMemory() {
     ::malloc_trim(0);
 }
 
+void AllocatorHeapReturn::fixThresholds() noexcept {
+    // Fixed at twice glibc's starting values; stating them at all turns off their rising.
+    constexpr int threshold = 256 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, threshold);
+    ::mallopt(M_TRIM_THRESHOLD, threshold);
+}
+
 } // namespace ov
