@@ -94,7 +94,11 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
     }
     unroutedRefusals_ = 0;
 
-    co_await activities_.lightPanel();
+    // The panel lights on the power activities' own time: they may wait on the desktop, and every
+    // connection waits behind the one being admitted.
+    spawnTask(asio::make_strand(pool_), [lighting = activities_.lightPanel()]() mutable -> asio::awaitable<void> {
+        co_await std::move(lighting);
+    }).release();
     const auto id = ConnectionID::random();
     const auto link = co_await linkKindOf(*connection);
 
@@ -403,8 +407,9 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
     }
     const SessionBook* idlest = nullptr;
     std::optional<InstallationID> chosen;
+    const auto now = environment_.clock->now();
     for (const auto& [computer, book] : books_) {
-        if (book.live.empty() || !counted(book) || book.hasAnnounced()) {
+        if (book.live.empty() || !counted(book) || book.hasAnnounced() || now - book.greetedAt < announcementGrace) {
             continue;
         }
         if (!idlest || book.greetedAt < idlest->greetedAt) {
@@ -425,8 +430,9 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
         }
     }
     if (!chosen) {
-        sayRefused(fmt::format("connection {} refused: {} Computers are connected{}, each of them has announced a stream",
-                               connection.description(), count, where));
+        sayRefused(fmt::format("connection {} refused: {} Computers are connected{}, each of them has announced a "
+                               "stream or greeted less than {} s ago",
+                               connection.description(), count, where, announcementGrace.seconds()));
         return false;
     }
     endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are connected{}, and it is the "

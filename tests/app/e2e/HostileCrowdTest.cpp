@@ -835,8 +835,10 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
     std::vector<std::optional<Departure>> departures(cycles);
     std::vector<std::string> refusals(cycles);
     const auto started = std::chrono::steady_clock::now();
-    std::jthread churn([&] {
-        for (int index = 0; index < cycles; ++index) {
+    // A few cycles at a time, each taken in turn, so the churn goes as fast as the program lets it.
+    std::atomic<int> next = 0;
+    const auto cycle = [&] {
+        for (int index = next++; index < cycles; index = next++) {
             const auto host = "127.0.0." + std::to_string(2 + index % hosts);
             const auto kind = index % 5;
             const auto installation = kind == 2 ? std::optional(returning[static_cast<std::size_t>(index / 5) % 8])
@@ -870,7 +872,11 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
                 departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
             }
         }
-    });
+    };
+    std::vector<std::jthread> churn;
+    for (int together = 0; together < 4; ++together) {
+        churn.emplace_back(cycle);
+    }
 
     // A real computer from another host comes 0.3 s into the churn and streams for a few seconds.
     std::this_thread::sleep_until(started + 300ms);
@@ -879,7 +885,7 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
         {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", "127.0.0.250", "--greet", "--count", "0", "--raw", "90", "--layout",
          "bgra", "--size", "640x360", "--rate", "30"},
         std::string(sandbox::Layout::root) + "/churn-real.out"));
-    churn.join();
+    churn.clear();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const auto realEnded = real->waitFor(60s);
 
