@@ -77,8 +77,8 @@ protected:
 /// `maximumSessionsPerAddress` of them from one address (those whose connections have all ended
 /// included), and a newcomer is refused only when every one of those it is counted with has a live
 /// connection and has announced a stream or greeted less than `announcementGrace` ago (a computer
-/// that greeted moments ago is never the longest idle); a session whose connections have all ended gives way
-/// before any connected one; when every place is taken, an address that holds more than
+/// that greeted moments ago is never the longest idle); a session whose computer has left (its
+/// connections all ended, or it said it sleeps) gives way before any connected, awake one; when every place is taken, an address that holds more than
 /// `maximumSessionsBeforeOthers` of them makes room for a newcomer from another address (its computer
 /// connected longest ago leaves), so no one address keeps the others out; a refusal is logged at
 /// most once a `refusalLogInterval`, with the count of those not logged; a computer that said
@@ -197,6 +197,8 @@ private:
         bool isLeaving = false;
 
         bool hasAnnounced() const;
+        /// Every live connection's last notice said its computer sleeps.
+        bool isAsleep() const;
     };
 
     /// This display as the handshake states it.

@@ -1693,6 +1693,40 @@ TEST_F(RegistryAgainstHostileComputers, AComputerThatGreetedMomentsAgoIsNeverThe
     EXPECT_EQ(quitSessions(), std::vector<std::size_t>{1});
 }
 
+TEST_F(RegistryAgainstHostileComputers, ComputersThatSaidTheySleepGiveWayBeforeAnyConnectedOne) {
+    startAdvertising();
+    // A full table of computers from as many hosts, each showing its stream. Two say the system
+    // sleeps: one ends its connection, the other's connection has not ended yet (a sleeping
+    // computer's connection goes quiet).
+    std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> connected;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        connected.push_back(
+            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(index), 10)));
+        announceStream(*connected.back());
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    deliver(*connected[3], wire::SleepNotice{wire::WireSleepReason::systemSleep});
+    deliver(*connected[7], wire::SleepNotice{wire::WireSleepReason::systemSleep});
+    connected[7]->endChannel(false, std::nullopt);
+    step.runReady();
+    ASSERT_TRUE(quitSessions().empty());
+
+    // Newcomers take the place of the one that left first, then of the one still connected
+    // asleep; nobody awake moves, and the next newcomer is refused.
+    const auto first = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(1, 11));
+    EXPECT_FALSE(first->isClosed());
+    EXPECT_EQ(quitSessions(), std::vector<std::size_t>{7});
+    announceStream(*first);
+    const auto second = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(2, 11));
+    EXPECT_FALSE(second->isClosed());
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{3, 7}));
+    EXPECT_EQ(lines("and it said it sleeps"), 1U);
+    announceStream(*second);
+    const auto third = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(3, 11));
+    EXPECT_EQ(third->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(quitSessions().size(), 2U);
+}
+
 TEST_F(RegistryAgainstHostileComputers, AnAddressHoldingMostPlacesMakesRoomForComputersFromElsewhere) {
     startAdvertising();
     const auto crowd = registryTestAddress(9, 12);
