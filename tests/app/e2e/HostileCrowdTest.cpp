@@ -4,7 +4,10 @@
 // memory comes back near where it started once the crowd is gone. On loopback, where every
 // 127.x.y.z is a host of its own: hundreds of computers that stream and leave one after another,
 // a hundred that sleep and leave, and one host that keeps opening connections it never greets on;
-// none of them keeps a computer out.
+// none of them keeps a computer out. With the program on a screen: a churn from 248 hosts of
+// computers that greet and leave (some with a reset, some after a frame, some halfway through their
+// greeting) while a real computer streams, and thirty computers that show a frame, say they sleep
+// and leave, each from a host of its own; every end is noticed at once and no place stays taken.
 
 #include "app/e2e/ProgramOnLink.h"
 #include "rendering/support/XvfbScreen.h"
@@ -805,13 +808,6 @@ protected:
         startLink();
         program->showOn(screen_.display());
         program->writeReturningProfile();
-        if (std::getenv("OV_CROWD_DEBUG")) {
-            const auto file = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
-            std::ifstream in(file);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            text.pop_back();
-            std::ofstream(file) << text << R"(,"setting.advanced.logVerbosity":"debug"})";
-        }
     }
 
 private:
@@ -821,7 +817,7 @@ private:
 TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShowsItsPicture) {
     ASSERT_NO_FATAL_FAILURE(startListening());
 
-    // Six hundred cycles back to back, each from the next of 248 loopback hosts in turn. By the
+    // Six hundred cycles as fast as they go, each from the next of 248 loopback hosts in turn. By the
     // cycle's number: a plain greeting and a close; the same ended with a reset; the same as one of
     // eight installations that keep coming back; a greeting, a raw stream and one frame on a video
     // connection, then both connections end (half of the video connections with a reset); a
@@ -835,7 +831,7 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
     std::vector<std::optional<Departure>> departures(cycles);
     std::vector<std::string> refusals(cycles);
     const auto started = std::chrono::steady_clock::now();
-    // A few cycles at a time, each taken in turn, so the churn goes as fast as the program lets it.
+    // Four cycles under way at a time, each taken in turn: about as fast as the program answers.
     std::atomic<int> next = 0;
     const auto cycle = [&] {
         for (int index = next++; index < cycles; index = next++) {
@@ -878,12 +874,13 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
         churn.emplace_back(cycle);
     }
 
-    // A real computer from another host comes 0.3 s into the churn and streams for a few seconds.
+    // A real computer from another host comes 0.3 s into the churn and streams for three seconds
+    // (it reads no message after its beat, so its stream follows the display's greeting at once).
     std::this_thread::sleep_until(started + 300ms);
     auto real = std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
         display,
-        {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", "127.0.0.250", "--greet", "--count", "0", "--raw", "90", "--layout",
-         "bgra", "--size", "640x360", "--rate", "30"},
+        {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", "127.0.0.250", "--greet", "--count", "0", "--raw", "90",
+         "--layout", "bgra", "--size", "640x360", "--rate", "30"},
         std::string(sandbox::Layout::root) + "/churn-real.out"));
     churn.clear();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
@@ -892,8 +889,9 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
     std::size_t adopted = 0;
     const auto noticed = endsNoticed(departures, adopted);
     const auto log = program->log();
-    const auto refused = std::ranges::count_if(refusals, [](const std::string& refusal) { return !refusal.empty(); });
-    const auto firstRefusal = std::ranges::find_if(refusals, [](const std::string& refusal) { return !refusal.empty(); });
+    const auto said = [](const std::string& refusal) { return !refusal.empty(); };
+    const auto refused = std::ranges::count_if(refusals, said);
+    const auto firstRefusal = std::ranges::find_if(refusals, said);
 
     // The real computer: greeted, its first frame accepted soon after, and never asked to leave.
     const auto realOutput = real->output();
@@ -903,12 +901,15 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
         asAt == std::string::npos ? std::string() : realOutput.substr(asAt + greetedAs.size(), 36);
     const auto adoptedLine = lineWith(log, " of Computer " + realInstallation + " adopted");
     const auto idAt = adoptedLine.find("connection ");
-    const auto realConnection = idAt == std::string_view::npos ? std::string() : std::string(adoptedLine.substr(idAt + 11, 36));
+    const auto realConnection =
+        idAt == std::string_view::npos ? std::string() : std::string(adoptedLine.substr(idAt + 11, 36));
     const auto acceptedAt = loggedAt(lineWith(log, "connection " + realConnection + " accepted over"));
     const auto frameAt = loggedAt(lineWith(log, " accepted on " + realConnection));
-    const auto firstFrame = acceptedAt && frameAt
-                                ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*frameAt - *acceptedAt))
-                                : std::nullopt;
+    // From the connection's admission, which comes before its greeting.
+    const auto firstFrame =
+        acceptedAt && frameAt
+            ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*frameAt - *acceptedAt))
+            : std::nullopt;
     const auto disconnected = lineWith(log, "Computer " + realInstallation + " is disconnected");
 
     std::cout << cycles << " cycles from " << hosts << " hosts in " << took.count() << " ms, " << refused
