@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,7 +95,11 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
     }
     unroutedRefusals_ = 0;
 
-    co_await activities_.lightPanel();
+    // The panel lights on the power activities' own time: they may wait on the desktop, and every
+    // connection waits behind the one being admitted.
+    spawnTask(asio::make_strand(pool_), [lighting = activities_.lightPanel()]() mutable -> asio::awaitable<void> {
+        co_await std::move(lighting);
+    }).release();
     const auto id = ConnectionID::random();
     const auto link = co_await linkKindOf(*connection);
 
@@ -302,6 +307,12 @@ std::optional<std::string> ConnectionRouting::identityRefusal(const RoutedConnec
     return std::nullopt;
 }
 
+bool ConnectionRouting::SessionBook::isAsleep() const {
+    return !heard.empty() && heard.size() == live.size() && std::ranges::all_of(heard, [](const auto& entry) {
+               return entry.second->saidItSleeps.load(std::memory_order_relaxed);
+           });
+}
+
 bool ConnectionRouting::SessionBook::hasAnnounced() const {
     return announcedBefore || std::ranges::any_of(heard, [](const auto& entry) {
                return entry.second->announced.load(std::memory_order_relaxed);
@@ -375,18 +386,21 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
     const auto counted = [&](const SessionBook& book) {
         return !book.isLeaving && (!address || book.address == address);
     };
-    // A session that has no connection left holds its place only while there is room: the one
-    // that has been without one longest goes first, a computer that said it sleeps (kept to be
-    // woken, and bounded apart) after every other; a connected computer is never moved for it.
-    // (One whose first connection is still being routed has none yet, and no time it left.)
+    // A session whose computer has left holds its place only while there is room: the one that
+    // has been without a connection longest goes first, a computer that said it sleeps (kept to be
+    // woken, and bounded apart) after every other, and one that said it sleeps on connections that
+    // have not ended yet (a sleeping computer's connections go quiet rather than end) after those;
+    // a computer that is connected and awake is never moved for it. (One whose first connection is
+    // still being routed has none yet, and no time it left.)
     {
         const SessionBook* gone = nullptr;
         std::optional<InstallationID> chosen;
-        const auto before = [](const SessionBook& one, const SessionBook& other) {
-            return std::pair(one.leftAsleep, *one.leftAt) < std::pair(other.leftAsleep, *other.leftAt);
+        const auto order = [](const SessionBook& book) {
+            return std::tuple(book.leftAsleep || !book.live.empty(), !book.live.empty(), book.leftAt.value_or(book.greetedAt));
         };
+        const auto before = [&](const SessionBook& one, const SessionBook& other) { return order(one) < order(other); };
         for (const auto& [computer, book] : books_) {
-            if (!book.live.empty() || !book.leftAt || !counted(book)) {
+            if (!counted(book) || !(book.live.empty() ? book.leftAt.has_value() : book.isAsleep())) {
                 continue;
             }
             if (!gone || before(book, *gone)) {
@@ -395,16 +409,23 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
             }
         }
         if (chosen) {
-            endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are kept{}, and it has been "
-                                            "without a connection the longest",
-                                            connection.description(), count, where));
+            if (books_.at(*chosen).live.empty()) {
+                endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are kept{}, and it has "
+                                                "been without a connection the longest",
+                                                connection.description(), count, where));
+            } else {
+                endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are kept{}, and it said "
+                                                "it sleeps",
+                                                connection.description(), count, where));
+            }
             return true;
         }
     }
     const SessionBook* idlest = nullptr;
     std::optional<InstallationID> chosen;
+    const auto now = environment_.clock->now();
     for (const auto& [computer, book] : books_) {
-        if (book.live.empty() || !counted(book) || book.hasAnnounced()) {
+        if (book.live.empty() || !counted(book) || book.hasAnnounced() || now - book.greetedAt < announcementGrace) {
             continue;
         }
         if (!idlest || book.greetedAt < idlest->greetedAt) {
@@ -425,8 +446,9 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
         }
     }
     if (!chosen) {
-        sayRefused(fmt::format("connection {} refused: {} Computers are connected{}, each of them has announced a stream",
-                               connection.description(), count, where));
+        sayRefused(fmt::format("connection {} refused: {} Computers are connected{}, each of them has announced a "
+                               "stream or greeted less than {} s ago",
+                               connection.description(), count, where, announcementGrace.seconds()));
         return false;
     }
     endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are connected{}, and it is the "

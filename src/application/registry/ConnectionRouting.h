@@ -68,15 +68,17 @@ protected:
 /// identity keys installations are bound to and the join questions, makes room for newcomers by
 /// ending the session that has been without a connection longest (one that said it sleeps after
 /// the others) or else the longest idle computer, ends the oldest of too many sleeping sessions and
-/// gives freed memory back once sessions end.
+/// gives freed memory back once sessions end. Admission lights the panel without waiting for it,
+/// so a slow power service holds up no greeting.
 ///
 /// Promises: a connection is never routed while the standing is stopped or holds the display
 /// back; at most `maximumUnrouted` admitted connections wait at once (more are closed unread); at
 /// most `maximumSessions` sessions are kept but those asked to end, at most
 /// `maximumSessionsPerAddress` of them from one address (those whose connections have all ended
 /// included), and a newcomer is refused only when every one of those it is counted with has a live
-/// connection and has announced a stream; a session whose connections have all ended gives way
-/// before any connected one; when every place is taken, an address that holds more than
+/// connection and has announced a stream or greeted less than `announcementGrace` ago (a computer
+/// that greeted moments ago is never the longest idle); a session whose computer has left (its
+/// connections all ended, or it said it sleeps) gives way before any connected, awake one; when every place is taken, an address that holds more than
 /// `maximumSessionsBeforeOthers` of them makes room for a newcomer from another address (its computer
 /// connected longest ago leaves), so no one address keeps the others out; a refusal is logged at
 /// most once a `refusalLogInterval`, with the count of those not logged; a computer that said
@@ -93,6 +95,9 @@ public:
     /// host runs one computer, or a few in virtual machines; far more is a crowd.
     static constexpr std::size_t maximumSessionsBeforeOthers = 8;
     static constexpr TimeSpan refusalLogInterval = TimeSpan::seconds(60);
+    /// How long a newly greeted computer has to announce its stream before it counts as idle: a
+    /// computer sets up its picture in the moments after its greeting.
+    static constexpr TimeSpan announcementGrace = TimeSpan::seconds(5);
     static constexpr std::size_t maximumAsleepSessions = 8;
     static constexpr std::size_t maximumBoundComputers = 256;
     static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
@@ -192,6 +197,8 @@ private:
         bool isLeaving = false;
 
         bool hasAnnounced() const;
+        /// Every live connection's last notice said its computer sleeps.
+        bool isAsleep() const;
     };
 
     /// This display as the handshake states it.

@@ -178,6 +178,8 @@ public:
     /// Installations bound to an identity key; beyond it a newcomer's key is not remembered (the
     /// bound ones stay bound), so the peer records cannot grow without end.
     static constexpr std::size_t maximumBoundComputers = ConnectionRouting::maximumBoundComputers;
+    /// A computer that greeted less than this ago is not yet idle for having announced no stream.
+    static constexpr TimeSpan announcementGrace = ConnectionRouting::announcementGrace;
     /// Freed memory goes back to the system at most this often, a moment after sessions end.
     static constexpr TimeSpan heapReturnInterval = ConnectionRouting::heapReturnInterval;
 

@@ -67,9 +67,16 @@ asio::awaitable<void> DisplaySession::receive(const wire::ControlMessage& messag
         co_await respond(reading, connection, arrivedAt);
         co_return;
     }
-    // The answer to a greeting, and the statement after it, see settled offers.
+    // The answer to a greeting, and the statement after it, see settled offers. A decoder probe
+    // may keep them unsettled for a while: an end that comes meanwhile is acted on as it comes,
+    // and a greeting whose connection has ended is answered no more.
     if (std::holds_alternative<R::Greeted>(reading) && environment_.settleOffers) {
-        co_await environment_.settleOffers();
+        // Named, not written inside the co_await (GCC 12 destroys such a temporary too early).
+        std::function<asio::awaitable<void>()> settle = environment_.settleOffers;
+        co_await awaitOutside(std::move(settle));
+        if (!find(connection)) {
+            co_return;
+        }
     }
     if (const auto* locked = std::get_if<R::ComputerLocked>(&reading)) {
         log().info(LogCategory::displaySession,

@@ -10,6 +10,7 @@
 #include <asio/write.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,7 +39,16 @@ TestComputerConnection::TestComputerConnection(const std::string& host, std::uin
         if (endpoint == endpoints.end()) {
             throw Failure("the display has no address of the family of " + *from);
         }
-        socket_.open(endpoint->endpoint().protocol(), error);
+        // Closed on exec: a program another thread of this process starts meanwhile (a test that
+        // plays many computers and starts a further one) would otherwise hold this connection open
+        // past its close.
+        const auto protocol = endpoint->endpoint().protocol();
+        const int descriptor = ::socket(protocol.family(), SOCK_STREAM | SOCK_CLOEXEC, protocol.protocol());
+        if (descriptor < 0) {
+            error = std::error_code(errno, std::system_category());
+        } else {
+            socket_.assign(protocol, descriptor, error);
+        }
         if (!error) {
             socket_.bind(asio::ip::tcp::endpoint(local, 0), error);
         }
@@ -99,6 +109,12 @@ bool TestComputerConnection::waitForEnd() {
 void TestComputerConnection::finishSending() {
     std::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+}
+
+void TestComputerConnection::reset() {
+    std::error_code ignored;
+    socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    socket_.close(ignored);
 }
 
 ConnectionPreamble TestComputerConnection::readAnswer(std::vector<std::uint8_t>& bytes) {

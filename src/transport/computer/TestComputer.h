@@ -54,6 +54,9 @@ public:
     /// Ends the computer's side of the stream, so the display reads every byte sent before it sees
     /// the end; the connection stays open for reading.
     void finishSending();
+    /// Ends the connection with a reset (SO_LINGER 0), as a computer that vanishes does: the display
+    /// sees a reset instead of an end of stream, and unread bytes are thrown away.
+    void reset();
 
     /// Sends a preamble without a security part and reads the display's answer preamble.
     wire::ConnectionPreamble openPlain(wire::SessionToken token, wire::ChannelKind channel,

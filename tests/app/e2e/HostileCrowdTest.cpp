@@ -4,9 +4,15 @@
 // memory comes back near where it started once the crowd is gone. On loopback, where every
 // 127.x.y.z is a host of its own: hundreds of computers that stream and leave one after another,
 // a hundred that sleep and leave, and one host that keeps opening connections it never greets on;
-// none of them keeps a computer out.
+// none of them keeps a computer out. With the program on a screen: a churn from 248 hosts of
+// computers that greet and leave (some with a reset, some after a frame, some halfway through their
+// greeting) while a real computer streams, and thirty computers that show a frame, say they sleep
+// and leave, each from a host of its own; every end is noticed at once and no place stays taken.
 
 #include "app/e2e/ProgramOnLink.h"
+#include "platform/integration/PrivateBus.h"
+#include "rendering/support/XvfbScreen.h"
+#include "sound/integration/support/PulseTestServer.h"
 
 #include "application/registry/ConnectionRouting.h"
 #include "core/identity/Uuid.h"
@@ -80,7 +86,10 @@ class LoopbackComputer {
 public:
     using Failure = computer::TestComputerConnection::Failure;
 
-    LoopbackComputer(std::uint16_t port, std::string from) : port_(port), from_(std::move(from)) {}
+    LoopbackComputer(std::uint16_t port, std::string from, std::optional<Uuid> installation = std::nullopt,
+                     std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(10'000))
+        : port_(port), from_(std::move(from)), receiveTimeout_(receiveTimeout),
+          installation_(installation.value_or(Uuid::random())) {}
 
     /// Connects and greets; true once the display answered with its full greeting, false when it
     /// refused or ended the connection first.
@@ -123,6 +132,34 @@ public:
     }
     /// Closes the connection at once, whatever the display still sends.
     void close() { connection_.reset(); }
+    /// Ends the video connection, with a reset when `reset`, then the control connection the same way.
+    void end(bool resetVideo, bool resetControl) {
+        if (video_) {
+            if (resetVideo) {
+                video_->reset();
+            }
+            video_.reset();
+        }
+        endedAt_ = std::chrono::system_clock::now();
+        if (resetControl) {
+            connection_->reset();
+        }
+        connection_.reset();
+    }
+    /// Opens a control connection and sends only the first part of a greeting; false when the
+    /// display did not answer the preamble.
+    bool greetInPart() {
+        try {
+            connection_.emplace("127.0.0.1", port_, receiveTimeout_, from_);
+            connection_->openPlain(token_, wire::ChannelKind::control());
+            const auto greeting = wire::ControlMessage(computerGreeting()).encoded();
+            connection_->sendRaw(std::span(greeting).first(greeting.size() / 2));
+            return true;
+        } catch (const Failure& failure) {
+            refusal_ = failure.what();
+            return false;
+        }
+    }
     /// Connects, greets, announces a stream and ends its side at once (the display sees the end of
     /// the stream), then lets go of the connection without waiting for the display's end. False
     /// when it could not even say that much.
@@ -160,8 +197,8 @@ public:
             return false;
         }
     }
-    /// Announces a 320x240 raw stream, joins a video connection and sends one frame on it.
-    void sendFrame() {
+    /// Announces a raw stream of `width` x `height`, joins a video connection and sends one frame on it.
+    void sendFrame(std::uint32_t frameWidth = 320, std::uint32_t frameHeight = 240) {
         wire::StreamAnnouncement announcement;
         announcement.generation = 1;
         announcement.codec = wire::WireCodec::raw;
@@ -172,7 +209,7 @@ public:
                                                    wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left};
         announcement.frameRateCap = 30;
         send(wire::ControlMessage(announcement));
-        video_.emplace("127.0.0.1", port_, std::chrono::milliseconds(10'000), from_);
+        video_.emplace("127.0.0.1", port_, receiveTimeout_, from_);
         video_->openPlain(token_, wire::ChannelKind::video(0));
         const video::RawPictureGeometry geometry{PixelLayout::bgra, {frameWidth, frameHeight}};
         const auto colour = video::RawPictureDescription::capturedDesktopTags(
@@ -201,9 +238,9 @@ public:
             return false;
         }
     }
-    /// Says it sleeps and ends both its connections at once.
-    void sleepAndEnd() {
-        send(wire::ControlMessage(wire::SleepNotice{}));
+    /// Says it sleeps (for `reason`, or none) and ends both its connections at once.
+    void sleepAndEnd(std::optional<wire::WireSleepReason> reason = std::nullopt) {
+        send(wire::ControlMessage(wire::SleepNotice{reason}));
         if (video_) {
             video_->finishSending();
             video_.reset();
@@ -225,12 +262,12 @@ public:
     const std::string& refusal() const { return refusal_; }
 
 private:
-    static constexpr std::uint32_t frameWidth = 320;
-    static constexpr std::uint32_t frameHeight = 240;
-
     void sayHello() {
-        connection_.emplace("127.0.0.1", port_, std::chrono::milliseconds(10'000), from_);
+        connection_.emplace("127.0.0.1", port_, receiveTimeout_, from_);
         connection_->openPlain(token_, wire::ChannelKind::control());
+        connection_->sendControl(wire::ControlMessage(computerGreeting()));
+    }
+    wire::ComputerGreeting computerGreeting() const {
         wire::ComputerGreeting greeting;
         greeting.identity.installation = installation_;
         greeting.identity.name = "Loopback Computer";
@@ -238,16 +275,17 @@ private:
         greeting.identity.build = 1;
         greeting.identity.protocolVersions = wire::ProtocolVersions::thisBuild();
         greeting.linkClass = wire::WireLinkClass::ethernet;
-        connection_->sendControl(wire::ControlMessage(greeting));
+        return greeting;
     }
 
     std::uint16_t port_;
     std::string from_;
+    std::chrono::milliseconds receiveTimeout_;
     wire::SessionToken token_ = wire::SessionToken::random();
     std::optional<computer::TestComputerConnection> connection_;
     std::optional<computer::TestComputerConnection> video_;
     std::string refusal_;
-    Uuid installation_ = Uuid::random();
+    Uuid installation_;
     std::chrono::system_clock::time_point endedAt_;
 };
 
@@ -752,6 +790,216 @@ TEST_F(HostileCrowd, SleepersFromOneHostThatShowedAFrameGiveTheirPlacesAtOnce) {
     if (!addressSanitized) {
         EXPECT_TRUE(took && *took < 1s) << "the newcomer waited for its picture";
         EXPECT_LE(noticed.back(), 50ms) << "a session learnt late that its connection had ended";
+    }
+}
+
+/// The crowd against the program as a person runs it, on a screen (a virtual X server): every
+/// computer's stage window is a real one, whose opening and closing take the interface's time.
+/// Beside it, what a desktop session brings and the run script starts where it is missing: a
+/// session bus (the power holds ask the desktop's services on it for every activity) and a sound
+/// server with a null sink.
+class HostileCrowdOnScreen : public HostileCrowd {
+protected:
+    void SetUp() override {
+        ProgramOnLink::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        const auto xvfb = xvfbtest::onPath("Xvfb");
+        if (xvfb.empty()) {
+            GTEST_SKIP() << "Xvfb is missing (package xvfb): the crowd on screen is not checked";
+        }
+        const auto daemon = testing::findDbusDaemon();
+        if (!daemon) {
+            GTEST_SKIP() << "dbus-daemon is not installed (package dbus): no session bus of the test's own";
+        }
+        sessionBus_ = std::make_unique<testing::PrivateBus>(*daemon);
+        ASSERT_FALSE(sessionBus_->address().empty()) << "the session bus did not start";
+        pulse_ = std::make_unique<sound::testing::PulseTestServer>();
+        if (!pulse_->isRunning()) {
+            GTEST_SKIP() << "pulseaudio could not be started here: the crowd beside a sound server is not checked";
+        }
+        ASSERT_TRUE(screen_.start(xvfb)) << "Xvfb did not start";
+        startLink();
+        program->showOn(screen_.display());
+        program->setEnvironment("DBUS_SESSION_BUS_ADDRESS", sessionBus_->address());
+        program->setEnvironment("PULSE_SERVER", pulse_->address());
+        program->writeReturningProfile();
+    }
+
+    void TearDown() override {
+        HostileCrowd::TearDown();
+        pulse_.reset();
+        sessionBus_.reset();
+    }
+
+private:
+    xvfbtest::VirtualScreen screen_;
+    std::unique_ptr<testing::PrivateBus> sessionBus_;
+    std::unique_ptr<sound::testing::PulseTestServer> pulse_;
+};
+
+TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShowsItsPicture) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+
+    // Six hundred cycles as fast as they go, each from the next of 248 loopback hosts in turn. By the
+    // cycle's number: a plain greeting and a close; the same ended with a reset; the same as one of
+    // eight installations that keep coming back; a greeting, a raw stream and one frame on a video
+    // connection, then both connections end (half of the video connections with a reset); a
+    // control preamble and half a greeting, then a close or a reset.
+    constexpr int cycles = 600;
+    constexpr int hosts = 248;
+    std::vector<Uuid> returning(8);
+    for (auto& installation : returning) {
+        installation = Uuid::random();
+    }
+    std::vector<std::optional<Departure>> departures(cycles);
+    std::vector<std::string> refusals(cycles);
+    const auto started = std::chrono::steady_clock::now();
+    // One cycle after another, each begun as the one before it ended, as a script on the network
+    // plays them.
+    std::atomic<int> next = 0;
+    const auto cycle = [&] {
+        for (int index = next++; index < cycles; index = next++) {
+            const auto host = "127.0.0." + std::to_string(2 + index % hosts);
+            const auto kind = index % 5;
+            const auto installation = kind == 2 ? std::optional(returning[static_cast<std::size_t>(index / 5) % 8])
+                                                : std::nullopt;
+            LoopbackComputer computer(portNumber(), host, installation, 5s);
+            auto& refusal = refusals[static_cast<std::size_t>(index)];
+            if (kind == 4) {
+                if (!computer.greetInPart()) {
+                    refusal = "preamble not answered: " + computer.refusal();
+                } else {
+                    computer.end(false, index % 2 == 0);
+                }
+                continue;
+            }
+            if (!computer.greet()) {
+                refusal = "greeting not answered: " + computer.refusal();
+                continue;
+            }
+            if (kind == 3) {
+                try {
+                    computer.sendFrame();
+                } catch (const LoopbackComputer::Failure& failure) {
+                    refusal = std::string("video join not answered: ") + failure.what();
+                    continue;
+                }
+                computer.end(index % 2 == 0, false);
+            } else {
+                computer.end(false, kind == 1);
+            }
+            if (kind != 2) {
+                departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
+            }
+        }
+    };
+    std::vector<std::jthread> churn;
+    churn.emplace_back(cycle);
+
+    // A real computer from another host comes 0.3 s into the churn and streams for three seconds
+    // (it reads no message after its beat, so its stream follows the display's greeting at once).
+    std::this_thread::sleep_until(started + 300ms);
+    auto real = std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
+        display,
+        {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", "127.0.0.250", "--greet", "--count", "0", "--raw", "90",
+         "--layout", "bgra", "--size", "640x360", "--rate", "30"},
+        std::string(sandbox::Layout::root) + "/churn-real.out"));
+    churn.clear();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto realEnded = real->waitFor(60s);
+
+    std::size_t adopted = 0;
+    const auto noticed = endsNoticed(departures, adopted);
+    const auto log = program->log();
+    const auto said = [](const std::string& refusal) { return !refusal.empty(); };
+    const auto refused = std::ranges::count_if(refusals, said);
+    const auto firstRefusal = std::ranges::find_if(refusals, said);
+
+    // The real computer: greeted, its first frame accepted soon after, and never asked to leave.
+    const auto realOutput = real->output();
+    const std::string greetedAs = "sent a greeting as installation ";
+    const auto asAt = realOutput.find(greetedAs);
+    const auto realInstallation =
+        asAt == std::string::npos ? std::string() : realOutput.substr(asAt + greetedAs.size(), 36);
+    const auto adoptedLine = lineWith(log, " of Computer " + realInstallation + " adopted");
+    const auto idAt = adoptedLine.find("connection ");
+    const auto realConnection =
+        idAt == std::string_view::npos ? std::string() : std::string(adoptedLine.substr(idAt + 11, 36));
+    const auto acceptedAt = loggedAt(lineWith(log, "connection " + realConnection + " accepted over"));
+    const auto frameAt = loggedAt(lineWith(log, " accepted on " + realConnection));
+    // From the connection's admission, which comes before its greeting.
+    const auto firstFrame =
+        acceptedAt && frameAt
+            ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*frameAt - *acceptedAt))
+            : std::nullopt;
+    const auto disconnected = lineWith(log, "Computer " + realInstallation + " is disconnected");
+
+    std::cout << cycles << " cycles from " << hosts << " hosts in " << took.count() << " ms, " << refused
+              << " refused, " << adopted << " sessions adopted of those that left; ends noticed after "
+              << (noticed.empty() ? 0 : noticed.front().count()) << " to "
+              << (noticed.empty() ? 0 : noticed.back().count()) << " ms (median "
+              << (noticed.empty() ? 0 : noticed[noticed.size() / 2].count()) << " ms); the real computer's first "
+              << "frame was accepted " << (firstFrame ? firstFrame->count() : -1) << " ms after it connected\n";
+    EXPECT_LE(refused, cycles / 50) << "the first refused: "
+                                     << (firstRefusal == refusals.end() ? std::string() : *firstRefusal) << "; "
+                                     << lineWith(log, " refused: ");
+    ASSERT_FALSE(realInstallation.empty()) << "the real computer did not greet:\n" << realOutput;
+    ASSERT_FALSE(realConnection.empty()) << "the real computer's connection was not adopted:\n" << realOutput;
+    EXPECT_TRUE(disconnected.empty()) << "the real computer was asked to leave: " << disconnected;
+    EXPECT_TRUE(realEnded && *realEnded == 0) << "the real computer did not stream to its end:\n" << realOutput;
+    EXPECT_NE(realOutput.find("sent 90 raw frames"), std::string::npos) << realOutput;
+    ASSERT_TRUE(firstFrame) << "the real computer's first frame was not accepted";
+    EXPECT_EQ(noticed.size(), adopted) << "sessions that never learnt that their connection ended";
+    if (!addressSanitized) {
+        EXPECT_LT(*firstFrame, 1s) << "the real computer waited for its picture";
+        ASSERT_FALSE(noticed.empty());
+        EXPECT_LE(noticed.back(), 50ms) << "a session learnt late that its connection had ended";
+    }
+}
+
+TEST_F(HostileCrowdOnScreen, SleepersFromManyHostsThatShowedAFrameLeaveRoomForANewcomer) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+
+    // Thirty computers, one after another, each from a host of its own: each greets, shows a frame
+    // of 640x360, waits until the display accepted it, says the system sleeps and ends both of its
+    // connections. More of them than the display has places.
+    constexpr int sleepers = 30;
+    static_assert(sleepers > static_cast<int>(ConnectionRouting::maximumSessions));
+    std::vector<std::optional<Departure>> departures(sleepers);
+    std::vector<std::string> failures;
+    for (int index = 0; index < sleepers; ++index) {
+        LoopbackComputer computer(portNumber(), loopbackHost(46, index));
+        if (!computer.greet()) {
+            failures.push_back(std::to_string(index) + " refused: " + computer.refusal());
+            continue;
+        }
+        computer.sendFrame(640, 360);
+        if (!computer.frameAccepted()) {
+            failures.push_back(std::to_string(index) + " frame not accepted: " + computer.refusal());
+            continue;
+        }
+        computer.sleepAndEnd(wire::WireSleepReason::systemSleep);
+        departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
+    }
+    const auto log = program->log();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " sleepers were kept from showing their frame, the first "
+                                  << (failures.empty() ? std::string() : failures.front()) << "; "
+                                  << lineWith(log, " refused: ");
+
+    // A computer from yet another host comes straight after and shows its picture.
+    const auto took = newcomerShowsAFrame(loopbackHost(47, 0));
+
+    std::size_t adopted = 0;
+    const auto noticed = endsNoticed(departures, adopted);
+    std::cout << sleepers - failures.size() << " of " << sleepers << " sleepers from as many hosts showed a frame; "
+              << "the newcomer's frame was accepted " << (took ? took->count() : -1) << " ms after it connected; "
+              << "ends noticed after " << (noticed.empty() ? 0 : noticed.front().count()) << " to "
+              << (noticed.empty() ? 0 : noticed.back().count()) << " ms\n";
+    EXPECT_EQ(noticed.size(), adopted) << "sessions that never learnt that their connection ended";
+    if (!addressSanitized) {
+        EXPECT_TRUE(took && *took < 1s) << "the newcomer waited for its picture";
     }
 }
 

@@ -71,7 +71,7 @@ protected:
         RegistryEnvironment environment;
         environment.clock = clock;
         environment.log = log;
-        environment.power = power;
+        environment.power = powerPort ? powerPort : power;
         environment.sleepControl = wakeReception;
         environment.brightness = brightness;
         environment.peers = peers;
@@ -159,6 +159,8 @@ protected:
     std::shared_ptr<testing::FakePeerRecordStore> peers = std::make_shared<testing::FakePeerRecordStore>();
     std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
     std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
+    /// The power service the registry is given instead of `power`, when set.
+    std::shared_ptr<PowerService> powerPort;
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse = KeyboardMouseChannels::make();
     std::shared_ptr<testing::RegistryFakeLinkInspector> links = std::make_shared<testing::RegistryFakeLinkInspector>();
     std::shared_ptr<testing::RegistryFakeSystemInformation> system = std::make_shared<testing::RegistryFakeSystemInformation>();
@@ -291,6 +293,54 @@ TEST_F(RegistrySteps, AnAcceptedConnectionGetsTheProvisionalGreetingAndOneLine) 
     EXPECT_EQ(lines("accepted over ethernet on en0 (wired)"), 1U);
     EXPECT_EQ(power->panelLightings(), 1);
     EXPECT_EQ(unrouted(), 1U);
+}
+
+namespace {
+/// A power service whose panel lights only after `delay`, as a desktop that answers late; all else
+/// is `inner`'s.
+class LateLightingPower final : public PowerService {
+public:
+    LateLightingPower(std::shared_ptr<testing::FakePowerService> inner, std::shared_ptr<ClockService> clock,
+                      TimeSpan delay)
+        : inner_(std::move(inner)), clock_(std::move(clock)), delay_(delay) {}
+    AsyncQueue<PowerEvent> events() override { return inner_->events(); }
+    asio::awaitable<ConsoleState> consoleState() override { return inner_->consoleState(); }
+    asio::awaitable<PowerActivityToken> beginActivity(PowerActivityKind kind) override {
+        return inner_->beginActivity(kind);
+    }
+    asio::awaitable<void> endActivity(PowerActivityToken token) override { return inner_->endActivity(token); }
+    asio::awaitable<void> lightPanel() override {
+        co_await clock_->sleep(clock_->now() + delay_);
+        ++lit;
+    }
+    asio::awaitable<void> sleepMayProceed() override { return inner_->sleepMayProceed(); }
+    int lit = 0;
+
+private:
+    std::shared_ptr<testing::FakePowerService> inner_;
+    std::shared_ptr<ClockService> clock_;
+    TimeSpan delay_;
+};
+} // namespace
+
+TEST_F(RegistrySteps, ConnectionsAreGreetedAndRoutedWhileThePanelTakesItsTimeToLight) {
+    auto late = std::make_shared<LateLightingPower>(power, clock, TimeSpan::seconds(3));
+    powerPort = late;
+    startAdvertising();
+    // Each connection gets its provisional greeting and is routed at once, one after another,
+    // while the desktop has not lit the panel for any of them yet.
+    std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> connections;
+    for (int index = 0; index < 3; ++index) {
+        connections.push_back(arrive());
+        ASSERT_EQ(sent[connections.back().get()].size(), 1U) << "connection " << index << " waited for the panel";
+        deliver(*connections.back(), greetingOf(Uuid::random()));
+    }
+    EXPECT_EQ(sessions.made().size(), 3U);
+    EXPECT_EQ(late->lit, 0);
+    // The panel is lit all the same once the desktop answers.
+    clock->advance(TimeSpan::seconds(3));
+    step.runReady();
+    EXPECT_EQ(late->lit, 3);
 }
 
 TEST_F(RegistrySteps, ARegistryNotTakingComputersClosesNewConnectionsSilently) {
@@ -1552,8 +1602,10 @@ TEST_F(RegistryAgainstHostileComputers, IdleComputersFromOneAddressGiveWayToNewc
         idle.push_back(greetedAs(Uuid::random(), false, std::nullopt, crowd));
         clock->advance(TimeSpan::milliseconds(10));
     }
-    // The first of them streams: it is never the one to leave.
+    // The first of them streams: it is never the one to leave. The others have had their time to
+    // announce.
     announceStream(*idle.front());
+    clock->advance(DisplaySessionRegistry::announcementGrace);
     EXPECT_TRUE(quitSessions().empty());
 
     greetedAs(Uuid::random(), false, std::nullopt, crowd);
@@ -1591,7 +1643,9 @@ TEST_F(RegistryAgainstHostileComputers, AFullTableMakesRoomOnlyByAComputerThatNe
     greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(50));
     EXPECT_EQ(quitSessions(), std::vector<std::size_t>{23});
 
-    // Full: the longest idle of those that never streamed gives way, then the next one.
+    // Full: once they have had their time to announce, the longest idle of those that never
+    // streamed gives way, then the next one.
+    clock->advance(DisplaySessionRegistry::announcementGrace);
     const auto newcomer = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(51));
     EXPECT_FALSE(newcomer->isClosed());
     EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{5, 23}));
@@ -1612,6 +1666,65 @@ TEST_F(RegistryAgainstHostileComputers, AFullTableMakesRoomOnlyByAComputerThatNe
     EXPECT_EQ(sessions.made().size(), made.size());
     EXPECT_EQ(quitSessions().size(), 3U);
     EXPECT_EQ(warnings("each of them has announced a stream"), 1U);
+}
+
+TEST_F(RegistryAgainstHostileComputers, AComputerThatGreetedMomentsAgoIsNeverTheLongestIdle) {
+    startAdvertising();
+    // A real computer greets, and a crowd from as many other hosts fills the table moments later;
+    // none of them has announced a stream yet.
+    const auto real = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(1, 8));
+    for (std::size_t index = 1; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        clock->advance(TimeSpan::milliseconds(2));
+        greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(index + 1), 9));
+    }
+    // A newcomer within the grace: nobody is idle yet, so it is refused and the real computer stays.
+    clock->advance(TimeSpan::milliseconds(68));
+    const auto early = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(200, 9));
+    EXPECT_EQ(early->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_TRUE(quitSessions().empty());
+    EXPECT_FALSE(real->isClosed());
+
+    // The real computer announces its stream in time; once the grace is over, the longest idle of
+    // the others gives way to the next newcomer.
+    announceStream(*real);
+    clock->advance(DisplaySessionRegistry::announcementGrace);
+    const auto later = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(201, 9));
+    EXPECT_FALSE(later->isClosed());
+    EXPECT_EQ(quitSessions(), std::vector<std::size_t>{1});
+}
+
+TEST_F(RegistryAgainstHostileComputers, ComputersThatSaidTheySleepGiveWayBeforeAnyConnectedOne) {
+    startAdvertising();
+    // A full table of computers from as many hosts, each showing its stream. Two say the system
+    // sleeps: one ends its connection, the other's connection has not ended yet (a sleeping
+    // computer's connection goes quiet).
+    std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> connected;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        connected.push_back(
+            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(index), 10)));
+        announceStream(*connected.back());
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    deliver(*connected[3], wire::SleepNotice{wire::WireSleepReason::systemSleep});
+    deliver(*connected[7], wire::SleepNotice{wire::WireSleepReason::systemSleep});
+    connected[7]->endChannel(false, std::nullopt);
+    step.runReady();
+    ASSERT_TRUE(quitSessions().empty());
+
+    // Newcomers take the place of the one that left first, then of the one still connected
+    // asleep; nobody awake moves, and the next newcomer is refused.
+    const auto first = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(1, 11));
+    EXPECT_FALSE(first->isClosed());
+    EXPECT_EQ(quitSessions(), std::vector<std::size_t>{7});
+    announceStream(*first);
+    const auto second = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(2, 11));
+    EXPECT_FALSE(second->isClosed());
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{3, 7}));
+    EXPECT_EQ(lines("and it said it sleeps"), 1U);
+    announceStream(*second);
+    const auto third = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(3, 11));
+    EXPECT_EQ(third->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(quitSessions().size(), 2U);
 }
 
 TEST_F(RegistryAgainstHostileComputers, AnAddressHoldingMostPlacesMakesRoomForComputersFromElsewhere) {

@@ -1,5 +1,7 @@
 #include "SessionTestKit.h"
 
+#include <asio/use_awaitable.hpp>
+
 #include <gmock/gmock.h>
 
 namespace ov::testing::display_session_lifecycle_test {
@@ -37,7 +39,7 @@ TEST_F(DisplaySessionLifecycle, AdoptingAfterTheEndBeginsANewLifetime) {
 }
 
 TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersEndsAtOnce) {
-    enum class Waits { openingSurface, planningPanel, holdingPanelAwake };
+    enum class Waits { openingSurface, planningPanel, holdingPanelAwake, settlingOffers };
     struct Case {
         const char* name;
         Waits waits;
@@ -45,7 +47,8 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
     };
     for (const auto& c : {Case{"the stage opening its surface", Waits::openingSurface, false},
                           Case{"the stage planning its panel", Waits::planningPanel, true},
-                          Case{"the power activities holding the panel awake", Waits::holdingPanelAwake, false}}) {
+                          Case{"the power activities holding the panel awake", Waits::holdingPanelAwake, false},
+                          Case{"the offers settling before the greeting is answered", Waits::settlingOffers, false}}) {
         SCOPED_TRACE(c.name);
         stage = std::make_shared<ScriptedStage>(lines);
         environment.surfaces = stage;
@@ -53,6 +56,14 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         stage->holdsOpenings = c.waits == Waits::openingSurface;
         stage->holdsPlans = c.waits == Waits::planningPanel;
         activities->holdsPanelHolds = c.waits == Waits::holdingPanelAwake;
+        // The offers settle when the test says so, as a decoder probe that takes its time.
+        const auto settled = std::make_shared<AsyncQueue<bool>>();
+        environment.settleOffers = nullptr;
+        if (c.waits == Waits::settlingOffers) {
+            environment.settleOffers = [settled]() -> asio::awaitable<void> {
+                [[maybe_unused]] auto done = co_await settled->next(asio::use_awaitable);
+            };
+        }
         board->otherHasSurface = c.otherHasSurface;
         dormantCalls = 0;
         log->clear();
@@ -70,14 +81,22 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         EXPECT_FALSE(session->state().isConnecting());
 
         // Once they answer, the session settles as an ended one and its end is taken once. (The
-        // activities are asked again, to let the panel go.)
+        // activities are asked again, to let the panel go.) A greeting that was still waiting for
+        // the offers is answered no more: its session never had its computer, and waits for one.
         stage->release();
         activities->release();
         activities->release();
+        settled->push(true);
         run();
-        EXPECT_TRUE(session->isDormant());
+        const bool greeted = c.waits != Waits::settlingOffers;
+        EXPECT_EQ(session->isDormant(), greeted);
         EXPECT_FALSE(session->hasSurface());
-        EXPECT_EQ(dormantCalls, 1);
+        EXPECT_EQ(dormantCalls, greeted ? 1 : 0);
+        EXPECT_EQ(session->connectionCount(), 0U);
+        if (!greeted) {
+            const auto after = transcript();
+            EXPECT_EQ(std::ranges::count(after, std::string("C1 > displayGreeting")), 0) << "answered a closed connection";
+        }
         const auto entries = log->entries();
         EXPECT_EQ(std::ranges::count_if(entries,
                                         [](const LogEntry& entry) {
