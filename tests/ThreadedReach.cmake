@@ -117,7 +117,7 @@ set(ORVANE_MODULE_FILES_platform
   commands/ProcessRun.cpp commands/RunningInstanceWatcher.cpp commands/SystemCommandRunner.cpp
   diagnostics/ArchiveNaming.cpp diagnostics/CrashReportLocator.cpp
   diagnostics/DiagnosticsArchiveExporter.cpp diagnostics/DiagnosticsRedaction.cpp
-  diagnostics/DiagnosticsReport.cpp diagnostics/HostFacts.cpp diagnostics/ZipArchiver.cpp
+  diagnostics/DiagnosticsReport.cpp diagnostics/HostFacts.cpp diagnostics/PowerProfiles.cpp diagnostics/ZipArchiver.cpp
   display/XlibConnectionLoss.cpp
   files/FileStatus.cpp files/FileTreeErrors.cpp files/FileTreeEventStream.cpp
   files/FileTreeResolver.cpp files/FileTreeVolumes.cpp files/FreedesktopTrash.cpp
