@@ -247,6 +247,11 @@ std::shared_ptr<StageWindowController> StageWindowController::make(const present
             }
         }
     });
+    QObject::connect(&controller->keyboardHold_, &QTimer::timeout, controller->window_, [weak] {
+        if (auto self = weak.lock()) {
+            self->keyboardHoldEnded();
+        }
+    });
     return controller;
 }
 
@@ -262,6 +267,7 @@ StageWindowController::StageWindowController(const presentation::ShellRect& fram
     retry_.setInterval(retryMilliseconds);
     toggleWatch_.setSingleShot(true);
     toggleWatch_.setInterval(toggleWatchMilliseconds);
+    keyboardHold_.setSingleShot(true);
     struct RootFollower final : QObject {
         StageRootView* root;
         explicit RootFollower(StageRootView* r, QObject* parent) : QObject(parent), root(r) {}
@@ -334,13 +340,17 @@ void StageWindowController::toggle() {
             StagePresentationOptions{StagePresentationOptions::fullScreen | StagePresentationOptions::autoHideDock |
                                      StagePresentationOptions::autoHideMenuBar}));
         window_->uncover();
-        // Qt's full screen also activates the window: a window of the program the person works in
-        // (the settings) stays in front of it with the keyboard, as when the stage first came.
-        QWidget* inUse = otherWindowInUse();
-        window_->showFullScreen();
-        if (inUse != nullptr) {
+        if (QWidget* inUse = otherWindowInUse()) {
+            // Beneath a window of the program the person works in (the settings): full screen
+            // without Qt's activation, kept from the keyboard that window managers hand a window
+            // going full screen, and stacked beneath again.
+            holdKeyboardAway(keyboardHoldMilliseconds);
+            window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                                    Qt::WindowFullScreen);
+            stackBeneath(*window_, *inUse);
             inUse->raise();
-            inUse->activateWindow();
+        } else {
+            window_->showFullScreen();
         }
     } else {
         window_->showNormal();
@@ -372,7 +382,32 @@ void StageWindowController::stateChanged() {
     }
 }
 
+void StageWindowController::showBeneath(QWidget& inUse) {
+    holdKeyboardAway(keyboardHoldMilliseconds);
+    ui::showBeneath(*window_, inUse);
+}
+
+void StageWindowController::holdKeyboardAway(int milliseconds) {
+    setTakesKeyboard(*window_, false);
+    keyboardHold_.start(milliseconds);
+}
+
+void StageWindowController::keyboardHoldEnded() {
+    if (closed_) {
+        return;
+    }
+    if (fullScreen_.isTransitioning || fullScreen_.isToggleRequested) {
+        keyboardHold_.start(keyboardHoldAfterTransitionMilliseconds);
+        return;
+    }
+    setTakesKeyboard(*window_, true);
+}
+
 void StageWindowController::transitionEnded(bool succeeded) {
+    if (keyboardHold_.isActive()) {
+        // The window manager's answer to the change (its focus among it) has come by now.
+        keyboardHold_.start(keyboardHoldAfterTransitionMilliseconds);
+    }
     toggleWatch_.stop();
     fullScreen_.isTransitioning = false;
     fullScreen_.isToggleRequested = false;
@@ -646,6 +681,7 @@ void StageWindowController::close() {
     closed_ = true;
     retry_.stop();
     toggleWatch_.stop();
+    keyboardHold_.stop();
     presentation_.forget(*this);
     settledInFullScreen = nullptr;
     fullScreenChanging = nullptr;

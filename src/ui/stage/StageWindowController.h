@@ -118,6 +118,11 @@ public:
     static constexpr int refusalsLogged = 5;
     static constexpr int retryMilliseconds = 1000;
     static constexpr int toggleWatchMilliseconds = 2000;
+    /// How long a window that came beneath the window in use, or went full screen beneath it, is
+    /// kept from taking the keyboard: window managers focus a window they map or make full screen,
+    /// whatever it asked. The hold lasts while a transition runs and a little after it.
+    static constexpr int keyboardHoldMilliseconds = 3000;
+    static constexpr int keyboardHoldAfterTransitionMilliseconds = 700;
 
     static std::shared_ptr<StageWindowController> make(const presentation::ShellRect& frame,
                                                        StageWindowPresentation& presentation);
@@ -170,6 +175,12 @@ public:
     std::optional<presentation::ShellRect> screenFrame(const StageTileView& tile, const presentation::ShellRect& frame) const;
     void transitionTurnFreed() override;
 
+    /// Shows the window, not shown yet, beneath `inUse`, a window of the program the person works
+    /// in: it takes no keyboard until it has settled (see `keyboardHoldMilliseconds`).
+    void showBeneath(QWidget& inUse);
+    /// Whether the window manager is kept from giving this window the keyboard now.
+    bool holdsKeyboardAway() const { return keyboardHold_.isActive(); }
+
     /// The window manager finished (or refused) a transition; public for tests that play it.
     void transitionEnded(bool succeeded);
 
@@ -181,6 +192,8 @@ private:
     bool returnsToFullScreen() const;
     void retryLater();
     void exposureChanged();
+    void holdKeyboardAway(int milliseconds);
+    void keyboardHoldEnded();
 
     StageHostWindow* window_ = nullptr;
     StageRootView* root_ = nullptr;
@@ -191,6 +204,7 @@ private:
     presentation::StageFullScreen fullScreen_;
     QTimer retry_;
     QTimer toggleWatch_;
+    QTimer keyboardHold_;
     bool awaitsView_ = false;
     std::optional<presentation::StageKioskOptions> kiosk_;
     bool showsSheet_ = false;
