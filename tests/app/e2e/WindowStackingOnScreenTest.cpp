@@ -492,6 +492,37 @@ TEST_F(WindowStackingOnScreen, TheMenusHideHidesALoneFullScreenStageWhilePicture
     expectFocused(x, *client(x, isStage), true, "the stage is back with the keyboard");
 }
 
+TEST_F(WindowStackingOnScreen, CtrlMMinimisesAFullScreenStageAndASecondStartBringsItBackFullScreen) {
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-minimise.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2000ms);
+    expectFullScreenStage(x, "the picture fills the screen");
+    const auto stage = client(x, isStage);
+    ASSERT_TRUE(stage);
+    expectFocused(x, *stage, true, "the stage has the keyboard");
+
+    press({XK_Control_L, XK_m});
+    ASSERT_TRUE(sandbox::eventually([&] { return !isMapped(x, isStage); }, 5s))
+        << "Ctrl+M left the stage on screen" << described(x);
+    EXPECT_EQ(x.wmState(stage->window), IconicState) << "the window manager did not minimise the stage";
+    std::this_thread::sleep_for(3000ms);
+    EXPECT_FALSE(isMapped(x, isStage)) << "the minimised stage came back by itself" << described(x);
+    ASSERT_TRUE(shoot("i-ctrl-m-minimised-openbox"));
+
+    startSecond({});
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "a second start did not bring the stage back" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    expectFullScreenStage(x, "the stage is back");
+    expectFocused(x, *client(x, isStage), true, "the stage is back with the keyboard");
+    ASSERT_TRUE(shoot("i-ctrl-m-back-openbox"));
+}
+
 TEST_F(WindowStackingOnScreen, HiddenWithoutAComputerTheWaitingStageComesBackFullScreen) {
     giveReturningProfile();
     program->start();
