@@ -1,11 +1,14 @@
-// The program's windows as a person meets them on a 1280 x 800 screen: which of them the X server
-// maps, how it stacks them and which has the keyboard, read from the server itself (the tree's order
+// The program's windows as a person meets them on a 1280 x 800 screen (some on a 1920 x 1080 one):
+// which of them the X server maps, how it stacks them and which has the keyboard, read from the server itself (the tree's order
 // and map states, the window manager's stacking list and active window, the input focus). A new
 // user sees only the first run's window; closed before the display can be found, the stage offers
 // to go on with it; the settings window stays in front when a computer's picture arrives; a stage
 // the person hid (from the window manager or the program's own menu) stays hidden while a computer
-// is connected; the ways back put the window the person worked in in front; and without a window
-// manager the keyboard stays with the program when its settings close.
+// is connected; Ctrl+M minimises a full-screen stage that a second start brings back full screen;
+// the ways back put the window the person worked in in front; a computer that arrives while the
+// settings show any of their pages, on a small or a large screen, gets its window beneath them
+// without the keyboard; and without a window manager the keyboard stays with the program when its
+// settings close.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
