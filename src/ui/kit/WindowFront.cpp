@@ -90,6 +90,18 @@ public:
         order_.emplace_back(&window);
     }
 
+    /// `window` came beneath `inFront` without the keyboard: it is the one used before it, and the
+    /// one the keyboard goes back to when `inFront` closes.
+    void usedBeneath(QWidget& window, const QWidget& inFront) {
+        if (!isOrdinary(window)) {
+            return;
+        }
+        std::erase_if(order_, [&](const QPointer<QWidget>& w) { return w.isNull() || w.data() == &window; });
+        const auto at = std::find_if(order_.begin(), order_.end(),
+                                     [&](const QPointer<QWidget>& w) { return w.data() == &inFront; });
+        order_.emplace(at, &window);
+    }
+
     /// The most recent window still shown; `shownNow` also leaves out the minimised ones.
     QWidget* last(bool shownNow) const {
         for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
@@ -195,6 +207,9 @@ void bringForwardBeneath(QWidget& window, QWidget& inFront) {
     }
     if (!window.isMinimized()) {
         // Raising it first would hand it the top and, with some window managers, the keyboard.
+        if (qApp != nullptr) {
+            WindowsInUse::instance().usedBeneath(window, inFront);
+        }
         stackBeneath(window, inFront);
         inFront.raise();
         if (!inFront.isActiveWindow()) {
@@ -224,6 +239,9 @@ void showBeneath(QWidget& window, QWidget& inFront) {
     if (QWindow* handle = window.windowHandle()) {
         handle->setProperty("_q_showWithoutActivating", false);
     }
+    if (qApp != nullptr) {
+        WindowsInUse::instance().usedBeneath(window, inFront);
+    }
     stackBeneath(window, inFront);
     inFront.raise();
 }
@@ -242,7 +260,8 @@ void setTakesKeyboard(QWidget& window, bool takes) {
     const auto cookie = xcb_get_property(c, 0, *id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, fields);
     std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (reply && reply->format == 32) {
-        const auto length = std::min<std::size_t>(fields, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4);
+        const auto stored = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
+        const std::size_t length = std::min(fields, stored);
         std::memcpy(hints, xcb_get_property_value(reply.get()), length * 4);
     }
     if ((hints[0] & inputHint) != 0 && (hints[1] != 0) == takes) {

@@ -16,6 +16,8 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace ov::ui {
 
@@ -344,7 +346,7 @@ void StageWindowController::toggle() {
             // Beneath a window of the program the person works in (the settings): full screen
             // without Qt's activation, kept from the keyboard that window managers hand a window
             // going full screen, and stacked beneath again.
-            holdKeyboardAway(keyboardHoldMilliseconds);
+            holdKeyboardAway(keyboardHoldMilliseconds, *inUse);
             window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
                                     Qt::WindowFullScreen);
             stackBeneath(*window_, *inUse);
@@ -383,13 +385,45 @@ void StageWindowController::stateChanged() {
 }
 
 void StageWindowController::showBeneath(QWidget& inUse) {
-    holdKeyboardAway(keyboardHoldMilliseconds);
+    holdKeyboardAway(keyboardHoldMilliseconds, inUse);
     ui::showBeneath(*window_, inUse);
 }
 
-void StageWindowController::holdKeyboardAway(int milliseconds) {
+namespace {
+
+/// Tells of a window's close (before it goes) and hide (after).
+class GoingWatch final : public QObject {
+public:
+    GoingWatch(QWidget& watched, std::function<void(bool)> going) : QObject(&watched), going_(std::move(going)) {
+        watched.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close || event->type() == QEvent::Hide) {
+            going_(event->type() == QEvent::Hide);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(bool)> going_;
+};
+
+} // namespace
+
+void StageWindowController::holdKeyboardAway(int milliseconds, QWidget& inUse) {
     setTakesKeyboard(*window_, false);
     keyboardHold_.start(milliseconds);
+    if (heldBeneath_ != &inUse) {
+        delete heldBeneathWatch_.data();
+        heldBeneath_ = &inUse;
+        heldBeneathWatch_ = new GoingWatch(inUse, [weak = weak_from_this()](bool hidden) {
+            if (auto self = weak.lock()) {
+                self->heldBeneathGoes(hidden);
+            }
+        });
+    }
 }
 
 void StageWindowController::keyboardHoldEnded() {
@@ -401,6 +435,30 @@ void StageWindowController::keyboardHoldEnded() {
         return;
     }
     setTakesKeyboard(*window_, true);
+    delete heldBeneathWatch_.data();
+    heldBeneathWatch_ = nullptr;
+    heldBeneath_ = nullptr;
+}
+
+void StageWindowController::heldBeneathGoes(bool hidden) {
+    if (closed_ || !keyboardHold_.isActive()) {
+        return;
+    }
+    // Before the window goes where it can (its close), so that the window manager's choice of who
+    // gets the keyboard next may fall on this one.
+    keyboardHold_.stop();
+    setTakesKeyboard(*window_, true);
+    if (!hidden) {
+        return;
+    }
+    // A window manager that chose before it heard leaves the keyboard with nobody of the program.
+    QTimer::singleShot(keyboardLookMilliseconds, window_, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && !self->closed_ && QApplication::activeWindow() == nullptr && self->window_->isVisible() &&
+            !self->window_->isMinimized()) {
+            self->window_->activateWindow();
+        }
+    });
 }
 
 void StageWindowController::transitionEnded(bool succeeded) {
@@ -682,6 +740,8 @@ void StageWindowController::close() {
     retry_.stop();
     toggleWatch_.stop();
     keyboardHold_.stop();
+    delete heldBeneathWatch_.data();
+    heldBeneathWatch_ = nullptr;
     presentation_.forget(*this);
     settledInFullScreen = nullptr;
     fullScreenChanging = nullptr;

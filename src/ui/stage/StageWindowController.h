@@ -123,6 +123,9 @@ public:
     /// whatever it asked. The hold lasts while a transition runs and a little after it.
     static constexpr int keyboardHoldMilliseconds = 3000;
     static constexpr int keyboardHoldAfterTransitionMilliseconds = 700;
+    /// How long after the window it stood beneath went a window looks whether anyone has the
+    /// keyboard (the window manager names the new focus a moment after).
+    static constexpr int keyboardLookMilliseconds = 150;
 
     static std::shared_ptr<StageWindowController> make(const presentation::ShellRect& frame,
                                                        StageWindowPresentation& presentation);
@@ -178,8 +181,6 @@ public:
     /// Shows the window, not shown yet, beneath `inUse`, a window of the program the person works
     /// in: it takes no keyboard until it has settled (see `keyboardHoldMilliseconds`).
     void showBeneath(QWidget& inUse);
-    /// Whether the window manager is kept from giving this window the keyboard now.
-    bool holdsKeyboardAway() const { return keyboardHold_.isActive(); }
 
     /// The window manager finished (or refused) a transition; public for tests that play it.
     void transitionEnded(bool succeeded);
@@ -192,8 +193,12 @@ private:
     bool returnsToFullScreen() const;
     void retryLater();
     void exposureChanged();
-    void holdKeyboardAway(int milliseconds);
+    void holdKeyboardAway(int milliseconds, QWidget& inUse);
     void keyboardHoldEnded();
+    /// The window the keyboard was held beneath closes: the hold ends at once, so that the window
+    /// manager may hand this window the keyboard, and this window takes it when nobody of the
+    /// program has it.
+    void heldBeneathGoes(bool hidden);
 
     StageHostWindow* window_ = nullptr;
     StageRootView* root_ = nullptr;
@@ -205,6 +210,9 @@ private:
     QTimer retry_;
     QTimer toggleWatch_;
     QTimer keyboardHold_;
+    /// The window this one came beneath while the keyboard is held away; it going ends the hold.
+    QPointer<QWidget> heldBeneath_;
+    QPointer<QObject> heldBeneathWatch_;
     bool awaitsView_ = false;
     std::optional<presentation::StageKioskOptions> kiosk_;
     bool showsSheet_ = false;

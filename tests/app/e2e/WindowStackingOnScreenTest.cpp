@@ -459,6 +459,41 @@ TEST_F(WindowStackingOnScreen, WithoutAWindowManagerANewComputersStageWindowCome
     EXPECT_EQ(x.focusedClient(), stage->window) << "the keyboard went nowhere when the settings closed" << described(x);
 }
 
+TEST_F(WindowStackingOnScreen, ANewUsersFirstComputerComesBeneathTheAdvancedSettingsUnderOpenbox) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isOnboarding)) << described(x);
+    ASSERT_NO_FATAL_FAILURE(passOnboarding());
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    press({XK_Control_L, XK_comma});
+    e2e::XDesk desk(screen.display());
+    const auto opened = desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::general), 10s);
+    ASSERT_TRUE(opened) << "Ctrl+, opened no settings over the first run" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    // The toolbar's third tab.
+    desk.clickAt(opened->x + opened->width / 2 + 33, opened->y + 35);
+    ASSERT_TRUE(desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::advanced), 5s)) << described(x);
+    std::this_thread::sleep_for(1500ms);
+
+    // The first picture ends the first run and makes the computer's own stage window, which goes
+    // full screen beneath the settings, while the Advanced page grows by the computer's row.
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-new-user-advanced.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(4000ms);
+    const auto stage = awaitViewable(x, isStage);
+    ASSERT_TRUE(stage) << "no stage window for the computer" << described(x);
+    const auto settings = client(x, isAnySettings);
+    ASSERT_TRUE(settings && settings->viewable) << "the settings went" << described(x);
+    const auto managed = x.managedStacking();
+    ASSERT_FALSE(managed.empty());
+    EXPECT_EQ(x.clientAt(managed.back()), settings->window) << "the settings are not on top" << described(x);
+    expectAbove(x, *settings, *stage, "the settings stand over the new stage window");
+    expectFocused(x, *settings, true, "the settings keep the keyboard");
+    ASSERT_TRUE(shoot("i-new-user-advanced-over-stage-openbox"));
+}
+
 TEST_F(WindowStackingOnScreen, TheMenusHideHidesALoneFullScreenStageWhilePicturesArrive) {
     giveReturningProfile();
     program->start();
