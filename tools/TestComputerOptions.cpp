@@ -236,6 +236,13 @@ ReadOptions readOptions(int argc, char** argv) {
     app.add_flag("--sleep-notice", options.sleepsAtEnd,
                  "with --greet: end by saying the computer goes to sleep and closing the connection")
         ->needs(greet);
+    app.add_option("--screens-sleep", options.screensSleepSeconds,
+                   "with --greet: name secureScreen in the greeting and end by saying the computer's screens sleep "
+                   "(reason displaySleep), then stay connected this many seconds and print each message the display "
+                   "sends by its kind (wakeRequest when it asks the computer to wake its screens)")
+        ->check(wholeNumber(1, most))
+        ->excludes("--sleep-notice")
+        ->needs(greet);
 
     bool sendsCursor = false;
     auto* cursor = app.add_flag("--cursor", sendsCursor,

@@ -45,6 +45,9 @@ struct TestComputerOptions {
     int printInputSeconds = 0;
     int idleSeconds = 0;
     bool sleepsAtEnd = false;
+    /// At the end, say the computer's screens sleep and stay connected this many seconds, printing
+    /// what the display sends (0: not).
+    int screensSleepSeconds = 0;
     /// At the end, say goodbye because this computer quits to install its own update.
     bool leavesToUpdate = false;
     VideoPlan video;

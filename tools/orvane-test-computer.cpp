@@ -36,6 +36,7 @@
 #include "wire/control/SessionNotices.h"
 #include "wire/control/StagePresentation.h"
 #include "wire/control/CameraMessages.h"
+#include "wire/framing/MessageKind.h"
 #include "wire/media/CameraFrame.h"
 
 #include <asio/co_spawn.hpp>
@@ -270,6 +271,10 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     }
     if (!options.messages.wakeAddresses.empty()) {
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::computerWake);
+    }
+    if (options.screensSleepSeconds > 0) {
+        // The display offers to wake a computer's screens only to one that shares its secure screen.
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::secureScreen);
     }
     connection.sendControl(wire::ControlMessage(greeting));
     fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
@@ -545,6 +550,21 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         // Gently: the display reads the notice and the end, then closes its side.
         connection.finishSending();
         connection.waitForEnd();
+        return 0;
+    }
+    if (options.screensSleepSeconds > 0) {
+        connection.sendControl(wire::ControlMessage(wire::SleepNotice{wire::WireSleepReason::displaySleep}));
+        fmt::print("said the computer's screens sleep\n");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(options.screensSleepSeconds);
+        try {
+            while (const auto message = talk.next(until)) {
+                fmt::print("received {}\n", wire::toToken(message->message.kind()));
+            }
+        } catch (const computer::TestComputerConnection::Failure& failure) {
+            fmt::print("the display ended the connection: {}\n", failure.what());
+            return 1;
+        }
+        fmt::print("stayed connected for {} s with its screens asleep\n", options.screensSleepSeconds);
         return 0;
     }
     if (options.untilGoodbye) {

@@ -11,6 +11,7 @@
 #include "app/host/QtSessionEndRelay.h"
 #include "app/host/QtSystemEventRelay.h"
 #include "app/onboarding/WindowlessOnboarding.h"
+#include "app/stage/StageAdapters.h"
 #include "app/stage/StageKeyboardMouse.h"
 #include "application/devices/DesktopControlHub.h"
 #include "application/devices/KeyboardMouseForwarder.h"
@@ -273,6 +274,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildRole() {
                                        .updates = updates_,
                                        .applicationMover = assembly::applicationMover(environment_, log_, quitWithoutAsking)});
     role_ = RoleApplication::display(pool, std::move(roleServices), std::move(media.ports));
+    stage_.wake->attach(role_->registry());
     co_await role_->start();
 }
 

@@ -35,7 +35,7 @@ StageParts buildStage(StageInputs inputs) {
     stage.systemEventRelay = std::make_unique<QtSystemEventRelay>(*stage.systemEvents);
     stage.webOpener = std::make_shared<XdgURLOpener>(*inputs.log);
     stage.folderOpener = std::make_shared<XdgFolderOpener>(*inputs.log);
-    stage.wake = std::make_unique<LoggedComputerWake>(inputs.log);
+    stage.wake = std::make_unique<RegistryComputerWake>();
     stage.desktopControl = SessionAssembly::desktopControl(inputs.pool, inputs.board,
                                                            PreferencesSuite::named(environment.identifier),
                                                            inputs.clock, inputs.log);

@@ -25,7 +25,7 @@ class UptimeClock;
 
 namespace ov::app {
 class HostSystemInformation;
-class LoggedComputerWake;
+class RegistryComputerWake;
 class QtSystemEventRelay;
 } // namespace ov::app
 
@@ -63,7 +63,8 @@ struct StageParts {
     /// the Advanced tab's log folder).
     std::shared_ptr<URLOpener> webOpener;
     std::shared_ptr<FolderOpener> folderOpener;
-    std::unique_ptr<LoggedComputerWake> wake;
+    /// The stage's wake buttons, which reach the sessions once the role attaches its registry.
+    std::unique_ptr<RegistryComputerWake> wake;
     /// Desktop control of this machine by approved computers; none without an X display with XTest.
     /// Shared with the sessions, which drive it on the I/O runtime.
     std::shared_ptr<DesktopControlHub> desktopControl;

@@ -1,15 +1,23 @@
 #include "app/stage/StageAdapters.h"
 
-#include "core/updates/ComputerRoleAvailability.h"
-
-#include <fmt/format.h>
+#include "application/registry/DisplaySessionRegistry.h"
 
 namespace ov::app {
 
-asio::awaitable<void> LoggedComputerWake::wakeComputer(InstallationID computer) {
-    log_->info(LogCategory::userInterface,
-               fmt::format("waking computer {} from the stage is not offered here; nothing is sent", computer.description()));
-    co_return;
+void RegistryComputerWake::attach(std::weak_ptr<DisplaySessionRegistry> registry) {
+    const std::lock_guard lock(mutex_);
+    registry_ = std::move(registry);
+}
+
+asio::awaitable<void> RegistryComputerWake::wakeComputer(InstallationID computer) {
+    std::shared_ptr<DisplaySessionRegistry> registry;
+    {
+        const std::lock_guard lock(mutex_);
+        registry = registry_.lock();
+    }
+    if (registry) {
+        co_await registry->wakeComputer(computer);
+    }
 }
 
 } // namespace ov::app

@@ -1,23 +1,31 @@
 #pragma once
 
 #include "application/stage/StageFacade.h"
-#include "core/logging/LogSink.h"
 #include "ports/system/PermissionPorts.h"
 #include "ports/system/SystemPorts.h"
 
 #include <memory>
+#include <mutex>
+
+namespace ov {
+class DisplaySessionRegistry;
+} // namespace ov
 
 namespace ov::app {
 
-/// Waking a sleeping computer from its stage window: the display's sessions offer no wake here, so
-/// the request is logged and nothing is sent.
-class LoggedComputerWake final : public ComputerWakeRequests {
+/// Waking a sleeping computer from its stage window: the session registry asks that computer's
+/// session to send the request on its live connection. The stage is made before the display role,
+/// so the registry is attached once the role exists; until then (and once it has gone) there is no
+/// session to ask, and nothing is sent. Any thread.
+class RegistryComputerWake final : public ComputerWakeRequests {
 public:
-    explicit LoggedComputerWake(std::shared_ptr<LogSink> log) : log_(std::move(log)) {}
+    /// Held weakly: the registry's owner, the role, decides how long it lives.
+    void attach(std::weak_ptr<DisplaySessionRegistry> registry);
     asio::awaitable<void> wakeComputer(InstallationID computer) override;
 
 private:
-    std::shared_ptr<LogSink> log_;
+    std::mutex mutex_;
+    std::weak_ptr<DisplaySessionRegistry> registry_;
 };
 
 /// The analytics recorder of this build: it sends nothing anywhere and keeps nothing.

@@ -90,6 +90,18 @@ public:
         order_.emplace_back(&window);
     }
 
+    /// `window` came beneath `inFront` without the keyboard: it is the one used before it, and the
+    /// one the keyboard goes back to when `inFront` closes.
+    void usedBeneath(QWidget& window, const QWidget& inFront) {
+        if (!isOrdinary(window)) {
+            return;
+        }
+        std::erase_if(order_, [&](const QPointer<QWidget>& w) { return w.isNull() || w.data() == &window; });
+        const auto at = std::find_if(order_.begin(), order_.end(),
+                                     [&](const QPointer<QWidget>& w) { return w.data() == &inFront; });
+        order_.emplace(at, &window);
+    }
+
     /// The most recent window still shown; `shownNow` also leaves out the minimised ones.
     QWidget* last(bool shownNow) const {
         for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
@@ -189,13 +201,91 @@ void bringForward(QWidget& window) {
 }
 
 void bringForwardBeneath(QWidget& window, QWidget& inFront) {
+    if (!window.isVisible()) {
+        showBeneath(window, inFront);
+        return;
+    }
+    if (!window.isMinimized()) {
+        // Raising it first would hand it the top and, with some window managers, the keyboard.
+        if (qApp != nullptr) {
+            WindowsInUse::instance().usedBeneath(window, inFront);
+        }
+        stackBeneath(window, inFront);
+        inFront.raise();
+        if (!inFront.isActiveWindow()) {
+            inFront.activateWindow();
+        }
+        return;
+    }
     unminimise(window);
-    window.show();
     window.raise();
     // Restacked over it again, without a window manager too; the keyboard stays where it is, or
-    // comes back there if the window manager handed it to the raised window.
+    // comes back there if the window manager handed it to the window that came back.
     inFront.raise();
     inFront.activateWindow();
+}
+
+void showBeneath(QWidget& window, QWidget& inFront) {
+    // The user time of 0 that Qt then gives the window as it maps: a window manager does not focus
+    // it. Qt reads the wish from the native window, which may exist already.
+    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window.winId();
+    if (QWindow* handle = window.windowHandle()) {
+        handle->setProperty("_q_showWithoutActivating", true);
+    }
+    setTakesKeyboard(window, false);
+    window.show();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (QWindow* handle = window.windowHandle()) {
+        handle->setProperty("_q_showWithoutActivating", false);
+    }
+    if (qApp != nullptr) {
+        WindowsInUse::instance().usedBeneath(window, inFront);
+    }
+    stackBeneath(window, inFront);
+    inFront.raise();
+}
+
+void setTakesKeyboard(QWidget& window, bool takes) {
+    xcb_connection_t* c = xcbcalls::connection();
+    const auto id = xWindowOf(window);
+    if (c == nullptr || !id) {
+        return;
+    }
+    // WM_HINTS as the ICCCM lays it out: flags, input, initial state, icon pixmap, icon window,
+    // icon x and y, icon mask, window group. Qt writes the rest; only the input field changes.
+    constexpr std::size_t fields = 9;
+    constexpr std::uint32_t inputHint = 1;
+    std::uint32_t hints[fields] = {};
+    const auto cookie = xcb_get_property(c, 0, *id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, fields);
+    std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (reply && reply->format == 32) {
+        const auto stored = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
+        const std::size_t length = std::min(fields, stored);
+        std::memcpy(hints, xcb_get_property_value(reply.get()), length * 4);
+    }
+    if ((hints[0] & inputHint) != 0 && (hints[1] != 0) == takes) {
+        return;
+    }
+    hints[0] |= inputHint;
+    hints[1] = takes ? 1 : 0;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, *id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, fields, hints);
+    xcb_flush(c);
+}
+
+void stackBeneath(QWidget& window, QWidget& inFront) {
+    xcb_connection_t* c = xcbcalls::connection();
+    const auto id = xWindowOf(window);
+    const auto above = xWindowOf(inFront);
+    if (c == nullptr || !id || !above) {
+        window.lower();
+        return;
+    }
+    // With a window manager the request reaches it, which lowers the window; without one the
+    // server puts it right below the other window.
+    const std::uint32_t values[] = {*above, XCB_STACK_MODE_BELOW};
+    xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    xcb_flush(c);
 }
 
 QWidget* windowInUse() {

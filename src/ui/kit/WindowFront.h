@@ -10,9 +10,26 @@ namespace ov::ui {
 void bringForward(QWidget& window);
 
 /// Brings `window` forward as `bringForward` does, but beneath `inFront`, another of the program's
-/// windows that the person is working in: that one is raised over it again and keeps the keyboard.
-/// Main thread only.
+/// windows that the person is working in: that one stays over it and keeps the keyboard. A window
+/// not shown yet comes as `showBeneath` shows it; one shown already is stacked beneath without
+/// being raised first. Main thread only.
 void bringForwardBeneath(QWidget& window, QWidget& inFront);
+
+/// Shows `window`, not shown yet, beneath `inFront` without giving it the keyboard: the window
+/// manager is told not to focus it as it maps (a user time of 0), it takes no keyboard from the
+/// window manager at all until `setTakesKeyboard` lets it (a window manager focuses a window that
+/// goes full screen, or that it maps), and it is stacked below `inFront`, which keeps the keyboard.
+/// Main thread only.
+void showBeneath(QWidget& window, QWidget& inFront);
+
+/// Whether the window manager may give `window` the keyboard (the input field of its WM_HINTS).
+/// Off X11, or before the window exists: nothing. Main thread only.
+void setTakesKeyboard(QWidget& window, bool takes);
+
+/// Stacks `window` below `inFront`, both shown: directly below it without a window manager, at the
+/// bottom of its layer with one (which is how a window manager answers a request to go below).
+/// Main thread only.
+void stackBeneath(QWidget& window, QWidget& inFront);
 
 /// The program's top-level window that has the keyboard, unless it is minimised, hidden or a popup;
 /// none when the program has no such window. Main thread only.

@@ -135,9 +135,11 @@ void AppMainMenu::addEditMenu() {
 
 void AppMainMenu::addWindowMenu() {
     QMenu* window = menuBar_->addMenu(qt(MenuWording::windowTitle()));
+    // As a panel's button minimises: the window manager keeps a full-screen stage's state for when
+    // it comes back (Qt's own minimise takes full screen off around the request).
     window->addAction(qt(MenuWording::minimizeTitle()), this, [] {
         if (QWidget* active = QApplication::activeWindow()) {
-            active->showMinimized();
+            minimise(*active);
         }
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     // Zoom and full screen change the size of the window with the keyboard; a window of one size

@@ -16,6 +16,8 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace ov::ui {
 
@@ -247,6 +249,11 @@ std::shared_ptr<StageWindowController> StageWindowController::make(const present
             }
         }
     });
+    QObject::connect(&controller->keyboardHold_, &QTimer::timeout, controller->window_, [weak] {
+        if (auto self = weak.lock()) {
+            self->keyboardHoldEnded();
+        }
+    });
     return controller;
 }
 
@@ -262,6 +269,7 @@ StageWindowController::StageWindowController(const presentation::ShellRect& fram
     retry_.setInterval(retryMilliseconds);
     toggleWatch_.setSingleShot(true);
     toggleWatch_.setInterval(toggleWatchMilliseconds);
+    keyboardHold_.setSingleShot(true);
     struct RootFollower final : QObject {
         StageRootView* root;
         explicit RootFollower(StageRootView* r, QObject* parent) : QObject(parent), root(r) {}
@@ -334,13 +342,17 @@ void StageWindowController::toggle() {
             StagePresentationOptions{StagePresentationOptions::fullScreen | StagePresentationOptions::autoHideDock |
                                      StagePresentationOptions::autoHideMenuBar}));
         window_->uncover();
-        // Qt's full screen also activates the window: a window of the program the person works in
-        // (the settings) stays in front of it with the keyboard, as when the stage first came.
-        QWidget* inUse = otherWindowInUse();
-        window_->showFullScreen();
-        if (inUse != nullptr) {
+        if (QWidget* inUse = otherWindowInUse()) {
+            // Beneath a window of the program the person works in (the settings): full screen
+            // without Qt's activation, kept from the keyboard that window managers hand a window
+            // going full screen, and stacked beneath again.
+            holdKeyboardAway(keyboardHoldMilliseconds, *inUse);
+            window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                                    Qt::WindowFullScreen);
+            stackBeneath(*window_, *inUse);
             inUse->raise();
-            inUse->activateWindow();
+        } else {
+            window_->showFullScreen();
         }
     } else {
         window_->showNormal();
@@ -372,7 +384,88 @@ void StageWindowController::stateChanged() {
     }
 }
 
+void StageWindowController::showBeneath(QWidget& inUse) {
+    holdKeyboardAway(keyboardHoldMilliseconds, inUse);
+    ui::showBeneath(*window_, inUse);
+}
+
+namespace {
+
+/// Tells of a window's close (before it goes) and hide (after).
+class GoingWatch final : public QObject {
+public:
+    GoingWatch(QWidget& watched, std::function<void(bool)> going) : QObject(&watched), going_(std::move(going)) {
+        watched.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close || event->type() == QEvent::Hide) {
+            going_(event->type() == QEvent::Hide);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(bool)> going_;
+};
+
+} // namespace
+
+void StageWindowController::holdKeyboardAway(int milliseconds, QWidget& inUse) {
+    setTakesKeyboard(*window_, false);
+    keyboardHold_.start(milliseconds);
+    if (heldBeneath_ != &inUse) {
+        delete heldBeneathWatch_.data();
+        heldBeneath_ = &inUse;
+        heldBeneathWatch_ = new GoingWatch(inUse, [weak = weak_from_this()](bool hidden) {
+            if (auto self = weak.lock()) {
+                self->heldBeneathGoes(hidden);
+            }
+        });
+    }
+}
+
+void StageWindowController::keyboardHoldEnded() {
+    if (closed_) {
+        return;
+    }
+    if (fullScreen_.isTransitioning || fullScreen_.isToggleRequested) {
+        keyboardHold_.start(keyboardHoldAfterTransitionMilliseconds);
+        return;
+    }
+    setTakesKeyboard(*window_, true);
+    delete heldBeneathWatch_.data();
+    heldBeneathWatch_ = nullptr;
+    heldBeneath_ = nullptr;
+}
+
+void StageWindowController::heldBeneathGoes(bool hidden) {
+    if (closed_ || !keyboardHold_.isActive()) {
+        return;
+    }
+    // Before the window goes where it can (its close), so that the window manager's choice of who
+    // gets the keyboard next may fall on this one.
+    keyboardHold_.stop();
+    setTakesKeyboard(*window_, true);
+    if (!hidden) {
+        return;
+    }
+    // A window manager that chose before it heard leaves the keyboard with nobody of the program.
+    QTimer::singleShot(keyboardLookMilliseconds, window_, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (self && !self->closed_ && QApplication::activeWindow() == nullptr && self->window_->isVisible() &&
+            !self->window_->isMinimized()) {
+            self->window_->activateWindow();
+        }
+    });
+}
+
 void StageWindowController::transitionEnded(bool succeeded) {
+    if (keyboardHold_.isActive()) {
+        // The window manager's answer to the change (its focus among it) has come by now.
+        keyboardHold_.start(keyboardHoldAfterTransitionMilliseconds);
+    }
     toggleWatch_.stop();
     fullScreen_.isTransitioning = false;
     fullScreen_.isToggleRequested = false;
@@ -646,6 +739,9 @@ void StageWindowController::close() {
     closed_ = true;
     retry_.stop();
     toggleWatch_.stop();
+    keyboardHold_.stop();
+    delete heldBeneathWatch_.data();
+    heldBeneathWatch_ = nullptr;
     presentation_.forget(*this);
     settledInFullScreen = nullptr;
     fullScreenChanging = nullptr;

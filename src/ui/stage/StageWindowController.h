@@ -118,6 +118,14 @@ public:
     static constexpr int refusalsLogged = 5;
     static constexpr int retryMilliseconds = 1000;
     static constexpr int toggleWatchMilliseconds = 2000;
+    /// How long a window that came beneath the window in use, or went full screen beneath it, is
+    /// kept from taking the keyboard: window managers focus a window they map or make full screen,
+    /// whatever it asked. The hold lasts while a transition runs and a little after it.
+    static constexpr int keyboardHoldMilliseconds = 3000;
+    static constexpr int keyboardHoldAfterTransitionMilliseconds = 700;
+    /// How long after the window it stood beneath went a window looks whether anyone has the
+    /// keyboard (the window manager names the new focus a moment after).
+    static constexpr int keyboardLookMilliseconds = 150;
 
     static std::shared_ptr<StageWindowController> make(const presentation::ShellRect& frame,
                                                        StageWindowPresentation& presentation);
@@ -170,6 +178,10 @@ public:
     std::optional<presentation::ShellRect> screenFrame(const StageTileView& tile, const presentation::ShellRect& frame) const;
     void transitionTurnFreed() override;
 
+    /// Shows the window, not shown yet, beneath `inUse`, a window of the program the person works
+    /// in: it takes no keyboard until it has settled (see `keyboardHoldMilliseconds`).
+    void showBeneath(QWidget& inUse);
+
     /// The window manager finished (or refused) a transition; public for tests that play it.
     void transitionEnded(bool succeeded);
 
@@ -181,6 +193,12 @@ private:
     bool returnsToFullScreen() const;
     void retryLater();
     void exposureChanged();
+    void holdKeyboardAway(int milliseconds, QWidget& inUse);
+    void keyboardHoldEnded();
+    /// The window the keyboard was held beneath closes: the hold ends at once, so that the window
+    /// manager may hand this window the keyboard, and this window takes it when nobody of the
+    /// program has it.
+    void heldBeneathGoes(bool hidden);
 
     StageHostWindow* window_ = nullptr;
     StageRootView* root_ = nullptr;
@@ -191,6 +209,10 @@ private:
     presentation::StageFullScreen fullScreen_;
     QTimer retry_;
     QTimer toggleWatch_;
+    QTimer keyboardHold_;
+    /// The window this one came beneath while the keyboard is held away; it going ends the hold.
+    QPointer<QWidget> heldBeneath_;
+    QPointer<QObject> heldBeneathWatch_;
     bool awaitsView_ = false;
     std::optional<presentation::StageKioskOptions> kiosk_;
     bool showsSheet_ = false;

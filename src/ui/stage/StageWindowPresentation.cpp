@@ -47,6 +47,11 @@ StageWindowPresentation::StageWindowPresentation() {
 StageWindowPresentation::~StageWindowPresentation() { QObject::disconnect(stateWatch_); }
 
 void StageWindowPresentation::front(StageWindowController& controller) {
+    // A window of the program the person works in (the settings) stays in front with the keyboard.
+    if (QWidget* inUse = StageWindowController::otherWindowInUse()) {
+        bringForwardBeneath(controller.window(), *inUse);
+        return;
+    }
     bringForward(controller.window());
 }
 

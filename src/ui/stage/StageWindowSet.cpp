@@ -414,7 +414,7 @@ void StageWindowSet::apply(const StageViewState& state) {
         if (!controller->window().isVisible()) {
             // A new stage window comes beneath a window of the program the person works in.
             if (QWidget* inUse = StageWindowController::otherWindowInUse()) {
-                bringForwardBeneath(controller->window(), *inUse);
+                controller->showBeneath(*inUse);
             } else {
                 bringForward(controller->window());
             }

@@ -4,6 +4,7 @@
 // X server's own end does. The screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/XDesk.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -244,6 +245,51 @@ TEST_F(StageOnScreen, whenTheXServerGoesAwayEveryComputerIsToldGoodbyeAndTheProg
     const auto log = program->log();
     EXPECT_NE(log.find("said goodbye to 1 computer before quitting"), std::string::npos) << log;
     EXPECT_EQ(e2e::occurrences(log, "] quitting"), 1U) << log;
+}
+
+TEST_F(StageOnScreen, theWakeButtonOfAComputerWhoseScreensSleepAsksItToWakeThemOnItsConnection) {
+    startAdvertised();
+    // A computer that shares its secure screen shows a picture, then says its screens sleep and
+    // stays connected, printing what the display sends it.
+    startComputer({"--greet", "--raw", "60", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--screens-sleep",
+                   "25"},
+                  "test-computer-screens-sleep.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    ASSERT_TRUE(sandbox::eventually(
+        [&] { return computer->output().find("said the computer's screens sleep") != std::string::npos; }, 15s))
+        << computer->output();
+    std::this_thread::sleep_for(2000ms);
+    const auto asleep = shoot("program-computer-asleep");
+    ASSERT_TRUE(asleep);
+    // The stage's Wake button: the one light surface in the lower half of the black stage, a run of
+    // light pixels wider than any letter.
+    const auto light = [&](int px, int py) {
+        const auto c = asleep->rgb(px, py);
+        return c[0] > 200 && c[1] > 200 && c[2] > 200;
+    };
+    std::optional<std::pair<int, int>> button;
+    for (int y = asleep->height / 2; y < asleep->height * 7 / 8 && !button; ++y) {
+        for (int x0 = asleep->width / 4; x0 < asleep->width * 3 / 4 && !button; ++x0) {
+            int run = 0;
+            while (run < 40 && light(x0 + run, y)) {
+                ++run;
+            }
+            if (run == 40) {
+                button = std::pair{x0 + 20, y + 4};
+            }
+        }
+    }
+    ASSERT_TRUE(button) << "no Wake button on the sleeping computer's stage";
+    e2e::XDesk desk(screen.display());
+    desk.clickAt(button->first, button->second);
+    EXPECT_TRUE(program->waitForLog("to wake its screens on ", 10s)) << "the click asked no session to wake its computer";
+    EXPECT_TRUE(sandbox::eventually(
+        [&] { return computer->output().find("received wakeRequest") != std::string::npos; }, 10s))
+        << "no wakeRequest reached the computer:\n"
+        << computer->output();
+    EXPECT_EQ(program->log().find("from the stage is not offered here"), std::string::npos);
+    ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not end";
+    EXPECT_NE(computer->output().find("stayed connected for 25 s"), std::string::npos) << computer->output();
 }
 
 } // namespace

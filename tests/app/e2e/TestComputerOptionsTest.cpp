@@ -137,6 +137,7 @@ TEST(TestComputerOptions, TheComputersMessagesOptionsAreTakenInEveryFormTheHelpG
         "--greet --placement pip",
         "--greet --raw 3 --placement full",
         "--greet --overlay",
+        "--greet --raw 3 --screens-sleep 5",
         "--sealed --greet --wake-addresses 02:11:22:33:44:55",
         "--sealed --greet --wake-addresses 02:11:22:33:44:55,AA:BB:CC:DD:EE:FF --wake-port 49152",
         "--from 127.0.0.9 --greet",
@@ -154,7 +155,7 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
     for (const char* option : {"--browse", "--name", "--wait", "--sealed", "--control-only", "--version", "--count",
                                "--files", "--greet", "--until-goodbye", "--sound", "--microphone", "--camera", "--raw",
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
-                               "--print-input", "--idle", "--sleep-notice", "--goodbye-for-update", "--cursor",
+                               "--print-input", "--idle", "--sleep-notice", "--screens-sleep", "--goodbye-for-update", "--cursor",
                                "--cursor-at", "--cursor-hide-after", "--placement", "--overlay", "--wake-addresses",
                                "--wake-port", "--from"}) {
         EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;

@@ -1,11 +1,14 @@
-// The program's windows as a person meets them on a 1280 x 800 screen: which of them the X server
-// maps, how it stacks them and which has the keyboard, read from the server itself (the tree's order
+// The program's windows as a person meets them on a 1280 x 800 screen (some on a 1920 x 1080 one):
+// which of them the X server maps, how it stacks them and which has the keyboard, read from the server itself (the tree's order
 // and map states, the window manager's stacking list and active window, the input focus). A new
 // user sees only the first run's window; closed before the display can be found, the stage offers
 // to go on with it; the settings window stays in front when a computer's picture arrives; a stage
 // the person hid (from the window manager or the program's own menu) stays hidden while a computer
-// is connected; the ways back put the window the person worked in in front; and without a window
-// manager the keyboard stays with the program when its settings close.
+// is connected; Ctrl+M minimises a full-screen stage that a second start brings back full screen;
+// the ways back put the window the person worked in in front; a computer that arrives while the
+// settings show any of their pages, on a small or a large screen, gets its window beneath them
+// without the keyboard; and without a window manager the keyboard stays with the program when its
+// settings close.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -36,14 +40,24 @@ constexpr int screenHeight = 800;
 
 bool isOnboarding(const Client& c) { return c.width == 780 && c.height == 560; }
 bool isSettings(const Client& c) { return c.title == SettingsWording::windowTitle(SettingsTab::general); }
+/// The settings window on any of its pages.
+bool isAnySettings(const Client& c) {
+    for (const auto tab : {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}) {
+        if (c.title == SettingsWording::windowTitle(tab)) {
+            return true;
+        }
+    }
+    return false;
+}
 /// The stage: the program's window as large as the screen (full screen, or covering it before).
 bool isStage(const Client& c) {
-    return !isOnboarding(c) && !isSettings(c) && c.width * c.height >= screenWidth * screenHeight / 2;
+    return !isOnboarding(c) && !isAnySettings(c) && c.width * c.height >= screenWidth * screenHeight / 2;
 }
 
 class WindowStackingOnScreen : public e2e::ProgramOnScreen {
 protected:
-    WindowStackingOnScreen() : ProgramOnScreen("window-stacking-on-screen", "1280x800x24") {}
+    explicit WindowStackingOnScreen(std::string size = "1280x800x24")
+        : ProgramOnScreen("window-stacking-on-screen", std::move(size)) {}
 
     /// A profile whose display role finished its first run: the program starts on the stage.
     void giveReturningProfile() {
@@ -445,6 +459,41 @@ TEST_F(WindowStackingOnScreen, WithoutAWindowManagerANewComputersStageWindowCome
     EXPECT_EQ(x.focusedClient(), stage->window) << "the keyboard went nowhere when the settings closed" << described(x);
 }
 
+TEST_F(WindowStackingOnScreen, ANewUsersFirstComputerComesBeneathTheAdvancedSettingsUnderOpenbox) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isOnboarding)) << described(x);
+    ASSERT_NO_FATAL_FAILURE(passOnboarding());
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    press({XK_Control_L, XK_comma});
+    e2e::XDesk desk(screen.display());
+    const auto opened = desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::general), 10s);
+    ASSERT_TRUE(opened) << "Ctrl+, opened no settings over the first run" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    // The toolbar's third tab.
+    desk.clickAt(opened->x + opened->width / 2 + 33, opened->y + 35);
+    ASSERT_TRUE(desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::advanced), 5s)) << described(x);
+    std::this_thread::sleep_for(1500ms);
+
+    // The first picture ends the first run and makes the computer's own stage window, which goes
+    // full screen beneath the settings, while the Advanced page grows by the computer's row.
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-new-user-advanced.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(4000ms);
+    const auto stage = awaitViewable(x, isStage);
+    ASSERT_TRUE(stage) << "no stage window for the computer" << described(x);
+    const auto settings = client(x, isAnySettings);
+    ASSERT_TRUE(settings && settings->viewable) << "the settings went" << described(x);
+    const auto managed = x.managedStacking();
+    ASSERT_FALSE(managed.empty());
+    EXPECT_EQ(x.clientAt(managed.back()), settings->window) << "the settings are not on top" << described(x);
+    expectAbove(x, *settings, *stage, "the settings stand over the new stage window");
+    expectFocused(x, *settings, true, "the settings keep the keyboard");
+    ASSERT_TRUE(shoot("i-new-user-advanced-over-stage-openbox"));
+}
+
 TEST_F(WindowStackingOnScreen, TheMenusHideHidesALoneFullScreenStageWhilePicturesArrive) {
     giveReturningProfile();
     program->start();
@@ -479,6 +528,37 @@ TEST_F(WindowStackingOnScreen, TheMenusHideHidesALoneFullScreenStageWhilePicture
     std::this_thread::sleep_for(1500ms);
     expectFullScreenStage(x, "the stage is back");
     expectFocused(x, *client(x, isStage), true, "the stage is back with the keyboard");
+}
+
+TEST_F(WindowStackingOnScreen, CtrlMMinimisesAFullScreenStageAndASecondStartBringsItBackFullScreen) {
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-minimise.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2000ms);
+    expectFullScreenStage(x, "the picture fills the screen");
+    const auto stage = client(x, isStage);
+    ASSERT_TRUE(stage);
+    expectFocused(x, *stage, true, "the stage has the keyboard");
+
+    press({XK_Control_L, XK_m});
+    ASSERT_TRUE(sandbox::eventually([&] { return !isMapped(x, isStage); }, 5s))
+        << "Ctrl+M left the stage on screen" << described(x);
+    EXPECT_EQ(x.wmState(stage->window), IconicState) << "the window manager did not minimise the stage";
+    std::this_thread::sleep_for(3000ms);
+    EXPECT_FALSE(isMapped(x, isStage)) << "the minimised stage came back by itself" << described(x);
+    ASSERT_TRUE(shoot("i-ctrl-m-minimised-openbox"));
+
+    startSecond({});
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "a second start did not bring the stage back" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    expectFullScreenStage(x, "the stage is back");
+    expectFocused(x, *client(x, isStage), true, "the stage is back with the keyboard");
+    ASSERT_TRUE(shoot("i-ctrl-m-back-openbox"));
 }
 
 TEST_F(WindowStackingOnScreen, HiddenWithoutAComputerTheWaitingStageComesBackFullScreen) {
@@ -559,6 +639,150 @@ TEST_F(WindowStackingOnScreen, WithSettingsOverAStreamingStageEveryWayBackLeaves
     ASSERT_TRUE(shoot("i-ways-back-show-all-openbox"));
     EXPECT_FALSE(computer->waitFor(0ms)) << "the computer stopped sending";
 }
+
+std::string pageName(SettingsTab page) {
+    switch (page) {
+    case SettingsTab::general: return "General";
+    case SettingsTab::permissions: return "Permissions";
+    case SettingsTab::advanced: return "Advanced";
+    case SettingsTab::about: return "About";
+    default: return "Page";
+    }
+}
+
+/// A computer's arrival while the person works in the settings, on one page, at one screen size,
+/// with a window manager or without.
+struct Arrival {
+    const char* size;
+    int width;
+    int height;
+    SettingsTab page;
+    bool managed;
+};
+
+class NewComputerArrival : public WindowStackingOnScreen, public ::testing::WithParamInterface<Arrival> {
+protected:
+    NewComputerArrival() : WindowStackingOnScreen(GetParam().size) { withWindowManager = GetParam().managed; }
+
+    /// How many computers arrive one after the other: ORVANE_ARRIVAL_TRIES, else a few.
+    static int tries() {
+        const char* asked = std::getenv("ORVANE_ARRIVAL_TRIES");
+        const int count = asked != nullptr ? std::atoi(asked) : 0;
+        return count > 0 ? count : 2;
+    }
+
+    int viewableStages(XStacking& x) {
+        int count = 0;
+        for (const auto& c : x.clientsOf(program->pid())) {
+            count += c.viewable && isStage(c) ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_P(NewComputerArrival, ANewComputersWindowComesBeneathTheSettingsWithoutTheKeyboard) {
+    const Arrival arrival = GetParam();
+    const std::string title = SettingsWording::windowTitle(arrival.page);
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    startComputer({"--greet", "--raw", "18000", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "window-stacking-arrival-first.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(2000ms);
+
+    startSecond({"--settings"});
+    e2e::XDesk desk(screen.display());
+    const auto opened = desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::general), 10s);
+    ASSERT_TRUE(opened) << "--settings opened no settings window" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    // The toolbar's tabs are centred above the page: General, Permissions, Advanced, About.
+    const int tabOffset = arrival.page == SettingsTab::general       ? -99
+                          : arrival.page == SettingsTab::permissions ? -33
+                          : arrival.page == SettingsTab::advanced    ? 33
+                                                                     : 99;
+    desk.clickAt(opened->x + opened->width / 2 + tabOffset, opened->y + 35);
+    ASSERT_TRUE(desk.awaitWindow(title, 5s)) << "the toolbar did not show the page " << title << described(x);
+    std::this_thread::sleep_for(1500ms);
+
+    const int count = tries();
+    int inFront = 0;
+    for (int round = 0; round < count; ++round) {
+        const std::string what = title + ", computer " + std::to_string(round + 1) + " of " + std::to_string(count);
+        const auto before = desk.windowTitled(title);
+        ASSERT_TRUE(before) << what << ": no settings window" << described(x);
+        const int stagesBefore = viewableStages(x);
+        auto arriving = std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
+            peer,
+            {ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--greet", "--raw", "240", "--layout",
+             "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+            std::string(sandbox::Layout::root) + "/window-stacking-arrival-" + std::to_string(round) + ".out"));
+        ASSERT_TRUE(sandbox::eventually([&] { return viewableStages(x) > stagesBefore; }, 20s))
+            << what << ": no window for the new computer" << described(x);
+        std::this_thread::sleep_for(4000ms);
+
+        const auto settings = client(x, isAnySettings);
+        ASSERT_TRUE(settings && settings->viewable) << what << ": the settings went" << described(x);
+        const bool focused = x.focusedClient() == settings->window;
+        const bool active = !arrival.managed || x.activeWindow() == settings->window;
+        const auto managed = x.managedStacking();
+        bool onTop = managed.empty() || x.clientAt(managed.back()) == settings->window;
+        for (const auto& c : x.clientsOf(program->pid())) {
+            if (c.viewable && isStage(c) && x.stackingPlace(c.window) > x.stackingPlace(settings->window)) {
+                onTop = false;
+            }
+        }
+        EXPECT_TRUE(focused && active && onTop)
+            << what << ": the settings are not the active window on top (focused " << focused << ", active " << active
+            << ", on top " << onTop << ")" << described(x);
+        inFront += focused && active && onTop ? 1 : 0;
+        // The settings keep their place while the page, grown by a row, still fits below its top;
+        // otherwise they go up only as far as the screen's bottom needs (the window manager's
+        // frame adds a few pixels below the window).
+        const auto after = desk.windowTitled(title);
+        ASSERT_TRUE(after) << what << described(x);
+        if (after->y != before->y) {
+            EXPECT_GT(before->y + after->height, arrival.height - 4)
+                << what << ": the settings moved up from " << before->y << " to " << after->y << " though "
+                << after->height << " pixels fit below their top";
+            EXPECT_GE(after->y + after->height, arrival.height - 4)
+                << what << ": the settings moved further up than the screen's bottom needs";
+        }
+        if (round == 0) {
+            ASSERT_TRUE(shoot(std::string("i-arrival-") + (arrival.managed ? "openbox-" : "bare-") +
+                              std::to_string(arrival.width) + "-" + pageName(arrival.page)));
+        }
+        // The computer leaves, and its window goes, before the next one comes.
+        arriving->stop();
+        EXPECT_TRUE(sandbox::eventually([&] { return viewableStages(x) == stagesBefore; }, 30s))
+            << what << ": the computer that left kept its window" << described(x);
+        std::this_thread::sleep_for(500ms);
+    }
+    std::cout << title << " at " << arrival.width << "x" << arrival.height << (arrival.managed ? " under openbox" : " bare")
+              << ": the settings were in front after " << inFront << " of " << count << " arrivals\n";
+    EXPECT_FALSE(computer->waitFor(0ms)) << "the first computer stopped sending";
+}
+
+std::string arrivalName(const ::testing::TestParamInfo<Arrival>& info) {
+    return pageName(info.param.page) + "At" + std::to_string(info.param.width) +
+           (info.param.managed ? "UnderOpenbox" : "WithoutWindowManager");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PagesAndSizes, NewComputerArrival,
+    ::testing::Values(Arrival{"1280x800x24", 1280, 800, SettingsTab::general, true},
+                      Arrival{"1280x800x24", 1280, 800, SettingsTab::permissions, true},
+                      Arrival{"1280x800x24", 1280, 800, SettingsTab::advanced, true},
+                      Arrival{"1280x800x24", 1280, 800, SettingsTab::about, true},
+                      Arrival{"1920x1080x24", 1920, 1080, SettingsTab::general, true},
+                      Arrival{"1920x1080x24", 1920, 1080, SettingsTab::permissions, true},
+                      Arrival{"1920x1080x24", 1920, 1080, SettingsTab::advanced, true},
+                      Arrival{"1920x1080x24", 1920, 1080, SettingsTab::about, true},
+                      Arrival{"1280x800x24", 1280, 800, SettingsTab::advanced, false},
+                      Arrival{"1920x1080x24", 1920, 1080, SettingsTab::general, false}),
+    arrivalName);
 
 } // namespace
 } // namespace ov::window_stacking_on_screen_test
