@@ -55,13 +55,12 @@ DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(con
         },
         [this, awaited](ListeningBus::Answer late) { takeLate(awaited, std::move(late)); });
     inhibition.unanswered = answer.isUnanswered();
-    std::uint32_t cookie = 0;
     if (answer.result < 0) {
         inhibition.failure = answer.failure;
-    } else if (const int read = sd_bus_message_read(answer.reply.get(), "u", &cookie); read < 0) {
-        inhibition.failure = std::string("an answer without a cookie: ") + std::strerror(-read);
+    } else if (!answer.number) {
+        inhibition.failure = std::string("an answer without a cookie: ") + std::strerror(EBADMSG);
     } else {
-        inhibition.cookie = cookie;
+        inhibition.cookie = *answer.number;
     }
     {
         const std::lock_guard lock(mutex_);
@@ -80,12 +79,12 @@ DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(con
 }
 
 void DesktopScreenSaverInhibitor::takeLate(std::uint64_t awaited, ListeningBus::Answer answer) {
-    std::uint32_t cookie = 0;
-    if (answer.result < 0 || sd_bus_message_read(answer.reply.get(), "u", &cookie) < 0) {
+    if (answer.result < 0 || !answer.number) {
         const std::lock_guard lock(mutex_);
         awaited_.erase(awaited);
         return;
     }
+    const std::uint32_t cookie = *answer.number;
     bool isKept = false;
     {
         const std::lock_guard lock(mutex_);

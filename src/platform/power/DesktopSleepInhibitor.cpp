@@ -57,15 +57,16 @@ std::optional<DesktopSleepInhibitor::Held> DesktopSleepInhibitor::granted(Deskto
     Held held;
     held.by = by;
     if (by == DesktopInhibitService::portal) {
-        const char* handle = nullptr;
-        if (const int read = sd_bus_message_read(answer.reply.get(), "o", &handle); read < 0 || handle == nullptr) {
-            failure = std::string("an answer without a request: ") + std::strerror(read < 0 ? -read : EBADMSG);
+        if (!answer.path) {
+            failure = std::string("an answer without a request: ") + std::strerror(EBADMSG);
             return std::nullopt;
         }
-        held.request = handle;
-    } else if (const int read = sd_bus_message_read(answer.reply.get(), "u", &held.cookie); read < 0) {
-        failure = std::string("an answer without a cookie: ") + std::strerror(-read);
+        held.request = *answer.path;
+    } else if (!answer.number) {
+        failure = std::string("an answer without a cookie: ") + std::strerror(EBADMSG);
         return std::nullopt;
+    } else {
+        held.cookie = *answer.number;
     }
     return held;
 }

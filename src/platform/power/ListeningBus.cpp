@@ -197,7 +197,14 @@ int ListeningBus::onReply(sd_bus_message* reply, void* userdata, sd_bus_error*) 
         answer.failure = error->message != nullptr ? error->message : error->name != nullptr ? error->name : "";
     } else {
         answer.result = 1;
-        answer.reply.reset(sd_bus_message_ref(reply));
+        char type = 0;
+        if (sd_bus_message_peek_type(reply, &type, nullptr) > 0) {
+            if (const char* path = nullptr; type == 'o' && sd_bus_message_read_basic(reply, 'o', &path) > 0 && path) {
+                answer.path = path;
+            } else if (std::uint32_t number = 0; type == 'u' && sd_bus_message_read_basic(reply, 'u', &number) > 0) {
+                answer.number = number;
+            }
+        }
     }
     deliver(*awaited, std::move(answer));
     return 0;

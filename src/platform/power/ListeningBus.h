@@ -42,8 +42,11 @@ public:
     struct Answer {
         /// sd-bus's status: negative errno on failure, -ETIMEDOUT where no answer came in time.
         int result = 0;
-        /// On success, the reply.
-        OwnedBusMessage reply;
+        /// On success, the reply's first value where it is an object path or an unsigned number
+        /// (a portal's request, a cookie). They are read on the bus's thread, which alone touches
+        /// sd-bus's messages: a message let go elsewhere races with the bus's own bookkeeping.
+        std::optional<std::string> path;
+        std::optional<std::uint32_t> number;
         /// On failure, why in the bus's or the service's words.
         std::string failure;
         /// The bus itself could not be reached: the call was never sent.
