@@ -87,24 +87,39 @@ ListeningBus::Answer ListeningBus::call(Method method, Arguments arguments, Late
     return unanswered;
 }
 
+namespace listening_bus {
+
+/// The call of `method` with its arguments, made on `bus`; sd-bus's status.
+int methodCall(sd_bus* bus, const ListeningBus::Method& method, const ListeningBus::Arguments& arguments,
+               OwnedBusMessage& message) {
+    sd_bus_message* made = nullptr;
+    int result = sd_bus_message_new_method_call(bus, &made, method.service.c_str(), method.path.c_str(),
+                                                method.interface.c_str(), method.member.c_str());
+    message.reset(made);
+    if (result >= 0) {
+        // A service that is not running is not started for the call: a missing desktop service
+        // answers at once rather than after the bus's activation timeout.
+        result = sd_bus_message_set_auto_start(made, 0);
+    }
+    if (result >= 0) {
+        result = arguments(made);
+    }
+    return result;
+}
+
+} // namespace listening_bus
+
+using listening_bus::methodCall;
+
 void ListeningBus::send(Method method, Arguments arguments) {
     post([this, method = std::move(method), arguments = std::move(arguments)] {
         if (!bus_) {
             return;
         }
-        sd_bus_message* made = nullptr;
-        int result = sd_bus_message_new_method_call(bus_.get(), &made, method.service.c_str(), method.path.c_str(),
-                                                    method.interface.c_str(), method.member.c_str());
-        const OwnedBusMessage message(made);
-        if (result >= 0) {
-            result = sd_bus_message_set_auto_start(made, 0);
-        }
-        if (result >= 0) {
-            result = arguments(made);
-        }
-        if (result >= 0) {
+        OwnedBusMessage message;
+        if (methodCall(bus_.get(), method, arguments, message) >= 0) {
             // No handler: the message goes out expecting no reply.
-            sd_bus_call_async(bus_.get(), nullptr, made, nullptr, nullptr, 0);
+            sd_bus_call_async(bus_.get(), nullptr, message.get(), nullptr, nullptr, 0);
         }
     });
 }
@@ -137,20 +152,10 @@ void ListeningBus::start(const std::shared_ptr<Awaited>& awaited, const Method& 
         deliver(*awaited, std::move(failed));
         return;
     }
-    sd_bus_message* made = nullptr;
-    int result = sd_bus_message_new_method_call(bus, &made, method.service.c_str(), method.path.c_str(),
-                                                method.interface.c_str(), method.member.c_str());
-    const OwnedBusMessage message(made);
+    OwnedBusMessage message;
+    int result = methodCall(bus, method, arguments, message);
     if (result >= 0) {
-        // A service that is not running is not started for the call: a missing desktop service
-        // answers at once rather than after the bus's activation timeout.
-        result = sd_bus_message_set_auto_start(made, 0);
-    }
-    if (result >= 0) {
-        result = arguments(made);
-    }
-    if (result >= 0) {
-        result = sd_bus_call_async(bus, &awaited->slot, made, &ListeningBus::onReply, awaited.get(),
+        result = sd_bus_call_async(bus, &awaited->slot, message.get(), &ListeningBus::onReply, awaited.get(),
                                    lateAnswerMicroseconds);
     }
     if (result < 0) {

@@ -1,6 +1,7 @@
 #include "ui/stage/StageDesktop.h"
 
 #include "ui/kit/XcbCalls.h"
+#include "ui/kit/XcbWindows.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -18,63 +19,11 @@
 
 namespace ov::ui::StageDesktop {
 
-namespace {
-
-/// The 32-bit values of a window's property; none when the property is absent or of another kind.
-std::optional<std::vector<std::uint32_t>> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                                    xcb_atom_t type) {
-    if (property == XCB_ATOM_NONE) {
-        return std::nullopt;
-    }
-    const auto cookie = xcb_get_property(c, 0, window, property, type, 0, 4096);
-    std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
-        return std::nullopt;
-    }
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<std::uint32_t>(values, values + count);
-}
-
-std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
-    const auto values = cardinals(c, window, property, type);
-    if (!values || values->empty()) {
-        return std::nullopt;
-    }
-    return values->front();
-}
-
-constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
-
-/// Whether the window's type names a part of the desktop rather than a program's window.
-bool isDesktopPart(xcb_connection_t* c, xcb_window_t window) {
-    const auto types = cardinals(c, window, xcbcalls::atom(c, "_NET_WM_WINDOW_TYPE", true), XCB_ATOM_ATOM);
-    if (!types) {
-        return false;
-    }
-    for (const char* name : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
-                             "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-                             "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}) {
-        const xcb_atom_t wanted = xcbcalls::atom(c, name, true);
-        for (const std::uint32_t type : *types) {
-            if (type == wanted) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool isOurs(xcb_window_t window) {
-    for (QWindow* ours : QGuiApplication::allWindows()) {
-        if (ours->handle() != nullptr && static_cast<xcb_window_t>(ours->winId()) == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
+using xcbwindows::allDesktops;
+using xcbwindows::cardinal;
+using xcbwindows::cardinals;
+using xcbwindows::isDesktopPart;
+using xcbwindows::isOurs;
 
 std::optional<bool> isOnCurrentDesktop(const QWidget& window) {
     xcb_connection_t* c = xcbcalls::connection();

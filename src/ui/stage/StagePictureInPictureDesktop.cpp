@@ -1,6 +1,7 @@
 #include "ui/stage/StagePictureInPictureDesktop.h"
 
 #include "ui/kit/XcbCalls.h"
+#include "ui/kit/XcbWindows.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -18,52 +19,17 @@ namespace ov::ui::StagePictureInPictureDesktop {
 namespace {
 
 using xcbcalls::FreeReply;
+using xcbwindows::cardinals;
+using xcbwindows::isDesktopPart;
+using xcbwindows::isOurs;
 
-/// The 32-bit values of a window's property; none when it is absent or of another kind.
-std::optional<std::vector<std::uint32_t>> values(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                                 xcb_atom_t type) {
-    if (property == XCB_ATOM_NONE) {
-        return std::nullopt;
-    }
-    const auto cookie = xcb_get_property(c, 0, window, property, type, 0, 4096);
-    std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
-    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
-        return std::nullopt;
-    }
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<std::uint32_t>(data, data + count);
-}
 
 bool contains(const std::optional<std::vector<std::uint32_t>>& list, std::uint32_t value) {
     return list && std::find(list->begin(), list->end(), value) != list->end();
 }
 
-bool isOurs(xcb_window_t window) {
-    for (QWindow* ours : QGuiApplication::allWindows()) {
-        if (ours->handle() != nullptr && static_cast<xcb_window_t>(ours->winId()) == window) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/// Whether the window's type names a part of the desktop (a panel, a dock, a notification).
-bool isDesktopPart(xcb_connection_t* c, xcb_window_t window) {
-    const auto types = values(c, window, xcbcalls::atom(c, "_NET_WM_WINDOW_TYPE", true), XCB_ATOM_ATOM);
-    for (const char* name :
-         {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_NOTIFICATION",
-          "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}) {
-        const xcb_atom_t type = xcbcalls::atom(c, name, true);
-        if (type != XCB_ATOM_NONE && contains(types, type)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::optional<xcb_window_t> activeWindow(xcb_connection_t* c) {
-    const auto active = values(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_ACTIVE_WINDOW", true), XCB_ATOM_WINDOW);
+    const auto active = cardinals(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_ACTIVE_WINDOW", true), XCB_ATOM_WINDOW);
     if (!active || active->empty() || active->front() == XCB_NONE) {
         return std::nullopt;
     }
@@ -73,7 +39,7 @@ std::optional<xcb_window_t> activeWindow(xcb_connection_t* c) {
 /// Whether a person can see the window now: the window manager still manages it, it is mapped,
 /// and neither EWMH nor ICCCM says it is minimised.
 bool isShown(xcb_connection_t* c, xcb_window_t window) {
-    const auto managed = values(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_CLIENT_LIST", true), XCB_ATOM_WINDOW);
+    const auto managed = cardinals(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_CLIENT_LIST", true), XCB_ATOM_WINDOW);
     if (managed && !contains(managed, window)) {
         return false;
     }
@@ -85,11 +51,11 @@ bool isShown(xcb_connection_t* c, xcb_window_t window) {
     }
     const xcb_atom_t hidden = xcbcalls::atom(c, "_NET_WM_STATE_HIDDEN", true);
     if (hidden != XCB_ATOM_NONE &&
-        contains(values(c, window, xcbcalls::atom(c, "_NET_WM_STATE", true), XCB_ATOM_ATOM), hidden)) {
+        contains(cardinals(c, window, xcbcalls::atom(c, "_NET_WM_STATE", true), XCB_ATOM_ATOM), hidden)) {
         return false;
     }
     const xcb_atom_t wmState = xcbcalls::atom(c, "WM_STATE", true);
-    const auto icccm = values(c, window, wmState, wmState);
+    const auto icccm = cardinals(c, window, wmState, wmState);
     constexpr std::uint32_t iconicState = 3;
     return !(icccm && !icccm->empty() && icccm->front() == iconicState);
 }
@@ -129,13 +95,13 @@ void keepOnAllDesktops(QWidget& window, bool on) {
     const xcb_atom_t sticky = xcbcalls::atom(c, "_NET_WM_STATE_STICKY");
     const bool managed =
         window.isVisible() &&
-        values(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_SUPPORTING_WM_CHECK", true), XCB_ATOM_WINDOW);
+        cardinals(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_SUPPORTING_WM_CHECK", true), XCB_ATOM_WINDOW);
     if (managed) {
         // A managed window's state is the window manager's to change, on request.
         std::uint32_t wanted = allDesktops;
         if (!on) {
             const auto shown =
-                values(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_CURRENT_DESKTOP", true), XCB_ATOM_CARDINAL);
+                cardinals(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_CURRENT_DESKTOP", true), XCB_ATOM_CARDINAL);
             wanted = shown && !shown->empty() ? shown->front() : 0;
         }
         sendToRoot(c, id, desktop, wanted, fromPager);
@@ -145,7 +111,7 @@ void keepOnAllDesktops(QWidget& window, bool on) {
     } else {
         // Read by a window manager when the window is mapped (Qt keeps the states it did not set),
         // and the window's own word on a desktop without one.
-        auto states = values(c, id, state, XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>{});
+        auto states = cardinals(c, id, state, XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>{});
         std::erase(states, sticky);
         if (on) {
             states.push_back(sticky);

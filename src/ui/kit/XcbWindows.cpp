@@ -1,0 +1,61 @@
+#include "ui/kit/XcbWindows.h"
+
+#include "ui/kit/XcbCalls.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
+#include <memory>
+
+namespace ov::ui::xcbwindows {
+
+std::optional<std::vector<std::uint32_t>> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                                    xcb_atom_t type) {
+    if (property == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    const auto cookie = xcb_get_property(c, 0, window, property, type, 0, 4096);
+    std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 32) {
+        return std::nullopt;
+    }
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(values, values + count);
+}
+
+std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type) {
+    const auto values = cardinals(c, window, property, type);
+    if (!values || values->empty()) {
+        return std::nullopt;
+    }
+    return values->front();
+}
+
+bool isOurs(xcb_window_t window) {
+    for (QWindow* ours : QGuiApplication::allWindows()) {
+        if (ours->handle() != nullptr && static_cast<xcb_window_t>(ours->winId()) == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isDesktopPart(xcb_connection_t* c, xcb_window_t window) {
+    const auto types = cardinals(c, window, xcbcalls::atom(c, "_NET_WM_WINDOW_TYPE", true), XCB_ATOM_ATOM);
+    if (!types) {
+        return false;
+    }
+    for (const char* name : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
+                             "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_TOOLTIP",
+                             "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}) {
+        const xcb_atom_t wanted = xcbcalls::atom(c, name, true);
+        if (wanted != XCB_ATOM_NONE && std::find(types->begin(), types->end(), wanted) != types->end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace ov::ui::xcbwindows

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the stage's windows read of other windows on the X server Qt is connected to: their 32-bit
+// properties, whether one is this program's own or a part of the desktop. Main thread only.
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ov::ui::xcbwindows {
+
+/// The desktop number that stands for every desktop (`_NET_WM_DESKTOP`).
+inline constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
+
+/// The 32-bit values of a window's property; none when the property is absent or of another kind.
+std::optional<std::vector<std::uint32_t>> cardinals(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                                                    xcb_atom_t type);
+
+/// The first of them; none when there is none.
+std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+
+/// Whether the window is one of this program's own.
+bool isOurs(xcb_window_t window);
+
+/// Whether the window's type names a part of the desktop (a panel, a dock, a notification, a menu)
+/// rather than a program's window.
+bool isDesktopPart(xcb_connection_t* c, xcb_window_t window);
+
+} // namespace ov::ui::xcbwindows
