@@ -78,6 +78,8 @@ struct ScreenStage {
         registry.reset();
         shell.reset();
         app.processEvents();
+        // The windows closed above go by deleteLater, which a loop about to end never runs.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     bool runUntil(const std::function<bool()>& done, int milliseconds = 8000) {
