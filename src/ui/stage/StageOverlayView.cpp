@@ -10,7 +10,6 @@
 #include "ui/stage/StageCompactScreen.h"
 #include "ui/stage/StageOverlayViewAccessible.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -65,87 +64,12 @@ void drawBubble(QPainter& painter, const QRectF& box, const QColor& fill) {
     painter.fillPath(path, fill);
 }
 
-// The statistics panel: two columns (labels, then values) in a small monospaced font on a dark
-// rounded plate, inside the picture's top right corner. The full screen's panel is drawn at the
-// stage's zoom; the small floating window, where that would leave its figures a few pixels tall,
-// lays a panel of its own out at its own size.
-struct StatisticsMetrics {
-    double margin;
-    double insetX;
-    double insetY;
-    double columnGap;
-    double rowGap;
-    double cornerRadius;
-    int fontPixels;
-};
-constexpr StatisticsMetrics fullStatistics{20, 14, 12, 14, 4, 12, 12};
-constexpr StatisticsMetrics compactStatistics{6, 7, 5, 8, 1, 7, 12};
-
-QFont statisticsFont(const StatisticsMetrics& metrics) {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(metrics.fontPixels);
-    return font;
-}
-
-/// The panel sized to its rows, at the top right of `area`; in an area narrower than the panel it
-/// starts at the area's left edge (and is cut at its right one by the caller's clip).
-StageStatisticsPanelLayout layOutStatistics(const StageStatisticsState& statistics, const QRectF& area,
-                                            const StatisticsMetrics& sizes) {
-    const QFontMetricsF metrics(statisticsFont(sizes));
-    StageStatisticsPanelLayout layout;
-    double labelWidth = 0;
-    double valueWidth = 0;
-    for (const auto& row : statistics.lines) {
-        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::fromStdString(row.label)));
-        valueWidth = std::max(valueWidth, metrics.horizontalAdvance(QString::fromStdString(row.value)));
-    }
-    labelWidth = std::ceil(labelWidth);
-    valueWidth = std::ceil(valueWidth);
-    const double rowHeight = std::ceil(metrics.height());
-    const auto rows = static_cast<double>(statistics.lines.size());
-    const double width = 2 * sizes.insetX + labelWidth + valueWidth + (rows > 0 ? sizes.columnGap : 0);
-    const double height = 2 * sizes.insetY + rows * rowHeight + std::max(0.0, rows - 1) * sizes.rowGap;
-    const double x = std::max(area.left(), area.right() - sizes.margin - width);
-    layout.frame = QRectF(x, area.top() + sizes.margin, width, height);
-    const double labelX = x + sizes.insetX;
-    const double valueX = labelX + labelWidth + sizes.columnGap;
-    double y = layout.frame.top() + sizes.insetY;
-    for (std::size_t index = 0; index < statistics.lines.size(); ++index) {
-        layout.rows.push_back({QRectF(labelX, y, labelWidth, rowHeight), QRectF(valueX, y, valueWidth, rowHeight)});
-        y += rowHeight + sizes.rowGap;
-    }
-    return layout;
-}
-
-StageStatisticsPanelLayout scaled(StageStatisticsPanelLayout layout, double scale) {
-    const auto by = [scale](const QRectF& r) {
-        return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
-    };
-    layout.frame = by(layout.frame);
-    for (auto& row : layout.rows) {
-        row = {by(row.first), by(row.second)};
-    }
-    return layout;
-}
-
 /// A spinner drawn in the window's text colour would vanish on the stage's black and on the pill's
 /// dark plate: these draw theirs in white.
 void lightOnDark(ConnectSpinner& spinner) {
     QPalette palette = spinner.palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     spinner.setPalette(palette);
-}
-
-QColor toneColour(StatisticsTone tone) {
-    switch (tone) {
-    case StatisticsTone::caution:
-        return {255, 214, 10};
-    case StatisticsTone::critical:
-        return {255, 69, 58};
-    case StatisticsTone::normal:
-        break;
-    }
-    return {255, 255, 255, 217};
 }
 
 /// A message screen's buttons: their titles 16 points inside the bezel's sides, 7 inside its top
@@ -293,31 +217,6 @@ void StageOverlayView::placeScreen() {
     // The small window takes no click of its own: its gear is only drawn, by the compact screen.
     gearButton_->setVisible(isScreen && gearVisible_ && !compact);
     gearButton_->move(width() - gearSize - gearInset, height() - gearSize - gearInset);
-}
-
-std::optional<QRectF> StageOverlayView::statisticsPanelFrame() const {
-    const auto layout = statisticsPanel();
-    return layout ? std::optional(layout->frame) : std::nullopt;
-}
-
-std::optional<StageStatisticsPanelLayout> StageOverlayView::statisticsPanel() const {
-    if (!shown_ || !shown_->picture() || !shown_->picture()->statistics) {
-        return std::nullopt;
-    }
-    const auto& statistics = *shown_->picture()->statistics;
-    if (!isCompact()) {
-        return scaled(layOutStatistics(statistics, unscaledPictureArea(), fullStatistics), scale_);
-    }
-    // The small window's own panel, in its own pixels: left out where the picture has no room for
-    // it whole, as a panel cut at the picture's edge would show figures without their names.
-    const QRectF area = pictureArea_.value_or(QRectF(rect())).intersected(QRectF(rect()));
-    auto layout = layOutStatistics(statistics, area, compactStatistics);
-    const QRectF room = area.adjusted(compactStatistics.margin, compactStatistics.margin, -compactStatistics.margin,
-                                      -compactStatistics.margin);
-    if (area.isEmpty() || layout.frame.width() > room.width() || layout.frame.height() > room.height()) {
-        return std::nullopt;
-    }
-    return layout;
 }
 
 std::optional<QRectF> StageOverlayView::pillFrame() const {
@@ -713,39 +612,6 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
     if (picture.statistics) {
         paintStatistics(painter, *picture.statistics);
     }
-}
-
-void StageOverlayView::paintStatistics(QPainter& painter, const StageStatisticsState& statistics) {
-    // Over a letterbox the dark plate would vanish into the black and leave its lettering on bare
-    // black, so the panel is laid out in, and cut to, the picture. Painted in the overlay's own
-    // pixels: the full screen's panel scaled, the small window's laid out at its size.
-    const auto layout = statisticsPanel();
-    if (!layout) {
-        return;
-    }
-    const QRectF area = pictureArea_.value_or(QRectF(rect())).intersected(QRectF(rect()));
-    if (area.isEmpty()) {
-        return;
-    }
-    const StatisticsMetrics& sizes = isCompact() ? compactStatistics : fullStatistics;
-    const double zoom = isCompact() ? 1 : scale_;
-    painter.save();
-    painter.setClipRect(area);
-    QPainterPath plate;
-    plate.addRoundedRect(layout->frame, sizes.cornerRadius * zoom, sizes.cornerRadius * zoom);
-    painter.fillPath(plate, QColor(0, 0, 0, 204));
-    QFont font = statisticsFont(sizes);
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(sizes.fontPixels * zoom))));
-    painter.setFont(font);
-    for (std::size_t index = 0; index < statistics.lines.size() && index < layout->rows.size(); ++index) {
-        const auto& row = statistics.lines[index];
-        const auto& [labelBox, valueBox] = layout->rows[index];
-        painter.setPen(QColor(235, 235, 245, 153));
-        painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.label));
-        painter.setPen(toneColour(row.tone));
-        painter.drawText(valueBox, Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.value));
-    }
-    painter.restore();
 }
 
 } // namespace ov::ui
