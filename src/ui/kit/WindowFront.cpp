@@ -1,6 +1,7 @@
 #include "ui/kit/WindowFront.h"
 
 #include "ui/kit/XcbCalls.h"
+#include "ui/kit/XcbWindows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -312,15 +313,7 @@ void minimise(QWidget& window) {
     }
     // The ICCCM's request to iconify a window, as a panel's minimise button sends it.
     constexpr std::uint32_t iconicState = 3;
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = *id;
-    message.type = xcbcalls::atom(c, "WM_CHANGE_STATE");
-    message.data.data32[0] = iconicState;
-    xcb_send_event(c, 0, xcbcalls::root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    xcbwindows::askWindowManager(c, *id, xcbcalls::atom(c, "WM_CHANGE_STATE"), iconicState);
     xcb_flush(c);
 }
 

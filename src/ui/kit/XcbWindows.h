@@ -28,4 +28,9 @@ bool isOurs(xcb_window_t window);
 /// rather than a program's window.
 bool isDesktopPart(xcb_connection_t* c, xcb_window_t window);
 
+/// Sends the window manager a request about `window` of kind `type`, as a client message to the
+/// root window with up to four 32-bit values (the EWMH and ICCCM requests).
+void askWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
+                      std::uint32_t d1 = 0, std::uint32_t d2 = 0, std::uint32_t d3 = 0);
+
 } // namespace ov::ui::xcbwindows

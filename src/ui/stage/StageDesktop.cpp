@@ -88,16 +88,9 @@ bool activateAnotherProgram() {
     if (!chosen) {
         return false;
     }
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = *chosen;
-    message.type = xcbcalls::atom(c, "_NET_ACTIVE_WINDOW", true);
-    message.data.data32[0] = 2;  // the request comes from a pager-like tool: honoured as asked
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    // From a pager-like tool: honoured as asked.
+    constexpr std::uint32_t fromPager = 2;
+    xcbwindows::askWindowManager(c, *chosen, xcbcalls::atom(c, "_NET_ACTIVE_WINDOW", true), fromPager, XCB_CURRENT_TIME);
     xcb_flush(c);
     return true;
 }

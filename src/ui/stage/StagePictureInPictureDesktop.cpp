@@ -63,22 +63,6 @@ bool isShown(xcb_connection_t* c, xcb_window_t window) {
 /// The source indication of a request: a pager-like tool, whose requests are honoured as asked.
 constexpr std::uint32_t fromPager = 2;
 
-void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
-                std::uint32_t d2 = 0, std::uint32_t d3 = 0) {
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    message.data.data32[0] = d0;
-    message.data.data32[1] = d1;
-    message.data.data32[2] = d2;
-    message.data.data32[3] = d3;
-    xcb_send_event(c, 0, xcbcalls::root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-}
-
 } // namespace
 
 void keepOnAllDesktops(QWidget& window, bool on) {
@@ -104,10 +88,10 @@ void keepOnAllDesktops(QWidget& window, bool on) {
                 cardinals(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_CURRENT_DESKTOP", true), XCB_ATOM_CARDINAL);
             wanted = shown && !shown->empty() ? shown->front() : 0;
         }
-        sendToRoot(c, id, desktop, wanted, fromPager);
+        xcbwindows::askWindowManager(c, id, desktop, wanted, fromPager);
         constexpr std::uint32_t remove = 0;
         constexpr std::uint32_t add = 1;
-        sendToRoot(c, id, state, on ? add : remove, sticky, 0, fromPager);
+        xcbwindows::askWindowManager(c, id, state, on ? add : remove, sticky, 0, fromPager);
     } else {
         // Read by a window manager when the window is mapped (Qt keeps the states it did not set),
         // and the window's own word on a desktop without one.
@@ -154,7 +138,7 @@ bool giveKeyboardBack(std::uint32_t window) {
     if (!isShown(c, window)) {
         return false;
     }
-    sendToRoot(c, window, xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"), fromPager, XCB_CURRENT_TIME);
+    xcbwindows::askWindowManager(c, window, xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"), fromPager, XCB_CURRENT_TIME);
     xcb_flush(c);
     return true;
 }
