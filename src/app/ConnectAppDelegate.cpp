@@ -175,6 +175,10 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
         return *problem;
     }
 
+    // With no session bus to find, nothing of this process may start one (it would stay after the
+    // program quits); the program goes on without a bus, as its services say in the log.
+    const bool busKeptFromStarting = keepSessionBusFromStarting();
+
     // Nobody asked for a platform: take one that loads here, so that Qt tries none that cannot and
     // says so. Only Qt's own start reads the choice; programs started later choose for themselves.
     const auto platform = choosePlatform(DisplayFacts::ofThisProcess(arguments.platform),
@@ -201,6 +205,9 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     log->info(LogCategory::app, fmt::format("Windows are shown through Qt's {} platform{}",
                                             QGuiApplication::platformName().toStdString(),
                                             platform ? ": " + platform->description : std::string()));
+    if (busKeptFromStarting) {
+        log->info(LogCategory::app, "There is no session bus: the program starts none and goes on without one");
+    }
     QApplication::setQuitOnLastWindowClosed(false);
 
     QApplication::setApplicationName(QString::fromStdString(environment->name));

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -57,11 +58,27 @@ QtMessageLog::~QtMessageLog() {
 }
 
 void QtMessageLog::write(LogSink& log, Level level, std::string_view text) {
-    const std::string line = "Qt: " + std::string(text);
-    switch (level) {
-    case Level::information: log.info(LogCategory::app, line); break;
-    case Level::warning: log.warning(LogCategory::app, line); break;
-    case Level::error: log.error(LogCategory::app, line); break;
+    // Qt continues some messages on lines of their own ("    Available styles: ..."): each is an
+    // entry of its own, marked as the first, so none reaches the terminal or the file bare.
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n'), text.size());
+        std::string_view piece = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) {
+            piece.remove_prefix(1);
+        }
+        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t' || piece.back() == '\r')) {
+            piece.remove_suffix(1);
+        }
+        if (piece.empty()) {
+            continue;
+        }
+        const std::string line = "Qt: " + std::string(piece);
+        switch (level) {
+        case Level::information: log.info(LogCategory::app, line); break;
+        case Level::warning: log.warning(LogCategory::app, line); break;
+        case Level::error: log.error(LogCategory::app, line); break;
+        }
     }
 }
 

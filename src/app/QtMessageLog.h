@@ -20,7 +20,8 @@ public:
     QtMessageLog& operator=(const QtMessageLog&) = delete;
 
     enum class Level { information, warning, error };
-    /// Writes one of Qt's messages as the log keeps them.
+    /// Writes one of Qt's messages as the log keeps them: each of its lines an entry of its own,
+    /// without the blanks around it; empty lines are left out.
     static void write(LogSink& log, Level level, std::string_view text);
 };
 

@@ -211,6 +211,27 @@ std::optional<StartupProblem> checkDisplay(const DisplayFacts& facts) {
         "a terminal of your desktop session, or set DISPLAY to a running X server (such as a virtual one of Xvfb)."};
 }
 
+std::optional<std::string> sessionBusStandIn(const char* address, bool userBusSocketExists) {
+    if ((address != nullptr && *address != '\0') || userBusSocketExists) {
+        return std::nullopt;
+    }
+    return std::string("disabled:");
+}
+
+bool keepSessionBusFromStarting() {
+    bool socketExists = false;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
+        std::error_code error;
+        socketExists = std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error);
+    }
+    const auto standIn = sessionBusStandIn(std::getenv("DBUS_SESSION_BUS_ADDRESS"), socketExists);
+    if (!standIn) {
+        return false;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", standIn->c_str(), 1);
+    return true;
+}
+
 std::optional<StartupProblem> checkStateFolder(const std::filesystem::path& folder) {
     const auto problem = [&folder](const std::string& reason) {
         return StartupProblem{fmt::format("Orvane cannot start: it cannot write its log folder {} ({}); make the "

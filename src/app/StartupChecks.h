@@ -86,6 +86,16 @@ std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::pat
 /// a problem only when another program holds it. `settingsFile` is named in the advice.
 std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::filesystem::path& settingsFile);
 
+/// The session bus address that keeps this process (Qt's bus library, sd-bus and the programs it
+/// starts) from starting a bus of its own: without an address in DBUS_SESSION_BUS_ADDRESS and
+/// without the user's bus socket, the bus library "autolaunches" one through dbus-launch, which
+/// outlives the program. "disabled:" then, which every bus library refuses to connect to; none
+/// when a bus is there to be found.
+std::optional<std::string> sessionBusStandIn(const char* address, bool userBusSocketExists);
+/// Sets DBUS_SESSION_BUS_ADDRESS to the stand-in when this process needs one (the socket looked
+/// for is $XDG_RUNTIME_DIR/bus); true when it did. Before any thread or bus connection exists.
+bool keepSessionBusFromStarting();
+
 /// While an object lives, Qt's fatal message of a platform that cannot start (Qt's own advice is to
 /// reinstall the application) becomes `report`'s sentence, and the process exits with 1; every other
 /// message Qt writes meanwhile is held back: `takeHeld` hands it to the program's log once Qt has

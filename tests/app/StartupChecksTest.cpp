@@ -90,5 +90,16 @@ TEST(QtMessageLogTest, WhatQtWritesGoesToTheLogMarkedAndStopsWhenTheObjectEnds) 
     EXPECT_FALSE(log->contains("after the end"));
 }
 
+TEST(QtMessageLogTest, EachLineOfAMessageIsAnEntryOfItsOwnMarkedAsTheFirst) {
+    RecordingLogSink log;
+    QtMessageLog::write(log, QtMessageLog::Level::warning,
+                        "QApplication: invalid style override 'x' passed, ignoring it.\n"
+                        "    Available styles: Windows, Fusion\n\n");
+    const auto lines = log.messages(LogCategory::app);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Qt: QApplication: invalid style override 'x' passed, ignoring it.");
+    EXPECT_EQ(lines[1], "Qt: Available styles: Windows, Fusion");
+}
+
 } // namespace
 } // namespace ov::app::startup_checks_test

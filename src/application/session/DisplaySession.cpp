@@ -213,7 +213,8 @@ asio::awaitable<void> DisplaySession::reduce(const DisplaySessionEvent& event) {
 }
 
 asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect, ConnectionCloseReason closing) {
-    log().debug(LogCategory::displaySession, "performing " + describe(effect.action));
+    log().record(LogEntry{isRoutine(effect.action) ? LogLevel::trace : LogLevel::debug, LogCategory::displaySession,
+                          "performing " + describe(effect.action)});
     const auto visitor = Overloaded{
         [&](const A::Refuse& r) -> asio::awaitable<void> {
             refuse(r.connection);

@@ -64,4 +64,10 @@ std::string describe(const DisplaySessionAction& action) {
         action);
 }
 
+bool isRoutine(const DisplaySessionAction& action) {
+    namespace A = SessionActions;
+    return std::holds_alternative<A::ArmTimer>(action) || std::holds_alternative<A::CancelTimer>(action) ||
+           std::holds_alternative<A::SendTimeProbe>(action) || std::holds_alternative<A::FollowComputerWake>(action);
+}
+
 } // namespace ov

@@ -111,6 +111,11 @@ using DisplaySessionEffect = SessionEffect<DisplaySessionAction>;
 /// One line per action, for logs and test failure messages: "armTimer(livenessCheck, at: 2000000000 ns)".
 std::string describe(const DisplaySessionAction& action);
 
+/// Whether the action is the session's own routine, repeated every few seconds of every session
+/// (timers armed and cancelled, clock probes, wake follow-ups): a log tells it only at its most
+/// verbose level, so that the level below tells what changed.
+bool isRoutine(const DisplaySessionAction& action);
+
 } // namespace ov
 
 /// Hashes the case and, where there is one, the connection; equal actions always hash alike.
