@@ -195,13 +195,14 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     }
     auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem);
     keptLog = log;
-    // From here on what Qt writes is the program's log's, and what it wrote while starting too.
-    const QtMessageLog qtMessages(log);
-    for (const auto& held : platformWatch->takeHeld()) {
-        QtMessageLog::write(*log, held.isWarning ? QtMessageLog::Level::warning : QtMessageLog::Level::information,
-                            held.text);
-    }
+    // From here on what Qt writes is the program's log's, and what it wrote while starting too. The
+    // watch ends first: it puts back the handler it found, which would undo one installed after it.
+    auto heldMessages = platformWatch->takeHeld();
     platformWatch.reset();
+    const QtMessageLog qtMessages(log);
+    for (const auto& held : heldMessages) {
+        QtMessageLog::write(*log, QtMessageLog::levelOf(held.type, held.category), held.text);
+    }
     log->info(LogCategory::app, fmt::format("Windows are shown through Qt's {} platform{}",
                                             QGuiApplication::platformName().toStdString(),
                                             platform ? ": " + platform->description : std::string()));

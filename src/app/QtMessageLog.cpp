@@ -28,16 +28,14 @@ void toLog(QtMsgType type, const QMessageLogContext& context, const QString& mes
     auto log = state.log;
     const auto previous = state.previous;
     lock.unlock();
-    if (type == QtDebugMsg || !log) {
+    if (!log) {
         if (previous != nullptr) {
             previous(type, context, message);
         }
         return;
     }
-    const auto level = type == QtWarningMsg                           ? QtMessageLog::Level::warning
-                       : type == QtCriticalMsg || type == QtFatalMsg ? QtMessageLog::Level::error
-                                                                      : QtMessageLog::Level::information;
-    QtMessageLog::write(*log, level, message.toStdString());
+    QtMessageLog::write(*log, QtMessageLog::levelOf(type, context.category != nullptr ? context.category : "default"),
+                        message.toStdString());
 }
 
 } // namespace
@@ -55,6 +53,17 @@ QtMessageLog::~QtMessageLog() {
     qInstallMessageHandler(state.previous);
     state.previous = nullptr;
     state.log.reset();
+}
+
+QtMessageLog::Level QtMessageLog::levelOf(QtMsgType type, std::string_view category) {
+    switch (type) {
+    case QtDebugMsg: return category.empty() || category == "default" ? Level::debug : Level::information;
+    case QtInfoMsg: return Level::information;
+    case QtWarningMsg: return Level::warning;
+    case QtCriticalMsg:
+    case QtFatalMsg: return Level::error;
+    }
+    return Level::information;
 }
 
 void QtMessageLog::write(LogSink& log, Level level, std::string_view text) {
@@ -75,6 +84,7 @@ void QtMessageLog::write(LogSink& log, Level level, std::string_view text) {
         }
         const std::string line = "Qt: " + std::string(piece);
         switch (level) {
+        case Level::debug: log.debug(LogCategory::app, line); break;
         case Level::information: log.info(LogCategory::app, line); break;
         case Level::warning: log.warning(LogCategory::app, line); break;
         case Level::error: log.error(LogCategory::app, line); break;

@@ -2,6 +2,8 @@
 
 #include "core/logging/LogSink.h"
 
+#include <QtGlobal>
+
 #include <memory>
 #include <string_view>
 
@@ -9,8 +11,9 @@ namespace ov::app {
 
 /// While an object lives, what Qt writes goes to the program's log, "Qt: " and the text in the app
 /// category (a warning as a warning, a critical message as an error, the rest as information), so
-/// no line of Qt's own reaches the terminal unmarked. Debug lines, which show only when a person
-/// turned them on (QT_LOGGING_RULES, QT_DEBUG_PLUGINS), still go to Qt's own handler. One at a time;
+/// no line of Qt's own reaches the terminal unmarked. Qt's plain debug lines ("This plugin does not
+/// support raise()") are the log's debug entries; the debug lines of a category a person turned on
+/// (QT_LOGGING_RULES, QT_DEBUG_PLUGINS) are information, so they show at every level. One at a time;
 /// main thread only to make and end, while Qt may write from any thread.
 class QtMessageLog {
 public:
@@ -19,7 +22,10 @@ public:
     QtMessageLog(const QtMessageLog&) = delete;
     QtMessageLog& operator=(const QtMessageLog&) = delete;
 
-    enum class Level { information, warning, error };
+    enum class Level { debug, information, warning, error };
+    /// The level of one of Qt's messages: its type, and for a debug line whether it comes from a
+    /// category of its own (`category` other than "default"), which shows only when turned on.
+    static Level levelOf(QtMsgType type, std::string_view category);
     /// Writes one of Qt's messages as the log keeps them: each of its lines an entry of its own,
     /// without the blanks around it; empty lines are left out.
     static void write(LogSink& log, Level level, std::string_view text);

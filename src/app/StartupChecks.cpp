@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -302,7 +303,7 @@ struct PlatformWatchState {
     std::mutex lock;
     std::function<void(const StartupProblem&)> report;
     QtMessageHandler previous = nullptr;
-    std::vector<std::pair<QtMsgType, std::string>> held;
+    std::vector<QtPlatformFailureWatch::Held> held;
     std::vector<std::string> heldTexts;
 };
 
@@ -331,16 +332,7 @@ void watchQtPlatformMessages(QtMsgType type, const QMessageLogContext& context, 
     if (category.starts_with("qt.qpa")) {
         state.heldTexts.push_back(text);
     }
-    if (type != QtDebugMsg) {
-        state.held.emplace_back(type, text);
-        return;
-    }
-    // Debug lines show only when a person turned them on (QT_DEBUG_PLUGINS, QT_LOGGING_RULES).
-    const auto previous = state.previous;
-    lock.unlock();
-    if (previous != nullptr) {
-        previous(type, context, message);
-    }
+    state.held.push_back(QtPlatformFailureWatch::Held{type, std::string(category.empty() ? "default" : category), text});
 }
 
 } // namespace
@@ -356,7 +348,7 @@ QtPlatformFailureWatch::QtPlatformFailureWatch(std::function<void(const StartupP
 
 QtPlatformFailureWatch::~QtPlatformFailureWatch() {
     auto& state = platformWatchState();
-    std::vector<std::pair<QtMsgType, std::string>> held;
+    std::vector<Held> held;
     QtMessageHandler previous = nullptr;
     {
         std::lock_guard lock(state.lock);
@@ -367,10 +359,10 @@ QtPlatformFailureWatch::~QtPlatformFailureWatch() {
         state.report = nullptr;
     }
     // Qt started after all: its warnings are told as they would have been.
-    for (const auto& [type, text] : held) {
-        const QMessageLogContext context(nullptr, 0, nullptr, "qt.qpa");
+    for (const auto& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
         if (previous != nullptr) {
-            previous(type, context, QString::fromStdString(text));
+            previous(message.type, context, QString::fromStdString(message.text));
         }
     }
 }
@@ -378,12 +370,7 @@ QtPlatformFailureWatch::~QtPlatformFailureWatch() {
 std::vector<QtPlatformFailureWatch::Held> QtPlatformFailureWatch::takeHeld() {
     auto& state = platformWatchState();
     std::lock_guard lock(state.lock);
-    std::vector<Held> taken;
-    for (const auto& [type, text] : state.held) {
-        taken.push_back(Held{type != QtInfoMsg, text});
-    }
-    state.held.clear();
-    return taken;
+    return std::exchange(state.held, {});
 }
 
 StartupProblem QtPlatformFailureWatch::problemFor(const std::vector<std::string>& warnings, const std::string& fatal,

@@ -2,6 +2,8 @@
 
 #include "core/settings/ListeningPort.h"
 
+#include <QtGlobal>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -98,12 +100,13 @@ bool keepSessionBusFromStarting();
 
 /// While an object lives, Qt's fatal message of a platform that cannot start (Qt's own advice is to
 /// reinstall the application) becomes `report`'s sentence, and the process exits with 1; every other
-/// message Qt writes meanwhile is held back: `takeHeld` hands it to the program's log once Qt has
-/// started, or the end passes it on to Qt's own handler.
+/// message Qt writes meanwhile, debug lines too, is held back: `takeHeld` hands it to the program's
+/// log once Qt has started, or the end passes it on to Qt's own handler.
 class QtPlatformFailureWatch {
 public:
     struct Held {
-        bool isWarning = true;
+        QtMsgType type = QtWarningMsg;
+        std::string category; ///< "default" for Qt's plain lines
         std::string text;
     };
 

@@ -82,12 +82,31 @@ TEST(QtMessageLogTest, WhatQtWritesGoesToTheLogMarkedAndStopsWhenTheObjectEnds) 
         qWarning("Could not find the Qt platform plugin \"wayland\" in \"\"");
         qInfo("an information");
         qCritical("a critical one");
+        qDebug("a plain debug line");
     }
     qWarning("after the end");
-    EXPECT_TRUE(log->contains("Qt: Could not find the Qt platform plugin \"wayland\" in \"\""));
-    EXPECT_TRUE(log->contains("Qt: an information"));
-    EXPECT_TRUE(log->contains("Qt: a critical one"));
+    const auto levelOf = [&](std::string_view message) {
+        for (const auto& entry : log->entries()) {
+            if (entry.message == message) {
+                return std::optional(entry.level);
+            }
+        }
+        return std::optional<LogLevel>();
+    };
+    EXPECT_EQ(levelOf("Qt: Could not find the Qt platform plugin \"wayland\" in \"\""), LogLevel::warning);
+    EXPECT_EQ(levelOf("Qt: an information"), LogLevel::info);
+    EXPECT_EQ(levelOf("Qt: a critical one"), LogLevel::error);
+    EXPECT_EQ(levelOf("Qt: a plain debug line"), LogLevel::debug)
+        << "Qt's plain debug lines are the log's, at its debug level";
     EXPECT_FALSE(log->contains("after the end"));
+}
+
+TEST(QtMessageLogTest, ADebugLineOfACategoryAPersonTurnedOnShowsAtEveryLevel) {
+    using Level = QtMessageLog::Level;
+    EXPECT_EQ(QtMessageLog::levelOf(QtDebugMsg, "default"), Level::debug);
+    EXPECT_EQ(QtMessageLog::levelOf(QtDebugMsg, "qt.core.plugin.loader"), Level::information);
+    EXPECT_EQ(QtMessageLog::levelOf(QtInfoMsg, "qt.qpa.xcb"), Level::information);
+    EXPECT_EQ(QtMessageLog::levelOf(QtCriticalMsg, "default"), Level::error);
 }
 
 TEST(QtMessageLogTest, EachLineOfAMessageIsAnEntryOfItsOwnMarkedAsTheFirst) {

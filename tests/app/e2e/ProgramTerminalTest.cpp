@@ -114,5 +114,36 @@ TEST_F(ProgramOnATerminal, StandardErrorShowsReadableLogLinesAndNoPrivateForm) {
     }
 }
 
+TEST_F(ProgramOnATerminal, EveryLineOfQtsBeforeAndAfterTheStartIsALogLine) {
+    startLink();
+    StandardErrorEnds ends(true);
+    program->setStandardError(ends.far());
+    // An unknown style: Qt warns while it starts, over two lines ("... ignoring it.", "    Available
+    // styles: ..."); and the headless platform warns each time a window is brought forward, later.
+    program->setArguments({"-style", "Nonexistent"});
+    program->start();
+    ends.closeFar();
+    const std::string text = ends.readUntil(
+        [](const std::string& read) {
+            return read.find("This plugin does not support raise()") != std::string::npos &&
+                   read.find("runs the display role") != std::string::npos && read.ends_with("\n");
+        },
+        30s);
+    EXPECT_NE(text.find("WARN  [app] Qt: Available styles: "), std::string::npos) << text;
+    EXPECT_NE(text.find("WARN  [app] Qt: This plugin does not support raise()"), std::string::npos) << text;
+    const std::regex logLine(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d (TRACE|DEBUG|INFO |WARN |ERROR) \[\w+\] .*\r?)");
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty()) {
+            EXPECT_TRUE(std::regex_match(line, logLine)) << "a bare line on the terminal: \"" << line << "\"";
+        }
+        start = end + 1;
+    }
+    ::kill(program->pid(), SIGTERM);
+    ASSERT_TRUE(program->waitForEnd(20s)) << "the program did not end after SIGTERM";
+}
+
 } // namespace
 } // namespace ov::program_terminal_test
