@@ -80,6 +80,10 @@ namespace ov {
     X(exportMessage, "advanced.exportMessage")                                                               \
     X(exportPrompt, "advanced.exportPrompt")                                                                 \
     X(exportFailed, "advanced.exportFailed")                                                                 \
+    X(exportFailedNotPermitted, "advanced.exportFailed.notPermitted")                                        \
+    X(exportFailedDiskFull, "advanced.exportFailed.diskFull")                                                \
+    X(exportFailedReadOnlyDisk, "advanced.exportFailed.readOnlyDisk")                                        \
+    X(exportFailedOther, "advanced.exportFailed.other")                                                      \
     X(showLogs, "advanced.showLogs")                                                                         \
     X(exportWindow, "advanced.exportWindow")                                                                 \
     X(logsNotShown, "advanced.logsNotShown")                                                                 \
@@ -170,6 +174,10 @@ std::string exportWindowTitle() { return text(Key::exportWindow); }
 std::string exportFailedMessage(std::string_view file, std::string_view folder) {
     return catalog().format(Key::exportFailed, std::string(file), std::string(folder));
 }
+std::string exportFailedNotPermitted() { return text(Key::exportFailedNotPermitted); }
+std::string exportFailedDiskFull() { return text(Key::exportFailedDiskFull); }
+std::string exportFailedReadOnlyDisk() { return text(Key::exportFailedReadOnlyDisk); }
+std::string exportFailedOther() { return text(Key::exportFailedOther); }
 std::string showLogsTitle() { return text(Key::showLogs); }
 std::string logsNotShownMessage() { return text(Key::logsNotShown); }
 std::string logsFolderDetail(std::string_view folder) { return catalog().format(Key::logsFolder, std::string(folder)); }

@@ -69,6 +69,12 @@ std::string exportPrompt();
 std::string exportWindowTitle();
 /// A diagnostics archive that could not be written: its file name and the folder's name.
 std::string exportFailedMessage(std::string_view file, std::string_view folder);
+/// Why it could not be written, in plain words, with what the person can do: this user may not write
+/// in the folder, the disk is full, the disk is read-only, or another reason (told in the log).
+std::string exportFailedNotPermitted();
+std::string exportFailedDiskFull();
+std::string exportFailedReadOnlyDisk();
+std::string exportFailedOther();
 std::string showLogsTitle();
 /// When no file manager showed the logs: that they were not shown, and the folder they are in.
 std::string logsNotShownMessage();

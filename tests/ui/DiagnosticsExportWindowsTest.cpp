@@ -40,7 +40,8 @@ TEST(DiagnosticsExportWindowsTest, AFailedWriteSaysTheFileCouldNotBeSavedInItsFo
     offscreenApp();
     auto dialogs = DiagnosticsExportWindows::make({});
     bool dismissed = false;
-    dialogs.reportFailure("/media/stick/Orvane Diagnostics.zip", [&] { dismissed = true; });
+    dialogs.reportFailure("/media/stick/Orvane Diagnostics.zip", DiagnosticsWriteProblem::other,
+                          [&] { dismissed = true; });
     QMessageBox* alert = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (alert = openWindow<QMessageBox>("diagnosticsExportFailed")) != nullptr; }));
     EXPECT_EQ(alert->text().toStdString(), "The file \u201cOrvane Diagnostics.zip\u201d couldn\u2019t be saved in the folder \u201cstick\u201d.");
@@ -49,6 +50,39 @@ TEST(DiagnosticsExportWindowsTest, AFailedWriteSaysTheFileCouldNotBeSavedInItsFo
     EXPECT_EQ(alert->icon(), QMessageBox::Warning);
     alert->button(QMessageBox::Ok)->click();
     EXPECT_TRUE(spinUntil([&] { return dismissed; }));
+}
+
+TEST(DiagnosticsExportWindowsTest, AFailedWriteSaysWhyInPlainWordsAndBreaksItsLinesOnlyBetweenWords) {
+    offscreenApp();
+    auto dialogs = DiagnosticsExportWindows::make({});
+    struct Row {
+        DiagnosticsWriteProblem problem;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {DiagnosticsWriteProblem::notPermitted, AdvancedWording::exportFailedNotPermitted()},
+        {DiagnosticsWriteProblem::diskFull, AdvancedWording::exportFailedDiskFull()},
+        {DiagnosticsWriteProblem::readOnlyDisk, AdvancedWording::exportFailedReadOnlyDisk()},
+        {DiagnosticsWriteProblem::other, AdvancedWording::exportFailedOther()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(toToken(row.problem)));
+        bool dismissed = false;
+        dialogs.reportFailure("/home/someone/ro-folder/Orvane Diagnostics.zip", row.problem, [&] { dismissed = true; });
+        QMessageBox* alert = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (alert = openWindow<QMessageBox>("diagnosticsExportFailed")) != nullptr; }));
+        EXPECT_EQ(alert->informativeText().toStdString(), row.reason);
+        // The folder's name stays whole: no line may end after its hyphen. What the person reads
+        // is the name as it is.
+        const QString text = alert->text();
+        EXPECT_TRUE(text.contains(QStringLiteral("ro-\u2060folder"))) << text.toStdString();
+        EXPECT_EQ(QString(text).remove(QChar(0x2060)).toStdString(),
+                  "The file \u201cOrvane Diagnostics.zip\u201d couldn\u2019t be saved in the folder \u201cro-folder\u201d.");
+        alert->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(spinUntil([&] { return dismissed; }));
+    }
+    EXPECT_NE(AdvancedWording::exportFailedNotPermitted().find("permission"), std::string::npos)
+        << "a folder this user may not write says so";
 }
 
 TEST(DiagnosticsExportWindowsTest, TheSaveDialogOffersTheArchiveUnderTheProgramsName) {
@@ -87,7 +121,7 @@ TEST(DiagnosticsExportWindowsTest, MessagesAreTitledAndFramedAsTheDesktopsOwn) {
     const QString suiteStyle = QApplication::style()->name();
     QApplication::setStyle(new StockIconsStyle(QStyleFactory::create(suiteStyle)));
     auto dialogs = DiagnosticsExportWindows::make({});
-    dialogs.reportFailure("/media/stick/Orvane Diagnostics.zip", [] {});
+    dialogs.reportFailure("/media/stick/Orvane Diagnostics.zip", DiagnosticsWriteProblem::other, [] {});
     dialogs.reportLogsNotShown("/home/someone/.local/state/orvane/logs", [] {});
     QMessageBox* failed = nullptr;
     QMessageBox* logs = nullptr;

@@ -141,7 +141,7 @@ struct PagesScene {
                                                                         ++exportQuestions;
                                                                         (void)answer;
                                                                     },
-                                                                    [](const auto&, auto dismissed) { dismissed(); }};
+                                                                    [](const auto&, auto, auto dismissed) { dismissed(); }};
         return std::make_unique<ConnectSettingsPages>(
             [this] {
                 SettingsFacades facades;

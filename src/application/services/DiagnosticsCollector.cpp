@@ -19,15 +19,17 @@ asio::awaitable<DiagnosticsSummary> DiagnosticsCollector::summary() {
 asio::awaitable<DiagnosticsExportOutcome> DiagnosticsCollector::exportTo(std::filesystem::path destination) {
     DiagnosticsSummary gathered = co_await summary();
     std::optional<DiagnosticsExportFailure> failure;
+    DiagnosticsWriteProblem problem = DiagnosticsWriteProblem::other;
     std::filesystem::path archive;
     try {
         archive = co_await parts_.exporter.exportArchive(std::move(gathered), std::move(destination));
     } catch (const DiagnosticsExportError& error) {
         failure = error.which();
+        problem = error.problem();
     }
     if (failure) {
         parts_.log.error(LogCategory::diagnostics, "diagnostics export failed: " + std::string(toToken(*failure)));
-        co_return DiagnosticsExportOutcome::failed();
+        co_return DiagnosticsExportOutcome::failed(problem);
     }
     parts_.analytics.record(AnalyticsEvent::diagnosticsExported(parts_.role));
     parts_.log.info(LogCategory::diagnostics, "diagnostics exported");

@@ -32,12 +32,16 @@ struct DiagnosticsExportOutcome {
         friend bool operator==(const Exported&, const Exported&) = default;
     };
     struct Failed {
+        /// Why the archive was not written, for the person to act on.
+        DiagnosticsWriteProblem problem = DiagnosticsWriteProblem::other;
         friend bool operator==(const Failed&, const Failed&) = default;
     };
     std::variant<Exported, Failed> value;
 
     static DiagnosticsExportOutcome exported(std::filesystem::path archive) { return {Exported{std::move(archive)}}; }
-    static DiagnosticsExportOutcome failed() { return {Failed{}}; }
+    static DiagnosticsExportOutcome failed(DiagnosticsWriteProblem problem = DiagnosticsWriteProblem::other) {
+        return {Failed{problem}};
+    }
 
     friend bool operator==(const DiagnosticsExportOutcome&, const DiagnosticsExportOutcome&) = default;
 };

@@ -142,7 +142,7 @@ DiagnosticsArchiveExporter::Job::Outcome DiagnosticsArchiveExporter::Job::run() 
     } removeStaging{staging};
 
     const auto writeFailed = [](const std::error_code& error) {
-        return Failed{DiagnosticsExportFailure::writeFailed, error.message()};
+        return Failed{DiagnosticsExportFailure::writeFailed, error.message(), diagnosticsWriteProblemOf(error.value())};
     };
     std::error_code error;
     std::filesystem::create_directories(logsFolder, error);
@@ -176,8 +176,9 @@ DiagnosticsArchiveExporter::Job::Outcome DiagnosticsArchiveExporter::Job::run() 
             return writeFailed(error);
         }
     }
-    if (auto reason = ZipArchiver::archive(root, destination)) {
-        return Failed{DiagnosticsExportFailure::writeFailed, std::move(*reason)};
+    if (auto failure = ZipArchiver::archive(root, destination)) {
+        return Failed{DiagnosticsExportFailure::writeFailed, std::move(failure->reason),
+                      diagnosticsWriteProblemOf(failure->systemError)};
     }
     return Written{destination};
 }
@@ -236,7 +237,7 @@ asio::awaitable<std::filesystem::path> DiagnosticsArchiveExporter::exportArchive
     }
     const auto& failed = std::get<Job::Failed>(outcome);
     log_.error(LogCategory::diagnostics, "Diagnostics could not be exported: " + failed.reason);
-    throw DiagnosticsExportError(failed.failure);
+    throw DiagnosticsExportError(failed.failure, failed.problem);
 }
 
 } // namespace ov

@@ -73,6 +73,7 @@ public:
         struct Failed {
             DiagnosticsExportFailure failure;
             std::string reason;
+            DiagnosticsWriteProblem problem = DiagnosticsWriteProblem::other;
         };
         using Outcome = std::variant<Written, Failed>;
 

@@ -13,7 +13,14 @@
 namespace ov {
 namespace {
 
-std::string reasonOf(zip_t* archive) { return zip_error_strerror(zip_get_error(archive)); }
+ZipArchiver::Failure failureOf(zip_error_t* error) {
+    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+    return {zip_error_strerror(error), system};
+}
+
+ZipArchiver::Failure failureOf(zip_t* archive) { return failureOf(zip_get_error(archive)); }
+
+ZipArchiver::Failure systemFailure(int error) { return {std::strerror(error), error}; }
 
 /// Every entry below `folder`, folders before their contents, in name order.
 std::vector<std::filesystem::path> entriesOf(const std::filesystem::path& folder, std::error_code& error) {
@@ -27,19 +34,22 @@ std::vector<std::filesystem::path> entriesOf(const std::filesystem::path& folder
 
 } // namespace
 
-std::optional<std::string> ZipArchiver::archive(const std::filesystem::path& folder,
-                                                const std::filesystem::path& destination) {
+std::optional<ZipArchiver::Failure> ZipArchiver::archive(const std::filesystem::path& folder,
+                                                         const std::filesystem::path& destination) {
     std::error_code error;
     const auto entries = entriesOf(folder, error);
     if (error) {
-        return error.message();
+        return Failure{error.message(), error.category() == std::generic_category() ||
+                                                error.category() == std::system_category()
+                                            ? error.value()
+                                            : 0};
     }
     auto partial = destination;
     partial += ".partial-XXXXXX";
     std::string partialName = partial.string();
     const int descriptor = ::mkstemp(partialName.data());
     if (descriptor < 0) {
-        return std::string(std::strerror(errno));
+        return systemFailure(errno);
     }
     ::close(descriptor);
     const auto removePartial = [&] { ::unlink(partialName.c_str()); };
@@ -49,45 +59,45 @@ std::optional<std::string> ZipArchiver::archive(const std::filesystem::path& fol
     if (archive == nullptr) {
         zip_error_t details;
         zip_error_init_with_code(&details, openError);
-        std::string reason = zip_error_strerror(&details);
+        auto failure = failureOf(&details);
         zip_error_fini(&details);
         removePartial();
-        return reason;
+        return failure;
     }
-    const auto fail = [&](std::string reason) {
+    const auto fail = [&](Failure failure) {
         zip_discard(archive);
         removePartial();
-        return std::optional<std::string>(std::move(reason));
+        return std::optional<Failure>(std::move(failure));
     };
 
     const auto top = folder.filename().empty() ? folder.parent_path().filename() : folder.filename();
     if (zip_dir_add(archive, (top.string() + "/").c_str(), ZIP_FL_ENC_UTF_8) < 0) {
-        return fail(reasonOf(archive));
+        return fail(failureOf(archive));
     }
     for (const auto& entry : entries) {
         const auto name = (top / entry.lexically_relative(folder)).generic_string();
         if (std::filesystem::is_directory(entry, error)) {
             if (zip_dir_add(archive, (name + "/").c_str(), ZIP_FL_ENC_UTF_8) < 0) {
-                return fail(reasonOf(archive));
+                return fail(failureOf(archive));
             }
             continue;
         }
         zip_source_t* source = zip_source_file(archive, entry.c_str(), 0, -1);
         if (source == nullptr) {
-            return fail(reasonOf(archive));
+            return fail(failureOf(archive));
         }
         if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             zip_source_free(source);
-            return fail(reasonOf(archive));
+            return fail(failureOf(archive));
         }
     }
     if (zip_close(archive) != 0) {
-        return fail(reasonOf(archive));
+        return fail(failureOf(archive));
     }
     if (::rename(partialName.c_str(), destination.c_str()) != 0) {
-        const std::string reason = std::strerror(errno);
+        const int renameError = errno;
         removePartial();
-        return reason;
+        return systemFailure(renameError);
     }
     return std::nullopt;
 }

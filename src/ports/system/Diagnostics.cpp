@@ -3,7 +3,20 @@
 #include "core/common/HashCombine.h"
 #include "core/common/StoredForm.h"
 
+#include <cerrno>
+
 namespace ov {
+
+DiagnosticsWriteProblem diagnosticsWriteProblemOf(int systemError) noexcept {
+    switch (systemError) {
+    case EACCES:
+    case EPERM: return DiagnosticsWriteProblem::notPermitted;
+    case ENOSPC:
+    case EDQUOT: return DiagnosticsWriteProblem::diskFull;
+    case EROFS: return DiagnosticsWriteProblem::readOnlyDisk;
+    default: return DiagnosticsWriteProblem::other;
+    }
+}
 
 void to_json(nlohmann::json& json, const HardwareIdentifier& value) {
     json = value.rawValue();

@@ -65,7 +65,35 @@ struct EnumTokens<DiagnosticsExportFailure> {
     static constexpr std::array<std::string_view, 2> tokens{"logsUnavailable", "writeFailed"};
 };
 
-using DiagnosticsExportError = PortError<DiagnosticsExportFailure>;
+/// Why the archive could not be written where it was to go, in the terms a person acts on: the
+/// folder may not be written by this user, the disk is full, the disk is read-only, or something
+/// else (the system's words then stay in the log).
+enum class DiagnosticsWriteProblem {
+    notPermitted,
+    diskFull,
+    readOnlyDisk,
+    other,
+};
+
+template <>
+struct EnumTokens<DiagnosticsWriteProblem> {
+    static constexpr std::array<std::string_view, 4> tokens{"notPermitted", "diskFull", "readOnlyDisk", "other"};
+};
+
+/// The problem of a failed system call, by its `errno`.
+DiagnosticsWriteProblem diagnosticsWriteProblemOf(int systemError) noexcept;
+
+/// What an export throws: its failure and, for a write, why.
+class DiagnosticsExportError : public PortError<DiagnosticsExportFailure> {
+public:
+    explicit DiagnosticsExportError(DiagnosticsExportFailure which,
+                                    DiagnosticsWriteProblem problem = DiagnosticsWriteProblem::other) noexcept
+        : PortError(which), problem_(problem) {}
+    DiagnosticsWriteProblem problem() const noexcept { return problem_; }
+
+private:
+    DiagnosticsWriteProblem problem_;
+};
 
 class DiagnosticsExporter {
 public:

@@ -409,8 +409,14 @@ void AdvancedSettingsViewModel::exportTo(const std::filesystem::path& destinatio
                 [facade = facade_, report = dialogs_.reportFailure, &main = environment_.main,
                  destination]() -> asio::awaitable<void> {
                     const auto outcome = co_await exporting(*facade, destination);
-                    if (std::holds_alternative<DiagnosticsExportOutcome::Failed>(outcome.value) && report) {
-                        co_await reportedOnMain(main, report, destination);
+                    if (const auto* failed = std::get_if<DiagnosticsExportOutcome::Failed>(&outcome.value);
+                        failed && report) {
+                        const ExportFailureReport told = [report, problem = failed->problem](
+                                                             const std::filesystem::path& to,
+                                                             std::function<void()> dismissed) {
+                            report(to, problem, std::move(dismissed));
+                        };
+                        co_await reportedOnMain(main, told, destination);
                     }
                 });
 }

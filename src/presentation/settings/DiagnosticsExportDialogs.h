@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ports/system/Diagnostics.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -14,8 +16,11 @@ namespace ov::presentation {
 struct DiagnosticsExportDialogs {
     /// Asks where the archive goes; the answer is none when the user cancelled.
     std::function<void(std::function<void(std::optional<std::filesystem::path>)> answer)> chooseDestination;
-    /// Tells the user that writing the archive to the location failed; `dismissed` once they closed it.
-    std::function<void(const std::filesystem::path& destination, std::function<void()> dismissed)> reportFailure;
+    /// Tells the user that writing the archive to the location failed, and why; `dismissed` once they
+    /// closed it.
+    std::function<void(const std::filesystem::path& destination, DiagnosticsWriteProblem problem,
+                       std::function<void()> dismissed)>
+        reportFailure;
     /// Tells the user that no file manager showed the log files, and the folder that holds them;
     /// `dismissed` once they closed it. None: nothing is said.
     std::function<void(const std::filesystem::path& folder, std::function<void()> dismissed)> reportLogsNotShown;

@@ -13,14 +13,36 @@
 #include <QMessageBox>
 
 #include <memory>
+#include <string_view>
 
 namespace ov::ui::DiagnosticsExportWindows {
 namespace {
 
+/// A name that lines break around, never inside: a word joiner after each hyphen keeps "ro-folder"
+/// whole where the alert wraps its words.
+std::string unbroken(std::string name) {
+    constexpr std::string_view joiner = "\u2060";
+    for (auto at = name.find('-'); at != std::string::npos; at = name.find('-', at + 1 + joiner.size())) {
+        name.insert(at + 1, joiner);
+    }
+    return name;
+}
+
 QString failureMessage(const std::filesystem::path& destination) {
     const std::filesystem::path folder = destination.parent_path();
     const std::string folderName = folder.filename().empty() ? folder.string() : folder.filename().string();
-    return QString::fromStdString(AdvancedWording::exportFailedMessage(destination.filename().string(), folderName));
+    return QString::fromStdString(
+        AdvancedWording::exportFailedMessage(unbroken(destination.filename().string()), unbroken(folderName)));
+}
+
+QString failureReason(DiagnosticsWriteProblem problem) {
+    switch (problem) {
+    case DiagnosticsWriteProblem::notPermitted: return QString::fromStdString(AdvancedWording::exportFailedNotPermitted());
+    case DiagnosticsWriteProblem::diskFull: return QString::fromStdString(AdvancedWording::exportFailedDiskFull());
+    case DiagnosticsWriteProblem::readOnlyDisk: return QString::fromStdString(AdvancedWording::exportFailedReadOnlyDisk());
+    case DiagnosticsWriteProblem::other: break;
+    }
+    return QString::fromStdString(AdvancedWording::exportFailedOther());
 }
 
 /// An alert over the window `over` gives (none: free-standing), in the desktop's standard style;
@@ -82,10 +104,11 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
         });
         dialog->open();
     };
-    dialogs.reportFailure = [over](const std::filesystem::path& destination, std::function<void()> dismissed) {
+    dialogs.reportFailure = [over](const std::filesystem::path& destination, DiagnosticsWriteProblem problem,
+                                   std::function<void()> dismissed) {
         // Titled with the program's name: the button's title ends in "…", which promises a
-        // question to come, and a message that reports asks none.
-        openAlert(over, CommonWording::appName(), failureMessage(destination), QString(),
+        // question to come, and a message that reports asks none. Why it failed stands beneath.
+        openAlert(over, CommonWording::appName(), failureMessage(destination), failureReason(problem),
                   QStringLiteral("diagnosticsExportFailed"), std::move(dismissed));
     };
     dialogs.reportLogsNotShown = [over](const std::filesystem::path& folder, std::function<void()> dismissed) {

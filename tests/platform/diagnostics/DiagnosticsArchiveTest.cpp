@@ -14,7 +14,10 @@
 #include <variant>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ov::diagnostics_archive_test {
 namespace {
@@ -269,6 +272,65 @@ TEST_F(DiagnosticsArchiveTest, ADestinationThatCannotBeWrittenIsAWriteFailure) {
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries().front().level, LogLevel::error);
     EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+/// Makes a folder immutable (nothing may be made in it, not even by root: "Operation not
+/// permitted") while it lives; false where the file system has no such flag.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const fs::path& folder) : folder_(folder) { isSet_ = flip(true); }
+    ~ImmutableFolder() {
+        if (isSet_) {
+            flip(false);
+        }
+    }
+    bool isSet() const { return isSet_; }
+
+private:
+    bool flip(bool on) {
+        const int descriptor = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0) {
+            return false;
+        }
+        int flags = 0;
+        bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(descriptor);
+        return done;
+    }
+    fs::path folder_;
+    bool isSet_ = false;
+};
+
+TEST_F(DiagnosticsArchiveTest, AFolderThatMayNotBeWrittenIsTold) {
+    writeFile(logs / "Display.log", "x");
+    const auto readOnly = folder.path() / "ro-folder";
+    fs::create_directories(readOnly);
+    const ImmutableFolder immutable(readOnly);
+    if (!immutable.isSet()) {
+        GTEST_SKIP() << "this file system keeps no immutable flag, or this user may not set it";
+    }
+    auto exporter = this->exporter({logs / "Display.log"});
+    try {
+        exportNow(exporter, summary(Role::display), readOnly / "Orvane Diagnostics.zip");
+        FAIL() << "exported into a folder nothing may be written in";
+    } catch (const DiagnosticsExportError& error) {
+        EXPECT_EQ(error.which(), DiagnosticsExportFailure::writeFailed);
+        EXPECT_EQ(error.problem(), DiagnosticsWriteProblem::notPermitted);
+    }
+    EXPECT_NE(log.messages(LogCategory::diagnostics).at(0).find("Operation not permitted"), std::string::npos)
+        << "the system's own words stay in the log";
+}
+
+TEST(DiagnosticsWriteProblemTest, TheSystemsErrorsAreToldAsAPersonActsOnThem) {
+    EXPECT_EQ(diagnosticsWriteProblemOf(EPERM), DiagnosticsWriteProblem::notPermitted);
+    EXPECT_EQ(diagnosticsWriteProblemOf(EACCES), DiagnosticsWriteProblem::notPermitted);
+    EXPECT_EQ(diagnosticsWriteProblemOf(ENOSPC), DiagnosticsWriteProblem::diskFull);
+    EXPECT_EQ(diagnosticsWriteProblemOf(EDQUOT), DiagnosticsWriteProblem::diskFull);
+    EXPECT_EQ(diagnosticsWriteProblemOf(EROFS), DiagnosticsWriteProblem::readOnlyDisk);
+    EXPECT_EQ(diagnosticsWriteProblemOf(ENOTDIR), DiagnosticsWriteProblem::other);
+    EXPECT_EQ(diagnosticsWriteProblemOf(0), DiagnosticsWriteProblem::other);
 }
 
 } // namespace

@@ -23,8 +23,10 @@ protected:
                                              ++questions;
                                              answerDestination = std::move(answer);
                                          },
-                                         [this](const Path& at, std::function<void()> dismissed) {
+                                         [this](const Path& at, DiagnosticsWriteProblem problem,
+                                                std::function<void()> dismissed) {
                                              reports.push_back(at);
+                                             problems.push_back(problem);
                                              dismissReport = std::move(dismissed);
                                          },
                                          [this](const Path& folder, std::function<void()> dismissed) {
@@ -54,6 +56,7 @@ protected:
     int questions = 0;
     std::function<void(std::optional<Path>)> answerDestination;
     std::vector<Path> reports;
+    std::vector<DiagnosticsWriteProblem> problems;
     std::vector<Path> unshownLogs;
     std::function<void()> dismissReport;
 };
@@ -231,12 +234,14 @@ TEST_F(AdvancedSettingsViewModelTest, ExportAsksForADestinationAndReportsOnlyAFa
     settle();
     EXPECT_TRUE(facade->calls.empty());
 
+    facade->exportOutcome = DiagnosticsExportOutcome::failed(DiagnosticsWriteProblem::notPermitted);
     model->exportDiagnostics();
     answerDestination(Path("/tmp/report.zip"));
     EXPECT_TRUE(model->state().isBusy(Intent::export_));
     settle();
     EXPECT_EQ(facade->calls, Calls{"exportDiagnostics(/tmp/report.zip)"});
     ASSERT_EQ(reports, std::vector<Path>{"/tmp/report.zip"});
+    EXPECT_EQ(problems, std::vector{DiagnosticsWriteProblem::notPermitted}) << "the report is told why";
     EXPECT_TRUE(model->state().isBusy(Intent::export_)) << "until the report is dismissed";
     dismissReport();
     dismissReport();
