@@ -9,8 +9,10 @@
 # (malloc_trim(0) through gdb, when gdb is there) and prints RSS and PSS from smaps_rollup, with
 # the figure before the first computer came.
 #
-# Run from the worktree root through the build wrapper, as root (network namespace):
-#   /work/bin/wt NAME bench/memory/computers-leave.sh [build/ci]
+# Run from a clone's root, as root (it makes a network namespace), once the program and the test
+# computer are built in that build folder:
+#   cmake --preset ci && cmake --build build/ci --target orvane orvane-test-computer
+#   bench/memory/computers-leave.sh [build/ci]
 # Environment: ROUNDS (3), COMPUTERS (3), TOGETHER (1: the computers of a round stream at once; 0: one
 # after another), STREAM_SECONDS (25), SETTLE (15), LAYOUT (nv12), SIZE (1280x720),
 # EXTRA: more test-computer options (say --sleep-notice); HEAPTRACK_ATTACH=1 traces the heap from the

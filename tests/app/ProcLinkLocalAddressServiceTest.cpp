@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -166,6 +167,56 @@ TEST_F(ProcLinkLocalAddressServiceTest, OnlyALinkThatIsUpWithoutItsAddressLacksI
         const bool named = batches[0].find("net/ipv6/conf/" + std::string(row.name) + "/") != std::string::npos;
         EXPECT_EQ(named, row.off && !row.managed) << row.name << "\n" << batches[0];
     }
+}
+
+TEST_F(ProcLinkLocalAddressServiceTest, ABatchWhoseSettingFailsIsNoRepair) {
+    configure("veth0", 1, 0);
+    configure("veth1", 1, 0);
+    link("veth0", true);
+    link("veth1", true);
+    // The batch as the administrator's shell runs it, with a stand-in for sysctl that fails for
+    // one link (gone meanwhile, or refused) and sets the other.
+    const auto standIn = folder / "sysctl";
+    std::ofstream(standIn) << "#!/bin/sh\ncase \"$3\" in *veth1*) echo \"sysctl: cannot stat $3\" >&2; exit 1;; esac\nexit 0\n";
+    std::filesystem::permissions(standIn, std::filesystem::perms::owner_all);
+    AdministratorBatchRunner::Executor shell = [&](std::string batch) -> asio::awaitable<AdministratorBatchReply> {
+        ran.push_back(batch);
+        const std::string real = "/usr/sbin/sysctl ";
+        for (auto at = batch.find(real); at != std::string::npos; at = batch.find(real, at)) {
+            batch.replace(at, real.size() - 1, standIn.string());
+            at += standIn.string().size();
+        }
+        const auto script = folder / "batch.sh";
+        std::ofstream(script) << batch;
+        std::string output;
+        if (FILE* pipe = ::popen(("/bin/sh " + script.string() + " 2>&1").c_str(), "r")) {
+            char buffer[512];
+            while (const auto got = std::fread(buffer, 1, sizeof buffer, pipe)) {
+                output.append(buffer, got);
+            }
+            ::pclose(pipe);
+        }
+        co_return AdministratorBatchReply{AdministratorBatchReply::Output{output}};
+    };
+    auto repairing = service(std::make_shared<AdministratorBatchRunner>(io.get_executor(), false, log, shell,
+                                                                       [] { return true; }));
+    ASSERT_EQ(repairing.servicesWithIPv6Off({"veth0", "veth1"}), (std::vector<std::string>{"veth0", "veth1"}));
+    ASSERT_TRUE(repairing.managedServices({"veth0", "veth1"}).empty());
+    std::optional<LinkLocalRepairFailure> failure;
+    asio::co_spawn(io, repairing.repair(prompt), [&](std::exception_ptr error) {
+        try {
+            if (error) {
+                std::rethrow_exception(error);
+            }
+        } catch (const LinkLocalRepairError& repairError) {
+            failure = repairError.which();
+        }
+    });
+    io.restart();
+    io.run();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(failure, LinkLocalRepairFailure::failed) << "a repair whose setting failed was reported as made";
+    EXPECT_TRUE(log.contains("IPv6 stays as it was")) << "the batch's own words are logged";
 }
 
 TEST_F(ProcLinkLocalAddressServiceTest, ALinkNetworkdKeepsIsLeftToItAndNamedWithItsConfiguration) {

@@ -94,6 +94,7 @@ asio::awaitable<SystemInformation> HostSystemInformation::systemInformation() {
                                        : ProcessorArchitecture::intel;
     }
     information.modelFamily = ComputerModelFamily::other;
+    information.productName = SystemControlText::value("hw.model");
     co_return information;
 }
 

@@ -11,9 +11,11 @@ asio::awaitable<DiagnosticsSummary> DiagnosticsCollector::summary() {
     if (parts_.account != nullptr) {
         account = co_await parts_.account->accountFields();
     }
-    co_return DiagnosticsSummary{parts_.role,         parts_.appVersion,  information.systemVersion,
-                                 information.modelIdentifier, std::move(peers), std::move(settings),
-                                 std::move(lastSpeedTest),    std::move(account)};
+    // The summary's model is the one computers are told, else the product name a person knows.
+    auto model = information.modelIdentifier ? information.modelIdentifier : information.productName;
+    co_return DiagnosticsSummary{parts_.role,        parts_.appVersion, information.systemVersion,
+                                 std::move(model),   std::move(peers),  std::move(settings),
+                                 std::move(lastSpeedTest), std::move(account)};
 }
 
 asio::awaitable<DiagnosticsExportOutcome> DiagnosticsCollector::exportTo(std::filesystem::path destination) {

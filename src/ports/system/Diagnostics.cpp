@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& out, const SystemInformation& information
     } else {
         out << "none";
     }
-    return out << ')';
+    return out << ", productName: " << information.productName.value_or("none") << ')';
 }
 
 } // namespace ov
@@ -80,5 +80,6 @@ std::size_t std::hash<ov::SystemInformation>::operator()(const ov::SystemInforma
     ov::hashCombine(seed, static_cast<std::size_t>(i.architecture));
     ov::hashCombine(seed, std::hash<std::string>{}(i.computerName));
     ov::hashCombine(seed, optionalHash(i.hardwareIdentifier));
+    ov::hashCombine(seed, optionalHash(i.productName));
     return seed;
 }

@@ -113,6 +113,9 @@ struct SystemInformation {
     std::string computerName;
     /// Absent when the platform identifier cannot be read.
     std::optional<HardwareIdentifier> hardwareIdentifier;
+    /// The machine's product name as its firmware states it ("ThinkPad X1 Carbon Gen 9"), for people
+    /// reading diagnostics where there is no model identifier; never sent to a computer.
+    std::optional<std::string> productName;
 
     friend bool operator==(const SystemInformation&, const SystemInformation&) = default;
     /// Every field, the hardware identifier only as "<hardware identifier>".

@@ -89,6 +89,13 @@ TEST_F(DiagnosticsCollectorTest, ASummaryBeforeAnyComputerConnected) {
     EXPECT_EQ(summary.lastSpeedTest, std::nullopt);
     EXPECT_EQ(summary.settings, (std::vector<DiagnosticsField>{{"advanced.stageLayout", "separate"}}));
     EXPECT_TRUE(summary.account.empty());
+
+    // A machine with no model identifier of its own (a Linux one) is named by its product name.
+    information.information.modelIdentifier.reset();
+    information.information.productName = "ThinkPad X1 Carbon Gen 9";
+    EXPECT_EQ(run(collector.summary()).modelIdentifier, "ThinkPad X1 Carbon Gen 9");
+    information.information.modelIdentifier = "Mac14,2";
+    EXPECT_EQ(run(collector.summary()).modelIdentifier, "Mac14,2") << "the model identifier comes first";
 }
 
 TEST_F(DiagnosticsCollectorTest, ASuccessfulExportReportsWhereTheExporterWrote) {
