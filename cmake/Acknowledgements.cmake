@@ -1,6 +1,10 @@
 # Writes the acknowledgements the About page lists: one entry per library the built program uses,
-# under the library's own name (Qt, FFmpeg, OpenSSL ...), each with its licence's name and a notice
-# of its copyright lines and licence text, plus the header-only libraries compiled into it.
+# under the library's own name (Qt, FFmpeg, OpenSSL ...), each with its licence's name and its
+# copyright lines, plus the header-only libraries compiled into it; then, once each and in name
+# order, the full text of every licence those entries name ("GNU LGPL 2.1", "MIT"), titled
+# "Licence text: " and the licence's name. The GNU licences' and Apache's texts are the distribution's own copies
+# (/usr/share/common-licenses, LICENCES_ROOT for tests); every other licence's text is the first
+# one a copyright file gives for it.
 #
 #   cmake -DPROGRAM=<executable> -DOUT=<file.json> "-DHEADER_ONLY=Name=pkg|Name=pkg" -P Acknowledgements.cmake
 #
@@ -9,9 +13,10 @@
 # built from, so that libavcodec59, libavutil57 and libswscale6 are one FFmpeg. Everything is taken
 # from the packages' copyright files: in the machine-readable format, the main "Files" paragraph's
 # holders and licence, with the licence's text from that paragraph or from its stand-alone
-# "License" paragraph; in free form, the file without its paragraphs about the Debian packaging.
-# Those are never part of a notice, nor are the sentences that point at the distribution's own
-# copy of a licence ("On Debian systems, the complete text ... /usr/share/common-licenses/..."),
+# "License" paragraph; in free form, the copyright statements of the library's part, outside the
+# paragraphs about the Debian packaging. Nothing of the packaging is ever shown (its stanzas, its
+# "Upstream Authors:" headers, its notes), nor are the sentences that point at the distribution's
+# own copy of a licence ("On Debian systems, the complete text ... /usr/share/common-licenses/..."),
 # and each licence is shown under one name however the file spells it.
 #
 # A header-only library is listed under its own name, never under the development package that
@@ -22,10 +27,28 @@
 
 cmake_policy(SET CMP0007 NEW)
 cmake_policy(SET CMP0057 NEW)
+cmake_policy(SET CMP0054 NEW)
 
 if(NOT DEFINED DOC_ROOT)
   set(DOC_ROOT /usr/share/doc)
 endif()
+if(NOT DEFINED LICENCES_ROOT)
+  set(LICENCES_ROOT /usr/share/common-licenses)
+endif()
+
+# The licences whose full text is the distribution's own copy, by their shown name.
+set(common_text_GNU_GPL_1 "GPL-1")
+set(common_text_GNU_GPL_2 "GPL-2")
+set(common_text_GNU_GPL_3 "GPL-3")
+set(common_text_GNU_LGPL_2 "LGPL-2")
+set(common_text_GNU_LGPL_2_1 "LGPL-2.1")
+set(common_text_GNU_LGPL_3 "LGPL-3")
+set(common_text_Apache_License_2_0 "Apache-2.0")
+# An exception whose text stands apart from its licence's: where it is, by its shown name (the
+# source whose copyright file holds it, and the lines it begins and ends with).
+set(exception_source_GCC_Runtime_Library_Exception_3_1 "gcc-12")
+set(exception_begin_GCC_Runtime_Library_Exception_3_1 "^GCC RUNTIME LIBRARY EXCEPTION$")
+set(exception_end_GCC_Runtime_Library_Exception_3_1 "requirements of the license of GCC\\.$")
 
 # The libraries' own names, by the Debian source package they come from; a source not listed
 # stands under its own name.
@@ -274,9 +297,26 @@ function(without_distribution_notes out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# A machine-readable copyright file: the licence's name and the notice (holders, a blank line, the
-# licence's text) of the paragraph that covers the library: the one for `preferred` files when
-# given, else "Files: *", else the first that is not the Debian packaging's.
+# The licence texts by shown name: the first text offered for a name stays. A copyright file in free
+# form offers its licence's words only as a last resort (`fallback`), since they are often one
+# holder's copy of it.
+function(offer_licence_text name text kind)
+  string(MAKE_C_IDENTIFIER "${name}" key)
+  get_property(known GLOBAL PROPERTY ${kind}_text_${key} SET)
+  if(NOT known AND NOT text STREQUAL "" AND NOT name STREQUAL "")
+    set_property(GLOBAL PROPERTY ${kind}_text_${key} "${text}")
+  endif()
+endfunction()
+
+# "GNU LGPL 2.1 or later" is told by the text of "GNU LGPL 2.1".
+function(licence_base out name)
+  string(REGEX REPLACE " or later$" "" name "${name}")
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+# A machine-readable copyright file: the licence's name and the notice (its holders) of the paragraph
+# that covers the library: the one for `preferred` files when given, else "Files: *", else the
+# first that is not the Debian packaging's. The licence texts the file gives go to the pool.
 function(structured_entry out_licence out_notice preferred)
   set(index 0)
   set(field "")
@@ -349,57 +389,47 @@ function(structured_entry out_licence out_notice preferred)
     set(main 0)
   endif()
   set(licence "${licence_${main}}")
-  set(text "${text_${main}}")
-  if(text STREQUAL "" AND NOT licence STREQUAL "")
-    # The text lies in the stand-alone paragraph of that name, or, for a choice or a sum of
-    # licences ("LGPL-3 or GPL-2"), in one paragraph each.
-    string(REGEX REPLACE " +(or|and) +|, *" ";" names "${licence}")
-    list(PREPEND names "${licence}")
-    list(REMOVE_DUPLICATES names)
-    set(whole FALSE)
-    foreach(name IN LISTS names)
-      if(whole)
-        break()
-      endif()
-      foreach(i RANGE ${index})
-        if(NOT DEFINED files_${i} AND DEFINED licence_${i} AND licence_${i} STREQUAL name
-           AND NOT text_${i} STREQUAL "")
-          if(NOT text STREQUAL "")
-            list(APPEND text "${blank}")
-          endif()
-          list(APPEND text ${text_${i}})
-          if(name STREQUAL licence)
-            set(whole TRUE)
-          endif()
-          break()
-        endif()
-      endforeach()
-    endforeach()
-  endif()
   copyright_notice(notice ${copyright_${main}})
-  list(JOIN text "\n" text)
-  without_distribution_notes(text "${text}")
-  if(NOT text STREQUAL "")
-    if(NOT notice STREQUAL "")
-      string(APPEND notice "\n\n")
-    endif()
-    string(APPEND notice "${text}")
+  # Every licence text the file gives goes to the pool under its shown name: the main paragraph's
+  # own, and each stand-alone licence paragraph's.
+  if(NOT "${text_${main}}" STREQUAL "")
+    set(own "${text_${main}}")
+    list(JOIN own "\n" own)
+    without_distribution_notes(own "${own}")
+    licence_name(shown "${licence_${main}}")
+    licence_base(shown "${shown}")
+    offer_licence_text("${shown}" "${own}" licence)
   endif()
+  foreach(i RANGE ${index})
+    if(NOT DEFINED files_${i} AND DEFINED licence_${i} AND NOT "${text_${i}}" STREQUAL "")
+      set(own "${text_${i}}")
+      list(JOIN own "\n" own)
+      without_distribution_notes(own "${own}")
+      licence_name(shown "${licence_${i}}")
+      licence_base(shown "${shown}")
+      offer_licence_text("${shown}" "${own}" licence)
+    endif()
+  endforeach()
   set(${out_licence} "${licence}" PARENT_SCOPE)
   set(${out_notice} "${notice}" PARENT_SCOPE)
 endfunction()
 
 # A copyright file in free form: its licence is named by the table (or told by its words), and its
-# notice is the file without the paragraphs about the Debian packaging, within the library's own
-# part where the table marks one.
+# notice is the copyright statements of the library's own part (where the table marks one), outside
+# the paragraphs about the Debian packaging: each statement once, a statement continued over the
+# lines after it joined into one ("GCC is Copyright (C) 1986, ...," then "2008, ..." and the holder),
+# and the holders a "... is copyright:" line lists as statements of their own. The rest of those
+# paragraphs offers the licence's text as a last resort; an exception the table places in this file
+# is taken from it.
 function(free_form_entry out_licence out_notice source)
   set(inside TRUE)
   if(DEFINED begin_of_${source})
     set(inside FALSE)
   endif()
-  set(paragraphs "")
+  set(kept "")
   set(paragraph "")
   set(packaging_goes_on FALSE)
+  set(all_lines ${ARGN})
   list(APPEND ARGN "${blank}")
   foreach(line IN LISTS ARGN)
     if(NOT inside AND line MATCHES "${begin_of_${source}}")
@@ -417,14 +447,18 @@ function(free_form_entry out_licence out_notice source)
         if(packaging_goes_on AND paragraph MATCHES "^([ \t]|[a-z])")
           # The indented holders and the lower-case rest of a sentence that a packaging paragraph
           # opened ("The Debian packaging is:") belong to it.
-        elseif(lower MATCHES "debianized|debian packag|packaging is|packaged for debian|packaged by|was downloaded|it was downloaded|downloaded from|debian maintainer|changelog\\.debian")
+        elseif(lower MATCHES "debianized|debian packag|packaging is|packaged for debian|packaged by|was downloaded|it was downloaded|downloaded from|debian maintainer|changelog\\.debian|^upstream authors?:")
           set(packaging_goes_on FALSE)
           if(bare MATCHES ":$")
             set(packaging_goes_on TRUE)
           endif()
         elseif(NOT bare MATCHES "^(copyright|license|licence)s?:?$")
           set(packaging_goes_on FALSE)
-          list(APPEND paragraphs "${paragraph}")
+          string(REPLACE "\n" "${blank}" joined "${paragraph}")
+          list(APPEND kept "${joined}")
+        else()
+          # A heading of the upstream part ("Copyright:") ends what the packaging said.
+          set(packaging_goes_on FALSE)
         endif()
       endif()
       set(paragraph "")
@@ -434,20 +468,104 @@ function(free_form_entry out_licence out_notice source)
       string(APPEND paragraph "\n${line}")
     endif()
   endforeach()
-  list(JOIN paragraphs "\n\n" notice)
-  without_distribution_notes(notice "${notice}")
+
+  # A statement starts with the word and a mark, a year or a sign: "Copyright (C) 1999",
+  # "Copyright 2001", "Copyright ©", "(c) 2003"; never the words of a licence ("the above copyright
+  # notice").
+  set(starts "(^|[^A-Za-z])(Copyright|COPYRIGHT)[ \t]*(\\([Cc]\\)|©|[0-9])|^[ \t#*]*(\\([Cc]\\)|©)[ \t]*[0-9]")
+  set(statements "")
+  set(rest "")
+  foreach(joined IN LISTS kept)
+    string(REPLACE "${blank}" ";" lines "${joined}")
+    set(statement "")
+    set(lists_holders FALSE)
+    set(told "")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t#*]+" "" bare "${line}")
+      string(STRIP "${bare}" bare)
+      if(bare MATCHES "${starts}")
+        if(NOT statement STREQUAL "")
+          list(APPEND statements "${statement}")
+        endif()
+        set(statement "${bare}")
+        set(lists_holders FALSE)
+      elseif(NOT statement STREQUAL "" AND (bare MATCHES "^[0-9]" OR statement MATCHES "([,0-9]| by| and)$"))
+        string(APPEND statement " ${bare}")
+      elseif(bare MATCHES " (is|are) copyright:$")
+        # "The main portion of Avahi is copyright:", its holders on the lines after it.
+        if(NOT statement STREQUAL "")
+          list(APPEND statements "${statement}")
+        endif()
+        set(statement "")
+        set(lists_holders TRUE)
+      elseif(lists_holders AND bare MATCHES ":$" AND NOT bare MATCHES "^Licen[cs]e:$")
+        # A heading inside the holders ("Upstream Authors:").
+      elseif(lists_holders AND NOT bare STREQUAL "")
+        list(APPEND statements "Copyright ${bare}")
+      else()
+        if(NOT statement STREQUAL "")
+          list(APPEND statements "${statement}")
+        endif()
+        set(statement "")
+        set(lists_holders FALSE)
+        list(APPEND told "${line}")
+      endif()
+    endforeach()
+    if(NOT statement STREQUAL "")
+      list(APPEND statements "${statement}")
+    endif()
+    if(NOT told STREQUAL "")
+      list(JOIN told "\n" told)
+      list(APPEND rest "${told}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES statements)
+  list(JOIN statements "\n" notice)
+  string(REPLACE ";" "\n\n" words "${rest}")
+  without_distribution_notes(words "${words}")
+
   set(licence "")
   if(DEFINED licence_of_${source})
     set(licence "${licence_of_${source}}")
-  elseif(notice MATCHES "Permission is hereby granted, free of charge")
+  elseif(words MATCHES "Permission is hereby granted, free of charge")
     set(licence "MIT")
-  elseif(notice MATCHES "GNU Lesser General Public")
+  elseif(words MATCHES "GNU Lesser General Public")
     set(licence "LGPL")
-  elseif(notice MATCHES "GNU General Public")
+  elseif(words MATCHES "GNU General Public")
     set(licence "GPL")
-  elseif(notice MATCHES "Redistribution and use in source and binary forms")
+  elseif(words MATCHES "Redistribution and use in source and binary forms")
     set(licence "BSD")
   endif()
+  licence_name(shown "${licence}")
+  string(REGEX REPLACE " with .*$" "" shown "${shown}")
+  licence_base(shown "${shown}")
+  offer_licence_text("${shown}" "${words}" fallback)
+
+  # An exception whose text the table places in this file.
+  get_cmake_property(variables VARIABLES)
+  foreach(variable IN LISTS variables)
+    if(variable MATCHES "^exception_source_(.+)$" AND "${${variable}}" STREQUAL "${source}")
+      set(key "${CMAKE_MATCH_1}")
+      set(taking FALSE)
+      set(taken "")
+      foreach(line IN LISTS all_lines)
+        if(NOT taking AND line MATCHES "${exception_begin_${key}}")
+          set(taking TRUE)
+        endif()
+        if(taking)
+          if(line STREQUAL "${blank}")
+            set(line "")
+          endif()
+          list(APPEND taken "${line}")
+          if(line MATCHES "${exception_end_${key}}")
+            break()
+          endif()
+        endif()
+      endforeach()
+      list(JOIN taken "\n" taken)
+      set_property(GLOBAL PROPERTY licence_text_${key} "${taken}")
+    endif()
+  endforeach()
   set(${out_licence} "${licence}" PARENT_SCOPE)
   set(${out_notice} "${notice}" PARENT_SCOPE)
 endfunction()
@@ -554,6 +672,7 @@ list(REMOVE_DUPLICATES names)
 list(SORT names CASE INSENSITIVE)
 
 set(entries "")
+set(named_licences "")
 foreach(name IN LISTS names)
   set(package "${package_of_${name}}")
   set(source "${source_of_${package}}")
@@ -578,6 +697,53 @@ foreach(name IN LISTS names)
   json_escape(licence_text "${licence}")
   json_escape(notice_text "${notice}")
   list(APPEND entries "{\"component\": \"${name_text}\", \"licence\": \"${licence_text}\", \"notice\": \"${notice_text}\"}")
+  # The licences this entry names, each told once below: the parts of a choice or a sum, "or
+  # later" told by its version's text, an exception with a text of its own apart from its licence.
+  string(REPLACE " or later" "${semicolon}later" parts "${licence}")
+  string(REGEX REPLACE " (or|and) " ";" parts "${parts}")
+  foreach(part IN LISTS parts)
+    string(REPLACE "${semicolon}later" " or later" part "${part}")
+    if(part MATCHES "^(.+) with (.+)$")
+      string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_2}" exception_key)
+      if(DEFINED exception_source_${exception_key})
+        set(exception "${CMAKE_MATCH_2}")
+        licence_base(part "${CMAKE_MATCH_1}")
+        list(APPEND named_licences "${exception}")
+      endif()
+    endif()
+    licence_base(part "${part}")
+    if(NOT part STREQUAL "")
+      list(APPEND named_licences "${part}")
+    endif()
+  endforeach()
+endforeach()
+
+# Each named licence's full text, once, in name order.
+list(REMOVE_DUPLICATES named_licences)
+list(SORT named_licences CASE INSENSITIVE)
+foreach(named IN LISTS named_licences)
+  string(MAKE_C_IDENTIFIER "${named}" key)
+  set(text "")
+  if(DEFINED common_text_${key} AND EXISTS "${LICENCES_ROOT}/${common_text_${key}}")
+    read_lines(lines "${LICENCES_ROOT}/${common_text_${key}}")
+    list(JOIN lines "\n" text)
+    string(REPLACE "${blank}" "" text "${text}")
+    string(REGEX REPLACE "\n+$" "" text "${text}")
+  endif()
+  # An unset property leaves the variable undefined, hence the quotes.
+  foreach(kind IN ITEMS licence fallback)
+    if("${text}" STREQUAL "")
+      get_property(text GLOBAL PROPERTY ${kind}_text_${key})
+    endif()
+  endforeach()
+  if("${text}" STREQUAL "")
+    message(WARNING "No text of the licence ${named} was found: it is named but not told")
+    continue()
+  endif()
+  json_escape(name_text "${named}")
+  json_escape(notice_text "${text}")
+  # Titled apart from the components ("libpng" is a library and a licence).
+  list(APPEND entries "{\"component\": \"Licence text: ${name_text}\", \"licence\": \"${name_text}\", \"notice\": \"${notice_text}\"}")
 endforeach()
 list(JOIN entries ",\n " joined)
 string(REPLACE "${semicolon}" ";" joined "${joined}")

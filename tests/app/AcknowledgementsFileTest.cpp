@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,14 +67,16 @@ TEST(AcknowledgementsFileTest, CutsALongNoticeAndStopsAtTheMostEntries) {
 }
 
 /// The build step over a fixture of copyright files: `packages` stand for the packages the
-/// program loads, `headerOnly` for the libraries compiled into it (Name=package).
+/// program loads, `headerOnly` for the libraries compiled into it (Name=package). The
+/// distribution's licence texts are those of a folder "licences" beside `docs` (none: absent).
 std::vector<Acknowledgement> builtList(const std::filesystem::path& docs, const std::string& packages,
                                        const std::string& headerOnly) {
     const auto out = docs.parent_path() / "acknowledgements.json";
     std::filesystem::remove(out);
     const std::string command = std::string("'") + ORVANE_CMAKE_COMMAND + "' '-DPACKAGES=" + packages +
-                                "' '-DHEADER_ONLY=" + headerOnly + "' '-DDOC_ROOT=" + docs.string() + "' '-DOUT=" +
-                                out.string() + "' -P '" + ORVANE_ACKNOWLEDGEMENTS_SCRIPT + "' > /dev/null";
+                                "' '-DHEADER_ONLY=" + headerOnly + "' '-DDOC_ROOT=" + docs.string() +
+                                "' '-DLICENCES_ROOT=" + (docs.parent_path() / "licences").string() + "' '-DOUT=" +
+                                out.string() + "' -P '" + ORVANE_ACKNOWLEDGEMENTS_SCRIPT + "' > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return AcknowledgementsFile::read(out);
 }
@@ -81,6 +84,25 @@ std::vector<Acknowledgement> builtList(const std::filesystem::path& docs, const 
 void writeCopyright(const std::filesystem::path& docs, const std::string& package, const std::string& text) {
     std::filesystem::create_directories(docs / package);
     std::ofstream(docs / package / "copyright", std::ios::binary) << text;
+}
+
+/// What the About page is told of one component or one licence.
+struct Row {
+    std::string component;
+    std::string licence;
+    std::string notice;
+};
+
+/// A licence's full text as the list ends with it.
+Row licenceText(const std::string& name, std::string text) { return {"Licence text: " + name, name, std::move(text)}; }
+
+void expectList(const std::vector<Acknowledgement>& list, const std::vector<Row>& expected) {
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        EXPECT_EQ(list[index].component, expected[index].component) << index;
+        EXPECT_EQ(list[index].licence, expected[index].licence) << expected[index].component;
+        EXPECT_EQ(list[index].notice, expected[index].notice) << expected[index].component;
+    }
 }
 
 TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLicencesNameAndText) {
@@ -109,51 +131,64 @@ TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLi
                    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n"
                    "Files: *\nCopyright: 2016-2022 The Qt Company Ltd.\nLicense: LGPL-3 or GPL-2\n\n"
                    "License: LGPL-3\n The LGPL, version 3.\n\nLicense: GPL-2\n The GPL, version 2.\n");
-    // A file in free form, which opens with notes on its Debian packaging.
+    // A file in free form, which opens with notes on its Debian packaging and its upstream's
+    // authors, says what files other than the library's are under, and ends with its packaging's
+    // stanza; a holder's statement continued on the lines after it.
     writeCopyright(docs, "libxfixes3",
                    "This package was downloaded from\nhttps://xorg.example/releases/\n\n"
                    "Debian packaging by Some One <one@debian.example>.\n\n"
-                   "Copyright \u00a9 2001,2003 Keith Packard\n\n"
-                   "Permission to use, copy, modify, distribute, and sell this software.\n");
+                   "Upstream Authors:\n\n    Keith Packard <keithp@example.org>\n\n"
+                   "Copyright:\n\n    Copyright \u00a9 2001,2003 Keith Packard\n"
+                   "    Copyright 1998, 1999,\n    2000 The Other Group\n\n"
+                   "Permission to use, copy, modify, distribute, and sell this software.\n"
+                   "The above copyright notice shall be included in all copies.\n\n"
+                   "The Debian packaging is:\n\n    Copyright (C) 2007 Packager <p@debian.example>\n\n"
+                   "and is licensed under the GPL version 3, see \"/usr/share/common-licenses/GPL-3\".\n");
+    // A free-form file whose main part names its holders after "is copyright:".
+    writeCopyright(docs, "libavahi-client3",
+                   "This package was debianized by Someone <s@debian.example> on\nFri, 19 Aug 2005.\n\n"
+                   "The main portion of Avahi is copyright:\n Upstream Authors:\n  the Avahi developers\n"
+                   "  Lennart Poettering <lennart@example.org>\n\n License:\n\n  This library is free software.\n");
+    std::filesystem::create_directories(root / "licences");
+    for (const char* licence : {"LGPL-2.1", "LGPL-3", "GPL-2"}) {
+        std::ofstream(root / "licences" / licence) << "The whole " << licence << ".\n";
+    }
     writeCopyright(docs, "libasio-dev",
                    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n"
                    "Files: *\nCopyright: 2003-2022 Christopher M. Kohlhoff\nLicense: BSL-1.0\n\n"
                    "License: BSL-1.0\n Boost Software License - Version 1.0\n");
 
     const auto list = builtList(docs, "libavcodec59=ffmpeg;libavutil57=ffmpeg;libopus0=opus;libqt6core6=qt6-base;"
-                                      "libxfixes3=libxfixes;libunknown1",
+                                      "libxfixes3=libxfixes;libavahi-client3=avahi;libunknown1",
                                 "Asio=libasio-dev|JSON for Modern C++=nlohmann-json3-dev");
-    struct Row {
-        std::string component;
-        std::string licence;
-        std::string notice;
-    };
-    const std::vector<Row> expected{
-        {"Asio", "Boost Software License 1.0",
-         "Copyright 2003-2022 Christopher M. Kohlhoff\n\nBoost Software License - Version 1.0"},
-        {"FFmpeg", "GNU LGPL 2.1 or later",
-         "Copyright 2000-2008 Foo Makers\n2009 Bar Person\n\nThis library is free software."},
+    // Each component once with its holders and its licence's name; then each licence named, once,
+    // with its full text: the distribution's own copy of a GNU licence, else the first text a
+    // copyright file gives (a free-form file's words only where none other does).
+    expectList(list, {
+        {"Asio", "Boost Software License 1.0", "Copyright 2003-2022 Christopher M. Kohlhoff"},
+        {"Avahi", "GNU LGPL 2.1 or later", "Copyright the Avahi developers\nCopyright Lennart Poettering <lennart@example.org>"},
+        {"FFmpeg", "GNU LGPL 2.1 or later", "Copyright 2000-2008 Foo Makers\n2009 Bar Person"},
         // No copyright file in the fixture: the name alone.
         {"JSON for Modern C++", "", ""},
         {"libunknown1", "", ""},
-        {"libXfixes", "MIT",
-         "Copyright \u00a9 2001,2003 Keith Packard\n\nPermission to use, copy, modify, distribute, and sell this "
-         "software."},
-        {"Opus", "BSD 3-Clause",
-         "Copyright (C) 2001-2011 Xiph.Org,\nJean-Marc Valin\n\nRedistribution and use are permitted; [see below]."},
-        {"Qt", "GNU LGPL 3 or GNU GPL 2",
-         "Copyright 2016-2022 The Qt Company Ltd.\n\nThe LGPL, version 3.\n\nThe GPL, version 2."},
-    };
-    ASSERT_EQ(list.size(), expected.size());
-    for (std::size_t index = 0; index < expected.size(); ++index) {
-        EXPECT_EQ(list[index].component, expected[index].component) << index;
-        EXPECT_EQ(list[index].licence, expected[index].licence) << expected[index].component;
-        EXPECT_EQ(list[index].notice, expected[index].notice) << expected[index].component;
-        for (const char* packaging : {"-dev", "debian/", "Packager", "downloaded", "Debian packaging", "see /usr/share"}) {
-            EXPECT_EQ(list[index].component.find(packaging), std::string::npos) << expected[index].component;
-            EXPECT_EQ(list[index].licence.find(packaging), std::string::npos) << expected[index].component;
+        {"libXfixes", "MIT", "Copyright \u00a9 2001,2003 Keith Packard\nCopyright 1998, 1999, 2000 The Other Group"},
+        {"Opus", "BSD 3-Clause", "Copyright (C) 2001-2011 Xiph.Org,\nJean-Marc Valin"},
+        {"Qt", "GNU LGPL 3 or GNU GPL 2", "Copyright 2016-2022 The Qt Company Ltd."},
+        licenceText("Boost Software License 1.0", "Boost Software License - Version 1.0"),
+        licenceText("BSD 3-Clause", "Redistribution and use are permitted; [see below]."),
+        licenceText("GNU GPL 2", "The whole GPL-2."),
+        licenceText("GNU LGPL 2.1", "The whole LGPL-2.1."),
+        licenceText("GNU LGPL 3", "The whole LGPL-3."),
+        licenceText("MIT", "Permission to use, copy, modify, distribute, and sell this software.\n"
+                           "The above copyright notice shall be included in all copies."),
+    });
+    for (const auto& entry : list) {
+        for (const char* packaging : {"-dev", "debian/", "Packager", "downloaded", "Debian packaging", "see /usr/share",
+                                      "Upstream Authors", "Files:", "debianized"}) {
+            EXPECT_EQ(entry.component.find(packaging), std::string::npos) << entry.component;
+            EXPECT_EQ(entry.licence.find(packaging), std::string::npos) << entry.component;
+            EXPECT_EQ(entry.notice.find(packaging), std::string::npos) << entry.component << ": " << packaging;
         }
-        EXPECT_EQ(list[index].notice.find("packaging"), std::string::npos) << expected[index].component;
     }
     std::filesystem::remove_all(root);
 }
@@ -203,7 +238,7 @@ TEST(AcknowledgementsFileTest, TheBuildGivesEachLicenceOneNameHoweverItIsSpelled
         packages += (index ? ";" : "") + package;
     }
     const auto list = builtList(root / "doc", packages, "");
-    ASSERT_EQ(list.size(), cases.size());
+    ASSERT_GE(list.size(), cases.size()) << "the components come first, the licences' texts after them";
     for (std::size_t index = 0; index < cases.size(); ++index) {
         EXPECT_EQ(list[index].licence, cases[index].name) << cases[index].spelling;
     }
@@ -211,54 +246,53 @@ TEST(AcknowledgementsFileTest, TheBuildGivesEachLicenceOneNameHoweverItIsSpelled
 }
 
 TEST(AcknowledgementsFileTest, TheBuildLeavesTheDistributionsNotesOutWhereverTheySit) {
+    // Each case's licence under a name of its own, so that each text is told.
     struct Case {
         const char* where;
         std::string copyright;
-        std::string notice;
+        std::string licence;
+        std::string text;
     };
     const std::vector<Case> cases{
         {"a paragraph of its own between two of the licence's",
-         structuredCopyright("GPL-2", " First.\n .\n On Debian systems, the complete text of the GNU General Public\n"
-                                      " License version 2 can be found in /usr/share/common-licenses/GPL-2.\n .\n"
-                                      " Second.\n"),
-         "Copyright 2020 Holder\n\nFirst.\n\nSecond."},
+         structuredCopyright("Licence-A", " First.\n .\n On Debian systems, the complete text of the GNU General Public\n"
+                                          " License version 2 can be found in /usr/share/common-licenses/GPL-2.\n .\n"
+                                          " Second.\n"),
+         "Licence-A", "First.\n\nSecond."},
         {"after a sentence on the same line",
-         structuredCopyright("GPL-2", " Under the GPL 2. See /usr/share/common-licenses/GPL-2 on your debian\n"
-                                      " system.\n More words.\n"),
-         "Copyright 2020 Holder\n\nUnder the GPL 2.\nMore words."},
+         structuredCopyright("Licence-B", " Under the GPL 2. See /usr/share/common-licenses/GPL-2 on your debian\n"
+                                          " system.\n More words.\n"),
+         "Licence-B", "Under the GPL 2.\nMore words."},
         {"lines of their own inside a paragraph",
-         structuredCopyright("GPL-2", " First line.\n On Debian GNU/Linux systems, see\n"
-                                      " `/usr/share/common-licenses/GPL'.\n Last line.\n"),
-         "Copyright 2020 Holder\n\nFirst line.\nLast line."},
+         structuredCopyright("Licence-C", " First line.\n On Debian GNU/Linux systems, see\n"
+                                          " `/usr/share/common-licenses/GPL'.\n Last line.\n"),
+         "Licence-C", "First line.\nLast line."},
         {"at the end, without a full stop",
-         structuredCopyright("Apache-2.0",
-                             " The licence.\n .\n On Debian systems, the complete text of the Apache 2.0\n"
-                             " License can be found in `/usr/share/common-licenses/Apache-2.0'\n"),
-         "Copyright 2020 Holder\n\nThe licence."},
+         structuredCopyright("Licence-D", " The licence.\n .\n On Debian systems, the complete text of the Apache 2.0\n"
+                                          " License can be found in `/usr/share/common-licenses/Apache-2.0'\n"),
+         "Licence-D", "The licence."},
         {"a free-form file with the packaging's holders and licence",
          "Copyright (C) 1999 Upstream\n\nRedistribution and use in source and binary forms are permitted.\n\n"
          "The Debian packaging is:\n\n    Copyright (C) 2007 Packager <p@debian.example>\n\n"
          "and is licensed under the GPL version 3, see \"/usr/share/common-licenses/GPL-3\".\n",
-         "Copyright (C) 1999 Upstream\n\nRedistribution and use in source and binary forms are permitted."},
-        {"a free-form licence that ends with the note",
-         "Copyright 1991 Someone\n\n  This library is free software.\n\n"
-         "  On Debian systems, the complete text of the GNU Library\n"
-         "  General Public License can be found in `/usr/share/common-licenses/LGPL-2.1'.\n",
-         "Copyright 1991 Someone\n\n  This library is free software."},
+         "BSD", "Redistribution and use in source and binary forms are permitted."},
     };
     const auto root = std::filesystem::temp_directory_path() / "orvane-ack-notes";
     std::filesystem::remove_all(root);
     std::string packages;
+    std::vector<Row> expected;
+    std::vector<Row> texts;
     for (std::size_t index = 0; index < cases.size(); ++index) {
         const std::string package = "lib" + std::string(1, static_cast<char>('a' + index)) + "x";
         writeCopyright(root / "doc", package, cases[index].copyright);
         packages += (index ? ";" : "") + package;
+        expected.push_back({package, cases[index].licence,
+                            index + 1 < cases.size() ? "Copyright 2020 Holder" : "Copyright (C) 1999 Upstream"});
+        texts.push_back(licenceText(cases[index].licence, cases[index].text));
     }
-    const auto list = builtList(root / "doc", packages, "");
-    ASSERT_EQ(list.size(), cases.size());
-    for (std::size_t index = 0; index < cases.size(); ++index) {
-        EXPECT_EQ(list[index].notice, cases[index].notice) << cases[index].where;
-    }
+    std::sort(texts.begin(), texts.end(), [](const Row& a, const Row& b) { return a.licence < b.licence; });
+    expected.insert(expected.end(), texts.begin(), texts.end());
+    expectList(builtList(root / "doc", packages, ""), expected);
     std::filesystem::remove_all(root);
 }
 
@@ -288,6 +322,15 @@ TEST(AcknowledgementsFileTest, TheProgramsListNamesEachLibraryOnceWithItsLicence
     }
     for (const char* library : {"Qt", "FFmpeg", "OpenSSL", "Opus", "libjpeg-turbo", "x264", "Asio"}) {
         EXPECT_TRUE(names.contains(library)) << library << " is not listed";
+    }
+    // Every licence a component names is told in full, once, after the components.
+    for (const char* licence : {"GNU LGPL 2.1", "GNU GPL 2", "GNU GPL 3", "GNU LGPL 3", "Apache License 2.0", "MIT",
+                                "BSD 3-Clause", "GCC Runtime Library Exception 3.1"}) {
+        const auto told = std::find_if(list.begin(), list.end(), [&](const Acknowledgement& entry) {
+            return entry.component == "Licence text: " + std::string(licence) && entry.licence == licence;
+        });
+        ASSERT_NE(told, list.end()) << licence << " is named but its text is not told";
+        EXPECT_GT(told->notice.size(), 500u) << licence;
     }
 }
 
