@@ -183,8 +183,29 @@ TEST_F(ProgramMoveOnScreen, TheMovedCopyOpensFromTheInstallTreeWithTheFilesThePr
         desk.clickAt(settings->x + settings->width / 2, y);
     }
     shoot("program-moved-about");
-    EXPECT_TRUE(desk.awaitWindow(sheet, 5s)) << "the About page of the moved copy offers no acknowledgements";
+    const auto sheetShown = desk.awaitWindow(sheet, 5s);
+    EXPECT_TRUE(sheetShown) << "the About page of the moved copy offers no acknowledgements";
     shoot("program-moved-acknowledgements");
+    if (sheetShown) {
+        // Its end: the last licence's text, the list's last words. The notices' scroll bar's thumb
+        // (near the sheet's top right) is dragged to the bottom of its trough.
+        if (Display* pointer = XOpenDisplay(screen.display().c_str())) {
+            const int x = sheetShown->x + sheetShown->width - 29;
+            XTestFakeMotionEvent(pointer, -1, x, sheetShown->y + 122, CurrentTime);
+            XTestFakeButtonEvent(pointer, 1, True, CurrentTime);
+            XSync(pointer, False);
+            for (int step = 1; step <= 10; ++step) {
+                XTestFakeMotionEvent(pointer, -1, x, sheetShown->y + 122 + step * 40, CurrentTime);
+                XSync(pointer, False);
+                std::this_thread::sleep_for(20ms);
+            }
+            XTestFakeButtonEvent(pointer, 1, False, CurrentTime);
+            XSync(pointer, False);
+            XCloseDisplay(pointer);
+        }
+        std::this_thread::sleep_for(300ms);
+        shoot("program-moved-acknowledgements-end");
+    }
 }
 
 } // namespace
