@@ -234,5 +234,21 @@ TEST(AppearanceTest, TellsDarkFromLightByTheWindowColour) {
     EXPECT_NEAR(Appearance::overlay(light, 0.03, 0.05).alphaF(), 0.05, 0.005);
 }
 
+TEST(ConnectWrappingLabelTest, ABalancedLabelLeavesNoWordAloneOnItsLastLine) {
+    testing::offscreenApp();
+    // The Advanced page's header: a little too long for one line at its width.
+    const std::string text = "These settings are for troubleshooting. Most people never need them.";
+    ConnectWrappingLabel label(text, 13, false, QColor(), Qt::AlignLeading, 432);
+    const QFontMetrics metrics(label.font());
+    ASSERT_GT(metrics.horizontalAdvance(QString::fromStdString(text)), 432) << "the fixture needs two lines";
+    label.setBalanced(true);
+    const int width = label.sizeHint().width();
+    EXPECT_EQ(label.sizeHint().height(), label.heightForWidth(432)) << "no line more than at its widest";
+    // Two lines of about half the words each, not a full one and a word: as narrow as two lines allow.
+    EXPECT_LT(width, 432 * 3 / 4) << "the lines were not evened out";
+    label.setBalanced(false);
+    EXPECT_EQ(label.sizeHint().width(), 432) << "unbalanced, it takes its whole width";
+}
+
 } // namespace
 } // namespace ov::ui::view_kit_test

@@ -36,8 +36,33 @@ QSize ConnectWrappingLabel::sizeHint() const {
         longest = std::max(longest, metrics.horizontalAdvance(line));
     }
     const int margins = contentsMargins().left() + contentsMargins().right();
-    const int width = std::min(maximumTextWidth_, longest + margins + 2);
-    return {width, heightForWidth(width)};
+    int width = std::min(maximumTextWidth_, longest + margins + 2);
+    const int height = heightForWidth(width);
+    if (balanced_ && height > metrics.lineSpacing() + contentsMargins().top() + contentsMargins().bottom() + 1) {
+        // The narrowest width that keeps the number of lines (and so the height).
+        int narrow = width / 3;
+        while (narrow < width) {
+            const int middle = (narrow + width) / 2;
+            if (heightForWidth(middle) > height) {
+                narrow = middle + 1;
+            } else {
+                width = middle;
+            }
+        }
+    }
+    return {width, height};
+}
+
+void ConnectWrappingLabel::setBalanced(bool balanced) {
+    balanced_ = balanced;
+    // Held at that width: a row that has room to spare would otherwise widen it again.
+    if (balanced) {
+        setFixedWidth(sizeHint().width());
+    } else {
+        setMinimumWidth(0);
+        setMaximumWidth(maximumTextWidth_);
+    }
+    updateGeometry();
 }
 
 } // namespace ov::ui

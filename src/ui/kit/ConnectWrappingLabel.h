@@ -16,8 +16,14 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    /// Wraps into lines of even length: as narrow as it can be without taking a line more than at
+    /// its maximum width, so that no word is left alone on its last line. Off by default; set it
+    /// once the label's font and text are final.
+    void setBalanced(bool balanced);
+
 private:
     int maximumTextWidth_;
+    bool balanced_ = false;
 };
 
 } // namespace ov::ui

@@ -88,11 +88,13 @@ void ConnectAdvancedPage::build(QWidget& document) {
     headerRow->setContentsMargins(24, headerTop, 24, 0);
     headerRow->setSpacing(12);
     // As wide as its words up to 432 points, and as tall as its lines there: the reset button
-    // keeps its room beside it.
+    // keeps its room beside it. Lines of even length: no word alone on the last.
     auto* headerLabel = new ConnectWrappingLabel(AdvancedWording::header(), 13, false, QColor(), Qt::AlignLeading, 432);
     headerLabel->setFont(Appearance::systemFont(13, QFont::Normal));
+    headerLabel->setBalanced(true);
     Labels::setTone(*headerLabel, Labels::Tone::secondary);
-    headerRow->addWidget(headerLabel, 1);
+    headerRow->addWidget(headerLabel);
+    headerRow->addStretch(1);
     headerRow->addWidget(reset_, 0, Qt::AlignVCenter);
 
     auto* column = new QWidget();
@@ -101,7 +103,8 @@ void ConnectAdvancedPage::build(QWidget& document) {
     columnLayout->setSpacing(0);
     columnLayout->addWidget(header);
     auto* formHolder = new QWidget();
-    ViewLayout::pin(*form().stack(), *formHolder, {.top = 4, .left = 20, .bottom = 12, .right = 20});
+    // The header's words stand apart from the first section's title below them.
+    ViewLayout::pin(*form().stack(), *formHolder, {.top = 14, .left = 20, .bottom = 12, .right = 20});
     columnLayout->addWidget(formHolder);
     ViewLayout::pin(*column, document, {});
 
