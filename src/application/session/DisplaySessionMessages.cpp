@@ -197,16 +197,28 @@ asio::awaitable<void> DisplaySession::restateFacts() {
 }
 
 asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connection) {
-    // This machine's standing facts, in this order; the two that wait for a port look the
-    // connection up again afterwards, and no other input is taken meanwhile.
-    co_await facts_.tellLock(connection);
+    // This machine's standing facts, in this order; no other input is taken meanwhile. The two
+    // that come from a port are asked as the stage is: an end that arrives while a port takes its
+    // time is acted on at once, and its connection is then told nothing more.
+    std::optional<ConsoleState> console;
+    if (const auto power = environment_.power) {
+        std::function<asio::awaitable<ConsoleState>()> ask = [power] { return power->consoleState(); };
+        console = co_await fromOutside(std::move(ask));
+    }
+    facts_.tellLock(connection, console);
     facts_.tellBrightness(connection);
     devices_.tellSound(connection);
     devices_.tellMicrophone(connection);
     devices_.tellCamera(connection);
     files_.tellFiles(connection);
     facts_.tellAway(connection);
-    co_await facts_.tellWakeAddresses(connection);
+    if (facts_.wantsWakeAddresses(connection)) {
+        std::function<asio::awaitable<std::vector<HardwareAddress>>()> ask = [reception = environment_.wakeReception] {
+            return reception->wakeAddresses();
+        };
+        const auto addresses = co_await fromOutside(std::move(ask));
+        facts_.tellWakeAddresses(addresses, connection);
+    }
     facts_.tellPlacement(connection);
 }
 
