@@ -919,6 +919,11 @@ protected:
         }
     }
 
+    /// Six hundred computers come and go one after another from 248 loopback hosts in turn while a
+    /// real computer from another host streams: at most 2 % are refused, every session learns its
+    /// end within 50 ms, and the real computer's picture is shown and kept.
+    void churnBesideARealComputer();
+
     /// Whether the program runs beside a session bus of the test's own and the link's system bus.
     bool withBuses = true;
 
@@ -943,12 +948,7 @@ TEST_F(HostileCrowdOnScreenWithoutBuses, AComputerThatGreetsAndLeavesAtOnceIsNot
     greetAndLeaveAtOnce();
 }
 
-TEST_F(HostileCrowdOnScreenWithoutBuses, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShowsItsPicture) {
-    ASSERT_NO_FATAL_FAILURE(startListening());
-    // As the churn was played against it: neither bus is there.
-    ASSERT_TRUE(program->waitForLog("no session bus")) << "the program found a session bus";
-    ASSERT_TRUE(program->waitForLog("no system bus")) << "the program found a system bus";
-
+void HostileCrowdOnScreen::churnBesideARealComputer() {
     // Six hundred cycles as fast as they go, each from the next of 248 loopback hosts in turn. By the
     // cycle's number: a plain greeting and a close; the same ended with a reset; the same as one of
     // eight installations that keep coming back; a greeting, a raw stream and one frame on a video
@@ -1012,7 +1012,7 @@ TEST_F(HostileCrowdOnScreenWithoutBuses, AChurnFromManyHostsKeepsNoPlaceAndAReal
         display,
         {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", "127.0.0.250", "--greet", "--count", "0", "--raw", "90",
          "--layout", "bgra", "--size", "640x360", "--rate", "30"},
-        std::string(sandbox::Layout::root) + "/churn-real.out"));
+        std::string(sandbox::Layout::root) + (withBuses ? "/churn-real.out" : "/churn-real-without-buses.out")));
     churn.clear();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const auto realEnded = real->waitFor(60s);
@@ -1064,6 +1064,19 @@ TEST_F(HostileCrowdOnScreenWithoutBuses, AChurnFromManyHostsKeepsNoPlaceAndAReal
         ASSERT_FALSE(noticed.empty());
         EXPECT_LE(noticed.back(), 50ms) << "a session learnt late that its connection had ended";
     }
+}
+
+TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShowsItsPicture) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    churnBesideARealComputer();
+}
+
+TEST_F(HostileCrowdOnScreenWithoutBuses, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShowsItsPicture) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    // As the churn was played against it: neither bus is there.
+    ASSERT_TRUE(program->waitForLog("no session bus")) << "the program found a session bus";
+    ASSERT_TRUE(program->waitForLog("no system bus")) << "the program found a system bus";
+    churnBesideARealComputer();
 }
 
 TEST_F(HostileCrowdOnScreen, SleepersFromManyHostsThatShowedAFrameLeaveRoomForANewcomer) {
