@@ -51,7 +51,10 @@ asio::awaitable<void> DisplaySession::receive(const wire::ControlMessage& messag
     }
     if (const auto* goodbye = message.as<wire::GoodbyeNotice>();
         goodbye && leavesForGood(*goodbye) && adopted->hasLastingPicture && environment_.computerWake) {
-        co_await environment_.computerWake->forget(computer_);
+        std::function<asio::awaitable<void>()> forget = [wake = environment_.computerWake, computer = computer_] {
+            return wake->forget(computer);
+        };
+        co_await awaitOutside(std::move(forget));
         adopted = find(connection);
         if (!adopted) {
             co_return;

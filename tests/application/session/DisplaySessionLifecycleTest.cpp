@@ -47,6 +47,24 @@ private:
     AsyncQueue<bool> held_;
 };
 
+/// Computer wake that was calling this session's computer, and takes its time to hear that it
+/// connected (its targets are kept in a file).
+class SlowComputerWake final : public SessionComputerWake {
+public:
+    asio::awaitable<void> forget(InstallationID) override { co_return; }
+    bool isCalling(InstallationID) const override { return true; }
+    asio::awaitable<void> connected(InstallationID) override {
+        [[maybe_unused]] auto answered = co_await held_.next(asio::use_awaitable);
+    }
+    asio::awaitable<void> finish(InstallationID) override { co_return; }
+    asio::awaitable<void> reach(std::vector<PeerIPAddress>) override { co_return; }
+    asio::awaitable<void> keep(InstallationID, ComputerWakeStatement, std::vector<ComputerLink>) override { co_return; }
+    void release() { held_.push(true); }
+
+private:
+    AsyncQueue<bool> held_;
+};
+
 class DisplaySessionLifecycle : public SessionFixture {
 protected:
     void showPicture(std::uint8_t n, std::uint64_t generation) {
@@ -82,7 +100,8 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         holdingPanelAwake,
         settlingOffers,
         tellingLock,
-        listingWakeAddresses
+        listingWakeAddresses,
+        hearingACalledComputer
     };
     struct Case {
         const char* name;
@@ -94,7 +113,9 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
                           Case{"the power activities holding the panel awake", Waits::holdingPanelAwake, false},
                           Case{"the offers settling before the greeting is answered", Waits::settlingOffers, false},
                           Case{"the power service telling whether the screen is locked", Waits::tellingLock, false},
-                          Case{"this machine's wake addresses being listed", Waits::listingWakeAddresses, false}}) {
+                          Case{"this machine's wake addresses being listed", Waits::listingWakeAddresses, false},
+                          Case{"computer wake hearing that the computer it called connected",
+                               Waits::hearingACalledComputer, false}}) {
         SCOPED_TRACE(c.name);
         stage = std::make_shared<ScriptedStage>(lines);
         environment.surfaces = stage;
@@ -107,6 +128,8 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         const auto reception = std::make_shared<SlowWakeReception>();
         environment.power = c.waits == Waits::tellingLock ? power : nullptr;
         environment.wakeReception = c.waits == Waits::listingWakeAddresses ? reception : nullptr;
+        const auto wake = std::make_shared<SlowComputerWake>();
+        environment.computerWake = c.waits == Waits::hearingACalledComputer ? wake : nullptr;
         session::SharedFeatures features;
         features.power = c.waits == Waits::listingWakeAddresses;
         // The offers settle when the test says so, as a decoder probe that takes its time.
@@ -123,7 +146,8 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         startSession();
         connect(1, features);
         ASSERT_EQ(session->connectionCount(), 1U);
-        const bool waitsAfterTheGreeting = c.waits == Waits::tellingLock || c.waits == Waits::listingWakeAddresses;
+        const bool waitsAfterTheGreeting = c.waits == Waits::tellingLock || c.waits == Waits::listingWakeAddresses ||
+                                           c.waits == Waits::hearingACalledComputer;
         if (!waitsAfterTheGreeting) {
             ASSERT_FALSE(session->hasSurface()) << "the stage or the power activities have not answered";
         }
@@ -145,6 +169,7 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         settled->push(true);
         power->release();
         reception->release();
+        wake->release();
         run();
         if (waitsAfterTheGreeting) {
             const auto after = transcript();
