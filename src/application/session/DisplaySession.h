@@ -137,7 +137,8 @@ private:
     void beginLifetime();
     asio::awaitable<void> connectionClosed(const ConnectionID& connection, const ConnectionClosureCause& cause);
     /// Awaits what `request` asks of another party (the stage, which serves every computer in turn;
-    /// the power activities, which wait on the desktop's services), any of which may keep a session
+    /// the power activities, which wait on the desktop's services; the power service and the wake
+    /// reception, which read the system's facts), any of which may keep a session
     /// waiting long; a connection that ends meanwhile is ended at once rather than when its input's
     /// turn comes, so a computer that left is gone from the session whatever it still waits for.
     template <class T>

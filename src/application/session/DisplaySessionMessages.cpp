@@ -51,7 +51,10 @@ asio::awaitable<void> DisplaySession::receive(const wire::ControlMessage& messag
     }
     if (const auto* goodbye = message.as<wire::GoodbyeNotice>();
         goodbye && leavesForGood(*goodbye) && adopted->hasLastingPicture && environment_.computerWake) {
-        co_await environment_.computerWake->forget(computer_);
+        std::function<asio::awaitable<void>()> forget = [wake = environment_.computerWake, computer = computer_] {
+            return wake->forget(computer);
+        };
+        co_await awaitOutside(std::move(forget));
         adopted = find(connection);
         if (!adopted) {
             co_return;
@@ -197,16 +200,28 @@ asio::awaitable<void> DisplaySession::restateFacts() {
 }
 
 asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connection) {
-    // This machine's standing facts, in this order; the two that wait for a port look the
-    // connection up again afterwards, and no other input is taken meanwhile.
-    co_await facts_.tellLock(connection);
+    // This machine's standing facts, in this order; no other input is taken meanwhile. The two
+    // that come from a port are asked as the stage is: an end that arrives while a port takes its
+    // time is acted on at once, and its connection is then told nothing more.
+    std::optional<ConsoleState> console;
+    if (const auto power = environment_.power) {
+        std::function<asio::awaitable<ConsoleState>()> ask = [power] { return power->consoleState(); };
+        console = co_await fromOutside(std::move(ask));
+    }
+    facts_.tellLock(connection, console);
     facts_.tellBrightness(connection);
     devices_.tellSound(connection);
     devices_.tellMicrophone(connection);
     devices_.tellCamera(connection);
     files_.tellFiles(connection);
     facts_.tellAway(connection);
-    co_await facts_.tellWakeAddresses(connection);
+    if (facts_.wantsWakeAddresses(connection)) {
+        std::function<asio::awaitable<std::vector<HardwareAddress>>()> ask = [reception = environment_.wakeReception] {
+            return reception->wakeAddresses();
+        };
+        const auto addresses = co_await fromOutside(std::move(ask));
+        facts_.tellWakeAddresses(addresses, connection);
+    }
     facts_.tellPlacement(connection);
 }
 

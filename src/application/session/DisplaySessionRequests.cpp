@@ -1,5 +1,7 @@
 #include "application/session/DisplaySession.h"
 
+#include <functional>
+
 namespace ov {
 
 namespace {
@@ -11,6 +13,9 @@ asio::awaitable<void> DisplaySession::followComputerWake(ComputerWakeCue cue) {
     if (!wake) {
         co_return;
     }
+    // The wake targets live in a file of their own: whatever it asks of them waits as the stage
+    // does, and an end that arrives meanwhile is acted on at once.
+    std::function<asio::awaitable<void>()> request;
     switch (cue.kind) {
     case ComputerWakeCue::Kind::pictureLasted: {
         auto* adopted = cue.connection ? find(*cue.connection) : nullptr;
@@ -21,15 +26,18 @@ asio::awaitable<void> DisplaySession::followComputerWake(ComputerWakeCue cue) {
         // A computer that said how it is woken is kept as a wake target by the networks it is seen
         // on; one that did not is not woken any more.
         if (auto statement = adopted->computerWakeStatement) {
-            co_await wake->keep(computer_, std::move(*statement), connections_.links(*cue.connection));
+            request = [wake, computer = computer_, statement = std::move(*statement),
+                       links = connections_.links(*cue.connection)]() mutable {
+                return wake->keep(computer, std::move(statement), std::move(links));
+            };
         } else {
-            co_await wake->forget(computer_);
+            request = [wake, computer = computer_] { return wake->forget(computer); };
         }
         break;
     }
     case ComputerWakeCue::Kind::greeted:
         if (wake->isCalling(computer_)) {
-            co_await wake->connected(computer_);
+            request = [wake, computer = computer_] { return wake->connected(computer); };
         }
         break;
     case ComputerWakeCue::Kind::screensSlept:
@@ -39,9 +47,12 @@ asio::awaitable<void> DisplaySession::followComputerWake(ComputerWakeCue cue) {
         break;
     case ComputerWakeCue::Kind::onStage:
         if (wake->isCalling(computer_)) {
-            co_await wake->finish(computer_);
+            request = [wake, computer = computer_] { return wake->finish(computer); };
         }
         break;
+    }
+    if (request) {
+        co_await awaitOutside(std::move(request));
     }
 }
 
@@ -55,11 +66,16 @@ asio::awaitable<void> DisplaySession::computerWakeAddressesArrived(std::optional
         co_return;
     }
     adopted->computerWakeStatement = statement;
+    std::function<asio::awaitable<void>()> request;
     if (adopted->hasLastingPicture) {
-        co_await wake->keep(computer_, std::move(*statement), connections_.links(connection));
+        request = [wake, computer = computer_, statement = std::move(*statement),
+                   links = connections_.links(connection)]() mutable {
+            return wake->keep(computer, std::move(statement), std::move(links));
+        };
     } else {
-        co_await wake->reach(statement->hosts);
+        request = [wake, hosts = statement->hosts]() mutable { return wake->reach(std::move(hosts)); };
     }
+    co_await awaitOutside(std::move(request));
 }
 
 void DisplaySession::placementRequested(StagePlacement placement, const ConnectionID& connection) {

@@ -1,6 +1,8 @@
 #include "application/devices/KeyboardMouseChannels.h"
 #include "application/devices/RemoteScreenChannels.h"
 #include "application/session/DisplaySession.h"
+#include "core/wake/HardwareAddress.h"
+#include "ports/power/PowerService.h"
 #include "ports/sound/MicrophonePorts.h"
 #include "ports/stage/StageSurface.h"
 
@@ -91,6 +93,11 @@ asio::awaitable<T> DisplaySession::fromOutside(std::function<asio::awaitable<T>(
     }
     co_return std::move(**answer);
 }
+
+// What the session's other files ask of a port in the same way.
+template asio::awaitable<ConsoleState> DisplaySession::fromOutside(std::function<asio::awaitable<ConsoleState>()>);
+template asio::awaitable<std::vector<HardwareAddress>>
+    DisplaySession::fromOutside(std::function<asio::awaitable<std::vector<HardwareAddress>>()>);
 
 asio::awaitable<void> DisplaySession::actOnWaitingEnds() {
     const auto ends = mailbox_->waitingEnds();

@@ -97,10 +97,9 @@ bool SessionMachineFacts::stepAway(bool away) {
     return true;
 }
 
-asio::awaitable<void> SessionMachineFacts::tellLock(const ConnectionID& connection) {
-    if (environment_.power) {
-        const ConsoleState console = co_await environment_.power->consoleState();
-        isScreenLocked_ = !console.isOnConsole || console.isScreenLocked;
+void SessionMachineFacts::tellLock(const ConnectionID& connection, const std::optional<ConsoleState>& console) {
+    if (console) {
+        isScreenLocked_ = !console->isOnConsole || console->isScreenLocked;
     }
     if (isScreenLocked_ && hasStated(connection)) {
         host_.send(wire::LockState{true}, connection);
@@ -119,14 +118,9 @@ void SessionMachineFacts::tellAway(const ConnectionID& connection) {
     }
 }
 
-asio::awaitable<void> SessionMachineFacts::tellWakeAddresses(const ConnectionID& connection) {
+bool SessionMachineFacts::wantsWakeAddresses(const ConnectionID& connection) const {
     const auto* handshake = host_.handshake(connection);
-    const auto reception = environment_.wakeReception;
-    if (!handshake || !reception || !handshake->shares().power) {
-        co_return;
-    }
-    const auto addresses = co_await reception->wakeAddresses();
-    tellWakeAddresses(addresses, connection);
+    return handshake && environment_.wakeReception && handshake->shares().power;
 }
 
 void SessionMachineFacts::tellWakeAddresses(const std::vector<HardwareAddress>& addresses,

@@ -61,17 +61,20 @@ public:
     /// The user stepped away or returned; false when that is what the computers were told already.
     bool stepAway(bool away);
 
-    /// One fact told on a connection that has just stated; the lock and the wake addresses wait
-    /// for their port first, and look the connection up again afterwards.
-    asio::awaitable<void> tellLock(const ConnectionID& connection);
+    /// One fact told on a connection that has just stated. The lock and the wake addresses come
+    /// from ports the session asks first (`console`: none without a power service); each looks
+    /// the connection up when told, so one that ended while its port was asked is told nothing.
+    void tellLock(const ConnectionID& connection, const std::optional<ConsoleState>& console);
     void tellBrightness(const ConnectionID& connection);
     void tellAway(const ConnectionID& connection);
-    asio::awaitable<void> tellWakeAddresses(const ConnectionID& connection);
+    /// Whether the connection is told this machine's wake addresses: it agreed power, and the
+    /// machine can be woken.
+    bool wantsWakeAddresses(const ConnectionID& connection) const;
+    void tellWakeAddresses(const std::vector<HardwareAddress>& addresses, const ConnectionID& connection);
     /// Tells the computer where its picture is placed on the stage, when that changed.
     void tellPlacement(const ConnectionID& connection);
 
 private:
-    void tellWakeAddresses(const std::vector<HardwareAddress>& addresses, const ConnectionID& connection);
     /// Whether the connection is adopted and its handshake has stated.
     bool hasStated(const ConnectionID& connection) const;
 

@@ -4,10 +4,12 @@
 // memory comes back near where it started once the crowd is gone. On loopback, where every
 // 127.x.y.z is a host of its own: hundreds of computers that stream and leave one after another,
 // a hundred that sleep and leave, and one host that keeps opening connections it never greets on;
-// none of them keeps a computer out. With the program on a screen: a churn from 248 hosts of
-// computers that greet and leave (some with a reset, some after a frame, some halfway through their
-// greeting) while a real computer streams, and thirty computers that show a frame, say they sleep
-// and leave, each from a host of its own; every end is noticed at once and no place stays taken.
+// none of them keeps a computer out. With the program on a screen: a hundred computers that greet
+// and close at once, beside a session bus and with no bus at all; with no bus, a churn from 248
+// hosts of computers that greet and leave (some with a reset, some after a frame, some halfway
+// through their greeting) while a real computer streams; and thirty computers that show a frame,
+// say they sleep and leave, each from a host of its own. Every end is noticed at once and no place
+// stays taken.
 
 #include "app/e2e/ProgramOnLink.h"
 #include "platform/integration/PrivateBus.h"
@@ -321,6 +323,17 @@ std::string_view lineWith(std::string_view log, std::string_view text) {
     return log.substr(start, log.find('\n', at) - start);
 }
 
+/// Every log line that contains `text`, whole, in the order written.
+std::vector<std::string_view> linesWith(std::string_view log, std::string_view text) {
+    std::vector<std::string_view> found;
+    for (auto at = log.find(text); at != std::string_view::npos; at = log.find(text, at + text.size())) {
+        const auto begin = log.rfind('\n', at);
+        const auto start = begin == std::string_view::npos ? 0 : begin + 1;
+        found.push_back(log.substr(start, log.find('\n', at) - start));
+    }
+    return found;
+}
+
 /// How long after `endedAt` the session of `installation` said its connection had closed; none
 /// when the log does not say both that it adopted a connection and that the connection closed.
 std::optional<std::chrono::milliseconds> endNoticedAfter(std::string_view log, const Uuid& installation,
@@ -389,9 +402,16 @@ protected:
             sandbox::avahiTool(host, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
     }
 
-    /// Starts the program and reads the port it listens on.
+    /// Starts the program and reads the port it listens on; without a system bus the program
+    /// listens unadvertised.
     void startListening() {
-        startAdvertised();
+        if (advertises_) {
+            startAdvertised();
+        } else {
+            program->start();
+            ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+            ASSERT_TRUE(program->waitForLog("listening on port ")) << "the program does not listen";
+        }
         port_ = listeningPort();
         ASSERT_FALSE(port_.empty()) << "the program said no port";
     }
@@ -473,6 +493,8 @@ protected:
     }
 
     std::string port_;
+    /// The program finds the mDNS daemon on its system bus; a fixture that gives it none clears this.
+    bool advertises_ = true;
 };
 TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrowTheProgram) {
     ASSERT_NO_FATAL_FAILURE(startListening());
@@ -797,7 +819,8 @@ TEST_F(HostileCrowd, SleepersFromOneHostThatShowedAFrameGiveTheirPlacesAtOnce) {
 /// computer's stage window is a real one, whose opening and closing take the interface's time.
 /// Beside it, what a desktop session brings and the run script starts where it is missing: a
 /// session bus (the power holds ask the desktop's services on it for every activity) and a sound
-/// server with a null sink.
+/// server with a null sink. A fixture that clears `withBuses` runs the program with neither a
+/// session bus nor a system bus, beside the sound server alone.
 class HostileCrowdOnScreen : public HostileCrowd {
 protected:
     void SetUp() override {
@@ -809,12 +832,14 @@ protected:
         if (xvfb.empty()) {
             GTEST_SKIP() << "Xvfb is missing (package xvfb): the crowd on screen is not checked";
         }
-        const auto daemon = testing::findDbusDaemon();
-        if (!daemon) {
-            GTEST_SKIP() << "dbus-daemon is not installed (package dbus): no session bus of the test's own";
+        if (withBuses) {
+            const auto daemon = testing::findDbusDaemon();
+            if (!daemon) {
+                GTEST_SKIP() << "dbus-daemon is not installed (package dbus): no session bus of the test's own";
+            }
+            sessionBus_ = std::make_unique<testing::PrivateBus>(*daemon);
+            ASSERT_FALSE(sessionBus_->address().empty()) << "the session bus did not start";
         }
-        sessionBus_ = std::make_unique<testing::PrivateBus>(*daemon);
-        ASSERT_FALSE(sessionBus_->address().empty()) << "the session bus did not start";
         pulse_ = std::make_unique<sound::testing::PulseTestServer>();
         if (!pulse_->isRunning()) {
             GTEST_SKIP() << "pulseaudio could not be started here: the crowd beside a sound server is not checked";
@@ -822,7 +847,14 @@ protected:
         ASSERT_TRUE(screen_.start(xvfb)) << "Xvfb did not start";
         startLink();
         program->showOn(screen_.display());
-        program->setEnvironment("DBUS_SESSION_BUS_ADDRESS", sessionBus_->address());
+        if (withBuses) {
+            program->setEnvironment("DBUS_SESSION_BUS_ADDRESS", sessionBus_->address());
+        } else {
+            // No session bus is named, and the system bus is a socket nobody listens on.
+            advertises_ = false;
+            program->setEnvironment("DBUS_SYSTEM_BUS_ADDRESS",
+                                    std::string("unix:path=") + sandbox::Layout::root + "/crowd-no-system-bus");
+        }
         program->setEnvironment("PULSE_SERVER", pulse_->address());
         program->writeReturningProfile();
     }
@@ -833,15 +865,90 @@ protected:
         sessionBus_.reset();
     }
 
+    /// Computers one after another, each from a host of its own, that greet over a plain
+    /// connection, read the display's two greetings and close their control connection at once:
+    /// the transport and the session each say every end within 50 ms of the close.
+    void greetAndLeaveAtOnce() {
+        ASSERT_NO_FATAL_FAILURE(startListening());
+        constexpr int computers = 100;
+        std::vector<std::optional<Departure>> departures(computers);
+        std::vector<std::string> refusals;
+        for (int index = 0; index < computers; ++index) {
+            LoopbackComputer computer(portNumber(), "127.0.0." + std::to_string(2 + index));
+            if (!computer.greet()) {
+                refusals.push_back(computer.refusal());
+                continue;
+            }
+            computer.end(false, false);
+            departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
+        }
+        EXPECT_TRUE(refusals.empty()) << refusals.size() << " computers were not greeted, the first: "
+                                      << (refusals.empty() ? std::string() : refusals.front());
+
+        // The sessions name their connections; the transport says its ends in the order they came,
+        // which is the computers' order, as each came after the one before had left.
+        std::size_t adopted = 0;
+        const auto noticed = endsNoticed(departures, adopted);
+        const auto log = program->log();
+        const auto ended = linesWith(log, "[transport] Control channel closed: endedByPeer");
+        std::vector<std::chrono::milliseconds> transport;
+        std::size_t next = 0;
+        for (const auto& departure : departures) {
+            if (!departure || next >= ended.size()) {
+                continue;
+            }
+            if (const auto at = loggedAt(ended[next++])) {
+                transport.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(*at - departure->endedAt));
+            }
+        }
+        std::ranges::sort(transport);
+        std::cout << computers - refusals.size() << " computers greeted and left; the transport said their ends after "
+                  << (transport.empty() ? 0 : transport.front().count()) << " to "
+                  << (transport.empty() ? 0 : transport.back().count()) << " ms, their sessions after "
+                  << (noticed.empty() ? 0 : noticed.front().count()) << " to "
+                  << (noticed.empty() ? 0 : noticed.back().count()) << " ms\n";
+        EXPECT_EQ(adopted, static_cast<std::size_t>(computers) - refusals.size());
+        EXPECT_EQ(noticed.size(), adopted) << "sessions that never learnt that their connection ended";
+        EXPECT_EQ(transport.size(), adopted) << "ends the transport did not say";
+        ASSERT_FALSE(noticed.empty());
+        ASSERT_FALSE(transport.empty());
+        // Timed only where the program runs at its own speed, as the crowds above.
+        if (!addressSanitized) {
+            EXPECT_LE(transport.back(), 50ms) << "the transport learnt late that a connection had ended";
+            EXPECT_LE(noticed.back(), 50ms) << "a session learnt late that its connection had ended";
+        }
+    }
+
+    /// Six hundred computers come and go one after another from 248 loopback hosts in turn while a
+    /// real computer from another host streams: at most 2 % are refused, every session learns its
+    /// end within 50 ms, and the real computer's picture is shown and kept.
+    void churnBesideARealComputer();
+
+    /// Whether the program runs beside a session bus of the test's own and the link's system bus.
+    bool withBuses = true;
+
 private:
     xvfbtest::VirtualScreen screen_;
     std::unique_ptr<testing::PrivateBus> sessionBus_;
     std::unique_ptr<sound::testing::PulseTestServer> pulse_;
 };
 
-TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShowsItsPicture) {
-    ASSERT_NO_FATAL_FAILURE(startListening());
+/// The program on a screen with no session bus and no system bus: a desktop without them, as a
+/// kiosk or a bare X session may be.
+class HostileCrowdOnScreenWithoutBuses : public HostileCrowdOnScreen {
+protected:
+    HostileCrowdOnScreenWithoutBuses() { withBuses = false; }
+};
 
+TEST_F(HostileCrowdOnScreen, AComputerThatGreetsAndLeavesAtOnceIsNoticedAtOnceBesideASessionBus) {
+    greetAndLeaveAtOnce();
+}
+
+TEST_F(HostileCrowdOnScreenWithoutBuses, AComputerThatGreetsAndLeavesAtOnceIsNoticedAtOnce) {
+    greetAndLeaveAtOnce();
+}
+
+void HostileCrowdOnScreen::churnBesideARealComputer() {
     // Six hundred cycles as fast as they go, each from the next of 248 loopback hosts in turn. By the
     // cycle's number: a plain greeting and a close; the same ended with a reset; the same as one of
     // eight installations that keep coming back; a greeting, a raw stream and one frame on a video
@@ -905,7 +1012,7 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
         display,
         {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", "127.0.0.250", "--greet", "--count", "0", "--raw", "90",
          "--layout", "bgra", "--size", "640x360", "--rate", "30"},
-        std::string(sandbox::Layout::root) + "/churn-real.out"));
+        std::string(sandbox::Layout::root) + (withBuses ? "/churn-real.out" : "/churn-real-without-buses.out")));
     churn.clear();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const auto realEnded = real->waitFor(60s);
@@ -957,6 +1064,19 @@ TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShow
         ASSERT_FALSE(noticed.empty());
         EXPECT_LE(noticed.back(), 50ms) << "a session learnt late that its connection had ended";
     }
+}
+
+TEST_F(HostileCrowdOnScreen, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShowsItsPicture) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    churnBesideARealComputer();
+}
+
+TEST_F(HostileCrowdOnScreenWithoutBuses, AChurnFromManyHostsKeepsNoPlaceAndARealComputerShowsItsPicture) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    // As the churn was played against it: neither bus is there.
+    ASSERT_TRUE(program->waitForLog("no session bus")) << "the program found a session bus";
+    ASSERT_TRUE(program->waitForLog("no system bus")) << "the program found a system bus";
+    churnBesideARealComputer();
 }
 
 TEST_F(HostileCrowdOnScreen, SleepersFromManyHostsThatShowedAFrameLeaveRoomForANewcomer) {

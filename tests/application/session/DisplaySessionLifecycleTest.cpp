@@ -1,5 +1,8 @@
 #include "SessionTestKit.h"
 
+#include "ports/power/PowerService.h"
+#include "ports/power/WakePorts.h"
+
 #include <asio/use_awaitable.hpp>
 
 #include <gmock/gmock.h>
@@ -9,6 +12,58 @@ namespace {
 
 using ::testing::ElementsAre;
 namespace P = session::PictureReports;
+
+/// A power service whose console state comes only when the test lets it (a service that asks
+/// logind and takes its time), and says the screen is locked.
+class SlowConsolePower final : public PowerService {
+public:
+    AsyncQueue<PowerEvent> events() override { return AsyncQueue<PowerEvent>(); }
+    asio::awaitable<ConsoleState> consoleState() override {
+        [[maybe_unused]] auto answered = co_await held_.next(asio::use_awaitable);
+        co_return ConsoleState{true, true, false, false};
+    }
+    asio::awaitable<PowerActivityToken> beginActivity(PowerActivityKind) override { co_return PowerActivityToken(); }
+    asio::awaitable<void> endActivity(PowerActivityToken) override { co_return; }
+    asio::awaitable<void> lightPanel() override { co_return; }
+    void release() { held_.push(true); }
+
+private:
+    AsyncQueue<bool> held_;
+};
+
+/// This machine's wake addresses, listed only when the test lets them be (links read slowly).
+class SlowWakeReception final : public WakeReception {
+public:
+    asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override {
+        [[maybe_unused]] auto answered = co_await held_.next(asio::use_awaitable);
+        co_return std::vector<HardwareAddress>{};
+    }
+    asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override { co_return std::vector<PeerIPAddress>{}; }
+    std::optional<std::uint16_t> openWakeCallPort() override { return std::nullopt; }
+    AsyncQueue<std::vector<std::uint8_t>> wakeCalls() override { return AsyncQueue<std::vector<std::uint8_t>>(); }
+    void release() { held_.push(true); }
+
+private:
+    AsyncQueue<bool> held_;
+};
+
+/// Computer wake that was calling this session's computer, and takes its time to hear that it
+/// connected (its targets are kept in a file).
+class SlowComputerWake final : public SessionComputerWake {
+public:
+    asio::awaitable<void> forget(InstallationID) override { co_return; }
+    bool isCalling(InstallationID) const override { return true; }
+    asio::awaitable<void> connected(InstallationID) override {
+        [[maybe_unused]] auto answered = co_await held_.next(asio::use_awaitable);
+    }
+    asio::awaitable<void> finish(InstallationID) override { co_return; }
+    asio::awaitable<void> reach(std::vector<PeerIPAddress>) override { co_return; }
+    asio::awaitable<void> keep(InstallationID, ComputerWakeStatement, std::vector<ComputerLink>) override { co_return; }
+    void release() { held_.push(true); }
+
+private:
+    AsyncQueue<bool> held_;
+};
 
 class DisplaySessionLifecycle : public SessionFixture {
 protected:
@@ -39,7 +94,15 @@ TEST_F(DisplaySessionLifecycle, AdoptingAfterTheEndBeginsANewLifetime) {
 }
 
 TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersEndsAtOnce) {
-    enum class Waits { openingSurface, planningPanel, holdingPanelAwake, settlingOffers };
+    enum class Waits {
+        openingSurface,
+        planningPanel,
+        holdingPanelAwake,
+        settlingOffers,
+        tellingLock,
+        listingWakeAddresses,
+        hearingACalledComputer
+    };
     struct Case {
         const char* name;
         Waits waits;
@@ -48,7 +111,11 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
     for (const auto& c : {Case{"the stage opening its surface", Waits::openingSurface, false},
                           Case{"the stage planning its panel", Waits::planningPanel, true},
                           Case{"the power activities holding the panel awake", Waits::holdingPanelAwake, false},
-                          Case{"the offers settling before the greeting is answered", Waits::settlingOffers, false}}) {
+                          Case{"the offers settling before the greeting is answered", Waits::settlingOffers, false},
+                          Case{"the power service telling whether the screen is locked", Waits::tellingLock, false},
+                          Case{"this machine's wake addresses being listed", Waits::listingWakeAddresses, false},
+                          Case{"computer wake hearing that the computer it called connected",
+                               Waits::hearingACalledComputer, false}}) {
         SCOPED_TRACE(c.name);
         stage = std::make_shared<ScriptedStage>(lines);
         environment.surfaces = stage;
@@ -56,6 +123,15 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         stage->holdsOpenings = c.waits == Waits::openingSurface;
         stage->holdsPlans = c.waits == Waits::planningPanel;
         activities->holdsPanelHolds = c.waits == Waits::holdingPanelAwake;
+        // The facts told after the greeting come from ports that may take their time.
+        const auto power = std::make_shared<SlowConsolePower>();
+        const auto reception = std::make_shared<SlowWakeReception>();
+        environment.power = c.waits == Waits::tellingLock ? power : nullptr;
+        environment.wakeReception = c.waits == Waits::listingWakeAddresses ? reception : nullptr;
+        const auto wake = std::make_shared<SlowComputerWake>();
+        environment.computerWake = c.waits == Waits::hearingACalledComputer ? wake : nullptr;
+        session::SharedFeatures features;
+        features.power = c.waits == Waits::listingWakeAddresses;
         // The offers settle when the test says so, as a decoder probe that takes its time.
         const auto settled = std::make_shared<AsyncQueue<bool>>();
         environment.settleOffers = nullptr;
@@ -68,9 +144,13 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         dormantCalls = 0;
         log->clear();
         startSession();
-        connect(1);
+        connect(1, features);
         ASSERT_EQ(session->connectionCount(), 1U);
-        ASSERT_FALSE(session->hasSurface()) << "the stage or the power activities have not answered";
+        const bool waitsAfterTheGreeting = c.waits == Waits::tellingLock || c.waits == Waits::listingWakeAddresses ||
+                                           c.waits == Waits::hearingACalledComputer;
+        if (!waitsAfterTheGreeting) {
+            ASSERT_FALSE(session->hasSurface()) << "the stage or the power activities have not answered";
+        }
 
         // The computer's end arrives while the stage serves others, or while the desktop keeps
         // the power activities waiting: the session ends the connection now, not once they answer.
@@ -87,7 +167,14 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
         activities->release();
         activities->release();
         settled->push(true);
+        power->release();
+        reception->release();
+        wake->release();
         run();
+        if (waitsAfterTheGreeting) {
+            const auto after = transcript();
+            EXPECT_EQ(std::ranges::count(after, std::string("C1 > lockState")), 0) << "told a closed connection";
+        }
         const bool greeted = c.waits != Waits::settlingOffers;
         EXPECT_EQ(session->isDormant(), greeted);
         EXPECT_FALSE(session->hasSurface());
