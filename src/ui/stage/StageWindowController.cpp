@@ -351,6 +351,12 @@ void StageWindowController::toggle() {
                                     Qt::WindowFullScreen);
             stackBeneath(*window_, *inUse);
             inUse->raise();
+        } else if (keyboardHold_.isActive() && heldBeneathOther_) {
+            // Beneath another program's window the person works in, the same way.
+            holdKeyboardAway(keyboardHoldMilliseconds, *heldBeneathOther_);
+            window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                                    Qt::WindowFullScreen);
+            stackBeneath(*window_, *heldBeneathOther_);
         } else {
             window_->showFullScreen();
         }
@@ -544,11 +550,19 @@ void StageWindowController::updatePlacement(StagePlacement placement) {
         awaitsView_ = false;
         if (pictureInPicture_->isActive()) {
             pictureInPicture_->leave();
-            window_->show();
-            window_->raise();
-            window_->activateWindow();
-            if (presentation_.activate) {
-                presentation_.activate();
+            const bool computersLeft =
+                std::none_of(tiles_.begin(), tiles_.end(), [](const StageTileView* t) { return t->computer().has_value(); });
+            if (computersLeft) {
+                // Not asked for by the person, who may be working in another window: that one keeps
+                // the screen and the keyboard.
+                returnBeneathWindowInUse();
+            } else {
+                window_->show();
+                window_->raise();
+                window_->activateWindow();
+                if (presentation_.activate) {
+                    presentation_.activate();
+                }
             }
         }
     }
