@@ -39,7 +39,7 @@ TEST(DisplayShellTest, StatesWhileHiddenAreNotAppliedAndShowingAppliesTheCurrent
     EXPECT_TRUE(scene.shell->windows().controllers().empty());
     scene.shell->showStage();
     ASSERT_EQ(scene.shell->windows().controllers().size(), 1u);
-    EXPECT_EQ(scene.shell->windows().controllers()[0]->window().windowTitle().toStdString(), "Studio");
+    EXPECT_EQ(scene.shell->windows().controllers()[0]->window().windowTitle().toStdString(), "Studio \u2013 Orvane");
 }
 
 TEST(DisplayShellTest, QuitsAreConfirmedOnlyWhenTheUserAsksAndAPictureShows) {

@@ -237,7 +237,7 @@ StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastL
     state.waitingWindowTitle = StageWording::windowTitle(std::nullopt);
     state.windows.reserve(s.windows.size());
     for (const auto& w : s.windows) {
-        state.windows.push_back(StageWindowState{w.computer.installationID, StageWording::windowTitle(w.computer.name),
+        state.windows.push_back(StageWindowState{w.computer.installationID, StageWording::computerWindowTitle(w.computer.name),
                                                  mapper.content(w), w.placement});
     }
     std::vector<std::string> names;

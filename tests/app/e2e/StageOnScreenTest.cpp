@@ -102,6 +102,9 @@ TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysG
     EXPECT_TRUE(colourNear(picture->rgb(160 + 480, 30), {255, 255, 255}) || picture->rgb(160 + 480, 30)[2] < 60)
         << "little blue at the top";
     EXPECT_GT(picture->rgb(160 + 96, 690)[2], 180) << "much blue at the bottom";
+    // Titled as the desktop names a document's window: the computer, a dash and the program.
+    EXPECT_TRUE(e2e::XDesk(screen.display()).windowTitled("Test Computer \u2013 Orvane"))
+        << "no stage window titled for its computer";
 
     // The menu's Quit: with a computer's picture on the stage the program asks first.
     ASSERT_TRUE(pressKeyInFocus(screen.display(), XK_q, ControlMask)) << "no window has the keyboard focus";
