@@ -288,27 +288,11 @@ TEST_F(WindowStackingOnScreen, TheFirstRunClosedBeforeItsCableStepLeavesAStageTh
     EXPECT_NE(program->log().find("the stage offers to continue it"), std::string::npos)
         << "the stage says the first run is not finished";
 
-    // The stage's button: the one light surface below the title, a run of light pixels wider than
-    // any letter.
-    const auto light = [&](int px, int py) {
-        const auto c = shot->rgb(px, py);
-        return c[0] > 200 && c[1] > 200 && c[2] > 200;
-    };
-    std::optional<std::pair<int, int>> button;
-    for (int y = shot->height / 2; y < shot->height * 3 / 4 && !button; ++y) {
-        for (int x0 = screenWidth / 4; x0 < screenWidth * 3 / 4 && !button; ++x0) {
-            int run = 0;
-            while (run < 40 && light(x0 + run, y)) {
-                ++run;
-            }
-            if (run == 40) {
-                button = std::pair{x0 + 20, y + 4};
-            }
-        }
-    }
+    // The stage's button below the title, in the stage's dark appearance.
+    const auto button = e2e::stageButton(*shot, screenWidth / 4, screenWidth * 3 / 4, shot->height / 2, shot->height * 3 / 4);
     ASSERT_TRUE(button) << "no button on the stage";
     e2e::XDesk desk(screen.display());
-    desk.clickAt(button->first, button->second);
+    desk.clickAt(button->middleX(), button->y + 6);
     const auto back = awaitViewable(x, isOnboarding);
     ASSERT_TRUE(back) << "the button did not bring the first run back" << described(x);
     std::this_thread::sleep_for(1000ms);
