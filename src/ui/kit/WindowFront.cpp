@@ -274,6 +274,11 @@ void showBeneath(QWidget& window, std::uint32_t inFront) {
     stackBeneath(window, inFront);
 }
 
+bool windowsArePlaced() {
+    xcb_connection_t* c = xcbcalls::connection();
+    return c == nullptr || windowManagerRuns(c);
+}
+
 std::optional<std::uint32_t> anotherProgramsWindowInUse() {
     xcb_connection_t* c = xcbcalls::connection();
     if (c == nullptr) {

@@ -37,6 +37,11 @@ void showBeneath(QWidget& window, std::uint32_t inFront);
 /// X11. Main thread only.
 std::optional<std::uint32_t> anotherProgramsWindowInUse();
 
+/// Whether something places the program's windows as their states ask (full screen, say): a window
+/// manager on X11, the platform itself elsewhere. False only on an X display no window manager
+/// runs on, where a window is where and as large as the program puts it. Main thread only.
+bool windowsArePlaced();
+
 /// Whether the window manager may give `window` the keyboard (the input field of its WM_HINTS).
 /// Off X11, or before the window exists: nothing. Main thread only.
 void setTakesKeyboard(QWidget& window, bool takes);

@@ -82,6 +82,13 @@ bool StageHostWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void StageHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isFullScreen() && !coveredFrame && !windowsArePlaced()) {
+        // No window manager answers the full-screen state: the window fills its screen itself.
+        // Through the native window: the widget's own setGeometry would drop the full-screen state.
+        if (const QScreen* screen = this->screen(); screen && windowHandle() && geometry() != screen->geometry()) {
+            windowHandle()->setGeometry(screen->geometry());
+        }
+    }
     if (event->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen) && !isFullScreen() &&
         !coveredFrame && !(returnsToFullScreen && returnsToFullScreen())) {
@@ -517,6 +524,15 @@ void StageWindowController::updateTitle(const std::string& title) {
     if (!pictureInPicture_->isActive()) {
         applyLevel();
     }
+}
+
+void StageWindowController::wishFullScreenAgain() {
+    if (closed_ || fullScreen_.yields || placement_ != StagePlacement::fullScreen || isFullScreen()) {
+        return;
+    }
+    fullScreen_.desired = true;
+    failures_ = 0;
+    reconcile();
 }
 
 void StageWindowController::updateKiosk(const std::optional<presentation::StageKioskOptions>& kiosk, bool showsSheet) {

@@ -167,6 +167,10 @@ public:
     std::function<void()> fullScreenChanging;
 
     void updateTitle(const std::string& title);
+    /// The way back to the program: a full-screen stage window the person made small (out of full
+    /// screen) wishes full screen again, as it was. One in the small floating form, or stepping
+    /// aside for a system prompt, stays as it is.
+    void wishFullScreenAgain();
     void updatePlacement(StagePlacement placement);
     void updateKiosk(const std::optional<presentation::StageKioskOptions>& kiosk, bool showsSheet);
     void setYieldsToSystemPrompt(bool yields);

@@ -565,6 +565,51 @@ TEST_F(WindowStackingOnScreen, HiddenWithoutAComputerTheWaitingStageComesBackFul
     ASSERT_TRUE(shoot("i-waiting-back-openbox"));
 }
 
+TEST_F(WindowStackingOnScreen, WithoutAWindowManagerF11TogglesTheWaitingStageBothWaysAndASecondStartBringsItBack) {
+    manager.stop();
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    const auto fills = [&](const Client& c) { return c.width == screenWidth && c.height == screenHeight; };
+    const auto stageIs = [&](bool full, const std::string& what) {
+        const bool reached = sandbox::eventually(
+            [&] {
+                const auto stage = client(x, isStage);
+                return stage && stage->viewable && fills(*stage) == full;
+            },
+            3s);
+        EXPECT_TRUE(reached) << what << (full ? ": the stage does not fill the screen" : ": the stage fills the screen")
+                             << described(x);
+        return reached;
+    };
+    ASSERT_TRUE(stageIs(true, "the waiting stage"));
+    expectFocused(x, *client(x, isStage), false, "the stage has the keyboard");
+
+    // F11, then three more presses: small, full screen, small, full screen.
+    for (int press = 1; press <= 4; ++press) {
+        this->press({XK_F11});
+        if (!stageIs(press % 2 == 0, "after " + std::to_string(press) + " presses of F11")) {
+            shoot("i-f11-bare-" + std::to_string(press));
+            return;
+        }
+    }
+    ASSERT_TRUE(shoot("i-f11-back-bare"));
+    // A second start leaves it as it is, full screen; made small again, a second start brings it
+    // back as it was before.
+    startSecond({});
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(stageIs(true, "a second start over the full-screen stage"));
+    this->press({XK_F11});
+    ASSERT_TRUE(stageIs(false, "F11 once more"));
+    ASSERT_TRUE(shoot("i-f11-small-bare"));
+    startSecond({});
+    EXPECT_TRUE(stageIs(true, "a second start over the small stage"));
+    ASSERT_TRUE(shoot("i-f11-second-start-bare"));
+}
+
 TEST_F(WindowStackingOnScreen, WithSettingsOverAStreamingStageEveryWayBackLeavesTheSettingsInFront) {
     giveReturningProfile();
     program->start();
