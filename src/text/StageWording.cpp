@@ -263,6 +263,10 @@ std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice&
 
 std::string windowTitle(const Name& computerName) { return computerName ? *computerName : CommonWording::appName(); }
 
+std::string computerWindowTitle(const std::string& computerName) {
+    return catalog().format(BorrowedKey::settingsWindowTitle, computerName, CommonWording::appName());
+}
+
 std::string quitMessage(const std::vector<std::string>& computerNames) {
     switch (computerNames.size()) {
     case 0: return named(Key::quitOne, CommonWording::yourComputerStart());

@@ -62,6 +62,9 @@ std::string notice(const WaitingScreenNotice& notice, SettingsAppStyle settingsA
 std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
 std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice& notice);
 std::string windowTitle(const Name& computerName);
+/// The title of a computer's stage window as this desktop names a document's window: the
+/// computer's name, a dash and the program's name ("Studio – Orvane").
+std::string computerWindowTitle(const std::string& computerName);
 std::string quitMessage(const std::vector<std::string>& computerNames);
 
 /// The notice for network services with IPv6 turned off, shared with the settings' permission texts.

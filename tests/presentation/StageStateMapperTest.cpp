@@ -94,7 +94,7 @@ TEST(StageStateMapperTest, ComputerWindowsFollowTheirPhase) {
     snapshot.windows.push_back(stageWindow(5, "Pro", StagePhase::lost(LossCause::cableUnplugged)));
     const auto state = mapped.map(snapshot);
 
-    EXPECT_EQ(state.windows[0].title, "Studio");
+    EXPECT_EQ(state.windows[0].title, "Studio \u2013 Orvane") << "named as the desktop names a document's window";
     EXPECT_EQ(screenOf(state, 0).title, "Waiting for Studio");
     EXPECT_EQ(screenOf(state, 0).detail,
               StageScreenState::Detail::link("network", *StageWording::detail(StagePhase::waiting(), LinkKind::ethernet)));

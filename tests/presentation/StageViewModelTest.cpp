@@ -75,7 +75,11 @@ TEST_F(StageViewModelTest, BusyRequestRunsOnceAndClearsWhenTheFacadeAnswers) {
     settle();
     EXPECT_EQ(facade.woken, std::vector<InstallationID>{computerID(1)});
     EXPECT_FALSE(model->isInFlight(wake));
-    EXPECT_FALSE(model->state().windows[0].content.screen()->action->isBusy);
+    // Asked, the wake stays shown on the sleeping computer's button until it answers.
+    EXPECT_TRUE(model->state().windows[0].content.screen()->action->isBusy);
+    model->trigger(wake);
+    settle();
+    EXPECT_EQ(facade.woken, std::vector<InstallationID>{computerID(1)}) << "a busy button asks once";
 
     model->trigger(StageRequest::showSettings());
     settle();
@@ -85,6 +89,56 @@ TEST_F(StageViewModelTest, BusyRequestRunsOnceAndClearsWhenTheFacadeAnswers) {
     settle();
     EXPECT_EQ(facade.opened, std::vector<SystemSettingsPane>{SystemSettingsPane::network});
     EXPECT_EQ(facade.retries, 1);
+}
+
+TEST_F(StageViewModelTest, AWakeIsShownUntilTheComputerAnswersOrFiveSecondsPass) {
+    struct Case {
+        const char* what;
+        /// Time after the wake was asked, then the phase the computer's window is in by then.
+        TimeSpan after;
+        std::optional<StagePhase> answer;
+        bool stillWaking;
+    };
+    const Case cases[] = {
+        {"no answer yet", TimeSpan::milliseconds(4900), std::nullopt, true},
+        {"no answer within 5 s", TimeSpan::seconds(5), std::nullopt, false},
+        {"its screens woke", TimeSpan::seconds(1), StagePhase::connected(), false},
+        {"it left", TimeSpan::seconds(1), StagePhase::waiting(), false},
+        {"still asleep", TimeSpan::seconds(1), StagePhase::computerAsleep(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StageSnapshot snapshot;
+        snapshot.windows.push_back(stageWindow(1, "Mini", StagePhase::computerAsleep()));
+        snapshot.windows.back().canWakeComputer = true;
+        facade.published.setValue(snapshot);
+        makeModel();
+        const auto idle = *model->state().windows[0].content.screen()->action;
+        EXPECT_EQ(idle.title, StageWording::wake(std::string("Mini")));
+        EXPECT_FALSE(idle.isBusy);
+        model->trigger(StageRequest::wakeComputer(computerID(1)));
+        settle();
+        const auto asked = *model->state().windows[0].content.screen()->action;
+        EXPECT_EQ(asked.title, StageWording::wakingTitle("Mini"));
+        EXPECT_TRUE(asked.isBusy);
+        if (c.answer) {
+            snapshot.windows.back().phase = *c.answer;
+            send(snapshot);
+        }
+        clock.advance(c.after);
+        settle();
+        EXPECT_EQ(model->waking().contains(computerID(1)), c.stillWaking);
+        const auto* screen = model->state().windows[0].content.screen();
+        if (screen != nullptr && screen->action) {
+            EXPECT_EQ(screen->action->isBusy, c.stillWaking);
+            EXPECT_EQ(screen->action->title, c.stillWaking ? StageWording::wakingTitle("Mini")
+                                                           : StageWording::wake(std::string("Mini")));
+        }
+        published.cancel();
+        gear.cancel();
+        model.reset();
+        settle();
+    }
 }
 
 TEST_F(StageViewModelTest, GearStaysWhileThePointerMovesAndHidesAfterTheLastMove) {

@@ -121,6 +121,7 @@ TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
               "Connected via Thunderbolt · Highest quality");
     EXPECT_EQ(StageWording::windowTitle(std::nullopt), "Orvane");
     EXPECT_EQ(StageWording::windowTitle(std::string("Studio")), "Studio");
+    EXPECT_EQ(StageWording::computerWindowTitle("Studio"), "Studio \u2013 Orvane");
     EXPECT_EQ(StageWording::separateHint({"A", "B"}), "“A” and “B” are shown in their own windows.");
     EXPECT_EQ(StageWording::separateHint({"Test Computer"}), "“Test Computer” is shown in its own window.");
     EXPECT_EQ(StageWording::separateHint({"A", "B", "C"}), "“A”, “B”, and “C” are shown in their own windows.");

@@ -158,6 +158,30 @@ TEST_F(ConnectToastViewTest, NarrowParentKeepsTheToastInsideItsMargins) {
     EXPECT_GE(view.x(), 24);
     EXPECT_LE(view.geometry().right(), 120 - 24);
     EXPECT_TRUE(view.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(view.drawnText().endsWith(QChar(0x2026))) << "a line with no room is cut with an ellipsis";
+}
+
+TEST_F(ConnectToastViewTest, ALineThatFitsIsDrawnWhole) {
+    // Texts whose widths fall on every fraction of a pixel, with the stage's symbols and without,
+    // at the full screen's zoom and the small window's.
+    const char* const texts[] = {
+        "Test Computer joined", "Studio joined", "iMac joined", "Ada\u2019s MacBook Pro joined", "Mini joined",
+        "Connected via Ethernet \u00b7 Highest quality", "Connected via Wi-Fi \u00b7 High quality",
+        "Connected via Thunderbolt \u00b7 Medium quality", "W", "il", "Wake your computer",
+    };
+    const std::optional<std::string> symbols[] = {std::nullopt, "display", "laptopcomputer", "desktopcomputer", "network"};
+    auto& view = toast(10);
+    for (const double scale : {1.0, 0.5, 0.37}) {
+        view.setScale(scale);
+        std::int64_t sequence = 0;
+        for (const char* text : texts) {
+            for (const auto& symbol : symbols) {
+                view.update(StageToastItem{text, symbol, ++sequence, std::nullopt});
+                EXPECT_EQ(view.drawnText().toStdString(), text)
+                    << "at the zoom " << scale << " with the symbol " << symbol.value_or("none");
+            }
+        }
+    }
 }
 
 TEST_F(ConnectToastViewTest, ToastGoneBeforeItsTimeEndsNothing) {

@@ -39,7 +39,21 @@ TEST(DisplayShellTest, StatesWhileHiddenAreNotAppliedAndShowingAppliesTheCurrent
     EXPECT_TRUE(scene.shell->windows().controllers().empty());
     scene.shell->showStage();
     ASSERT_EQ(scene.shell->windows().controllers().size(), 1u);
-    EXPECT_EQ(scene.shell->windows().controllers()[0]->window().windowTitle().toStdString(), "Studio");
+    EXPECT_EQ(scene.shell->windows().controllers()[0]->window().windowTitle().toStdString(), "Studio \u2013 Orvane");
+}
+
+TEST(DisplayShellTest, ShowingTheStageAgainBringsAStageMadeSmallBackToFullScreen) {
+    ShellScene scene;
+    scene.shell->showStage();
+    ASSERT_EQ(scene.shell->windows().controllers().size(), 1u);
+    auto& stage = *scene.shell->windows().controllers()[0];
+    ASSERT_TRUE(spinUntil([&] { return stage.isSettledInFullScreen(); })) << "the waiting stage goes full screen";
+    // The person leaves full screen (F11): without a picture the stage stays as they made it.
+    stage.window().showNormal();
+    ASSERT_FALSE(spinUntil([&] { return stage.isFullScreen(); }, 500)) << "the stage went back by itself";
+    // A way back to the program (a second start) shows it as it was before it was made small.
+    scene.shell->showStage();
+    EXPECT_TRUE(spinUntil([&] { return stage.isSettledInFullScreen(); }));
 }
 
 TEST(DisplayShellTest, QuitsAreConfirmedOnlyWhenTheUserAsksAndAPictureShows) {

@@ -118,8 +118,8 @@ TEST(StageWindowSetTest, SeparateLayoutGivesEachComputerItsOwnWindowAndReusesWin
                          StageLayout::separate));
     auto& set = scene.shell->windows();
     ASSERT_EQ(set.controllers().size(), 2u);
-    EXPECT_EQ(set.controllers()[0]->window().windowTitle().toStdString(), "Studio");
-    EXPECT_EQ(set.controllers()[1]->window().windowTitle().toStdString(), "Laptop");
+    EXPECT_EQ(set.controllers()[0]->window().windowTitle().toStdString(), "Studio \u2013 Orvane");
+    EXPECT_EQ(set.controllers()[1]->window().windowTitle().toStdString(), "Laptop \u2013 Orvane");
     EXPECT_TRUE(set.controllers()[0]->tiles()[0]->showsPicture);
     EXPECT_TRUE(set.controllers()[0]->tiles()[0]->overlayHost().passesClicksThrough());
     EXPECT_FALSE(set.controllers()[1]->tiles()[0]->showsPicture);

@@ -42,9 +42,10 @@ std::optional<StageRequest> noticeRequest(const WaitingScreenNotice& notice) {
 
 StageStateMapper::StageStateMapper(const StageToastLedger& toasts, const StageToastHints& hints,
                                    const StageRequests& inFlight, std::optional<PermissionPrompt> hold,
-                                   SettingsAppStyle settingsApp, bool isSeparate)
+                                   SettingsAppStyle settingsApp, bool isSeparate,
+                                   const std::set<InstallationID>* waking)
     : toasts_(toasts), hints_(hints), inFlight_(inFlight), hold_(hold), settingsApp_(settingsApp),
-      isSeparate_(isSeparate) {}
+      isSeparate_(isSeparate), waking_(waking) {}
 
 std::optional<std::string> StageStateMapper::linkSymbol(std::optional<LinkKind> link) {
     if (!link) {
@@ -195,7 +196,13 @@ StageContentState StageStateMapper::content(const StageWindow& w) const {
             screen.detail = StageScreenState::Detail::link(linkSymbol(w.link), *text);
         }
         if (w.canWakeComputer) {
-            screen.action = action(StageWording::wake(name), StageRequest::wakeComputer(id));
+            const bool waking = w.phase.kind == StagePhase::Kind::computerAsleep && waking_ && waking_->contains(id);
+            screen.action = action(waking ? StageWording::wakingTitle(name) : StageWording::wake(name),
+                                   StageRequest::wakeComputer(id));
+            if (waking) {
+                // Asked already: the button stays busy until the computer answers.
+                screen.action->isBusy = true;
+            }
         }
         return {screen};
     }
@@ -229,15 +236,17 @@ StageContentState StageStateMapper::content(const StageWindow& w) const {
 
 StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastLedger& toasts,
                                        const StageToastHints& hints, const StageRequests& inFlight,
-                                       std::optional<PermissionPrompt> lingeringHold) {
+                                       std::optional<PermissionPrompt> lingeringHold,
+                                       const std::set<InstallationID>& waking) {
     const auto hold = s.heldForPermission ? s.heldForPermission : lingeringHold;
-    const StageStateMapper mapper(toasts, hints, inFlight, hold, s.settingsApp, s.layout == StageLayout::separate);
+    const StageStateMapper mapper(toasts, hints, inFlight, hold, s.settingsApp, s.layout == StageLayout::separate,
+                                  &waking);
     StageViewState state;
     state.waiting = mapper.waitingScreen(s.waitingScreen);
     state.waitingWindowTitle = StageWording::windowTitle(std::nullopt);
     state.windows.reserve(s.windows.size());
     for (const auto& w : s.windows) {
-        state.windows.push_back(StageWindowState{w.computer.installationID, StageWording::windowTitle(w.computer.name),
+        state.windows.push_back(StageWindowState{w.computer.installationID, StageWording::computerWindowTitle(w.computer.name),
                                                  mapper.content(w), w.placement});
     }
     std::vector<std::string> names;

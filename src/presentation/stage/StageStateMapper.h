@@ -6,6 +6,7 @@
 #include "presentation/stage/StageViewState.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -14,12 +15,15 @@ namespace ov::presentation {
 using StageRequests = std::unordered_set<StageRequest>;
 
 /// The pure mapping from the stage snapshot to what the stage shows. No clock, no side effects:
-/// every text comes from the wording tables, every busy mark from the requests in flight. Built
-/// afresh for every mapping.
+/// every text comes from the wording tables, every busy mark from the requests in flight. A
+/// sleeping computer asked to wake (`waking`, kept by the view model until it answers or a few
+/// seconds pass) shows its Wake button busy and reading that it is waking. Built afresh for every
+/// mapping.
 class StageStateMapper {
 public:
     StageStateMapper(const StageToastLedger& toasts, const StageToastHints& hints, const StageRequests& inFlight,
-                     std::optional<PermissionPrompt> hold, SettingsAppStyle settingsApp, bool isSeparate);
+                     std::optional<PermissionPrompt> hold, SettingsAppStyle settingsApp, bool isSeparate,
+                     const std::set<InstallationID>* waking = nullptr);
 
     StageScreenState waitingScreen(const StageWaitingScreen& screen) const;
     StageNoticeState notice(const WaitingScreenNotice& notice) const;
@@ -28,7 +32,8 @@ public:
     /// The whole view state; `lingeringHold` is the view model's hold that outlived the snapshot's.
     static StageViewState state(const StageSnapshot& snapshot, const StageToastLedger& toasts,
                                 const StageToastHints& hints, const StageRequests& inFlight,
-                                std::optional<PermissionPrompt> lingeringHold);
+                                std::optional<PermissionPrompt> lingeringHold,
+                                const std::set<InstallationID>& waking = {});
 
     /// The waiting screen while this display's first run is unfinished and keeps it from being
     /// found: what the person can do is go on with it, not wait.
@@ -49,6 +54,7 @@ private:
     std::optional<PermissionPrompt> hold_;
     SettingsAppStyle settingsApp_;
     bool isSeparate_;
+    const std::set<InstallationID>* waking_;
 };
 
 } // namespace ov::presentation

@@ -49,12 +49,27 @@ void StageViewModel::receive(const StageSnapshot& snapshot) {
                             [&](const StageWindow& w) { return w.computer.installationID == id; });
     });
     toasts_.record(snapshot_.windows);
+    // A computer that left the asleep phase (or its window) has answered the wake.
+    std::erase_if(wakeEnds_, [&](const auto& entry) {
+        return std::none_of(snapshot_.windows.begin(), snapshot_.windows.end(), [&](const StageWindow& w) {
+            return w.computer.installationID == entry.first && w.phase.kind == StagePhase::Kind::computerAsleep;
+        });
+    });
     refresh();
+}
+
+std::set<InstallationID> StageViewModel::waking() const {
+    std::set<InstallationID> computers;
+    for (const auto& [computer, end] : wakeEnds_) {
+        computers.insert(computer);
+    }
+    return computers;
 }
 
 void StageViewModel::refresh() {
     toastHints_.fix(snapshot_, toasts_, inFullScreen_);
-    auto state = StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_);
+    waking_ = waking();
+    auto state = StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_, waking_);
     if (setUpUnfinished_) {
         state.waiting = StageStateMapper::setUpUnfinishedScreen();
     }
@@ -123,6 +138,9 @@ void StageViewModel::trigger(const StageRequest& request) {
         }
         return;
     }
+    if (const auto* wake = std::get_if<StageRequest::WakeComputer>(&request.value); wake && wakeEnds_.contains(wake->computer)) {
+        return;  // asked already, and shown busy until the computer answers
+    }
     if (!inFlight_.insert(request).second) {
         return;
     }
@@ -148,7 +166,48 @@ void StageViewModel::trigger(const StageRequest& request) {
 
 void StageViewModel::finished(const StageRequest& request) {
     inFlight_.erase(request);
+    if (const auto* wake = std::get_if<StageRequest::WakeComputer>(&request.value)) {
+        const bool asleep = std::any_of(snapshot_.windows.begin(), snapshot_.windows.end(), [&](const StageWindow& w) {
+            return w.computer.installationID == wake->computer && w.phase.kind == StagePhase::Kind::computerAsleep;
+        });
+        if (asleep) {
+            wakeEnds_[wake->computer] = environment_.clock.now() + wakeAnswerWait;
+            if (!wakeWait_) {
+                armWakeWait();
+            }
+        }
+    }
     refresh();
+}
+
+void StageViewModel::armWakeWait() {
+    if (wakeEnds_.empty()) {
+        return;
+    }
+    MonotonicInstant first = wakeEnds_.begin()->second;
+    for (const auto& [computer, end] : wakeEnds_) {
+        first = std::min(first, end);
+    }
+    wakeWait_ = spawnTask(environment_.work, [weak = weak_from_this(), &clock = environment_.clock,
+                                              &main = environment_.main, first]() -> asio::awaitable<void> {
+        co_await clock.sleep(first);
+        main.post([weak] {
+            if (auto self = weak.lock()) {
+                self->wakeWaitWoke();
+            }
+        });
+    });
+}
+
+void StageViewModel::wakeWaitWoke() {
+    wakeWait_ = Task<void>();
+    const auto now = environment_.clock.now();
+    const auto before = wakeEnds_.size();
+    std::erase_if(wakeEnds_, [&](const auto& entry) { return entry.second <= now; });
+    armWakeWait();
+    if (wakeEnds_.size() != before) {
+        refresh();
+    }
 }
 
 void StageViewModel::answerDesktopControl(bool allows) {

@@ -13,6 +13,7 @@
 #include <asio/any_io_executor.hpp>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -24,7 +25,9 @@ namespace ov::presentation {
 /// a `StageViewState` and publishes it only when it differs from the published one; keeps the gear
 /// button visible for a while after the pointer moved (one hiding timer per visible period however
 /// often the pointer moves); and runs the stage buttons' requests against the facade, marking each
-/// busy until the facade has answered (a second press of a busy request does nothing).
+/// busy until the facade has answered (a second press of a busy request does nothing). A wake,
+/// once asked, stays marked on the sleeping computer's screen until the computer answers (its
+/// screen leaves the asleep phase) or `wakeAnswerWait` passes, whichever comes first.
 ///
 /// Threads: made, used and released on the main thread. The facade's intents and the gear's wait
 /// run as tasks on `work` and come back through `main`; a request in flight keeps the model alive
@@ -36,6 +39,9 @@ public:
         asio::any_io_executor work;
         ClockService& clock;
     };
+
+    /// How long a wake asked of a sleeping computer is shown as under way without an answer.
+    static constexpr TimeSpan wakeAnswerWait = TimeSpan::seconds(5);
 
     /// The display shell passes 3 s for `gearVisibleFor`.
     static std::shared_ptr<StageViewModel> make(StageFacade& facade, TimeSpan gearVisibleFor, Environment environment);
@@ -72,6 +78,8 @@ public:
     /// Maps the latest snapshot again and publishes the result when it changed.
     void refresh();
     bool isInFlight(const StageRequest& request) const { return inFlight_.contains(request); }
+    /// The sleeping computers asked to wake that have not answered yet.
+    std::set<InstallationID> waking() const;
 
 private:
     StageViewModel(StageFacade& facade, TimeSpan gearVisibleFor, Environment environment);
@@ -79,6 +87,9 @@ private:
     void armGearFade(MonotonicInstant at);
     void gearFadeWoke();
     void finished(const StageRequest& request);
+    /// Drops the wakes that ran out of time and waits for the next to.
+    void wakeWaitWoke();
+    void armWakeWait();
 
     StageFacade& facade_;
     const TimeSpan gearVisibleFor_;
@@ -94,6 +105,10 @@ private:
     SnapshotSubscription subscription_;
     MonotonicInstant gearHideTime_{0};
     Task<void> gearFade_;
+    /// Each asked wake's end of waiting, by computer.
+    std::map<InstallationID, MonotonicInstant> wakeEnds_;
+    std::set<InstallationID> waking_;
+    Task<void> wakeWait_;
     bool setUpUnfinished_ = false;
 };
 

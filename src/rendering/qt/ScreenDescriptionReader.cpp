@@ -3,16 +3,26 @@
 #include "rendering/panel/PanelFactsCalculator.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace ov::rendering {
 
 namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const noexcept { std::free(reply); }
+};
 
 double primaryTop() {
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -32,13 +42,80 @@ ScreenDescription ScreenDescriptionReader::describe(const QScreen& screen) {
                                              static_cast<double>(g.width()), static_cast<double>(g.height())});
     description.backingScale = screen.devicePixelRatio();
     const double scale = description.backingScale;
-    description.modes = {DisplayModeDescription{
-        PixelSize{std::llround(g.width() * scale), std::llround(g.height() * scale)}, PointSize{g.width(), g.height()},
-        DisplayModeDescription::nativeModeFlag}};
+    if (auto modes = randrModes(screen.name().toStdString(), scale)) {
+        description.modes = std::move(*modes);
+    } else {
+        description.modes = {DisplayModeDescription{
+            PixelSize{std::llround(g.width() * scale), std::llround(g.height() * scale)}, PointSize{g.width(), g.height()},
+            DisplayModeDescription::nativeModeFlag}};
+    }
     description.currentRefreshRate = screen.refreshRate();
     description.physicalWidthInMillimetres = screen.physicalSize().width();
     description.physicalHeightInMillimetres = screen.physicalSize().height();
     return description;
+}
+
+std::optional<std::vector<DisplayModeDescription>> ScreenDescriptionReader::randrModes(const std::string& outputName,
+                                                                                      double backingScale) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (c == nullptr || !(backingScale > 0)) {
+        return std::nullopt;
+    }
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
+    if (extension == nullptr || !extension->present) {
+        return std::nullopt;
+    }
+    // The resources as the server has them now, without probing the outputs again (that can take
+    // a second on real hardware): a change of modes is announced, and read again then.
+    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    if (screens.rem == 0) {
+        return std::nullopt;
+    }
+    using Resources = std::unique_ptr<xcb_randr_get_screen_resources_current_reply_t, FreeReply>;
+    const Resources resources(xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, screens.data->root), nullptr));
+    if (!resources) {
+        return std::nullopt;
+    }
+    const xcb_randr_mode_info_t* modeInfos = xcb_randr_get_screen_resources_current_modes(resources.get());
+    const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources.get());
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources.get());
+    const int outputCount = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
+    for (int o = 0; o < outputCount; ++o) {
+        using Output = std::unique_ptr<xcb_randr_get_output_info_reply_t, FreeReply>;
+        const Output output(xcb_randr_get_output_info_reply(
+            c, xcb_randr_get_output_info(c, outputs[o], resources->config_timestamp), nullptr));
+        if (!output) {
+            continue;
+        }
+        const auto* name = reinterpret_cast<const char*>(xcb_randr_get_output_info_name(output.get()));
+        const int nameLength = xcb_randr_get_output_info_name_length(output.get());
+        if (std::string_view(name, static_cast<std::size_t>(nameLength)) != outputName) {
+            continue;
+        }
+        const xcb_randr_mode_t* ids = xcb_randr_get_output_info_modes(output.get());
+        const int idCount = xcb_randr_get_output_info_modes_length(output.get());
+        std::vector<DisplayModeDescription> modes;
+        for (int i = 0; i < idCount; ++i) {
+            for (int m = 0; m < modeCount; ++m) {
+                if (modeInfos[m].id != ids[i]) {
+                    continue;
+                }
+                const PixelSize pixels{modeInfos[m].width, modeInfos[m].height};
+                const PointSize points{std::llround(modeInfos[m].width / backingScale),
+                                       std::llround(modeInfos[m].height / backingScale)};
+                const bool preferred = i < output->num_preferred;
+                modes.push_back({pixels, points, preferred ? DisplayModeDescription::nativeModeFlag : 0});
+                break;
+            }
+        }
+        if (modes.empty()) {
+            return std::nullopt;
+        }
+        return modes;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ScreenDescriptionReader::screenID(const QScreen* screen) {
@@ -79,6 +156,19 @@ void watchQtScreens(std::function<void()> changed) {
     QObject::connect(app, &QGuiApplication::screenRemoved, app, [shared] { (*shared)(); });
     QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [shared] { (*shared)(); });
     QObject::connect(app, &QGuiApplication::focusWindowChanged, app, [shared] { (*shared)(); });
+    // A window moved to another screen (the stage's, perhaps) tells only itself: Qt sends the
+    // window the event before it announces the change.
+    struct WindowScreenWatch final : QObject {
+        std::shared_ptr<std::function<void()>> changed;
+        WindowScreenWatch(QObject* parent, std::shared_ptr<std::function<void()>> c) : QObject(parent), changed(std::move(c)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::ScreenChangeInternal && watched->isWindowType()) {
+                (*changed)();
+            }
+            return false;
+        }
+    };
+    app->installEventFilter(new WindowScreenWatch(app, shared));
 }
 
 PointerAccess qtPointerAccess() {

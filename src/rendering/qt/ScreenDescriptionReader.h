@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QScreen;
 
@@ -13,11 +14,17 @@ namespace ov::rendering {
 
 /// Screens as the panel calculation sees them, read from Qt's screen information on the main
 /// thread: the frame turned to y upwards (the primary screen's top as the reference), the device
-/// pixel ratio as backing scale, the current mode as the one native mode (Qt names no other modes),
-/// its refresh rate and the physical size. No safe-area inset exists on this platform.
+/// pixel ratio as backing scale, the refresh rate and the physical size. The modes are those XRandR
+/// names for the screen's output, its preferred ones (the panel's own) marked native; where XRandR
+/// does not answer (another window system, an output it does not know) the current mode stands
+/// alone as the native one. No safe-area inset exists on this platform.
 namespace ScreenDescriptionReader {
 
 ScreenDescription describe(const QScreen& screen);
+/// The modes XRandR names for the output called `outputName`, in its order, the preferred ones
+/// marked native and each mode's points its pixels at `backingScale`; none where XRandR does not
+/// answer or knows no such output.
+std::optional<std::vector<DisplayModeDescription>> randrModes(const std::string& outputName, double backingScale);
 /// A rectangle in Qt's global coordinates (y downwards), turned as `describe` turns frames.
 ViewRect globalFrame(const ViewRect& qtGlobal);
 /// The screen's name as its identity; none without a screen.
@@ -28,8 +35,9 @@ std::optional<std::string> screenID(const QScreen* screen);
 /// The surface pixel size of a panel that fills the primary screen; none without a screen or panel.
 std::optional<PixelSize> mainScreenSurfacePixelSize();
 
-/// Calls `changed` on the main thread whenever screens come, go, move or change their mode, or the
-/// focused window changes (and so perhaps the stage's screen). The watch lasts as long as the
+/// Calls `changed` on the main thread whenever screens come, go, move or change their mode, a
+/// window moves to another screen, or the focused window changes (and so perhaps the stage's
+/// screen). The watch lasts as long as the
 /// application.
 void watchQtScreens(std::function<void()> changed);
 

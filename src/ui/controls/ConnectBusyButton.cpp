@@ -3,6 +3,7 @@
 #include "ui/kit/ConnectSpinner.h"
 #include "ui/kit/Appearance.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPixmap>
 #include <QPushButton>
@@ -127,6 +128,13 @@ void ConnectBusyButton::update(presentation::TitledAction action) {
     button_->setMinimumWidth(width);
     updateGeometry();
     placeSpinner();
+}
+
+void ConnectBusyButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyColours();
+    }
 }
 
 void ConnectBusyButton::resizeEvent(QResizeEvent* event) {

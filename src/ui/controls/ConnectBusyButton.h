@@ -39,6 +39,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// Takes the colours of a palette its parent passed on (a dark view's, say).
+    void changeEvent(QEvent* event) override;
 
 private:
     void configure(bool isLarge);

@@ -48,6 +48,37 @@ QColor controlBackground(const QPalette& palette) { return palette.color(QPalett
 QColor green() { return QColor(52, 199, 89); }
 QColor orange() { return QColor(255, 149, 0); }
 
+void applyDark(QWidget& widget) {
+    QPalette palette = widget.palette();
+    const QColor text(255, 255, 255);
+    const QColor face(72, 72, 74);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, Qt::black);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Base, QColor(30, 30, 32));
+        palette.setColor(group, QPalette::AlternateBase, QColor(44, 44, 46));
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Button, face);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Light, face.lighter(150));
+        palette.setColor(group, QPalette::Midlight, face.lighter(125));
+        palette.setColor(group, QPalette::Mid, face.darker(130));
+        palette.setColor(group, QPalette::Dark, face.darker(160));
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+        palette.setColor(group, QPalette::ToolTipBase, QColor(44, 44, 46));
+        palette.setColor(group, QPalette::ToolTipText, text);
+        palette.setColor(group, QPalette::PlaceholderText, QColor(255, 255, 255, 100));
+    }
+    const QColor dimmed(255, 255, 255, 77);
+    palette.setColor(QPalette::Disabled, QPalette::Window, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(52, 52, 54));
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(30, 30, 32));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(QPalette::Disabled, role, dimmed);
+    }
+    widget.setPalette(palette);
+}
+
 void setTextColour(QWidget& widget, const QColor& colour) {
     QPalette palette = widget.palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive}) {

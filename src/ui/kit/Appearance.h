@@ -37,6 +37,10 @@ QColor controlBackground(const QPalette& palette);
 QColor green();
 QColor orange();
 
+/// Gives `widget` and what it holds the dark appearance: light text and dark controls, whatever
+/// the desktop's theme, for views that stand on the stage's black (its message screens).
+void applyDark(QWidget& widget);
+
 /// Sets the widget's text colour in its palette (every colour group).
 void setTextColour(QWidget& widget, const QColor& colour);
 

@@ -65,6 +65,40 @@ bool focusIsNowhere(xcb_connection_t* c) {
             reply->focus == xcbcalls::root(c));
 }
 
+/// The window right below the root that holds `window` (itself when it is one).
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_window_t root = xcbcalls::root(c);
+    xcb_window_t current = window;
+    // Deep enough for any window manager's frames; a tree that deep is not one.
+    for (int depth = 0; depth < 16; ++depth) {
+        std::unique_ptr<xcb_query_tree_reply_t, xcbcalls::FreeReply> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_NONE) {
+            return current;
+        }
+        current = tree->parent;
+    }
+    return current;
+}
+
+/// Shows `window`, not shown yet, without the keyboard: the user time of 0 that Qt then gives the
+/// window as it maps keeps a window manager from focusing it, and its input hint keeps the window
+/// manager from giving it the keyboard later (until `setTakesKeyboard` lets it).
+void showWithoutKeyboard(QWidget& window) {
+    // Qt reads the wish from the native window, which may exist already.
+    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window.winId();
+    if (QWindow* handle = window.windowHandle()) {
+        handle->setProperty("_q_showWithoutActivating", true);
+    }
+    setTakesKeyboard(window, false);
+    window.show();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (QWindow* handle = window.windowHandle()) {
+        handle->setProperty("_q_showWithoutActivating", false);
+    }
+}
+
 /// A window a person works in: an ordinary window or a dialog, not a menu, tooltip or splash.
 bool isOrdinary(const QWidget& window) {
     const Qt::WindowType type = window.windowType();
@@ -227,24 +261,47 @@ void bringForwardBeneath(QWidget& window, QWidget& inFront) {
 }
 
 void showBeneath(QWidget& window, QWidget& inFront) {
-    // The user time of 0 that Qt then gives the window as it maps: a window manager does not focus
-    // it. Qt reads the wish from the native window, which may exist already.
-    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    window.winId();
-    if (QWindow* handle = window.windowHandle()) {
-        handle->setProperty("_q_showWithoutActivating", true);
-    }
-    setTakesKeyboard(window, false);
-    window.show();
-    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
-    if (QWindow* handle = window.windowHandle()) {
-        handle->setProperty("_q_showWithoutActivating", false);
-    }
+    showWithoutKeyboard(window);
     if (qApp != nullptr) {
         WindowsInUse::instance().usedBeneath(window, inFront);
     }
     stackBeneath(window, inFront);
     inFront.raise();
+}
+
+void showBeneath(QWidget& window, std::uint32_t inFront) {
+    showWithoutKeyboard(window);
+    stackBeneath(window, inFront);
+}
+
+bool windowsArePlaced() {
+    xcb_connection_t* c = xcbcalls::connection();
+    return c == nullptr || windowManagerRuns(c);
+}
+
+std::optional<std::uint32_t> anotherProgramsWindowInUse() {
+    xcb_connection_t* c = xcbcalls::connection();
+    if (c == nullptr) {
+        return std::nullopt;
+    }
+    if (windowManagerRuns(c)) {
+        const auto active = windowProperty(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"));
+        if (!active || *active == XCB_NONE || xcbwindows::isOurs(*active) || xcbwindows::isDesktopPart(c, *active)) {
+            return std::nullopt;
+        }
+        return *active;
+    }
+    std::unique_ptr<xcb_get_input_focus_reply_t, xcbcalls::FreeReply> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        focus->focus == xcbcalls::root(c)) {
+        return std::nullopt;
+    }
+    const xcb_window_t top = topLevelOf(c, focus->focus);
+    if (xcbwindows::isOurs(top) || xcbwindows::isOurs(focus->focus)) {
+        return std::nullopt;
+    }
+    return top;
 }
 
 void setTakesKeyboard(QWidget& window, bool takes) {
@@ -275,17 +332,32 @@ void setTakesKeyboard(QWidget& window, bool takes) {
 }
 
 void stackBeneath(QWidget& window, QWidget& inFront) {
-    xcb_connection_t* c = xcbcalls::connection();
-    const auto id = xWindowOf(window);
     const auto above = xWindowOf(inFront);
-    if (c == nullptr || !id || !above) {
+    if (!above) {
         window.lower();
         return;
     }
-    // With a window manager the request reaches it, which lowers the window; without one the
-    // server puts it right below the other window.
-    const std::uint32_t values[] = {*above, XCB_STACK_MODE_BELOW};
-    xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    stackBeneath(window, *above);
+}
+
+void stackBeneath(QWidget& window, std::uint32_t inFront) {
+    xcb_connection_t* c = xcbcalls::connection();
+    const auto id = xWindowOf(window);
+    if (c == nullptr || !id) {
+        window.lower();
+        return;
+    }
+    if (windowManagerRuns(c)) {
+        // The window manager answers a request to go below by lowering the window to the bottom of
+        // its layer. A sibling cannot be named: the other window sits in a frame of the window
+        // manager's, not beside this one, and the server would refuse the whole request.
+        const std::uint32_t values[] = {XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        // Without one the server puts it right below the other window's top level.
+        const std::uint32_t values[] = {topLevelOf(c, inFront), XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    }
     xcb_flush(c);
 }
 

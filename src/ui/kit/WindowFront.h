@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 class QWidget;
 
 namespace ov::ui {
@@ -22,6 +25,23 @@ void bringForwardBeneath(QWidget& window, QWidget& inFront);
 /// Main thread only.
 void showBeneath(QWidget& window, QWidget& inFront);
 
+/// Shows `window`, not shown yet, beneath `inFront`, a window of another program that the person
+/// works in (an X window), without the keyboard, as `showBeneath` does for one of the program's own.
+/// Off X11: shown and lowered. Main thread only.
+void showBeneath(QWidget& window, std::uint32_t inFront);
+
+/// The window of another program that the person works in now: the window manager's active window
+/// when it is an ordinary window of another program (not a panel, a dock or a notification), or,
+/// without a window manager, the top-level window that holds the keyboard when it is not this
+/// program's. None when the program's own window, the desktop or nobody has the keyboard, and off
+/// X11. Main thread only.
+std::optional<std::uint32_t> anotherProgramsWindowInUse();
+
+/// Whether something places the program's windows as their states ask (full screen, say): a window
+/// manager on X11, the platform itself elsewhere. False only on an X display no window manager
+/// runs on, where a window is where and as large as the program puts it. Main thread only.
+bool windowsArePlaced();
+
 /// Whether the window manager may give `window` the keyboard (the input field of its WM_HINTS).
 /// Off X11, or before the window exists: nothing. Main thread only.
 void setTakesKeyboard(QWidget& window, bool takes);
@@ -30,6 +50,8 @@ void setTakesKeyboard(QWidget& window, bool takes);
 /// bottom of its layer with one (which is how a window manager answers a request to go below).
 /// Main thread only.
 void stackBeneath(QWidget& window, QWidget& inFront);
+/// The same beneath another program's window (an X window).
+void stackBeneath(QWidget& window, std::uint32_t inFront);
 
 /// The program's top-level window that has the keyboard, unless it is minimised, hidden or a popup;
 /// none when the program has no such window. Main thread only.

@@ -173,6 +173,7 @@ void DisplayShell::showStage() {
             } else {
                 bringForward(recent->window());
             }
+            recent->wishFullScreenAgain();
             recent->reconcile();
         }
     } else {

@@ -5,7 +5,7 @@
 #include "ui/kit/DesktopMotion.h"
 
 #include <QEvent>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -89,7 +89,9 @@ std::optional<std::int64_t> ConnectToastView::expiryMilliseconds() const {
 
 QSize ConnectToastView::sizeHint() const {
     const QSize natural = naturalSize();
-    return {static_cast<int>(std::lround(natural.width() * scale_)), static_cast<int>(std::lround(natural.height() * scale_))};
+    // Rounded up: a toast a fraction of a pixel narrower than its line would cut it.
+    return {static_cast<int>(std::ceil(natural.width() * scale_ - 1e-9)),
+            static_cast<int>(std::ceil(natural.height() * scale_ - 1e-9))};
 }
 
 void ConnectToastView::setScale(double scale) {
@@ -105,15 +107,17 @@ QSize ConnectToastView::naturalSize() const {
     if (!item_) {
         return {0, 0};
     }
-    const QFontMetrics text(toastFont(font(), 15));
-    int contentWidth = text.horizontalAdvance(QString::fromStdString(item_->text));
-    int contentHeight = text.height();
+    // Measured exactly as it is drawn, fractions of a pixel rounded up: a width rounded to the
+    // nearest pixel may fall short of the text's own, which the drawing then cuts.
+    const QFontMetricsF text(toastFont(font(), 15), this);
+    int contentWidth = static_cast<int>(std::ceil(text.horizontalAdvance(QString::fromStdString(item_->text))));
+    int contentHeight = static_cast<int>(std::ceil(text.height()));
     if (item_->hint) {
-        const QFontMetrics hint(toastFont(font(), 11));
-        const QRect bounds = hint.boundingRect(QRect(0, 0, toastHintWidth, 1000), Qt::TextWordWrap,
-                                               QString::fromStdString(*item_->hint));
-        contentWidth = std::max(contentWidth, std::min(bounds.width(), toastHintWidth));
-        contentHeight += toastLineGap + std::min(bounds.height(), 2 * hint.lineSpacing());
+        const QFontMetricsF hint(toastFont(font(), 11), this);
+        const QRectF bounds = hint.boundingRect(QRectF(0, 0, toastHintWidth, 1000), Qt::TextWordWrap,
+                                                QString::fromStdString(*item_->hint));
+        contentWidth = std::max(contentWidth, static_cast<int>(std::ceil(std::min<double>(bounds.width(), toastHintWidth))));
+        contentHeight += toastLineGap + static_cast<int>(std::ceil(std::min(bounds.height(), 2 * hint.lineSpacing())));
     }
     if (item_->symbolName) {
         if (const auto symbol = toastSymbol(*item_->symbolName)) {
@@ -200,6 +204,21 @@ void ConnectToastView::setVisibleAnimated(bool visible) {
     animation_->start();
 }
 
+QString ConnectToastView::drawnText() const {
+    if (!item_) {
+        return {};
+    }
+    const QFontMetricsF metrics(toastFont(font(), 15), this);
+    double x = toastSideInset;
+    if (const auto symbol = item_->symbolName ? toastSymbol(*item_->symbolName) : std::nullopt) {
+        x += symbol->size.width() + toastSymbolGap;
+    }
+    // The room of the line as laid out; the pixel the zoom rounds up adds none.
+    const double laidOut = std::min<double>(naturalSize().width(), width() / scale_);
+    const double textWidth = laidOut - x - toastSideInset;
+    return metrics.elidedText(QString::fromStdString(item_->text), Qt::ElideRight, textWidth);
+}
+
 void ConnectToastView::paintEvent(QPaintEvent*) {
     if (!item_) {
         return;
@@ -219,7 +238,7 @@ void ConnectToastView::paintEvent(QPaintEvent*) {
     painter.drawPath(path);
 
     const QFont text = toastFont(font(), 15);
-    const QFontMetrics textMetrics(text);
+    const QFontMetricsF textMetrics(text, this);
     double x = toastSideInset;
     const double top = verticalInset();
     if (const auto symbol = item_->symbolName ? toastSymbol(*item_->symbolName) : std::nullopt) {
@@ -231,8 +250,7 @@ void ConnectToastView::paintEvent(QPaintEvent*) {
     const double textWidth = bounds.width() - x - toastSideInset;
     painter.setFont(text);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(x, top, textWidth, textMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     textMetrics.elidedText(QString::fromStdString(item_->text), Qt::ElideRight, static_cast<int>(textWidth)));
+    painter.drawText(QRectF(x, top, textWidth, textMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, drawnText());
     if (item_->hint) {
         const QFont hint = toastFont(font(), 11);
         painter.setFont(hint);

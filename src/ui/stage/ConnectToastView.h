@@ -20,6 +20,7 @@ namespace ov::ui {
 ///   the timer waits as long as the timer can, never wraps into a short one;
 /// - it slides from 8 points above its parent's top to 24 below it while fading in (and back while
 ///   fading out) in 0.25 s; with reduced motion it only fades, in place at 24;
+/// - its line is measured with the font it is drawn with, and is never cut where it fits;
 /// - it never takes a mouse event. Main thread only.
 class ConnectToastView final : public QWidget {
 public:
@@ -46,6 +47,9 @@ public:
     std::optional<std::int64_t> expiryMilliseconds() const;
     double opacity() const noexcept { return opacity_; }
     int topInset() const noexcept { return top_; }
+    /// The toast's line as it is drawn at its size now: the whole text wherever it fits, cut with
+    /// an ellipsis only where the parent leaves too little room.
+    QString drawnText() const;
     QSize sizeHint() const override;
 
 protected:

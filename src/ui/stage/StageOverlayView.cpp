@@ -1,6 +1,9 @@
 #include "ui/stage/StageOverlayView.h"
 
 #include "core/common/Overloaded.h"
+#include "presentation/actions/TitledAction.h"
+#include "ui/controls/ConnectBusyButton.h"
+#include "ui/kit/Appearance.h"
 #include "ui/kit/ConnectSpinner.h"
 #include "ui/kit/ConnectSymbol.h"
 #include "ui/kit/ConnectSymbolView.h"
@@ -113,6 +116,7 @@ StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::f
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
     screenPanel_ = new QWidget(this);
+    Appearance::applyDark(*screenPanel_);
     screenLayout_ = new QVBoxLayout(screenPanel_);
     screenLayout_->setAlignment(Qt::AlignCenter);
     screenLayout_->setSpacing(18);
@@ -371,13 +375,16 @@ std::optional<StageOverlayView::CompactPillLayout> StageOverlayView::compactPill
     return layout;
 }
 
+QPushButton* StageOverlayView::actionButton() const noexcept { return action_ ? action_->button() : nullptr; }
+
 std::vector<QPushButton*> StageOverlayView::noticeButtons() const {
     std::vector<QPushButton*> buttons;
     if (noticeRow_) {
-        for (auto* button : noticeRow_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-            buttons.push_back(button);
+        auto controls = noticeRow_->findChildren<ConnectBusyButton*>(Qt::FindDirectChildrenOnly);
+        std::sort(controls.begin(), controls.end(), [](ConnectBusyButton* a, ConnectBusyButton* b) { return a->x() < b->x(); });
+        for (auto* control : controls) {
+            buttons.push_back(control->button());
         }
-        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
     }
     return buttons;
 }
@@ -405,14 +412,19 @@ void StageOverlayView::clearScreen() {
     }
 }
 
-QPushButton* StageOverlayView::makeButton(const StageActionState& action, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromStdString(action.title), parent);
-    button->setEnabled(!action.isBusy);
+ConnectBusyButton* StageOverlayView::makeButton(const StageActionState& action, QWidget* parent) {
+    auto* control = new ConnectBusyButton(
+        TitledAction(action.title, true, action.isBusy, std::nullopt, [this, request = action.request] { press(request); }),
+        ConnectBusyButton::Style::standard, true);
+    // In the screen's dark appearance, which the control takes from its parent.
+    control->setParent(parent);
+    QPushButton* button = control->button();
     // The style's own margins leave the title almost touching the bezel: room on every side.
     button->setMinimumHeight(std::max(screenButtonHeight, button->fontMetrics().height() + 2 * screenButtonInsetY));
-    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2 * screenButtonInsetX);
-    QObject::connect(button, &QPushButton::clicked, this, [this, request = action.request] { press(request); });
-    return button;
+    const int room = button->fontMetrics().horizontalAdvance(button->text()) + 2 * screenButtonInsetX +
+                     (action.isBusy ? ConnectBusyButton::spinnerRoom() : 0);
+    button->setMinimumWidth(std::max(button->minimumWidth(), room));
+    return control;
 }
 
 void StageOverlayView::showScreen(const StageScreenState& screen) {

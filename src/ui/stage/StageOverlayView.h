@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace ov::ui {
 
+class ConnectBusyButton;
 class ConnectSpinner;
 class ConnectToastView;
 class StageCompactScreen;
@@ -54,7 +55,8 @@ public:
 /// its detail line, notice box, speed test and buttons, or, over a picture, the toast, the pill and
 /// the statistics; and the gear button in the bottom right corner of a message screen while the
 /// view model shows it. Buttons send their request to the view model, except the settings request,
-/// which opens the settings window itself. The toast keeps its own time (`ConnectToastView`); the
+/// which opens the settings window itself. The message screens have the stage's dark appearance,
+/// their buttons included; a button whose request runs shows busy and takes no press. The toast keeps its own time (`ConnectToastView`); the
 /// dim layer darkens the picture exactly while a pill shows, the pill in the middle. The statistics
 /// panel keeps to the picture area: it sits at the picture's top right and is never drawn over the
 /// letterbox; the small floating window draws a panel of its own size, readable there, or none
@@ -81,7 +83,9 @@ public:
     const std::optional<presentation::StageContentState>& shownContent() const noexcept { return shown_; }
     bool showsToast() const;
     bool showsGear() const noexcept { return gearVisible_; }
-    QPushButton* actionButton() const noexcept { return action_; }
+    /// The push button of the message screen's action (the Wake button), or of the notice's.
+    QPushButton* actionButton() const noexcept;
+    ConnectBusyButton* actionControl() const noexcept { return action_; }
     QPushButton* gearButton() const noexcept { return gearButton_; }
     /// The message screen of the small floating window; shown only there.
     StageCompactScreen& compactScreen() const noexcept { return *compactScreen_; }
@@ -111,7 +115,7 @@ private:
     /// A line of the screen's second rank: smaller and dimmer than its title.
     QLabel* secondaryLabel(const std::string& text);
     void clearScreen();
-    QPushButton* makeButton(const presentation::StageActionState& action, QWidget* parent);
+    ConnectBusyButton* makeButton(const presentation::StageActionState& action, QWidget* parent);
     void press(const presentation::StageRequest& request);
     void paintStatistics(QPainter& painter, const presentation::StageStatisticsState& statistics);
     /// The statistics panel as drawn now; none while none shows.
@@ -152,7 +156,7 @@ private:
     SnapshotSubscription gear_;
     QWidget* screenPanel_ = nullptr;
     QVBoxLayout* screenLayout_ = nullptr;
-    QPushButton* action_ = nullptr;
+    ConnectBusyButton* action_ = nullptr;
     QWidget* noticeRow_ = nullptr;
     QPushButton* gearButton_ = nullptr;
     QWidget* pictureLayer_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -73,6 +74,24 @@ void StagePictureInPicture::enter(QScreen& screen) {
     screenWatch_ = QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
     screenAdded_ = QObject::connect(qApp, &QGuiApplication::screenAdded, this, changed);
     screenRemoved_ = QObject::connect(qApp, &QGuiApplication::screenRemoved, this, changed, Qt::QueuedConnection);
+    if (QWindow* handle = window_.windowHandle()) {
+        windowScreen_ = QObject::connect(handle, &QWindow::screenChanged, this, [this](QScreen* now) {
+            watchScreen(now);
+            screenChanged();
+        });
+    }
+    watchScreen(window_.screen());
+}
+
+void StagePictureInPicture::watchScreen(QScreen* screen) {
+    QObject::disconnect(geometryWatch_);
+    QObject::disconnect(workAreaWatch_);
+    if (screen == nullptr) {
+        return;
+    }
+    const auto changed = [this] { screenChanged(); };
+    geometryWatch_ = QObject::connect(screen, &QScreen::geometryChanged, this, changed);
+    workAreaWatch_ = QObject::connect(screen, &QScreen::availableGeometryChanged, this, changed);
 }
 
 void StagePictureInPicture::screenChanged() {
@@ -107,6 +126,9 @@ void StagePictureInPicture::stop() {
     QObject::disconnect(screenWatch_);
     QObject::disconnect(screenAdded_);
     QObject::disconnect(screenRemoved_);
+    QObject::disconnect(windowScreen_);
+    QObject::disconnect(geometryWatch_);
+    QObject::disconnect(workAreaWatch_);
 }
 
 void StagePictureInPicture::leave() {

@@ -23,7 +23,11 @@ class StageRootView;
 /// keeps the size of that screen area and the root view shows it zoomed into the small window with
 /// rounded corners. The small window never takes the keyboard: a person's program keeps it when
 /// the window appears, and after a drag the window that held it at the press gets it back, if it
-/// is still shown. Geometry is decided in the stage's own coordinates. Main thread only.
+/// is still shown. On every change of its screen's geometry or work area, of the screen it is on,
+/// of the primary screen or of the screens there are, the content is pinned to the screen again and
+/// the window refitted inside the visible frame: a frameless window that never takes the keyboard
+/// is hard to get back once it lies partly off the screen. Geometry is decided in the stage's own
+/// coordinates. Main thread only.
 class StagePictureInPicture final : public QObject {
 public:
     /// How long after it appears the small window asks the window manager once more to keep it on
@@ -63,6 +67,8 @@ public:
 private:
     void place(const presentation::ShellRect& frame);
     void screenChanged();
+    /// Follows the geometry and the work area of `screen`, the window's screen now.
+    void watchScreen(QScreen* screen);
     /// The pinned area in the root view's coordinates, for the window's frame now.
     QRect areaInView() const;
 
@@ -77,6 +83,9 @@ private:
     QMetaObject::Connection screenWatch_;
     QMetaObject::Connection screenAdded_;
     QMetaObject::Connection screenRemoved_;
+    QMetaObject::Connection windowScreen_;
+    QMetaObject::Connection geometryWatch_;
+    QMetaObject::Connection workAreaWatch_;
 };
 
 } // namespace ov::ui

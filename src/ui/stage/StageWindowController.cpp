@@ -82,6 +82,13 @@ bool StageHostWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void StageHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isFullScreen() && !coveredFrame && !windowsArePlaced()) {
+        // No window manager answers the full-screen state: the window fills its screen itself.
+        // Through the native window: the widget's own setGeometry would drop the full-screen state.
+        if (const QScreen* screen = this->screen(); screen && windowHandle() && geometry() != screen->geometry()) {
+            windowHandle()->setGeometry(screen->geometry());
+        }
+    }
     if (event->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen) && !isFullScreen() &&
         !coveredFrame && !(returnsToFullScreen && returnsToFullScreen())) {
@@ -351,6 +358,12 @@ void StageWindowController::toggle() {
                                     Qt::WindowFullScreen);
             stackBeneath(*window_, *inUse);
             inUse->raise();
+        } else if (keyboardHold_.isActive() && heldBeneathOther_) {
+            // Beneath another program's window the person works in, the same way.
+            holdKeyboardAway(keyboardHoldMilliseconds, *heldBeneathOther_);
+            window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                                    Qt::WindowFullScreen);
+            stackBeneath(*window_, *heldBeneathOther_);
         } else {
             window_->showFullScreen();
         }
@@ -513,6 +526,15 @@ void StageWindowController::updateTitle(const std::string& title) {
     }
 }
 
+void StageWindowController::wishFullScreenAgain() {
+    if (closed_ || fullScreen_.yields || placement_ != StagePlacement::fullScreen || isFullScreen()) {
+        return;
+    }
+    fullScreen_.desired = true;
+    failures_ = 0;
+    reconcile();
+}
+
 void StageWindowController::updateKiosk(const std::optional<presentation::StageKioskOptions>& kiosk, bool showsSheet) {
     showsSheet_ = showsSheet;
     if (kiosk != kiosk_) {
@@ -544,11 +566,19 @@ void StageWindowController::updatePlacement(StagePlacement placement) {
         awaitsView_ = false;
         if (pictureInPicture_->isActive()) {
             pictureInPicture_->leave();
-            window_->show();
-            window_->raise();
-            window_->activateWindow();
-            if (presentation_.activate) {
-                presentation_.activate();
+            const bool computersLeft =
+                std::none_of(tiles_.begin(), tiles_.end(), [](const StageTileView* t) { return t->computer().has_value(); });
+            if (computersLeft) {
+                // Not asked for by the person, who may be working in another window: that one keeps
+                // the screen and the keyboard.
+                returnBeneathWindowInUse();
+            } else {
+                window_->show();
+                window_->raise();
+                window_->activateWindow();
+                if (presentation_.activate) {
+                    presentation_.activate();
+                }
             }
         }
     }

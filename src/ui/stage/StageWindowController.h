@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -166,6 +167,10 @@ public:
     std::function<void()> fullScreenChanging;
 
     void updateTitle(const std::string& title);
+    /// The way back to the program: a full-screen stage window the person made small (out of full
+    /// screen) wishes full screen again, as it was. One in the small floating form, or stepping
+    /// aside for a system prompt, stays as it is.
+    void wishFullScreenAgain();
     void updatePlacement(StagePlacement placement);
     void updateKiosk(const std::optional<presentation::StageKioskOptions>& kiosk, bool showsSheet);
     void setYieldsToSystemPrompt(bool yields);
@@ -181,6 +186,9 @@ public:
     /// Shows the window, not shown yet, beneath `inUse`, a window of the program the person works
     /// in: it takes no keyboard until it has settled (see `keyboardHoldMilliseconds`).
     void showBeneath(QWidget& inUse);
+    /// The same beneath another program's window that the person works in (an X window); the
+    /// window's way to full screen keeps beneath it too.
+    void showBeneath(std::uint32_t inUse);
 
     /// The window manager finished (or refused) a transition; public for tests that play it.
     void transitionEnded(bool succeeded);
@@ -194,6 +202,10 @@ private:
     void retryLater();
     void exposureChanged();
     void holdKeyboardAway(int milliseconds, QWidget& inUse);
+    void holdKeyboardAway(int milliseconds, std::uint32_t inUse);
+    /// Back from the small window because its computers left: beneath the window the person works
+    /// in, ours or another program's, without the keyboard; to the front only when nobody has it.
+    void returnBeneathWindowInUse();
     void keyboardHoldEnded();
     /// The window the keyboard was held beneath closes: the hold ends at once, so that the window
     /// manager may hand this window the keyboard, and this window takes it when nobody of the
@@ -213,6 +225,8 @@ private:
     /// The window this one came beneath while the keyboard is held away; it going ends the hold.
     QPointer<QWidget> heldBeneath_;
     QPointer<QObject> heldBeneathWatch_;
+    /// Another program's window this one came beneath while the keyboard is held away.
+    std::optional<std::uint32_t> heldBeneathOther_;
     bool awaitsView_ = false;
     std::optional<presentation::StageKioskOptions> kiosk_;
     bool showsSheet_ = false;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -18,6 +19,23 @@ namespace ov::ui {
 void StageWindowController::showBeneath(QWidget& inUse) {
     holdKeyboardAway(keyboardHoldMilliseconds, inUse);
     ui::showBeneath(*window_, inUse);
+}
+
+void StageWindowController::showBeneath(std::uint32_t inUse) {
+    holdKeyboardAway(keyboardHoldMilliseconds, inUse);
+    ui::showBeneath(*window_, inUse);
+}
+
+void StageWindowController::returnBeneathWindowInUse() {
+    if (QWidget* inUse = otherWindowInUse()) {
+        showBeneath(*inUse);
+    } else if (const auto other = anotherProgramsWindowInUse()) {
+        showBeneath(*other);
+    } else {
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
 }
 
 namespace {
@@ -43,9 +61,20 @@ private:
 
 } // namespace
 
+void StageWindowController::holdKeyboardAway(int milliseconds, std::uint32_t inUse) {
+    setTakesKeyboard(*window_, false);
+    keyboardHold_.start(milliseconds);
+    // Another program's window cannot be watched from here: the hold ends with its time.
+    delete heldBeneathWatch_.data();
+    heldBeneathWatch_ = nullptr;
+    heldBeneath_ = nullptr;
+    heldBeneathOther_ = inUse;
+}
+
 void StageWindowController::holdKeyboardAway(int milliseconds, QWidget& inUse) {
     setTakesKeyboard(*window_, false);
     keyboardHold_.start(milliseconds);
+    heldBeneathOther_.reset();
     if (heldBeneath_ != &inUse) {
         delete heldBeneathWatch_.data();
         heldBeneath_ = &inUse;
@@ -69,6 +98,7 @@ void StageWindowController::keyboardHoldEnded() {
     delete heldBeneathWatch_.data();
     heldBeneathWatch_ = nullptr;
     heldBeneath_ = nullptr;
+    heldBeneathOther_.reset();
 }
 
 void StageWindowController::heldBeneathGoes(bool hidden) {

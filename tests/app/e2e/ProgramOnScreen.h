@@ -34,6 +34,36 @@ inline bool colourNear(std::array<int, 3> got, std::array<int, 3> want, int tole
     return true;
 }
 
+/// A button of the stage's message screens in `shot`, in its dark appearance: a run of its grey
+/// face wider than any letter between the rows `fromY` and `toY` and the columns `fromX` and `toX`;
+/// the run's row, first column and length.
+struct StageButtonRun {
+    int y = 0;
+    int left = 0;
+    int width = 0;
+    int middleX() const { return left + width / 2; }
+};
+inline std::optional<StageButtonRun> stageButton(const ui::xvfbtest::Screenshot& shot, int fromX, int toX, int fromY,
+                                                 int toY) {
+    const auto face = [&](int x, int y) {
+        const auto c = shot.rgb(x, y);
+        return c[0] > 45 && c[0] < 120 && std::abs(c[0] - c[1]) < 8 && std::abs(c[1] - c[2]) < 8;
+    };
+    for (int y = fromY; y < toY; ++y) {
+        for (int x = fromX; x < toX; ++x) {
+            int run = 0;
+            while (x + run < shot.width && face(x + run, y)) {
+                ++run;
+            }
+            if (run >= 40) {
+                return StageButtonRun{y, x, run};
+            }
+            x += run;
+        }
+    }
+    return std::nullopt;
+}
+
 class ProgramOnScreen : public ProgramOnLink {
 protected:
     /// `folder` is the program's scratch folder below the sandbox; `screenSize` the virtual

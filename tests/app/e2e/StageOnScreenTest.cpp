@@ -9,6 +9,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +104,9 @@ TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysG
     EXPECT_TRUE(colourNear(picture->rgb(160 + 480, 30), {255, 255, 255}) || picture->rgb(160 + 480, 30)[2] < 60)
         << "little blue at the top";
     EXPECT_GT(picture->rgb(160 + 96, 690)[2], 180) << "much blue at the bottom";
+    // Titled as the desktop names a document's window: the computer, a dash and the program.
+    EXPECT_TRUE(e2e::XDesk(screen.display()).windowTitled("Test Computer \u2013 Orvane"))
+        << "no stage window titled for its computer";
 
     // The menu's Quit: with a computer's picture on the stage the program asks first.
     ASSERT_TRUE(pressKeyInFocus(screen.display(), XK_q, ControlMask)) << "no window has the keyboard focus";
@@ -261,35 +266,133 @@ TEST_F(StageOnScreen, theWakeButtonOfAComputerWhoseScreensSleepAsksItToWakeThemO
     std::this_thread::sleep_for(2000ms);
     const auto asleep = shoot("program-computer-asleep");
     ASSERT_TRUE(asleep);
-    // The stage's Wake button: the one light surface in the lower half of the black stage, a run of
-    // light pixels wider than any letter.
-    const auto light = [&](int px, int py) {
-        const auto c = asleep->rgb(px, py);
-        return c[0] > 200 && c[1] > 200 && c[2] > 200;
-    };
-    std::optional<std::pair<int, int>> button;
-    for (int y = asleep->height / 2; y < asleep->height * 7 / 8 && !button; ++y) {
-        for (int x0 = asleep->width / 4; x0 < asleep->width * 3 / 4 && !button; ++x0) {
-            int run = 0;
-            while (run < 40 && light(x0 + run, y)) {
-                ++run;
-            }
-            if (run == 40) {
-                button = std::pair{x0 + 20, y + 4};
+    // The stage's Wake button in its dark appearance: a grey face on the black stage in the lower
+    // half, with its title drawn in white. Its rows below the face's first one hold the title.
+    const auto lightest = [](const ui::xvfbtest::Screenshot& shot, const e2e::StageButtonRun& run) {
+        int most = 0;
+        for (int y = run.y; y < run.y + 24 && y < shot.height; ++y) {
+            for (int x = run.left; x < run.left + run.width; ++x) {
+                const auto c = shot.rgb(x, y);
+                most = std::max(most, std::min({c[0], c[1], c[2]}));
             }
         }
+        return most;
+    };
+    const auto findButton = [&](const ui::xvfbtest::Screenshot& shot) {
+        return e2e::stageButton(shot, shot.width / 4, shot.width * 3 / 4, shot.height / 2, shot.height * 7 / 8);
+    };
+    const auto button = findButton(*asleep);
+    ASSERT_TRUE(button) << "no dark Wake button on the sleeping computer's stage";
+    EXPECT_GT(lightest(*asleep, *button), 220) << "the Wake button's title is not drawn light on its face";
+    // No light surface stands on the black stage (a desktop's own light button would): no run of
+    // light pixels wider than any letter.
+    for (int y = asleep->height / 2; y < asleep->height * 7 / 8; ++y) {
+        int run = 0;
+        for (int x = asleep->width / 4; x < asleep->width * 3 / 4; ++x) {
+            const auto c = asleep->rgb(x, y);
+            run = c[0] > 200 && c[1] > 200 && c[2] > 200 ? run + 1 : 0;
+            ASSERT_LT(run, 40) << "a light surface on the stage at " << x << "," << y << ": a desktop button";
+        }
     }
-    ASSERT_TRUE(button) << "no Wake button on the sleeping computer's stage";
+    std::cout << "Wake button: face from x " << button->left << ", " << button->width << " wide, at y " << button->y << "\n";
     e2e::XDesk desk(screen.display());
-    desk.clickAt(button->first, button->second);
+    desk.clickAt(button->middleX(), button->y + 6);
+    // The click is seen at once: the button busy, its title dimmed, telling that the computer is
+    // being woken...
+    std::this_thread::sleep_for(600ms);
+    const auto asked = shoot("program-computer-wake-asked");
+    ASSERT_TRUE(asked);
+    const auto busy = findButton(*asked);
+    ASSERT_TRUE(busy) << "the Wake button went after its click";
+    std::cout << "busy Wake button: face from x " << busy->left << ", " << busy->width << " wide\n";
+    EXPECT_LT(lightest(*asked, *busy), 200) << "the clicked Wake button does not show busy";
+    EXPECT_GT(busy->width, button->width) << "the busy button does not tell that the computer is being woken";
     EXPECT_TRUE(program->waitForLog("to wake its screens on ", 10s)) << "the click asked no session to wake its computer";
     EXPECT_TRUE(sandbox::eventually(
         [&] { return computer->output().find("received wakeRequest") != std::string::npos; }, 10s))
         << "no wakeRequest reached the computer:\n"
         << computer->output();
     EXPECT_EQ(program->log().find("from the stage is not offered here"), std::string::npos);
+    // ...until a few seconds pass without an answer: the button can be pressed again.
+    std::this_thread::sleep_for(6000ms);
+    const auto later = shoot("program-computer-wake-unanswered");
+    ASSERT_TRUE(later);
+    const auto again = findButton(*later);
+    ASSERT_TRUE(again) << "no Wake button after the wake went unanswered";
+    EXPECT_GT(lightest(*later, *again), 220) << "the Wake button stays busy after the computer did not answer";
     ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not end";
     EXPECT_NE(computer->output().find("stayed connected for 25 s"), std::string::npos) << computer->output();
+}
+
+TEST_F(StageOnScreen, theJoinToastOfTwoComputersSideBySideReadsWhole) {
+    program->writeReturningProfile();
+    {
+        const auto file = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+        nlohmann::json settings = nlohmann::json::parse(std::ifstream(file));
+        settings["setting.advanced.stageLayout"] = "sideBySide";
+        std::ofstream(file) << settings.dump();
+    }
+    ProgramOnLink::startAdvertised();
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "test-computer-join-first.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(3000ms);
+    auto second = std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
+        peer,
+        {ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--greet", "--raw", "1800", "--layout", "bgra",
+         "--size", "320x240", "--rate", "30", "--until-goodbye"},
+        std::string(sandbox::Layout::root) + "/test-computer-join-second.out"));
+    ASSERT_TRUE(sandbox::eventually([&] { return e2e::occurrences(program->log(), "first frame ") >= 2; }, 30s))
+        << "the second computer showed no picture";
+    // The first computer's tile, on the left, tells that the second joined: "Test Computer joined"
+    // on a dark capsule at its top, for 2 s.
+    std::optional<ui::xvfbtest::Screenshot> shot;
+    struct Box {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+        void add(int x, int y) {
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    };
+    Box plate;
+    Box text;
+    for (int attempt = 0; attempt < 8 && text.right < 0; ++attempt) {
+        std::this_thread::sleep_for(250ms);
+        shot = shoot("program-join-toast");
+        ASSERT_TRUE(shot);
+        plate = {};
+        text = {};
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < shot->width / 2; ++x) {
+                if (colourNear(shot->rgb(x, y), {35, 35, 37}, 10)) {
+                    plate.add(x, y);
+                }
+            }
+        }
+        for (int y = std::max(plate.top, 0); y <= plate.bottom; ++y) {
+            for (int x = std::max(plate.left, 0); x <= plate.right; ++x) {
+                const auto c = shot->rgb(x, y);
+                if (c[0] > 150 && c[1] > 150 && c[2] > 150) {
+                    text.add(x, y);
+                }
+            }
+        }
+    }
+    ASSERT_GE(text.right, 0) << "no join toast over the first computer's picture";
+    std::cout << "join toast: plate x " << plate.left << " to " << plate.right << ", its line x " << text.left << " to "
+              << text.right << ", y " << text.top << " to " << text.bottom << "\n";
+    // The line ends in the "d" of "joined", whose stem rises above the small letters; an ellipsis
+    // would end it in dots on the baseline alone.
+    bool rises = false;
+    const int upper = text.top + (text.bottom - text.top) * 2 / 5;
+    for (int x = text.right - 2; x <= text.right; ++x) {
+        for (int y = text.top; y <= upper; ++y) {
+            const auto c = shot->rgb(x, y);
+            rises = rises || (c[0] > 150 && c[1] > 150 && c[2] > 150);
+        }
+    }
+    EXPECT_TRUE(rises) << "the join toast's line ends in an ellipsis: it is cut";
+    // Its line reaches as near the capsule's end as its start lies from the capsule's start.
+    EXPECT_LE(plate.right - text.right, text.left - plate.left + 3) << "room is left at the end of a cut line";
 }
 
 } // namespace

@@ -288,27 +288,11 @@ TEST_F(WindowStackingOnScreen, TheFirstRunClosedBeforeItsCableStepLeavesAStageTh
     EXPECT_NE(program->log().find("the stage offers to continue it"), std::string::npos)
         << "the stage says the first run is not finished";
 
-    // The stage's button: the one light surface below the title, a run of light pixels wider than
-    // any letter.
-    const auto light = [&](int px, int py) {
-        const auto c = shot->rgb(px, py);
-        return c[0] > 200 && c[1] > 200 && c[2] > 200;
-    };
-    std::optional<std::pair<int, int>> button;
-    for (int y = shot->height / 2; y < shot->height * 3 / 4 && !button; ++y) {
-        for (int x0 = screenWidth / 4; x0 < screenWidth * 3 / 4 && !button; ++x0) {
-            int run = 0;
-            while (run < 40 && light(x0 + run, y)) {
-                ++run;
-            }
-            if (run == 40) {
-                button = std::pair{x0 + 20, y + 4};
-            }
-        }
-    }
+    // The stage's button below the title, in the stage's dark appearance.
+    const auto button = e2e::stageButton(*shot, screenWidth / 4, screenWidth * 3 / 4, shot->height / 2, shot->height * 3 / 4);
     ASSERT_TRUE(button) << "no button on the stage";
     e2e::XDesk desk(screen.display());
-    desk.clickAt(button->first, button->second);
+    desk.clickAt(button->middleX(), button->y + 6);
     const auto back = awaitViewable(x, isOnboarding);
     ASSERT_TRUE(back) << "the button did not bring the first run back" << described(x);
     std::this_thread::sleep_for(1000ms);
@@ -579,6 +563,51 @@ TEST_F(WindowStackingOnScreen, HiddenWithoutAComputerTheWaitingStageComesBackFul
     std::this_thread::sleep_for(1500ms);
     expectFullScreenStage(x, "the waiting stage is back as it was");
     ASSERT_TRUE(shoot("i-waiting-back-openbox"));
+}
+
+TEST_F(WindowStackingOnScreen, WithoutAWindowManagerF11TogglesTheWaitingStageBothWaysAndASecondStartBringsItBack) {
+    manager.stop();
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    ASSERT_TRUE(awaitViewable(x, isStage)) << "no stage" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    const auto fills = [&](const Client& c) { return c.width == screenWidth && c.height == screenHeight; };
+    const auto stageIs = [&](bool full, const std::string& what) {
+        const bool reached = sandbox::eventually(
+            [&] {
+                const auto stage = client(x, isStage);
+                return stage && stage->viewable && fills(*stage) == full;
+            },
+            3s);
+        EXPECT_TRUE(reached) << what << (full ? ": the stage does not fill the screen" : ": the stage fills the screen")
+                             << described(x);
+        return reached;
+    };
+    ASSERT_TRUE(stageIs(true, "the waiting stage"));
+    expectFocused(x, *client(x, isStage), false, "the stage has the keyboard");
+
+    // F11, then three more presses: small, full screen, small, full screen.
+    for (int press = 1; press <= 4; ++press) {
+        this->press({XK_F11});
+        if (!stageIs(press % 2 == 0, "after " + std::to_string(press) + " presses of F11")) {
+            shoot("i-f11-bare-" + std::to_string(press));
+            return;
+        }
+    }
+    ASSERT_TRUE(shoot("i-f11-back-bare"));
+    // A second start leaves it as it is, full screen; made small again, a second start brings it
+    // back as it was before.
+    startSecond({});
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(stageIs(true, "a second start over the full-screen stage"));
+    this->press({XK_F11});
+    ASSERT_TRUE(stageIs(false, "F11 once more"));
+    ASSERT_TRUE(shoot("i-f11-small-bare"));
+    startSecond({});
+    EXPECT_TRUE(stageIs(true, "a second start over the small stage"));
+    ASSERT_TRUE(shoot("i-f11-second-start-bare"));
 }
 
 TEST_F(WindowStackingOnScreen, WithSettingsOverAStreamingStageEveryWayBackLeavesTheSettingsInFront) {

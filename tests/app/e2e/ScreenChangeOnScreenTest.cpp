@@ -1,0 +1,89 @@
+// The program's windows when the screen they are on changes its resolution, under openbox: a
+// computer shown in the small floating window keeps it inside the smaller screen, where a person
+// can still reach it, and the stage tells the computer the panel as it is now, its own larger
+// mode read from XRandR, so the computer knows the screen runs scaled. The screenshots are kept in
+// the build folder for a person to look at.
+
+#include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/XDesk.h"
+#include "app/e2e/XScreenMode.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::screen_change_on_screen_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Resolution {
+    const char* size;
+    int width;
+    int height;
+    /// What the screen changes to.
+    int smallerWidth;
+    int smallerHeight;
+};
+
+class ScreenChange : public e2e::ProgramOnScreen, public ::testing::WithParamInterface<Resolution> {
+protected:
+    ScreenChange() : ProgramOnScreen("screen-change-on-screen", GetParam().size) {}
+};
+
+TEST_P(ScreenChange, theSmallWindowStaysInsideTheSmallerScreenAndTheStageTellsItsScaledPanel) {
+    const Resolution resolution = GetParam();
+    const std::string shotName = "screen-change-" + std::to_string(resolution.width);
+    program->writeReturningProfile();
+    ProgramOnLink::startAdvertised();
+    startComputer({"--greet", "--raw", "3600", "--placement", "pip"}, shotName + "-computer.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    e2e::XDesk desk(screen.display());
+    const std::string title = "Test Computer \u2013 Orvane";
+    std::optional<e2e::XDesk::Place> small;
+    ASSERT_TRUE(sandbox::eventually(
+        [&] {
+            small = desk.windowTitled(title);
+            return small && small->width < resolution.width / 2;
+        },
+        15s))
+        << "no small window";
+    std::this_thread::sleep_for(1500ms);
+    small = desk.windowTitled(title);
+    ASSERT_TRUE(small);
+    std::cout << "small window at " << small->x << "," << small->y << " " << small->width << "x" << small->height << "\n";
+    ASSERT_TRUE(shoot(shotName + "-before"));
+    const std::string nativeLine = "The stage's screen: " + std::to_string(resolution.width) + "\u00d7" +
+                                   std::to_string(resolution.height) + " px, native mode";
+    EXPECT_TRUE(program->waitForLog(nativeLine, 5s)) << "the stage did not tell its panel in its own mode";
+
+    ASSERT_TRUE(e2e::switchScreenMode(screen.display(), resolution.smallerWidth, resolution.smallerHeight))
+        << "XRandR did not change the screen's resolution";
+    const auto inside = [&](const e2e::XDesk::Place& p) {
+        return p.x >= 0 && p.y >= 0 && p.x + p.width <= resolution.smallerWidth &&
+               p.y + p.height <= resolution.smallerHeight;
+    };
+    const bool refitted = sandbox::eventually(
+        [&] {
+            small = desk.windowTitled(title);
+            return small && inside(*small);
+        },
+        5s);
+    ASSERT_TRUE(shoot(shotName + "-after"));
+    ASSERT_TRUE(small) << "the small window went";
+    EXPECT_TRUE(refitted) << "the small window lies partly off the smaller screen: at " << small->x << "," << small->y
+                          << " " << small->width << "x" << small->height;
+    // The panel is read again: the screen now runs a mode smaller than its largest one.
+    const std::string scaledLine = "The stage's screen: " + std::to_string(resolution.width) + "\u00d7" +
+                                   std::to_string(resolution.height) + " px, scaled mode, backing " +
+                                   std::to_string(resolution.smallerWidth) + "\u00d7" +
+                                   std::to_string(resolution.smallerHeight) + " px";
+    EXPECT_TRUE(program->waitForLog(scaledLine, 5s)) << "the stage did not tell its panel's new mode:\n" << program->log();
+    EXPECT_FALSE(program->process().poll()) << "the program ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ScreenChange,
+                         ::testing::Values(Resolution{"1280x800x24", 1280, 800, 1024, 640},
+                                           Resolution{"1920x1080x24", 1920, 1080, 1280, 720}),
+                         [](const auto& info) { return "From" + std::to_string(info.param.width); });
+
+} // namespace
+} // namespace ov::screen_change_on_screen_test

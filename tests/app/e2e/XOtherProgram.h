@@ -1,0 +1,64 @@
+#pragma once
+
+// Another program on the test's screen, the one a person works in: an ordinary titled window on an
+// X connection of its own, which the window manager manages, stacks and focuses as any program's.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+#include <string>
+
+namespace ov::e2e {
+
+class XOtherProgram {
+public:
+    explicit XOtherProgram(const std::string& display) : connection_(XOpenDisplay(display.c_str())) {}
+    ~XOtherProgram() {
+        if (connection_ != nullptr) {
+            XCloseDisplay(connection_);
+        }
+    }
+    XOtherProgram(const XOtherProgram&) = delete;
+    XOtherProgram& operator=(const XOtherProgram&) = delete;
+
+    bool isOpen() const { return connection_ != nullptr; }
+
+    /// Maps a light window titled `title` at `x`, `y` that takes the keyboard when clicked.
+    Window open(const std::string& title, int x, int y, int width, int height) {
+        const int screen = DefaultScreen(connection_);
+        window_ = XCreateSimpleWindow(connection_, RootWindow(connection_, screen), x, y,
+                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                      BlackPixel(connection_, screen), WhitePixel(connection_, screen));
+        XStoreName(connection_, window_, title.c_str());
+        const Atom utf8 = XInternAtom(connection_, "UTF8_STRING", False);
+        XChangeProperty(connection_, window_, XInternAtom(connection_, "_NET_WM_NAME", False), utf8, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(title.c_str()),
+                        static_cast<int>(title.size()));
+        XWMHints hints{};
+        hints.flags = InputHint | StateHint;
+        hints.input = True;
+        hints.initial_state = NormalState;
+        XSetWMHints(connection_, window_, &hints);
+        // Placed where it asks, as a program that remembers its place is.
+        XSizeHints size{};
+        size.flags = USPosition | USSize;
+        size.x = x;
+        size.y = y;
+        size.width = width;
+        size.height = height;
+        XSetWMNormalHints(connection_, window_, &size);
+        XMapRaised(connection_, window_);
+        XSync(connection_, False);
+        return window_;
+    }
+
+    Window window() const { return window_; }
+
+private:
+    Display* connection_;
+    Window window_ = 0;
+};
+
+} // namespace ov::e2e
