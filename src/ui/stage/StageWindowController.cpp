@@ -132,6 +132,10 @@ void StageHostWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+    // The window manager's close comes from outside the program; the stage's own closes do not.
+    if (event->isAccepted() && event->spontaneous() && onClosedByPerson) {
+        onClosedByPerson();
+    }
 }
 
 StageRootView::StageRootView(QWidget* parent) : QWidget(parent) {
@@ -288,6 +292,13 @@ StageWindowController::StageWindowController(const presentation::ShellRect& fram
         }
     };
     window_->installEventFilter(new RootFollower(root_, window_));
+    // The program goes on without the window; the log says so, and how to get it back.
+    window_->onClosedByPerson = [&presentation] {
+        if (presentation.log) {
+            presentation.log("The stage window was closed; the display keeps running and waiting for computers, and "
+                             "starting the program again shows the stage");
+        }
+    };
 }
 
 StageWindowController::~StageWindowController() {

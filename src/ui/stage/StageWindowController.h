@@ -40,6 +40,8 @@ public:
     std::function<void()> onActivated;
     /// The window became exposed or stopped being exposed (shown, covered up, on another desktop).
     std::function<void()> onExposureChanged;
+    /// A person closed the window (its title bar's button, the window manager's close).
+    std::function<void()> onClosedByPerson;
     /// Whether the window system shows any of the window now.
     bool isExposed() const;
 
