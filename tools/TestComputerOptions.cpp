@@ -151,6 +151,11 @@ ReadOptions readOptions(int argc, char** argv) {
            },
            "with --files: read PATH=LOCAL, a file of the home root into a local file")
         ->needs("--files");
+    app.add_option("--files-read-times", options.filesScript.readTimes,
+                   "with --files-read: read each file this many times over, 8 reads waiting at a time, and print "
+                   "the answers by outcome")
+        ->check(wholeNumber(1, 100'000))
+        ->needs("--files-read");
     app.add_option_function<std::vector<std::string>>(
            "--files-upload",
            [&options, pairOf](const std::vector<std::string>& uploads) {

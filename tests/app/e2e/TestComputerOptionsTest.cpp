@@ -58,6 +58,9 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
         {"127.0.0.1 9 --size 1x240", "--size: not a size WxH"},
         {"127.0.0.1 9 --layout rgb", "--layout: rgb not in {nv12,bgra}"},
         {"127.0.0.1 9 --files", "--files requires --sealed"},
+        {"127.0.0.1 9 --sealed --files --files-read-times 5", "--files-read-times requires --files-read"},
+        {"127.0.0.1 9 --sealed --files --files-read a=b --files-read-times 0",
+         "--files-read-times: 0 is not a whole number from 1 to 100000"},
         {"127.0.0.1 9 --idle 5", "--idle requires --greet"},
         {"127.0.0.1 9 --greet --tiles 3", "--tiles requires --h264"},
         {"127.0.0.1 9 --raw 3 --h264 picture.h264", "--raw excludes --h264"},
@@ -153,7 +156,8 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
     const auto ran = runTestComputer("--help");
     EXPECT_EQ(ran.status, 0) << ran.said;
     for (const char* option : {"--browse", "--name", "--wait", "--sealed", "--control-only", "--version", "--count",
-                               "--files", "--greet", "--until-goodbye", "--sound", "--microphone", "--camera", "--raw",
+                               "--files", "--files-read-times", "--greet", "--until-goodbye", "--sound",
+                               "--microphone", "--camera", "--raw",
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
                                "--print-input", "--idle", "--sleep-notice", "--screens-sleep", "--goodbye-for-update", "--cursor",
                                "--cursor-at", "--cursor-hide-after", "--placement", "--overlay", "--wake-addresses",
