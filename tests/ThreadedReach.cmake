@@ -183,7 +183,7 @@ set(ORVANE_MODULE_FILES_transport
   identity/SigningIdentitySeedFactory.cpp listener/IncomingConnectionTally.cpp
   listener/TCPConnectionListener.cpp listener/UnprovenConnectionTable.cpp
   media/ChannelCameraSender.cpp media/ChannelFrameReceiver.cpp media/ChannelMicrophoneSender.cpp
-  media/ChannelSoundReceiver.cpp media/SoundWireImage.cpp sealing/KeySchedule.cpp
+  media/ChannelSoundReceiver.cpp media/MediaSendBuffer.cpp media/SoundWireImage.cpp sealing/KeySchedule.cpp
   sealing/RecordOpener.cpp sealing/RecordSealer.cpp sealing/SealedChannel.cpp
   sealing/SealingFailure.cpp sealing/TrafficKeyState.cpp
 )

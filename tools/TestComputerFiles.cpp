@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace ov::testcomputer {
 namespace {
@@ -55,9 +56,29 @@ public:
         }
     }
     FilesReply request(FilesRequest::Operation operation, std::string* content = nullptr) {
+        return await(send(std::move(operation)), content);
+    }
+    /// Sends a request without waiting for its answer; its identifier.
+    std::uint32_t send(FilesRequest::Operation operation) {
         const auto id = ++lastID_;
         files_.sendFiles(FilesMessage{FilesRequest{id, std::move(operation)}});
-        return await(id, content);
+        return id;
+    }
+    /// The next reply to one of `waiting`, whose chunks are passed over.
+    FilesReply awaitAny(const std::set<std::uint32_t>& waiting) {
+        for (;;) {
+            auto received = files_.receiveFiles();
+            const auto* message = std::get_if<FilesMessage>(&received);
+            if (message == nullptr) {
+                continue;
+            }
+            if (const auto* reply = std::get_if<FilesReply>(&message->value); reply && waiting.contains(reply->id)) {
+                return *reply;
+            }
+            if (const auto* changed = std::get_if<wire::FilesChanged>(&message->value)) {
+                changes.push_back(*changed);
+            }
+        }
     }
     /// Every item of the folder, page by page.
     std::optional<std::vector<wire::FileItem>> list(const wire::FileAddress& folder) {
@@ -102,6 +123,43 @@ private:
     std::uint32_t root_;
     std::uint32_t lastID_ = 0;
 };
+
+/// Reads the file at `path` whole `times` times over, a few reads waiting at a time, and prints how
+/// they were answered; whether every read was.
+bool readOverAndOver(Client& client, const std::string& path, int times) {
+    // Another program may have put something else under the name for a moment: look again.
+    std::optional<std::pair<wire::FileAddress, std::optional<wire::FileItem>>> file;
+    const auto lookingUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(file && file->second && file->second->size) && std::chrono::steady_clock::now() < lookingUntil) {
+        file = client.resolve(path);
+    }
+    if (!file || !file->second || !file->second->size) {
+        fmt::print("files: \"{}\" is not a file\n", path);
+        return false;
+    }
+    const auto length =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(*file->second->size, wire::FilesLimits::maximumReadLength));
+    const FilesRequest::Read read{file->first, file->second->version, 0, length};
+    std::set<std::uint32_t> waiting;
+    std::map<std::string, int> outcomes;
+    int sent = 0;
+    while (sent < times || !waiting.empty()) {
+        while (sent < times && waiting.size() < static_cast<std::size_t>(FilesScript::readsAtOnce)) {
+            waiting.insert(client.send(read));
+            ++sent;
+        }
+        const auto reply = client.awaitAny(waiting);
+        waiting.erase(reply.id);
+        ++outcomes[std::string(wire::toToken(reply.outcome))];
+    }
+    std::string counts;
+    for (const auto& [outcome, count] : outcomes) {
+        counts += fmt::format("{}{} {}", counts.empty() ? "" : ", ", outcome, count);
+    }
+    fmt::print("read \"{}\" {} times, every read answered: {}\n", path, times, counts);
+    std::fflush(stdout);
+    return true;
+}
 
 } // namespace
 
@@ -160,6 +218,11 @@ int runFilesScript(computer::TestComputerConnection& files, const FilesScript& s
         }
     }
     for (const auto& [path, local] : script.reads) {
+        if (script.readTimes > 1) {
+            status = readOverAndOver(client, path, script.readTimes) ? status : 1;
+            continue;
+        }
+        const auto started = std::chrono::steady_clock::now();
         const auto file = client.resolve(path);
         if (!file || !file->second || !file->second->size) {
             status = 1;
@@ -182,7 +245,9 @@ int runFilesScript(computer::TestComputerConnection& files, const FilesScript& s
             offset += *reply.length;
         }
         std::ofstream(local, std::ios::binary | std::ios::trunc) << bytes;
-        fmt::print("read \"{}\": {} bytes to {}\n", path, bytes.size(), local);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        fmt::print("read \"{}\": {} bytes to {} in {} ms\n", path, bytes.size(), local, took.count());
         status = failed ? 1 : status;
     }
     for (const auto& [local, path] : script.uploads) {

@@ -15,6 +15,11 @@ struct FilesScript {
     std::vector<std::string> lists;
     /// Display path, local path.
     std::vector<std::pair<std::string, std::string>> reads;
+    /// Above 1: each file of `reads` (at most one read's length) is read this many times over,
+    /// `readsAtOnce` reads waiting at a time, as a computer that reads several files does; its
+    /// name is looked for again while it is not a file.
+    int readTimes = 1;
+    static constexpr int readsAtOnce = 8;
     /// Local path, display path.
     std::vector<std::pair<std::string, std::string>> uploads;
     /// Seconds to wait for a change note; 0: none.

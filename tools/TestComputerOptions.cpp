@@ -151,6 +151,11 @@ ReadOptions readOptions(int argc, char** argv) {
            },
            "with --files: read PATH=LOCAL, a file of the home root into a local file")
         ->needs("--files");
+    app.add_option("--files-read-times", options.filesScript.readTimes,
+                   "with --files-read: read each file this many times over, 8 reads waiting at a time, and print "
+                   "the answers by outcome")
+        ->check(wholeNumber(1, 100'000))
+        ->needs("--files-read");
     app.add_option_function<std::vector<std::string>>(
            "--files-upload",
            [&options, pairOf](const std::vector<std::string>& uploads) {
@@ -179,8 +184,24 @@ ReadOptions readOptions(int argc, char** argv) {
                    "send this many 10 ms packets of a 1 kHz tone (16-bit stereo, 48 kHz), then half a second flagged silent "
                    "(with --until-goodbye the sound connection then stays open until the goodbye)")
         ->check(wholeNumber(0, most));
-    app.add_option("--microphone", options.microphonePackets, "after any pictures, print this many microphone packets")
-        ->check(wholeNumber(0, most));
+    auto* microphone = app.add_option("--microphone", options.microphonePackets,
+                                      "after any pictures, print this many microphone packets and their age")
+                           ->check(wholeNumber(0, most));
+    app.add_option("--microphone-receive-window", options.microphoneReceiveWindow,
+                   "the most bytes the microphone connection holds unread, the display's window while this computer "
+                   "reads nothing: its receive buffer, set before it connects")
+        ->check(wholeNumber(2048, 1 << 24))
+        ->needs(microphone);
+    auto* stall = app.add_option("--microphone-stall", options.microphoneStallSeconds,
+                                 "stop reading the microphone for this many seconds (the control connection is still "
+                                 "served), then print each packet's age and, at the end, how many came late")
+                      ->check(wholeNumber(1, 3600))
+                      ->needs(microphone);
+    app.add_option("--microphone-stall-after", options.microphoneStallAfter,
+                   "with --microphone-stall: the packets read before the stall")
+        ->check(wholeNumber(0, most))
+        ->capture_default_str()
+        ->needs(stall);
     auto* camera = app.add_option("--camera", options.cameraFrames,
                                   "after any pictures, ask for the display's camera in its largest format and print "
                                   "this many camera frames")

@@ -39,6 +39,12 @@ struct TestComputerOptions {
     bool untilGoodbye = false;
     int soundPackets = 0;
     int microphonePackets = 0;
+    /// With `microphonePackets`: the most the microphone connection holds unread, its receive
+    /// buffer (none: the system's); and a stall: after `microphoneStallAfter` packets it reads
+    /// nothing for this many seconds.
+    std::optional<int> microphoneReceiveWindow;
+    int microphoneStallSeconds = 0;
+    int microphoneStallAfter = 50;
     int cameraFrames = 0;
     /// Where the received camera frames go as an H.264 stream (Annex B); none: nowhere.
     std::string cameraFile;

@@ -38,6 +38,7 @@
 #include "wire/control/CameraMessages.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/media/CameraFrame.h"
+#include "wire/media/SoundPacketHeader.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -324,6 +325,52 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     return 0;
 }
 
+/// Prints `--microphone` packets with their age (this machine's clock against the capture time the
+/// display stamped, the same clock on one machine); with a stall, reads nothing for a while after
+/// the first ones and then says how the packets after it came: late (more than 200 ms old),
+/// flagged discontinuous, or after a jump of the sequence.
+void receiveMicrophone(ov::computer::TestComputerConnection& microphone, ov::testcomputer::ControlTalk& talk,
+                       const ov::testcomputer::TestComputerOptions& options) {
+    using namespace std::chrono;
+    const bool stalls = options.microphoneStallSeconds > 0;
+    bool stalled = false;
+    int afterStall = 0;
+    int late = 0;
+    int discontinuous = 0;
+    int jumps = 0;
+    std::int64_t oldest = 0;
+    std::optional<std::uint32_t> previous;
+    for (int index = 0; index < options.microphonePackets; ++index) {
+        if (stalls && index == options.microphoneStallAfter) {
+            fmt::print("the microphone stalls for {} s\n", options.microphoneStallSeconds);
+            std::fflush(stdout);
+            talk.serviceUntil(ov::testcomputer::ControlTalk::Clock::now() + seconds(options.microphoneStallSeconds));
+            stalled = true;
+        }
+        const auto packet = microphone.receiveMicrophonePacket();
+        const std::int64_t age = (static_cast<std::int64_t>(ov::UptimeClock::readNow().nanoseconds()) -
+                                  static_cast<std::int64_t>(packet.header.captureTime)) /
+                                 1'000'000;
+        const bool flagged = packet.header.flags.contains(ov::wire::SoundPacketFlags::discontinuity());
+        fmt::print("received microphone packet {} of {} bytes, {} ms old{}\n", packet.header.sequence,
+                   packet.samples.size(), age, flagged ? ", discontinuous" : "");
+        if (stalled) {
+            ++afterStall;
+            late += age > 200 ? 1 : 0;
+            oldest = std::max(oldest, age);
+            discontinuous += flagged ? 1 : 0;
+            jumps += previous && packet.header.sequence != *previous + 1 ? 1 : 0;
+        }
+        previous = packet.header.sequence;
+        talk.serviceNow();
+    }
+    if (stalled) {
+        fmt::print("after the stall: {} of {} packets more than 200 ms old, the oldest {} ms old, {} discontinuous, "
+                   "{} sequence jumps\n",
+                   late, afterStall, oldest, discontinuous, jumps);
+    }
+}
+
 /// What the files script ended with; 0 without one.
 int filesStatus = 0;
 
@@ -434,9 +481,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         } endKeepingAlive{filesEnded, keepAlive};
         openFiles(options, token);
     }
-    const auto openData = [&](wire::ChannelKind kind) {
+    const auto openData = [&](wire::ChannelKind kind, std::optional<int> receiveBuffer = std::nullopt) {
         auto data = std::make_unique<computer::TestComputerConnection>(host, port, std::chrono::milliseconds(10'000),
-                                                                       options.from);
+                                                                       options.from, receiveBuffer);
         if (secret) {
             data->join(token, kind, *secret);
         } else {
@@ -484,12 +531,14 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     }
     // After the pictures: the display lends its microphone only to a computer it shows.
     if (options.microphonePackets > 0) {
-        auto microphone = openData(wire::ChannelKind::microphone());
-        for (int index = 0; index < options.microphonePackets; ++index) {
-            const auto packet = microphone->receiveMicrophonePacket();
-            fmt::print("received microphone packet {} of {} bytes\n", packet.header.sequence, packet.samples.size());
-            talk.serviceNow();
+        // The kernel doubles the receive buffer it is asked for (its count includes each buffer's
+        // overhead): asked for half, it holds the window asked for.
+        std::optional<int> receiveBuffer;
+        if (options.microphoneReceiveWindow) {
+            receiveBuffer = *options.microphoneReceiveWindow / 2;
         }
+        auto microphone = openData(wire::ChannelKind::microphone(), receiveBuffer);
+        receiveMicrophone(*microphone, talk, options);
     }
     if (options.speedTest.bursts > 0) {
         auto bursts = openData(wire::ChannelKind::video(testcomputer::SpeedTestPlan::stream));

@@ -21,7 +21,6 @@
 #include "platform/clock/UptimeClock.h"
 #include "platform/commands/InstanceSocket.h"
 #include "platform/commands/RunningInstanceWatcher.h"
-#include "platform/files/IdleDiskPool.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/network/InterfaceListWatch.h"
 #include "platform/workspace/SystemEventMonitor.h"
@@ -258,7 +257,6 @@ asio::awaitable<void> ConnectCompositionRoot::buildRole() {
                                       .interface = interface_};
     auto media = co_await assembly::buildMedia(services, std::move(link), std::move(mediaInputs));
     interfaceList_ = std::move(media.interfaceList);
-    filesDisk_ = media.filesDisk;
     fileSharing_ = media.fileSharing;
     main_->post([root = target_.handle(), files = fileSharing_] {
         if (ConnectCompositionRoot* living = root.get()) {

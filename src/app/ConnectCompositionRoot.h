@@ -32,7 +32,6 @@
 
 namespace ov {
 class DisplayFileSharing;
-class IdleDiskPool;
 class InterfaceListWatching;
 class OnboardingFacade;
 class StageBoard;
@@ -189,7 +188,6 @@ private:
     assembly::StageParts stage_;
     /// The kernel's interface list, which the advertiser follows; outlives the role.
     std::unique_ptr<InterfaceListWatching> interfaceList_;
-    std::shared_ptr<IdleDiskPool> filesDisk_;
     std::shared_ptr<DisplayFileSharing> fileSharing_;
     /// The quit reasons the origin monitor reads: logind's and the desktop's word on the session's end.
     SessionEndReasons quitReasons_;

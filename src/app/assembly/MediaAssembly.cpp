@@ -94,11 +94,11 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
     sessionInputs.brightness = BuiltInPanelBrightness::make(inputs.pool, inputs.clock, log,
                                                             BacklightBrightnessRoute::open(), role.power->events(),
                                                             defaults.defaults);
-    media.filesDisk = std::make_shared<IdleDiskPool>();
+    // Each files connection does its disk work on a pool of its own, and so does the sharing.
     media.fileSharing = DisplayFileSharing::make(
         inputs.pool, std::make_shared<PosixFileTree>(*log, homeFolder().value_or("/")),
         std::make_unique<JsonDocumentFilesApprovalStore>(services.suite, *log), services.settings, inputs.clock,
-        media.filesDisk,
+        [] { return std::make_shared<IdleDiskPool>(); },
         [analytics = &inputs.stage.analytics->front()](const AnalyticsEvent& event) { analytics->record(event); }, log);
     co_await media.fileSharing->start();
     sessionInputs.files = media.fileSharing;

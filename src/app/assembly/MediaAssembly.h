@@ -15,7 +15,6 @@
 
 namespace ov {
 class DisplayFileSharing;
-class IdleDiskPool;
 class StageBoard;
 class SystemLogSink;
 class UptimeClock;
@@ -42,8 +41,7 @@ struct MediaInputs {
 struct MediaParts {
     std::unique_ptr<InterfaceListWatching> interfaceList;
     DisplayPorts ports;
-    /// The file sharing's disk work and the file sharing, which must outlive the role.
-    std::shared_ptr<IdleDiskPool> filesDisk;
+    /// The file sharing, which must outlive the role.
     std::shared_ptr<DisplayFileSharing> fileSharing;
 
     MediaParts();

@@ -65,7 +65,8 @@ public:
     };
 
     /// `asked` runs when the computer asks for access while told not shared; `ended` once, after
-    /// the connection closed. Both on the connection's queue. `epoch` none: drawn at random.
+    /// the connection closed. Both on the connection's queue. `disk` is this connection's alone.
+    /// `epoch` none: drawn at random.
     static std::shared_ptr<DisplayFileService> make(std::shared_ptr<FilesConnection> connection,
                                                     std::shared_ptr<FileTreeAccess> tree,
                                                     std::shared_ptr<ClockService> clock,
@@ -224,6 +225,8 @@ private:
     /// turns hold it, and with it these, and its timers hold the clock.
     const std::shared_ptr<FileTreeAccess> tree_;
     const std::shared_ptr<ClockService> clock_;
+    /// This connection's own, so that another computer's slow or stuck disk work never queues in
+    /// front of this one's (and this one's in front of no other's).
     const std::shared_ptr<FilesDiskQueue> disk_;
     const std::shared_ptr<LogSink> log_;
     const Callback asked_;

@@ -23,20 +23,21 @@ std::shared_ptr<DisplayFileSharing> DisplayFileSharing::make(const asio::any_io_
                                                              std::unique_ptr<FilesApprovalStore> approvals,
                                                              std::shared_ptr<SettingsStore> settings,
                                                              std::shared_ptr<ClockService> clock,
-                                                             std::shared_ptr<FilesDiskQueue> disk, Record record,
+                                                             FilesDiskQueues disks, Record record,
                                                              std::shared_ptr<LogSink> log) {
     return std::shared_ptr<DisplayFileSharing>(new DisplayFileSharing(executor, std::move(tree), std::move(approvals),
                                                                       std::move(settings), std::move(clock),
-                                                                      std::move(disk), std::move(record), std::move(log)));
+                                                                      std::move(disks), std::move(record),
+                                                                      std::move(log)));
 }
 
 DisplayFileSharing::DisplayFileSharing(const asio::any_io_executor& executor, std::shared_ptr<FileTreeAccess> tree,
                                        std::unique_ptr<FilesApprovalStore> approvals,
                                        std::shared_ptr<SettingsStore> settings, std::shared_ptr<ClockService> clock,
-                                       std::shared_ptr<FilesDiskQueue> disk, Record record,
-                                       std::shared_ptr<LogSink> log)
+                                       FilesDiskQueues disks, Record record, std::shared_ptr<LogSink> log)
     : Actor(executor), tree_(std::move(tree)), approvals_(std::move(approvals)), settings_(std::move(settings)),
-      clock_(std::move(clock)), disk_(std::move(disk)), record_(std::move(record)), log_(std::move(log)) {}
+      clock_(std::move(clock)), disks_(std::move(disks)), disk_(disks_()), record_(std::move(record)),
+      log_(std::move(log)) {}
 
 DisplayFileSharing::~DisplayFileSharing() = default;
 
@@ -162,7 +163,7 @@ asio::awaitable<void> DisplayFileSharing::serve(std::shared_ptr<FilesConnection>
     return onStrand([self = shared_from_this(), connection = std::move(connection), computer = std::move(computer)] {
         const auto weak = self->weak_from_this();
         auto service = DisplayFileService::make(
-            connection, self->tree_, self->clock_, self->disk_, self->log_,
+            connection, self->tree_, self->clock_, self->disks_(), self->log_,
             [weak](DisplayFileService& service) {
                 if (auto sharing = weak.lock()) {
                     sharing->post([sharing, identity = static_cast<Identity>(&service)] { sharing->asked(identity); });

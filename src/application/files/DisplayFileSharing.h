@@ -6,6 +6,7 @@
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Task.h"
 #include "ports/files/FileTreeAccess.h"
+#include "ports/files/FilesDiskQueue.h"
 #include "ports/store/PeerRecord.h"
 
 #include <functional>
@@ -22,7 +23,6 @@ class ClockService;
 class DisplayFileService;
 class FilesApprovalStore;
 class FilesConnection;
-class FilesDiskQueue;
 class LogSink;
 class SettingsStore;
 
@@ -42,7 +42,9 @@ struct AllowedComputer {
 /// Promises: a computer gets access only while sharing is on and the user approved its proven
 /// identity key; a declined computer is told so and disconnected, and asks again on a later
 /// connection; turning sharing off or withdrawing an approval ends the computer's connections.
-/// Every call into a connection's service runs on that connection's queue, never on the actor.
+/// Every call into a connection's service runs on that connection's queue, never on the actor, and
+/// each connection's disk work on a disk queue of its own: a computer whose reads are slow or stuck
+/// holds up no other computer's.
 class DisplayFileSharing final : public Actor,
                                  public SessionFilesHost,
                                  public std::enable_shared_from_this<DisplayFileSharing> {
@@ -50,14 +52,14 @@ public:
     using Record = std::function<void(const AnalyticsEvent&)>;
     static constexpr std::size_t maximumVolumes = 32;
 
-    /// `approvals` is this sharing's own.
+    /// `approvals` is this sharing's own; `disks` makes the disk queue of the sharing's own disk
+    /// work (the volumes, the guarded folders) and one for each connection.
     static std::shared_ptr<DisplayFileSharing> make(const asio::any_io_executor& executor,
                                                     std::shared_ptr<FileTreeAccess> tree,
                                                     std::unique_ptr<FilesApprovalStore> approvals,
                                                     std::shared_ptr<SettingsStore> settings,
-                                                    std::shared_ptr<ClockService> clock,
-                                                    std::shared_ptr<FilesDiskQueue> disk, Record record,
-                                                    std::shared_ptr<LogSink> log);
+                                                    std::shared_ptr<ClockService> clock, FilesDiskQueues disks,
+                                                    Record record, std::shared_ptr<LogSink> log);
     ~DisplayFileSharing();
 
     /// Loads the approvals, applies the settings once and starts following settings and volumes.
@@ -89,7 +91,7 @@ private:
 
     DisplayFileSharing(const asio::any_io_executor& executor, std::shared_ptr<FileTreeAccess> tree,
                        std::unique_ptr<FilesApprovalStore> approvals, std::shared_ptr<SettingsStore> settings,
-                       std::shared_ptr<ClockService> clock, std::shared_ptr<FilesDiskQueue> disk, Record record,
+                       std::shared_ptr<ClockService> clock, FilesDiskQueues disks, Record record,
                        std::shared_ptr<LogSink> log);
 
     asio::awaitable<void> followSettings(bool asked);
@@ -107,6 +109,7 @@ private:
     const std::unique_ptr<FilesApprovalStore> approvals_;
     const std::shared_ptr<SettingsStore> settings_;
     const std::shared_ptr<ClockService> clock_;
+    const FilesDiskQueues disks_;
     const std::shared_ptr<FilesDiskQueue> disk_;
     const Record record_;
     const std::shared_ptr<LogSink> log_;

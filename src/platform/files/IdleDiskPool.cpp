@@ -2,10 +2,10 @@
 
 #include "core/concurrency/ThreadReaper.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
-#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -22,17 +22,12 @@ void becomeIdle() {
     // With IOPRIO_WHO_PROCESS and 0 the call sets the calling thread's own priority.
     ::syscall(SYS_ioprio_set, ioprioWhoProcess, 0, ioprioClassIdle << ioprioClassShift);
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-    ::pthread_setname_np(::pthread_self(), "orvane-files");
 }
 
 } // namespace
 
-IdleDiskPool::IdleDiskPool(std::size_t threads) : queue_(std::make_shared<Queue>()) {
-    threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) {
-        threads_.emplace_back([queue = queue_] { run(queue); });
-    }
-}
+IdleDiskPool::IdleDiskPool(std::size_t threads)
+    : queue_(std::make_shared<Queue>()), limit_(std::max<std::size_t>(threads, 1)) {}
 
 IdleDiskPool::~IdleDiskPool() {
     std::vector<Work> dropped;
@@ -43,25 +38,34 @@ IdleDiskPool::~IdleDiskPool() {
         queue_->front = 0;
     }
     queue_->ready.notify_all();
-    for (auto& thread : threads_) {
-        if (thread.get_id() == std::this_thread::get_id()) {
-            // The last holder let go inside a work item: this thread ends once the item returns.
-            ThreadReaper::program().adoptCurrent(std::move(thread));
-        } else {
-            thread.join();
-        }
-    }
 }
 
 void IdleDiskPool::post(Work work) {
+    bool starts = false;
     {
         const std::lock_guard lock(queue_->mutex);
         if (queue_->stopping) {
             return;
         }
         queue_->work.push_back(std::move(work));
+        // Every queued item has a thread that is not busy, or gets one while the limit allows.
+        const std::size_t queued = queue_->work.size() - queue_->front;
+        if (queue_->threads < limit_ && queue_->threads < queue_->running + queued) {
+            ++queue_->threads;
+            starts = true;
+        }
     }
-    queue_->ready.notify_one();
+    if (!starts) {
+        queue_->ready.notify_one();
+        return;
+    }
+    try {
+        ThreadReaper::program().start("orvane-files", [queue = queue_](std::stop_token stop) { run(queue, stop); });
+    } catch (...) {
+        // No thread now: the item waits for one of those running, or for the next start.
+        const std::lock_guard lock(queue_->mutex);
+        --queue_->threads;
+    }
 }
 
 bool IdleDiskPool::callerIsIdle() {
@@ -69,28 +73,33 @@ bool IdleDiskPool::callerIsIdle() {
     return priority >= 0 && (priority >> ioprioClassShift) == ioprioClassIdle;
 }
 
-void IdleDiskPool::run(const std::shared_ptr<Queue>& queue) {
+void IdleDiskPool::run(const std::shared_ptr<Queue>& queue, const std::stop_token& stop) {
     becomeIdle();
+    std::unique_lock lock(queue->mutex);
     for (;;) {
-        Work work;
-        {
-            std::unique_lock lock(queue->mutex);
-            queue->ready.wait(lock, [&queue] { return queue->stopping || queue->front < queue->work.size(); });
-            if (queue->stopping) {
-                return;
-            }
-            auto& items = queue->work;
-            work = std::move(items[queue->front++]);
-            if (queue->front == items.size()) {
-                items.clear();
-                queue->front = 0;
-            } else if (queue->front >= 16 && queue->front * 2 >= items.size()) {
-                // A queue that never runs empty drops the items taken once they are half of it.
-                items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(queue->front));
-                queue->front = 0;
-            }
+        const bool due = queue->ready.wait(
+            lock, stop, [&queue] { return queue->stopping || queue->front < queue->work.size(); });
+        if (!due || queue->stopping) {
+            --queue->threads;
+            return;
         }
+        auto& items = queue->work;
+        Work work = std::move(items[queue->front++]);
+        if (queue->front == items.size()) {
+            items.clear();
+            queue->front = 0;
+        } else if (queue->front >= 16 && queue->front * 2 >= items.size()) {
+            // A queue that never runs empty drops the items taken once they are half of it.
+            items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(queue->front));
+            queue->front = 0;
+        }
+        ++queue->running;
+        lock.unlock();
         work();
+        // What the item holds goes before the lock is taken again: it may hold the pool's last owner.
+        work = nullptr;
+        lock.lock();
+        --queue->running;
     }
 }
 

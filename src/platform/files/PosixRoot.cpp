@@ -80,7 +80,12 @@ std::shared_ptr<FileTreeReader> PosixRoot::openForReading(const FileTreeLocation
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
     resolver_.checkEntry(parent->name.rawValue(), parent->folder.raw());
-    const int raw = openBeneath(parent->folder.raw(), parent->name.rawValue().c_str(), O_RDONLY);
+    // The name was a regular file when looked at, but another program may have put a FIFO or a
+    // device there since: opened as it blocks, a FIFO waits for a writer that never comes and
+    // holds a disk thread for good. So the open never waits (and never adopts a terminal), the
+    // kind is judged on the descriptor, and only a regular file goes back to blocking reads.
+    const int raw =
+        openBeneath(parent->folder.raw(), parent->name.rawValue().c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (raw < 0) {
         throw fileTreeFailure(errno);
     }
@@ -88,6 +93,10 @@ std::shared_ptr<FileTreeReader> PosixRoot::openForReading(const FileTreeLocation
     const auto status = FileStatus::ofDescriptor(raw);
     if (!status.isRegularFile()) {
         throw FileTreeFailure(FileRequestOutcome::invalid);
+    }
+    const int flags = ::fcntl(raw, F_GETFL);
+    if (flags < 0 || ::fcntl(raw, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw fileTreeFailure(errno);
     }
     if (status.inode != file.item) {
         throw FileTreeFailure(FileRequestOutcome::moved);

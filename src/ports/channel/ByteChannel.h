@@ -173,6 +173,12 @@ public:
 
     /// Bytes sent and not yet acknowledged by the peer, where the channel can tell.
     virtual std::optional<std::int64_t> unacknowledgedBytes() const { return std::nullopt; }
+
+    /// Lets the system hold about `bytes` of this side's outgoing bytes at most (a socket's send
+    /// buffer), for the bytes queued from then on: a peer that stops reading then leaves what comes
+    /// after waiting in the channel's queue, where its sender may still drop it, instead of in the
+    /// system, which delivers all of it late. A channel without such a buffer does nothing.
+    virtual void boundSystemSendBuffer(std::size_t bytes) { (void)bytes; }
 };
 
 /// An IPv4-mapped IPv6 address (::ffff:a.b.c.d) as its four IPv4 bytes; any other address as it is.

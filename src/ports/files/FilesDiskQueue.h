@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace ov {
 
@@ -15,5 +16,9 @@ public:
     /// stop is dropped unrun.
     virtual void post(Work work) = 0;
 };
+
+/// Makes a new disk queue of its own for each caller: the file sharing gives one to every files
+/// connection, so that one computer's slow or stuck file work never waits in front of another's.
+using FilesDiskQueues = std::function<std::shared_ptr<FilesDiskQueue>()>;
 
 } // namespace ov

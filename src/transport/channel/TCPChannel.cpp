@@ -14,6 +14,7 @@
 #include <net/if.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <system_error>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 namespace ov {
 
@@ -332,6 +334,19 @@ void TCPChannel::send(ChannelBytes bytes, Processed processed) {
 
 void TCPChannel::sendParts(std::vector<ChannelBytes> parts, Processed processed) {
     enqueue(Write{std::move(parts), std::move(processed), false, {}});
+}
+
+void TCPChannel::boundSystemSendBuffer(std::size_t bytes) {
+    // Linux doubles the send buffer it is asked for (its count includes each buffer's own overhead)
+    // and keeps at least its floor of about 4.5 KiB; a size set by hand also ends the growth it
+    // otherwise gives a busy connection's buffer, up to megabytes. Where the floor is more than
+    // asked for, the low-water mark of unsent bytes keeps what waits unsent to about `bytes`.
+    const int kept = static_cast<int>(std::clamp<std::size_t>(bytes, 2, std::numeric_limits<int>::max() / 2));
+    asio::dispatch(queue_, [self = shared_from_this(), kept] {
+        std::error_code error;
+        self->socket_->set_option(asio::socket_base::send_buffer_size(kept / 2), error);
+        ::setsockopt(self->socket_->native_handle(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &kept, sizeof kept);
+    });
 }
 
 void TCPChannel::sendBorrowed(std::span<const std::uint8_t> bytes, Processed processed) {

@@ -76,6 +76,9 @@ public:
     void sendBorrowed(std::span<const std::uint8_t> bytes, Processed processed) override;
     /// Shuts the sending side down after everything queued before it (the orderly end of a stream).
     void sendEnd(Processed processed);
+    /// The socket's send buffer (SO_SNDBUF) and its low-water mark of unsent bytes
+    /// (TCP_NOTSENT_LOWAT), set on the strand before any later write.
+    void boundSystemSendBuffer(std::size_t bytes) override;
 
     void receiveExactly(std::size_t count, ReceiveHandler handler) override;
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;

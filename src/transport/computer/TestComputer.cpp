@@ -22,22 +22,24 @@ using wire::ConnectionPreamble;
 
 TestComputerConnection::TestComputerConnection(const std::string& host, std::uint16_t port,
                                                std::chrono::milliseconds receiveTimeout,
-                                               const std::optional<std::string>& from)
+                                               const std::optional<std::string>& from, std::optional<int> receiveBuffer)
     : socket_(io_) {
     std::error_code error;
     asio::ip::tcp::resolver resolver(io_);
     const auto endpoints = resolver.resolve(host, std::to_string(port), error);
-    if (!error && from) {
-        // Bound before connecting: the display sees this address as the computer's host.
-        const auto local = asio::ip::make_address(*from, error);
-        if (error) {
-            throw Failure("not an address to connect from: " + *from);
+    if (!error && (from || receiveBuffer)) {
+        std::optional<asio::ip::address> local;
+        if (from) {
+            local = asio::ip::make_address(*from, error);
+            if (error) {
+                throw Failure("not an address to connect from: " + *from);
+            }
         }
         auto endpoint = std::find_if(endpoints.begin(), endpoints.end(), [&](const auto& entry) {
-            return entry.endpoint().address().is_v4() == local.is_v4();
+            return !local || entry.endpoint().address().is_v4() == local->is_v4();
         });
         if (endpoint == endpoints.end()) {
-            throw Failure("the display has no address of the family of " + *from);
+            throw Failure("the display has no address of the family of " + from.value_or(host));
         }
         // Closed on exec: a program another thread of this process starts meanwhile (a test that
         // plays many computers and starts a further one) would otherwise hold this connection open
@@ -49,11 +51,16 @@ TestComputerConnection::TestComputerConnection(const std::string& host, std::uin
         } else {
             socket_.assign(protocol, descriptor, error);
         }
-        if (!error) {
-            socket_.bind(asio::ip::tcp::endpoint(local, 0), error);
+        if (!error && receiveBuffer) {
+            // Before the connection exists, so that the window it offers never exceeds the buffer.
+            socket_.set_option(asio::socket_base::receive_buffer_size(*receiveBuffer), error);
+        }
+        if (!error && local) {
+            // Bound before connecting: the display sees this address as the computer's host.
+            socket_.bind(asio::ip::tcp::endpoint(*local, 0), error);
         }
         if (error) {
-            throw Failure("could not connect from " + *from + ": " + error.message());
+            throw Failure("could not connect from " + from.value_or("this host") + ": " + error.message());
         }
         socket_.connect(endpoint->endpoint(), error);
     } else if (!error) {

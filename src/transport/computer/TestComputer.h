@@ -39,10 +39,13 @@ public:
 
     /// Connects over TCP, from the local address `from` when one is given (on loopback, any of
     /// 127.0.0.0/8, so one machine plays many hosts); throws `Failure` when the display cannot be
-    /// reached or `from` cannot be bound.
+    /// reached or `from` cannot be bound. `receiveBuffer` is the socket's receive buffer asked for
+    /// before connecting (SO_RCVBUF), which bounds the window the display may fill while this
+    /// computer reads nothing; none: the system's.
     TestComputerConnection(const std::string& host, std::uint16_t port,
                            std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(10'000),
-                           const std::optional<std::string>& from = std::nullopt);
+                           const std::optional<std::string>& from = std::nullopt,
+                           std::optional<int> receiveBuffer = std::nullopt);
     ~TestComputerConnection();
 
     /// Sends raw bytes as they are (a preamble, garbage, anything).

@@ -1,9 +1,11 @@
 #include "transport/media/ChannelCameraSender.h"
 
+#include "core/camera/CameraProfile.h"
 #include "core/concurrency/ClockService.h"
 #include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/EndWatch.h"
 #include "transport/channel/OutputAttachment.h"
+#include "transport/media/MediaSendBuffer.h"
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
@@ -69,7 +71,11 @@ ChannelCameraSender::ChannelCameraSender(Private, std::shared_ptr<ByteChannel> c
       watch_(EndWatch::make(channel, std::move(reader), sealing, "camera", log)),
       clock_(std::move(clock)),
       log_(std::move(log)),
-      state_(State{}) {}
+      state_(State{}) {
+    // An average frame of the camera's highest rate, at 30 frames a second (25 kB at 6 Mbit/s).
+    constexpr auto frameLength = static_cast<std::size_t>(CameraProfile::bitRates.front().bitsPerSecond() / 8 / 30);
+    MediaSendBuffer::bound(*channel_, frameLength, framesInSystem, sealing_ != nullptr);
+}
 
 void ChannelCameraSender::start() {
     state_.withLock([](State& state) { state.isWriting = true; });

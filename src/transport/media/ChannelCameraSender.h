@@ -39,13 +39,20 @@ struct CameraMessage {
 /// `send` copies the frame into one message and returns the encoder's buffer at once; the message
 /// is written on the sender's own write queue (sealed when the session seals its data) and its
 /// completion, with timings, reaches the camera pipeline on the queue it chose. A frame sent while
-/// one is in flight is refused with `limitExceeded`, so at most one copy of a frame is held. An end
-/// watch notices the computer going away.
+/// one is in flight is refused with `limitExceeded`, so at most one copy of a frame is held. The
+/// system itself holds only a few frames' bytes on their way (`framesInSystem`), so a frame counts
+/// as written only once most of it has left: a computer that stops reading holds the next frame
+/// back, and the camera pipeline drops pictures instead of sending them late. An end watch notices
+/// the computer going away.
 class ChannelCameraSender final : public CameraSender,
                                   public ClosableConnection,
                                   public std::enable_shared_from_this<ChannelCameraSender> {
 public:
     static constexpr std::int64_t framesInFlight = 1;
+    /// The frames the system may hold on their way (its send buffer), of the camera's highest
+    /// average rate: a few, so that a stalled computer gets at most these late; enough that a link
+    /// with some tens of milliseconds of delay still carries that rate.
+    static constexpr std::size_t framesInSystem = 4;
 
     /// `reader` stands after the connection preamble (the watch reads with it); `sealing` is the
     /// session's join sealing, if any; `writeQueue` is a serial executor of this sender's own.

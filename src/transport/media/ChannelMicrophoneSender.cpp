@@ -3,6 +3,7 @@
 #include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/EndWatch.h"
 #include "transport/channel/OutputAttachment.h"
+#include "transport/media/MediaSendBuffer.h"
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
@@ -61,7 +62,9 @@ ChannelMicrophoneSender::ChannelMicrophoneSender(Private, std::shared_ptr<ByteCh
       sealing_(sealing),
       watch_(EndWatch::make(channel, std::move(reader), sealing, "microphone", log)),
       log_(std::move(log)),
-      state_(State{nullptr, WaitingQueue(static_cast<std::size_t>(maximumPacketsWaiting_))}) {}
+      state_(State{nullptr, WaitingQueue(static_cast<std::size_t>(maximumPacketsWaiting_))}) {
+    MediaSendBuffer::bound(*channel_, typicalMessageLength, packetsInSystem, sealing_ != nullptr);
+}
 
 void ChannelMicrophoneSender::start() {
     state_.withLock([](State& state) { state.isWriting = true; });

@@ -23,14 +23,23 @@ class SealedChannel;
 /// queues it; at most `maximumPacketsInFlight` are handed to the channel at once and at most
 /// `maximumPacketsWaiting` wait behind them. When a slow computer lets the queue fill, the oldest
 /// waiting packet is dropped and the one after it is marked discontinuous, so older sound is lost
-/// rather than delayed and the memory a slow computer costs stays bounded. Nothing is written
-/// before `start`; an end watch notices the computer going away.
+/// rather than delayed and the memory a slow computer costs stays bounded. The system itself holds
+/// only a few packets on their way (`packetsInSystem`), so after a computer's stall at most those,
+/// the ones in flight and the queue's come late. Nothing is written before `start`; an end watch
+/// notices the computer going away.
 class ChannelMicrophoneSender final : public MicrophoneSender,
                                       public ClosableConnection,
                                       public std::enable_shared_from_this<ChannelMicrophoneSender> {
 public:
     static constexpr std::int64_t defaultMaximumPacketsInFlight = 4;
     static constexpr std::int64_t defaultMaximumPacketsWaiting = 16;
+    /// The packets the system may hold on their way (its send buffer): a few, so that a computer
+    /// that stops reading fills the waiting queue after those few and the queue's rule decides what
+    /// it hears. The system's own floor, about 4.5 KiB, is some eight packets of 5 ms.
+    static constexpr std::size_t packetsInSystem = 4;
+    /// A packet of 5 ms of 16-bit mono sound at 48 kHz (480 bytes) behind its 54-byte prefix, as
+    /// the microphone pipeline sends them.
+    static constexpr std::size_t typicalMessageLength = wire::SoundPacketHeader::messagePrefixLength + 480;
 
     /// `reader` stands after the connection preamble (the watch reads with it); `sealing` is the
     /// session's join sealing, if any.

@@ -5,7 +5,8 @@
 // and only Share itself shares (a click, or Space once Tab has taken the focus to it). The computer then lists the home folder, reads a
 // 600,000-byte file, uploads one and hears of a file touched in a folder it listed; a second
 // computer is declined, and on its next connection it is told the files are not shared before it
-// may ask again.
+// may ask again. A read that races another program swapping the file's name with a FIFO's waits for
+// no writer, and holds up no other computer's reads.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -21,12 +22,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -232,6 +239,122 @@ TEST_F(FilesOnScreen, anApprovedComputerListsReadsUploadsAndHearsOfChangesWhileA
     EXPECT_FALSE(fs::exists(home / ".orvane-upload-")) << "nothing half-written is left";
     const std::string approvals = contentsOf(program->folder() / "config" / "orvane" / "app.orvane.Orvane.json");
     EXPECT_NE(approvals.find("files.approvedComputers"), std::string::npos) << approvals;
+}
+
+/// The threads of process `pid` that sleep inside an open: the kernel names the system call a
+/// sleeping thread is in (its number first in /proc/PID/task/TID/syscall). A thread seen there in
+/// two looks a second apart waits there; one passing through is seen once at most.
+std::vector<std::string> threadsWaitingInAnOpen(pid_t pid) {
+    const auto inAnOpen = [pid] {
+        std::set<std::string> found;
+        std::error_code error;
+        for (fs::directory_iterator task(fs::path("/proc") / std::to_string(pid) / "task", error), end;
+             !error && task != end; task.increment(error)) {
+            std::ifstream syscall(task->path() / "syscall");
+            std::string number;
+            syscall >> number;
+            if (number == std::to_string(SYS_openat2) || number == std::to_string(SYS_openat)) {
+                std::ifstream comm(task->path() / "comm");
+                std::string name;
+                std::getline(comm, name);
+                found.insert(task->path().filename().string() + " (" + name + ")");
+            }
+        }
+        return found;
+    };
+    const auto first = inAnOpen();
+    std::this_thread::sleep_for(1s);
+    const auto second = inAnOpen();
+    std::vector<std::string> both;
+    std::set_intersection(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(both));
+    return both;
+}
+
+/// Whether the kernel tells this test which system call a thread of `pid` sleeps in.
+bool seesSystemCallsOf(pid_t pid) {
+    std::ifstream syscall(fs::path("/proc") / std::to_string(pid) / "syscall");
+    std::string number;
+    return static_cast<bool>(syscall >> number);
+}
+
+/// Another program swaps two names in `folder` in one step (`renameat2` with RENAME_EXCHANGE),
+/// over and over, until it is let go.
+class NameSwapper {
+public:
+    NameSwapper(fs::path folder, std::string first, std::string second)
+        : thread_([a = folder / first, b = folder / second](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+              }
+          }) {}
+
+private:
+    std::jthread thread_;
+};
+
+/// The number after `before` on the line that holds it in `text`; none without that line.
+std::optional<long> numberAfter(const std::string& text, const std::string& before) {
+    const auto at = text.find(before);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stol(text.substr(at + before.size()));
+}
+
+// A computer reads a shared file while another program swaps the file's name with a FIFO's, over
+// and over: a read whose name check saw the file and whose open met the FIFO is refused at once,
+// no thread of the program is left waiting in an open, and a second computer's read, on a files
+// connection of its own, is answered within 2 s.
+TEST_F(FilesOnScreen, aReadRacingASwapWithAFifoWaitsForNoWriterAndHoldsUpNoOtherComputer) {
+    std::ofstream(home / "race.bin", std::ios::binary) << std::string(4'000, 'r');
+    ASSERT_EQ(::mkfifo((home / "race.fifo").c_str(), 0600), 0);
+    const auto race = home / "race.bin";
+    const auto fifo = home / "race.fifo";
+    if (::renameat2(AT_FDCWD, race.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) != 0) {
+        GTEST_SKIP() << "the file system cannot exchange two names";
+    }
+    startAdvertised();
+    if (!seesSystemCallsOf(program->pid())) {
+        GTEST_SKIP() << "the kernel does not show this test the program's system calls";
+    }
+    e2e::XDesk desk(screen.display());
+    ASSERT_TRUE(desk.isOpen());
+    const auto share = [&] {
+        ASSERT_TRUE(computerSays("files access awaiting approval")) << "the computer was not asked to wait";
+        ASSERT_TRUE(awaitQuestion(desk)) << "the files question did not come up";
+        std::this_thread::sleep_for(1500ms);
+        pressKey(screen.display(), XK_Tab);
+        pressKey(screen.display(), XK_space);
+        ASSERT_TRUE(computerSays("files access allowed")) << "the share answer did not reach the computer";
+    };
+
+    startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'e'), "--files-read",
+                   "race.bin=/dev/null", "--files-read-times", "2000"},
+                  "test-computer-race.out");
+    share();
+    std::string racer;
+    {
+        NameSwapper swapper(home, "race.bin", "race.fifo");
+        EXPECT_TRUE(computerSays("read \"race.bin\" 2000 times, every read answered", 60s)) << "reads went unanswered";
+        EXPECT_TRUE(computer->waitFor(30s));
+        racer = computer->output();
+        EXPECT_EQ(threadsWaitingInAnOpen(program->pid()), std::vector<std::string>{});
+
+        const auto local = program->folder() / "other.bin";
+        startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'f'), "--files-read",
+                       "big.bin=" + local.string()},
+                      "test-computer-other.out");
+        share();
+        ASSERT_TRUE(computerSays("read \"big.bin\": 600000 bytes")) << "the second computer's read got no answer";
+        const auto took =
+            numberAfter(computer->output(), "read \"big.bin\": 600000 bytes to " + local.string() + " in ");
+        ASSERT_TRUE(took) << computer->output();
+        EXPECT_LT(*took, 2'000) << "the second computer's read took " << *took << " ms";
+        EXPECT_EQ(digestOf(contentsOf(local)), digestOf(original));
+        EXPECT_TRUE(computer->waitFor(30s));
+    }
+    EXPECT_NE(racer.find("invalid"), std::string::npos) << "no read's open met the FIFO:\n" << racer;
+    EXPECT_EQ(threadsWaitingInAnOpen(program->pid()), std::vector<std::string>{});
 }
 
 TEST_F(FilesOnBareScreen, withoutAWindowManagerTheQuestionIgnoresAnEarlyReturnRefusesALateOneAndSharesOnAClick) {

@@ -31,10 +31,24 @@ public:
     int writes = 0;
 };
 
-/// Runs disk work at once, on the caller's thread.
+/// Runs disk work at once, on the caller's thread; while held, keeps it until let go.
 class InlineDisk final : public FilesDiskQueue {
 public:
-    void post(Work work) override { work(); }
+    void post(Work work) override {
+        if (held) {
+            waiting.push_back(std::move(work));
+        } else {
+            work();
+        }
+    }
+    void letGo() {
+        held = false;
+        for (auto& work : std::exchange(waiting, {})) {
+            work();
+        }
+    }
+    bool held = false;
+    std::vector<Work> waiting;
 };
 
 PeerIdentityKey keyOf(std::uint8_t seed) { return PeerIdentityKey{std::vector<std::uint8_t>(32, seed)}; }
@@ -51,13 +65,18 @@ struct DisplayFileSharingTest : ::testing::Test {
     std::vector<AnalyticsEvent> events;
     std::shared_ptr<DisplayFileSharing> sharing;
     std::vector<std::shared_ptr<RecordingConnection>> connections;
+    /// Every disk queue the sharing made, in order: its own first, then one per connection.
+    std::vector<std::shared_ptr<InlineDisk>> disks;
 
     void start(bool sharesFiles) {
         run([&]() -> asio::awaitable<void> {
             co_await settings->setValue(sharesFiles, SettingsCatalog::sharesFilesWithComputers().address());
         });
         sharing = DisplayFileSharing::make(step.executor(), tree, std::move(ownedApprovals), settings, clock,
-                                           std::make_shared<InlineDisk>(),
+                                           [this] {
+                                               disks.push_back(std::make_shared<InlineDisk>());
+                                               return disks.back();
+                                           },
                                            [this](const AnalyticsEvent& event) { events.push_back(event); }, log);
         run([&]() -> asio::awaitable<void> { co_await sharing->start(); });
     }
@@ -65,6 +84,9 @@ struct DisplayFileSharingTest : ::testing::Test {
         // A connection and its service hold each other until the connection closes, as in the
         // program, where the session's end closes it.
         // A timer still waiting holds the clock: letting the clock run past every deadline ends them.
+        for (const auto& disk : disks) {
+            disk->letGo();
+        }
         for (const auto& connection : connections) {
             connection->close();
         }
@@ -106,6 +128,14 @@ struct DisplayFileSharingTest : ::testing::Test {
         }
         return std::nullopt;
     }
+    static std::optional<wire::FilesReply> replyTo(const RecordingConnection& connection, std::uint32_t id) {
+        for (const auto& message : connection.messages) {
+            if (const auto* reply = std::get_if<wire::FilesReply>(&message.value); reply && reply->id == id) {
+                return *reply;
+            }
+        }
+        return std::nullopt;
+    }
     static bool isAllowed(const RecordingConnection& connection) {
         const auto state = lastState(connection);
         return state && std::holds_alternative<FilesAccessState::Allowed>(state->state);
@@ -131,6 +161,34 @@ TEST_F(DisplayFileSharingTest, AnApprovedComputerIsServedAtOnceOnlyWhileSharingI
     EXPECT_TRUE(log->contains("Files sharing turned off: 2 files connections close"));
     auto later = connect(1);
     EXPECT_EQ(lastState(*later), FilesAccessState::notShared());
+}
+
+// One computer's disk work that never comes back (a file that blocks, a hung disk) holds up its own
+// connection only: another computer's request is answered meanwhile.
+TEST_F(DisplayFileSharingTest, EachConnectionsDiskWorkWaitsOnAQueueOfItsOwn) {
+    approvals->stored = {FilesApproval{keyOf(1), "Studio"}, FilesApproval{keyOf(2), "Laptop"}};
+    const auto notes = tree->addFile(FileTreeVolume::homeID, {"notes.txt"}, "notes");
+    start(true);
+    auto stuck = connect(1);
+    auto other = connect(2);
+    ASSERT_TRUE(isAllowed(*stuck));
+    ASSERT_TRUE(isAllowed(*other));
+    ASSERT_EQ(disks.size(), 3u) << "the sharing's own queue and one per connection";
+    disks[1]->held = true;
+
+    const wire::FilesRequest stat{7, wire::FilesRequest::Stat{{notes.volume, {"notes.txt"}, notes.item}}};
+    for (const auto& connection : {stuck, other}) {
+        asio::post(step.executor(), [connection, stat] { connection->request(stat); });
+    }
+    step.runReady();
+    EXPECT_FALSE(replyTo(*stuck, 7)) << "the held disk answered";
+    ASSERT_TRUE(replyTo(*other, 7)) << "the other computer waited behind the held disk";
+    EXPECT_EQ(replyTo(*other, 7)->outcome, wire::WireFileOutcome::ok);
+
+    disks[1]->letGo();
+    step.runReady();
+    ASSERT_TRUE(replyTo(*stuck, 7));
+    EXPECT_EQ(replyTo(*stuck, 7)->outcome, wire::WireFileOutcome::ok);
 }
 
 TEST_F(DisplayFileSharingTest, AnAllowedAnswerIsRememberedAndOpensEveryConnectionOfThatComputer) {

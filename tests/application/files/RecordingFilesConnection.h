@@ -74,6 +74,8 @@ public:
     }
     /// The computer asks for access.
     void ask() { output_->filesConnectionDidAsk(*this); }
+    /// The computer sends a request.
+    void request(const wire::FilesRequest& request) { output_->filesConnectionDidReceive(*this, request); }
     void releaseHeld() {
         auto callbacks = std::move(held);
         held.clear();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -79,6 +80,31 @@ TEST(IdleDiskPoolTest, AQueueThatBacksUpBehindABlockedThreadRunsEveryItemOnceInT
         expected.push_back(items + i);
     }
     EXPECT_EQ(ran, expected);
+}
+
+// A connection's pool goes when the connection does, on a thread other connections share: it must
+// not wait there for an item stuck in the kernel. The items still queued never run.
+TEST(IdleDiskPoolTest, LettingGoOfAPoolWaitsForNoRunningItemAndDropsTheQueuedOnes) {
+    const auto before = testsupport::threadBaseline();
+    auto pool = std::make_unique<IdleDiskPool>(1);
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::promise<void> started;
+    std::atomic<bool> queuedRan{false};
+    pool->post([released, &started] {
+        started.set_value();
+        released.wait();
+    });
+    pool->post([&queuedRan] { queuedRan = true; });
+    ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    auto letGo = std::async(std::launch::async, [&pool] { pool.reset(); });
+    const bool returned = letGo.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release.set_value();
+    letGo.wait();
+    EXPECT_TRUE(returned) << "letting go of the pool waited for its running item";
+    EXPECT_TRUE(testsupport::threadsComeDownTo(before))
+        << testsupport::liveThreads() << " threads, " << before << " before";
+    EXPECT_FALSE(queuedRan.load()) << "an item queued behind the running one ran after the pool was gone";
 }
 
 TEST(IdleDiskPoolTest, APoolThatItsOwnItemEndsStopsItsThreadsWithoutTouchingWhatIsGone) {

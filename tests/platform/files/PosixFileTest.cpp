@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ov::posix_file_test {
@@ -129,6 +135,68 @@ TEST_F(PosixFileTest, CloseRacingReadsEndsThemAsCancelled) {
         });
         file->close();
     }
+}
+
+// Another program swaps the shared file's name with a FIFO's, over and over, while the file is
+// opened for reading: an open whose name check saw the file but that meets the FIFO must not wait
+// for a writer. Every open comes back at once, refused or with the file, which reads as it blocks.
+TEST_F(PosixFileTest, AnOpenThatMeetsAFifoSwappedInForTheFileNeverWaitsForAWriter) {
+    const auto docs = top / "docs";
+    ASSERT_EQ(::mkfifo((docs / "pipe").c_str(), 0600), 0);
+    const auto location = at({"docs", "hundred"});
+    const auto version = root.stat(location).version;
+    if (::renameat2(AT_FDCWD, (docs / "hundred").c_str(), AT_FDCWD, (docs / "pipe").c_str(), RENAME_EXCHANGE) != 0) {
+        GTEST_SKIP() << "the file system cannot exchange two names";
+    }
+    std::atomic<bool> racing{true};
+    std::jthread swapper([&] {
+        while (racing.load(std::memory_order_relaxed)) {
+            ::renameat2(AT_FDCWD, (docs / "hundred").c_str(), AT_FDCWD, (docs / "pipe").c_str(), RENAME_EXCHANGE);
+        }
+    });
+    constexpr int opens = 5'000;
+    std::map<FileRequestOutcome, int> outcomes;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> ended{false};
+    std::promise<void> done;
+    std::jthread opener([&] {
+        for (int index = 0; index < opens && !stopping.load(); ++index) {
+            try {
+                const auto file = root.openForReading(location, version);
+                std::vector<std::byte> buffer(200);
+                outcomes[file->read(buffer, 0) == 100 ? FileRequestOutcome::ok : FileRequestOutcome::failed]++;
+            } catch (const FileTreeFailure& failure) {
+                outcomes[failure.outcome()]++;
+            }
+        }
+        ended = true;
+        done.set_value();
+    });
+    const bool finished = done.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    racing = false;
+    swapper.join();
+    stopping = true;
+    // A writer frees an open that waits on the FIFO, wherever the swaps left it.
+    while (!ended.load()) {
+        for (const auto* name : {"hundred", "pipe"}) {
+            const int writer = ::open((docs / name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(finished) << "an open waited for a writer of the FIFO";
+    int total = 0;
+    for (const auto& [outcome, count] : outcomes) {
+        total += count;
+        EXPECT_TRUE(outcome == FileRequestOutcome::ok || outcome == FileRequestOutcome::invalid ||
+                    outcome == FileRequestOutcome::notFound || outcome == FileRequestOutcome::moved ||
+                    outcome == FileRequestOutcome::changed)
+            << toToken(outcome) << " " << count;
+    }
+    EXPECT_EQ(total, opens);
+    EXPECT_GT(outcomes[FileRequestOutcome::invalid], 0) << "no open met the FIFO";
 }
 
 TEST_F(PosixFileTest, AnUploadIsInvisibleUntilCommittedAndThenHoldsExactlyItsBytes) {

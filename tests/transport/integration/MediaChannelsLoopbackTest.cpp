@@ -13,6 +13,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <algorithm>
 
 namespace ov::media_channels_loopback_test {
 namespace {
@@ -32,10 +34,10 @@ public:
         }
         changed_.notify_all();
     }
-    /// The lines once there are at least `count`; what there is after 10 s otherwise.
-    std::vector<std::string> await(std::size_t count) {
+    /// The lines once there are at least `count`; what there is after `limit` otherwise.
+    std::vector<std::string> await(std::size_t count, std::chrono::milliseconds limit = 10s) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 10s, [&] { return lines_.size() >= count; });
+        changed_.wait_for(lock, limit, [&] { return lines_.size() >= count; });
         return lines_;
     }
 
@@ -163,8 +165,9 @@ struct MediaChannels : testing::LoopbackListenerFixture<::testing::TestWithParam
     }
 
     /// A further connection of the session: joined when it seals its data, plain otherwise.
-    std::unique_ptr<TestComputerConnection> open(ChannelKind kind) {
-        auto connection = connect();
+    /// `receiveBuffer`: what the computer's socket is asked to keep unread (SO_RCVBUF).
+    std::unique_ptr<TestComputerConnection> open(ChannelKind kind, std::optional<int> receiveBuffer = std::nullopt) {
+        auto connection = connect(10s, receiveBuffer);
         if (secret) {
             connection->join(token, kind, *secret);
         } else {
@@ -230,6 +233,72 @@ TEST_P(MediaChannels, MicrophonePacketsReachTheComputerAndEndingTheSessionCloses
     const auto header = pcmHeader(4, 480, 1);
     const auto samples = samplesFor(header);
     EXPECT_EQ(sender->send(OutboundSoundPacket{header, samples}), MicrophoneSendOutcome::connectionClosed);
+}
+
+// A computer that stops reading its microphone connection for 3 s (its socket keeps 8 KiB unread)
+// while the display goes on sending a packet each 5 ms: the system holds only a few packets, so the
+// queue fills and drops its oldest, and once the computer reads again it gets few stale packets,
+// then the queue's newest, the first of them flagged as following a gap.
+TEST_P(MediaChannels, AStalledComputerGetsOnlyAFewMicrophonePacketsLateAndHearsOfTheGap) {
+    auto microphone = open(ChannelKind::microphone(), 4'096);
+    const auto sender = next(peer->incomingMicrophoneConnections());
+    ASSERT_TRUE(sender);
+    sender->attach(std::make_shared<MicrophoneOutput>());
+
+    constexpr int sent = 600;
+    int dropped = 0;
+    for (std::uint32_t sequence = 1; sequence <= sent; ++sequence) {
+        const auto header = pcmHeader(sequence, 240, 1);
+        const auto samples = samplesFor(header);
+        const auto outcome = sender->send(OutboundSoundPacket{header, samples});
+        ASSERT_TRUE(outcome == MicrophoneSendOutcome::queued || outcome == MicrophoneSendOutcome::droppedOldest);
+        dropped += outcome == MicrophoneSendOutcome::droppedOldest ? 1 : 0;
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GT(dropped, 0) << "the system took every packet: none waits to be dropped";
+    const int waiting = static_cast<int>(sender->maximumPacketsWaiting());
+    std::vector<wire::SoundPacketHeader> received;
+    for (int index = 0; index < sent - dropped; ++index) {
+        received.push_back(microphone->receiveMicrophonePacket().header);
+    }
+    ASSERT_GT(static_cast<int>(received.size()), waiting);
+    // The queue's packets come last, the newest sent, the first of them flagged as after a gap.
+    const auto& first = received[received.size() - static_cast<std::size_t>(waiting)];
+    EXPECT_EQ(first.sequence, static_cast<std::uint32_t>(sent - waiting + 1));
+    EXPECT_TRUE(first.flags.contains(wire::SoundPacketFlags::discontinuity())) << "the gap before it is not told";
+    EXPECT_EQ(received.back().sequence, static_cast<std::uint32_t>(sent));
+    // Before them only what the computer's socket kept (some 12 packets), the system's few and the
+    // four in flight: stale by the length of the stall.
+    EXPECT_LE(received.size() - static_cast<std::size_t>(waiting), 24u) << "packets held for the computer";
+}
+
+// A computer that stops reading its camera connection: the system holds a few frames' bytes, then
+// the frame on its way stays unwritten, so the camera's next frames are refused (and dropped by its
+// pipeline) instead of queueing in the system to arrive late.
+TEST_P(MediaChannels, AStalledComputerHoldsTheCameraFrameOnItsWayAfterAFewFrames) {
+    peer->admitCameraConnections(true);
+    auto camera = open(ChannelKind::camera(), 4'096);
+    const auto sender = next(peer->incomingCameraConnections());
+    ASSERT_TRUE(sender);
+    auto output = std::make_shared<CameraOutput>();
+    sender->attach(output, runtime.executor());
+
+    // Frames of the camera's highest rate, 25 kB each, one after the other as each is written.
+    constexpr std::uint64_t frames = 200;
+    std::uint64_t written = 0;
+    while (written < frames) {
+        const CameraPicture picture(written + 1, 25'000);
+        sender->send(picture.frame());
+        if (output->journal.await(written + 1, 2s).size() <= written) {
+            break;
+        }
+        ++written;
+    }
+    EXPECT_LT(written, frames) << "the system took every frame while the computer read nothing";
+    EXPECT_LE(written, 8u) << "frames the system held for the computer";
+    for (std::uint64_t sequence = 1; sequence <= written; ++sequence) {
+        EXPECT_EQ(camera->receiveCameraFrame().header.sequence, sequence);
+    }
 }
 
 TEST_P(MediaChannels, CameraFramesReachTheComputerWithTheirCompletionsOnceTheSessionAdmitsTheCamera) {

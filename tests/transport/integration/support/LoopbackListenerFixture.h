@@ -115,9 +115,12 @@ protected:
         }
         return true;
     }
+    /// `receiveBuffer`: the computer's receive buffer asked for (SO_RCVBUF; none: the system's).
     std::unique_ptr<computer::TestComputerConnection> connect(
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000)) {
-        return std::make_unique<computer::TestComputerConnection>("127.0.0.1", port, timeout);
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000),
+        std::optional<int> receiveBuffer = std::nullopt) {
+        return std::make_unique<computer::TestComputerConnection>("127.0.0.1", port, timeout, std::nullopt,
+                                                                  receiveBuffer);
     }
 
     IoRuntime runtime{2};
