@@ -3,8 +3,14 @@
 // picture; the test moves the pointer over it, clicks and types through XTest, as a person's mouse
 // and keyboard would, and the computer prints the samples it received, with their key codes and
 // the pointer's place in its picture. Ctrl+Q typed for the computer goes to it and does not quit.
+// The mouse's relative motion (xdotool through XTest, as a mouse moves) reaches a computer whose
+// pointer is hidden whole, while the program holds this machine's pointer, and pushes past the
+// screen's edge reach a computer whose pointer sits at that edge.
 
 #include "app/e2e/ProgramOnScreen.h"
+
+#include "discovery/integration/support/ChildProcess.h"
+#include "discovery/integration/support/Sandbox.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -15,8 +21,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ov::keyboard_mouse_on_screen_test {
 namespace {
@@ -80,6 +88,25 @@ bool pointNear(const std::string& printed, double x, double y) {
     return false;
 }
 
+/// The `move` samples the computer printed from `from` on: how many, and the sum of their x.
+struct Moves {
+    int count = 0;
+    long long sumX = 0;
+};
+Moves movesIn(const std::string& printed, std::size_t from = 0) {
+    Moves moves;
+    const std::string prefix = "input move ";
+    for (auto at = printed.find(prefix, from); at != std::string::npos; at = printed.find(prefix, at + 1)) {
+        long long dx = 0;
+        long long dy = 0;
+        if (std::sscanf(printed.c_str() + at + prefix.size(), "%lld %lld", &dx, &dy) == 2) {
+            ++moves.count;
+            moves.sumX += dx;
+        }
+    }
+    return moves;
+}
+
 class KeyboardMouseOnScreen : public e2e::ProgramOnScreen {
 protected:
     KeyboardMouseOnScreen() : ProgramOnScreen("program-keyboard-mouse") {}
@@ -118,6 +145,98 @@ TEST_F(KeyboardMouseOnScreen, thePointerClicksAndKeysReachTheComputerWithTheirCo
     }
     EXPECT_LT(received.find("input buttonDown left"), received.find("input keyDown 0x04")) << "input keeps its order";
     EXPECT_LT(received.find("input keyDown 0x04"), received.find("input keyDown 0x14")) << "keys keep their order";
+}
+
+/// The stage on a bare 1280 x 800 screen (no window manager), full screen, and xdotool to move the
+/// mouse by relative motion, as a mouse does (XTest's relative moves reach the X server as a
+/// pointing device's own motion).
+class MouseMotionOnBareScreen : public e2e::ProgramOnScreen {
+protected:
+    MouseMotionOnBareScreen() : ProgramOnScreen("program-mouse-motion", "1280x800x24") { withWindowManager = false; }
+
+    void SetUp() override {
+        ProgramOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        xdotool_ = sandbox::findProgram("xdotool");
+        if (xdotool_.empty()) {
+            GTEST_SKIP() << "xdotool is missing (package xdotool): the mouse's relative motion is not checked";
+        }
+    }
+
+    void xdotool(const std::vector<std::string>& arguments) {
+        sandbox::SpawnOptions options;
+        options.arguments = {xdotool_};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = {{"DISPLAY", screen.display()}};
+        const auto run = sandbox::runToEnd(options, sandbox::Layout::root, std::chrono::seconds(10));
+        ASSERT_EQ(run.exitCode, 0) << "xdotool failed: " << run.output;
+    }
+    /// `times` relative moves of `dx` pixels, 50 ms apart.
+    void push(int dx, int times) {
+        for (int i = 0; i < times; ++i) {
+            xdotool({"mousemove_relative", "--", std::to_string(dx), "0"});
+            std::this_thread::sleep_for(50ms);
+        }
+        std::this_thread::sleep_for(1s); // the last samples reach the computer
+    }
+    /// The stage full screen, forwarding to the test computer started with `options`, which prints
+    /// to `outputName`.
+    void startForwarding(const std::vector<std::string>& options, const std::string& outputName) {
+        startAdvertised();
+        startComputer(options, outputName);
+        ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+        ASSERT_TRUE(program->waitForLog("keyboard and mouse: inactive \u2192 forwarding", 20s))
+            << "the stage did not start forwarding to the ready computer";
+    }
+
+private:
+    std::string xdotool_;
+};
+
+TEST_F(MouseMotionOnBareScreen, relativeMovesReachAComputerWithAHiddenPointerWholeInBothDirections) {
+    // A 1280 x 720 picture across the 1280 x 800 screen: 240 px are 187,500 millionths of its width.
+    startForwarding({"--sealed", "--greet", "--raw", "60", "--cursor", "--print-input", "20"},
+                    "test-computer-motion-hidden.out");
+    ASSERT_TRUE(sandbox::eventually([&] { return computer->output().find("hid the pointer") != std::string::npos; },
+                                    30s))
+        << "the computer did not hide its pointer";
+    xdotool({"mousemove", "640", "400"}); // this machine's pointer at the middle of the stage
+    std::this_thread::sleep_for(500ms);
+
+    const std::size_t beforeRight = computer->output().size();
+    push(8, 30);
+    const Moves right = movesIn(computer->output(), beforeRight);
+    const std::size_t beforeLeft = computer->output().size();
+    push(-8, 30);
+    const Moves left = movesIn(computer->output(), beforeLeft);
+    shoot("program-mouse-motion");
+    std::cout << right.count << " moves to the right summed " << right.sumX << " millionths of the picture's width, "
+              << left.count << " to the left " << left.sumX << "\n";
+
+    EXPECT_NEAR(static_cast<double>(right.sumX), 187'500.0, 187'500.0 * 0.05)
+        << right.count << " moves to the right reached the computer:\n" << computer->output();
+    EXPECT_NEAR(static_cast<double>(left.sumX), -187'500.0, 187'500.0 * 0.05)
+        << left.count << " moves to the left reached the computer:\n" << computer->output();
+    EXPECT_LE(e2e::occurrences(program->log(), "held pointer"), 1U)
+        << "the held pointer's line repeats:\n" << program->log();
+}
+
+TEST_F(MouseMotionOnBareScreen, pushesPastTheScreensEdgeReachAComputerWithItsPointerAtThatEdge) {
+    // The computer's pointer stays shown at the right edge of its picture, which is the screen's.
+    startForwarding({"--sealed", "--greet", "--raw", "300", "--cursor", "--cursor-at", "1,0.5", "--print-input", "5"},
+                    "test-computer-motion-edge.out");
+    xdotool({"mousemove", "1279", "400"});
+    std::this_thread::sleep_for(500ms);
+    push(8, 20);
+    ASSERT_EQ(computer->output().find("hid the pointer"), std::string::npos)
+        << "the computer's pointer went before the pushes were made:\n" << computer->output();
+    ASSERT_TRUE(computer->waitFor(60s)) << "the test computer did not end";
+    const Moves past = movesIn(computer->output());
+    std::cout << past.count << " moves past the edge summed " << past.sumX << " millionths of the picture's width\n";
+    EXPECT_GE(static_cast<double>(past.sumX), 20 * 6'250.0 * 0.95)
+        << past.count << " moves past the edge reached the computer:\n" << computer->output();
 }
 
 } // namespace
