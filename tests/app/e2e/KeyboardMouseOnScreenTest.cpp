@@ -5,7 +5,9 @@
 // the pointer's place in its picture. Ctrl+Q typed for the computer goes to it and does not quit.
 // The mouse's relative motion (xdotool through XTest, as a mouse moves) reaches a computer whose
 // pointer is hidden whole, while the program holds this machine's pointer, and pushes past the
-// screen's edge reach a computer whose pointer sits at that edge.
+// screen's edge reach a computer whose pointer sits at that edge. A computer's request to control
+// this machine's desktop is always answered: at once with `off`, and why in the log, where control
+// is not given.
 
 #include "app/e2e/ProgramOnScreen.h"
 
@@ -237,6 +239,61 @@ TEST_F(MouseMotionOnBareScreen, pushesPastTheScreensEdgeReachAComputerWithItsPoi
     std::cout << past.count << " moves past the edge summed " << past.sumX << " millionths of the picture's width\n";
     EXPECT_GE(static_cast<double>(past.sumX), 20 * 6'250.0 * 0.95)
         << past.count << " moves past the edge reached the computer:\n" << computer->output();
+}
+
+/// The milliseconds the computer printed for its first settled desktop control state, `state` as
+/// it printed it ("off", "active", "off (declined)"); none when it printed no such state.
+std::optional<long> answeredAfter(const std::string& printed, const std::string& state) {
+    const std::string prefix = "desktop control " + state + " after ";
+    const auto at = printed.find(prefix);
+    long milliseconds = 0;
+    if (at == std::string::npos || std::sscanf(printed.c_str() + at + prefix.size(), "%ld", &milliseconds) != 1) {
+        return std::nullopt;
+    }
+    return milliseconds;
+}
+
+/// The stage full screen on a bare screen, where computers ask to control this machine's desktop.
+class DesktopControlOnBareScreen : public e2e::ProgramOnScreen {
+protected:
+    DesktopControlOnBareScreen() : ProgramOnScreen("program-desktop-control", "1280x800x24") {
+        withWindowManager = false;
+    }
+
+    /// A computer that asks for control 2 s into its pictures, with `options` beside; what it
+    /// printed once it ended.
+    std::string askingComputer(std::vector<std::string> options, const std::string& outputName) {
+        const std::vector<std::string> asking{"--greet", "--raw", "150", "--desktop-control"};
+        options.insert(options.end(), asking.begin(), asking.end());
+        startComputer(options, outputName);
+        EXPECT_TRUE(computer->waitFor(60s)) << "the test computer did not end";
+        return computer->output();
+    }
+};
+
+TEST_F(DesktopControlOnBareScreen, aRequestThatIsNotGrantedIsAnsweredOffAtOnceSayingWhy) {
+    startAdvertised();
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a plain connection", {}, "its connection is not sealed"},
+        {"only the control connection sealed", {"--sealed", "--control-only"}, "only its control connection is sealed"},
+        // Sealed, but naming no identity key that the user could approve: nobody was asked.
+        {"a sealed computer that names no key", {"--sealed"}, "it named no identity key to approve"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string printed = askingComputer(c.options, "test-computer-refused-" + std::to_string(index++) + ".out");
+        const auto after = answeredAfter(printed, "off");
+        ASSERT_TRUE(after) << "no off answer:\n" << printed;
+        EXPECT_LT(*after, 1000) << printed;
+        EXPECT_EQ(printed.find("(declined)"), std::string::npos) << printed;
+        EXPECT_NE(program->log().find(" refused: " + c.refusal), std::string::npos) << program->log();
+    }
 }
 
 } // namespace
