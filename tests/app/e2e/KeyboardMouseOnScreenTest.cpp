@@ -7,14 +7,21 @@
 // pointer is hidden whole, while the program holds this machine's pointer, and pushes past the
 // screen's edge reach a computer whose pointer sits at that edge. A computer's request to control
 // this machine's desktop is always answered: at once with `off`, and why in the log, where control
-// is not given.
+// is not given; once given, a key whose sample names shift goes down on this X server with Shift
+// held, though no Shift key was sent.
 
 #include "app/e2e/ProgramOnScreen.h"
 
 #include "discovery/integration/support/ChildProcess.h"
 #include "discovery/integration/support/Sandbox.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "wire/text/Base64.h"
 
+#include <nlohmann/json.hpp>
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -23,7 +30,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,6 +250,62 @@ TEST_F(MouseMotionOnBareScreen, pushesPastTheScreensEdgeReachAComputerWithItsPoi
         << past.count << " moves past the edge reached the computer:\n" << computer->output();
 }
 
+/// Every key press and release the X server makes, from any device, whichever window has the
+/// focus: "press Shift_L", "release b".
+class XKeyRecorder {
+public:
+    explicit XKeyRecorder(const std::string& display) : connection_(XOpenDisplay(display.c_str())) {
+        int event = 0;
+        int error = 0;
+        int major = 2;
+        int minor = 2;
+        if (connection_ == nullptr || !XQueryExtension(connection_, "XInputExtension", &opcode_, &event, &error) ||
+            XIQueryVersion(connection_, &major, &minor) != Success) {
+            return;
+        }
+        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(mask, XI_RawKeyPress);
+        XISetMask(mask, XI_RawKeyRelease);
+        XIEventMask masks{XIAllMasterDevices, static_cast<int>(sizeof mask), mask};
+        XISelectEvents(connection_, DefaultRootWindow(connection_), &masks, 1);
+        XSync(connection_, False);
+        listening_ = true;
+    }
+    ~XKeyRecorder() {
+        if (connection_ != nullptr) {
+            XCloseDisplay(connection_);
+        }
+    }
+    XKeyRecorder(const XKeyRecorder&) = delete;
+    XKeyRecorder& operator=(const XKeyRecorder&) = delete;
+
+    bool isListening() const { return listening_; }
+    /// What the server made since the recorder began (or was last asked).
+    std::vector<std::string> keys() {
+        XSync(connection_, False);
+        std::vector<std::string> lines;
+        while (XPending(connection_) > 0) {
+            XEvent event;
+            XNextEvent(connection_, &event);
+            XGenericEventCookie& cookie = event.xcookie;
+            if (cookie.type != GenericEvent || cookie.extension != opcode_ || !XGetEventData(connection_, &cookie)) {
+                continue;
+            }
+            const auto& raw = *static_cast<const XIRawEvent*>(cookie.data);
+            const char* name =
+                XKeysymToString(XkbKeycodeToKeysym(connection_, static_cast<KeyCode>(raw.detail), 0, 0));
+            lines.push_back(std::string(cookie.evtype == XI_RawKeyPress ? "press " : "release ") + (name ? name : "?"));
+            XFreeEventData(connection_, &cookie);
+        }
+        return lines;
+    }
+
+private:
+    Display* connection_;
+    int opcode_ = 0;
+    bool listening_ = false;
+};
+
 /// The milliseconds the computer printed for its first settled desktop control state, `state` as
 /// it printed it ("off", "active", "off (declined)"); none when it printed no such state.
 std::optional<long> answeredAfter(const std::string& printed, const std::string& state) {
@@ -294,6 +359,36 @@ TEST_F(DesktopControlOnBareScreen, aRequestThatIsNotGrantedIsAnsweredOffAtOnceSa
         EXPECT_EQ(printed.find("(declined)"), std::string::npos) << printed;
         EXPECT_NE(program->log().find(" refused: " + c.refusal), std::string::npos) << program->log();
     }
+}
+
+TEST_F(DesktopControlOnBareScreen, aKeyGoesDownWithTheModifiersItsSampleNamesInForce) {
+    // The computer's key was approved before: control is given at once.
+    const std::string seed(64, 'e');
+    ConnectionIdentitySeed identity;
+    identity.bytes.clear();
+    for (std::size_t at = 0; at < seed.size(); at += 2) {
+        identity.bytes.push_back(static_cast<std::uint8_t>(std::stoul(seed.substr(at, 2), nullptr, 16)));
+    }
+    const auto key = SigningIdentitySeedFactory().identityKey(identity);
+    ASSERT_TRUE(key);
+    program->writeReturningProfile();
+    const auto profile = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+    std::stringstream text;
+    text << std::ifstream(profile).rdbuf();
+    auto document = nlohmann::json::parse(text.str());
+    document["desktopControl.approvedComputers"] =
+        nlohmann::json::array({{{"publicKey", wire::Base64::encode(key->bytes)}, {"name", "Test Computer"}}});
+    std::ofstream(profile) << document.dump();
+    startAdvertised();
+
+    XKeyRecorder recorder(screen.display());
+    ASSERT_TRUE(recorder.isListening()) << "the X server offers no raw key events";
+    const std::string printed =
+        askingComputer({"--sealed", "--identity-seed", seed, "--desktop-keys", "0x05+shift"}, "test-computer-keys.out");
+    ASSERT_TRUE(answeredAfter(printed, "active")) << "control was not given:\n" << printed << program->log();
+    ASSERT_NE(printed.find("typed 1 key(s)"), std::string::npos) << printed;
+    EXPECT_EQ(recorder.keys(), (std::vector<std::string>{"press Shift_L", "press b", "release Shift_L", "release b"}))
+        << "b went down without shift in force";
 }
 
 } // namespace
