@@ -123,6 +123,7 @@ set(ORVANE_MODULE_FILES_platform
   files/FileTreeResolver.cpp files/FileTreeVolumes.cpp files/FreedesktopTrash.cpp
   files/IdleDiskPool.cpp files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp
   files/PosixFileTree.cpp files/PosixFileUpload.cpp files/PosixRoot.cpp
+  input/RawMotionReading.cpp input/XInputRawMotion.cpp
   input/XTestDesktopInputPoster.cpp logging/JournalLogWriter.cpp logging/LogFileLayout.cpp
   logging/LogFileWriter.cpp logging/LogLineFormatter.cpp logging/SystemLogSink.cpp
   network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp

@@ -4,6 +4,7 @@
 
 #include "wire/control/ControlMessage.h"
 #include "wire/control/CursorMessages.h"
+#include "wire/control/DesktopMessages.h"
 #include "wire/control/SessionNotices.h"
 #include "wire/control/WakeAddresses.h"
 
@@ -176,6 +177,40 @@ void ComputerMessages::afterFrame(int index, int frames) {
         connection.sendControl(wire::ControlMessage(request));
         fmt::print("asked for the placement {} after {} frames\n", placementName(*plan_.placement), index + 1);
     }
+    if (plan_.controlsDesktop && index == ComputerMessagesPlan::placementFrame(rate_, frames)) {
+        controlDesktop();
+    }
+}
+
+void ComputerMessages::controlDesktop() {
+    using Clock = std::chrono::steady_clock;
+    control_.connection().sendControl(wire::ControlMessage(wire::DesktopControlRequest{true}));
+    fmt::print("asked to control the display's desktop\n");
+    const auto asked = Clock::now();
+    const auto until = asked + std::chrono::seconds(5);
+    while (const auto message = control_.next(until)) {
+        const auto* state = message->message.as<wire::DesktopControlState>();
+        if (state == nullptr) {
+            continue;
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+        fmt::print("desktop control {}{} after {} ms\n", wire::toToken(state->state),
+                   state->ended ? " (" + std::string(wire::toToken(*state->ended)) + ")" : std::string(), waited);
+        if (state->state == wire::WireDesktopControlState::needsPermission) {
+            continue;
+        }
+        if (state->state == wire::WireDesktopControlState::active && !plan_.desktopKeys.empty()) {
+            wire::DesktopInput input;
+            for (const auto& key : plan_.desktopKeys) {
+                input.samples.push_back(wire::WireDesktopSample{wire::WireDesktopSample::KeyDown{key.usage, key.modifiers}});
+                input.samples.push_back(wire::WireDesktopSample{wire::WireDesktopSample::KeyUp{key.usage, key.modifiers}});
+            }
+            control_.connection().sendControl(wire::ControlMessage(input));
+            fmt::print("typed {} key(s) on the display's desktop\n", plan_.desktopKeys.size());
+        }
+        return;
+    }
+    fmt::print("no settled desktop control state within 5 s\n");
 }
 
 void ComputerMessages::hidePointer(int frames) {

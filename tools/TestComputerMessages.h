@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wire/control/KeyboardMessages.h"
 #include "wire/control/StagePresentation.h"
 
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace ov::testcomputer {
 class ControlTalk;
 
 /// The computer's own messages about its picture and itself: its pointer, the placement it asks
-/// for, the statistics overlay and the addresses at which it can be woken.
+/// for, the statistics overlay, the addresses at which it can be woken and its control of the
+/// display's desktop.
 struct ComputerMessagesPlan {
     /// The pointer: its shape with the first frame, then a position after every frame.
     struct Pointer {
@@ -29,6 +31,16 @@ struct ComputerMessagesPlan {
     /// Hardware addresses as the wire writes them (six lower-case pairs of hexadecimal digits).
     std::vector<std::string> wakeAddresses;
     std::optional<std::uint16_t> wakePort;
+    /// One key the computer types on the display's desktop: its USB usage and the modifiers its
+    /// samples name (no modifier key is sent for them).
+    struct DesktopKey {
+        std::uint16_t usage = 0;
+        wire::WireKeyModifiers modifiers;
+    };
+    /// Ask to control the display's desktop (at `placementFrame`), then type `desktopKeys` once
+    /// control is active.
+    bool controlsDesktop = false;
+    std::vector<DesktopKey> desktopKeys;
 
     /// How many frames the pictures go on before the placement is asked for: two seconds' worth
     /// (a display places only a computer whose picture it shows), or the last frame of fewer.
@@ -62,6 +74,10 @@ public:
 
 private:
     void hidePointer(int frames);
+    /// Asks for desktop control and prints each state the display answers with, and how long it
+    /// took, until it is settled (anything but `needsPermission`) or 5 s pass; types the keys once
+    /// it is active. Other messages read meanwhile are passed over.
+    void controlDesktop();
 
     const ComputerMessagesPlan& plan_;
     ControlTalk& control_;

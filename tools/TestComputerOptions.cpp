@@ -1,6 +1,7 @@
 #include "TestComputerOptions.h"
 
 #include "wire/control/WakeAddresses.h"
+#include "wire/text/WireToken.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -76,6 +77,38 @@ std::optional<std::string> hardwareAddress(std::string text) {
         return std::nullopt;
     }
     return text;
+}
+
+/// A key typed on the display's desktop: a USB usage in hexadecimal ("0x05"), each modifier its
+/// samples name after a "+" ("0x05+shift"); none for anything else.
+std::optional<ComputerMessagesPlan::DesktopKey> desktopKey(std::string_view text) {
+    const auto plus = text.find('+');
+    const std::string_view usage = text.substr(0, plus);
+    if (!usage.starts_with("0x") || usage.size() < 3) {
+        return std::nullopt;
+    }
+    ComputerMessagesPlan::DesktopKey key;
+    const auto [end, error] = std::from_chars(usage.data() + 2, usage.data() + usage.size(), key.usage, 16);
+    if (error != std::errc{} || end != usage.data() + usage.size() || key.usage == 0) {
+        return std::nullopt;
+    }
+    // What follows the usage: nothing, or "+" and a modifier, again and again.
+    for (std::string_view rest = text.substr(usage.size()); !rest.empty();) {
+        rest.remove_prefix(1);
+        const auto next = rest.find('+');
+        const auto modifier = wire::fromToken<wire::WireKeyModifier>(rest.substr(0, next));
+        if (!modifier) {
+            return std::nullopt;
+        }
+        key.modifiers.insert(*modifier);
+        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
+    }
+    return key;
+}
+
+/// 32 bytes in 64 hexadecimal digits; none for anything else.
+bool isSeed(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
 }
 
 /// Accepts a whole number from `low` to `high` in decimal digits and nothing else, saying so.
@@ -315,6 +348,33 @@ ReadOptions readOptions(int argc, char** argv) {
                 },
                 "MAC[,MAC]"))
             ->needs(greet);
+    auto* desktop = app.add_flag("--desktop-control", options.messages.controlsDesktop,
+                                 "with --greet and --raw or --h264: name desktopControl in the greeting, ask to control "
+                                 "the display's desktop once the pictures went on for two seconds (or with the last of "
+                                 "fewer), and print each desktop control state the display answers with and the "
+                                 "milliseconds it took, until it is settled or 5 s pass")
+                        ->needs(greet);
+    app.add_option_function<std::vector<std::string>>(
+           "--desktop-keys",
+           [&options](const std::vector<std::string>& keys) {
+               for (const auto& key : keys) {
+                   options.messages.desktopKeys.push_back(*desktopKey(key));
+               }
+           },
+           "with --desktop-control: once control is active, type these keys (joined by commas), each a USB usage in "
+           "hexadecimal with the modifiers its samples name after a + (0x05+shift), as a keyDown and a keyUp in one "
+           "desktop input message; no modifier key is sent for them")
+        ->delimiter(',')
+        ->check(CLI::Validator(
+            [](const std::string& text) { return desktopKey(text) ? std::string() : "not a key USAGE[+MODIFIER]: " + text; },
+            "KEY[,KEY]"))
+        ->needs(desktop);
+    app.add_option("--identity-seed", options.identitySeed,
+                   "with --desktop-control: name the identity key of this 32-byte seed (64 hexadecimal digits) in the "
+                   "greeting, so that the display knows the computer by its key (a display approves computers by it)")
+        ->check(CLI::Validator([](const std::string& text) { return isSeed(text) ? std::string() : "not a seed: " + text; },
+                               "HEX"))
+        ->needs(desktop);
     app.add_option("--wake-port", options.messages.wakePort,
                    "with --wake-addresses: the port of this computer's wake-call listener (the display keeps only "
                    "49152 to 65535)")
@@ -328,6 +388,9 @@ ReadOptions readOptions(int argc, char** argv) {
         }
         if (cursor->count() > 0 && raw->count() == 0 && h264->count() == 0) {
             throw CLI::RequiresError("--cursor", "--raw or --h264");
+        }
+        if (desktop->count() > 0 && raw->count() == 0 && h264->count() == 0) {
+            throw CLI::RequiresError("--desktop-control", "--raw or --h264");
         }
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);

@@ -35,6 +35,9 @@ struct TestComputerOptions {
     /// (none: a fresh key).
     FilesScript filesScript;
     std::optional<std::string> filesSeed;
+    /// The seed, in hexadecimal, of the identity key the greeting names for desktop control
+    /// (none: no key, unless files name theirs).
+    std::optional<std::string> identitySeed;
     bool greets = false;
     bool untilGoodbye = false;
     int soundPackets = 0;

@@ -4,7 +4,8 @@
 // its options ask (`orvane-test-computer --help` lists them, TestComputerOptions.cpp reads them):
 // a sealed files connection, sound (TestComputerSound), a raw or H.264 picture stream with block
 // video tiles (TestComputerVideo, TestComputerTiles) and its pointer, the placement it asks for,
-// the statistics overlay and its wake addresses (TestComputerMessages), the microphone, a speed test
+// the statistics overlay, its wake addresses and control of the display's desktop with the keys it
+// types there (TestComputerMessages), the microphone, a speed test
 // (TestComputerSpeedTest), the camera, this machine's keyboard and mouse, a stay without a
 // stream, a sleep notice, and the display's goodbye. With --browse it first finds the display on
 // the local network through the Avahi daemon.
@@ -215,18 +216,19 @@ void writeAnnexB(std::FILE* file, std::span<const std::uint8_t> parameterSets, s
 /// for tiles, its BC7 offer), as a computer does: a stream announced sooner meets a display that
 /// offered nothing yet. 0, or 1 after saying why the session cannot go on.
 /// The seed of the computer key the files connection proves: --files-seed, else a fresh one.
-ov::ConnectionIdentitySeed filesSeed(const ov::testcomputer::TestComputerOptions& options) {
-    static const ov::ConnectionIdentitySeed seed = [&] {
-        const ov::SigningIdentitySeedFactory identities;
-        auto made = identities.makeSeed();
-        if (options.filesSeed && options.filesSeed->size() == 64) {
-            made.bytes.clear();
-            for (std::size_t at = 0; at < 64; at += 2) {
-                made.bytes.push_back(static_cast<std::uint8_t>(std::stoul(options.filesSeed->substr(at, 2), nullptr, 16)));
-            }
+ov::ConnectionIdentitySeed seedOf(const std::optional<std::string>& hex) {
+    auto made = ov::SigningIdentitySeedFactory().makeSeed();
+    if (hex && hex->size() == 64) {
+        made.bytes.clear();
+        for (std::size_t at = 0; at < 64; at += 2) {
+            made.bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex->substr(at, 2), nullptr, 16)));
         }
-        return made;
-    }();
+    }
+    return made;
+}
+
+ov::ConnectionIdentitySeed filesSeed(const ov::testcomputer::TestComputerOptions& options) {
+    static const ov::ConnectionIdentitySeed seed = seedOf(options.filesSeed);
     return seed;
 }
 
@@ -260,6 +262,13 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         // Files are let in for the computer on the stage: without a picture, one still setting up.
         if (options.video.rawFrames == 0 && !options.video.h264File) {
             greeting.inSetup = true;
+        }
+    }
+    if (options.messages.controlsDesktop) {
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::desktopControl);
+        if (options.identitySeed && !greeting.identityKey) {
+            const auto key = SigningIdentitySeedFactory().identityKey(seedOf(options.identitySeed));
+            greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);
         }
     }
     if (options.cameraFrames > 0) {

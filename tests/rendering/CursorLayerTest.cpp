@@ -86,6 +86,15 @@ TEST(CursorLayer, holdingParksThePointerInsideTheScreenEdgeAndPinsItBack) {
     f.cursor.echoPointer(PointerEcho::motion(StageVector{13, 500}));  // again within 100 ms: not yet
     EXPECT_EQ(f.warps.size(), 2u);
     EXPECT_EQ(f.h.log.messages(LogCategory::cursor).size(), 1u);
+    // Put back as often as the mouse moves it, seconds on: the log said so once.
+    for (int second = 0; second < 3; ++second) {
+        f.h.clock.advance(TimeSpan::milliseconds(1'500));
+        f.cursor.echoPointer(PointerEcho::motion(StageVector{20, 500}));
+    }
+    EXPECT_EQ(f.warps.size(), 5u);
+    EXPECT_EQ(f.h.log.messages(LogCategory::cursor),
+              std::vector<std::string>{"keyboard and mouse: the window system cannot detach the held pointer from the "
+                                       "mouse; it is put back where it is parked whenever the mouse moves it"});
 
     f.cursor.close();
     EXPECT_EQ(f.associations.back(), true);

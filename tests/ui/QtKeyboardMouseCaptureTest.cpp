@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace ov::ui::qt_keyboard_mouse_capture_test {
@@ -177,6 +182,82 @@ TEST_F(QtKeyboardMouseCaptureTest, MovesCarryTheMotionSinceThePreviousMove) {
     ASSERT_TRUE(last.motion);
     EXPECT_DOUBLE_EQ(last.motion->x, 3);
     EXPECT_DOUBLE_EQ(last.motion->y, -4);
+}
+
+/// The devices' motion as a test makes it: each `move` is taken once, and wakes the capture
+/// through a pipe as the X server's connection would.
+class PipedDeviceMotion final : public PointerDeviceMotion {
+public:
+    PipedDeviceMotion() { ::pipe2(ends_, O_NONBLOCK | O_CLOEXEC); }
+    ~PipedDeviceMotion() override {
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+    }
+    PipedDeviceMotion(const PipedDeviceMotion&) = delete;
+    PipedDeviceMotion& operator=(const PipedDeviceMotion&) = delete;
+
+    int descriptor() const override { return ended ? -1 : ends_[0]; }
+    std::optional<StageVector> take() override {
+        char drained[16];
+        while (::read(ends_[0], drained, sizeof drained) > 0) {
+        }
+        ++takes;
+        return std::exchange(pending_, std::nullopt);
+    }
+    void move(StageVector by) {
+        pending_ = by;
+        [[maybe_unused]] const auto written = ::write(ends_[1], "m", 1);
+    }
+
+    bool ended = false;
+    int takes = 0;
+
+private:
+    int ends_[2] = {-1, -1};
+    std::optional<StageVector> pending_;
+};
+
+class QtKeyboardMouseCaptureWithDeviceMotionTest : public QtKeyboardMouseCaptureTest {
+protected:
+    void SetUp() override {
+        QtKeyboardMouseCaptureTest::SetUp();
+        devices.start([this](const LocalInput& input) {
+            if (std::holds_alternative<LocalInput::Moved>(input.action)) {
+                moves.push_back(input);
+            }
+            return false;
+        });
+    }
+
+    PipedDeviceMotion motion;
+    std::vector<LocalInput> moves;
+    QtKeyboardMouseCapture devices{log, &motion};
+};
+
+TEST_F(QtKeyboardMouseCaptureWithDeviceMotionTest, MovesCarryTheDevicesMotionNeverTheDifferenceOfPositions) {
+    // The program's own warp of the pointer, or any jump of it, is no motion.
+    QTest::mouseMove(window.windowHandle(), QPoint(10, 10));
+    QTest::mouseMove(window.windowHandle(), QPoint(90, 60));
+    ASSERT_FALSE(moves.empty());
+    for (const auto& move : moves) {
+        EXPECT_FALSE(move.motion) << move.x << ", " << move.y;
+    }
+    moves.clear();
+    // The devices moved (also where the pointer stands still, at the screen's edge): one move at
+    // the pointer's place carries it.
+    motion.move(StageVector{8, -3});
+    ASSERT_TRUE(testing::spinUntil([this] { return !moves.empty(); }));
+    ASSERT_EQ(moves.size(), 1U);
+    EXPECT_EQ(moves[0].motion, (StageVector{8, -3}));
+    const QPoint at = QCursor::pos();
+    EXPECT_EQ(moves[0].location(), (StageVector{static_cast<double>(at.x()), static_cast<double>(at.y())}));
+    // A source that ended is no longer read.
+    motion.ended = true;
+    motion.move(StageVector{1, 1});
+    const int takes = motion.takes;
+    ASSERT_TRUE(testing::spinUntil([this, takes] { return motion.takes > takes; }));
+    motion.move(StageVector{1, 1});
+    EXPECT_FALSE(testing::spinUntil([this, takes] { return motion.takes > takes + 1; }, 300));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "application/stage/LiveStageFacade.h"
 #include "core/settings/SettingVocabulary.h"
 #include "platform/clock/UptimeClock.h"
+#include "platform/input/XInputRawMotion.h"
 #include "platform/workspace/WorkspaceOpeners.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
@@ -24,6 +25,7 @@
 #include "ui/stage/ConnectQuitContent.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -93,7 +95,12 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
     // The forwarder finds each computer's picture through the surfaces, which place themselves in
     // the shell's windows: it is made after both and attached to the shell last.
     parts.keyboardMouse = KeyboardMouseChannels::make(inputs.log);
-    parts.capture = std::make_unique<ui::QtKeyboardMouseCapture>(*inputs.log);
+    // On X11 the motion forwarded is the mouse's own, which the program's warps of the held pointer
+    // never make; elsewhere the program cannot warp the pointer.
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        parts.deviceMotion = XInputRawMotion::open(*inputs.log);
+    }
+    parts.capture = std::make_unique<ui::QtKeyboardMouseCapture>(*inputs.log, parts.deviceMotion.get());
     parts.forwarder = KeyboardMouseForwarder::make(
         *parts.capture, std::shared_ptr<StagePointerSurfaces>(parts.surfaces, &parts.surfaces->pointerSurfaces()),
         parts.keyboardMouse, inputs.main, inputs.clock,

@@ -16,6 +16,7 @@ namespace ov {
 class KeyboardMouseChannels;
 class KeyboardMouseForwarder;
 class LogSink;
+class PointerDeviceMotion;
 class UpdateService;
 class UptimeClock;
 namespace presentation {
@@ -82,6 +83,8 @@ struct InterfaceParts {
     /// This machine's keyboard and pointer, forwarded through the channels the sessions declare to
     /// the computer under the pointer.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
+    /// The pointing devices' own motion the capture forwards (X11 only); goes after the capture.
+    std::unique_ptr<PointerDeviceMotion> deviceMotion;
     /// Goes after the forwarder, its one user.
     std::unique_ptr<ui::QtKeyboardMouseCapture> capture;
     std::shared_ptr<KeyboardMouseForwarder> forwarder;

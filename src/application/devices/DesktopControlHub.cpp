@@ -96,12 +96,12 @@ void DesktopControlHub::stopRequested(InstallationID computer, const Tell& tell)
 asio::awaitable<void> DesktopControlHub::start(bool, InstallationID computer, std::string name, ConnectionID connection,
                                                std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell) {
     if (!provenKey) {
-        // Control of this machine is never given over a plain connection: anyone on the network
-        // could claim to be a remembered computer.
+        // Control is given only to a computer the user approved by its key: without one there is
+        // nothing to approve, and nobody is asked.
         log_->info(LogCategory::displaySession,
-                   "desktop control of " + computer.uuidString() + " refused: its connection is not sealed");
+                   "desktop control of " + computer.uuidString() + " refused: it named no identity key to approve");
         waiting_.erase(computer);
-        tell(DesktopControlStatus::off(DesktopControlEnd::declined));
+        tell(DesktopControlStatus::off());
         co_return;
     }
     const auto answer = co_await permission_->permission();

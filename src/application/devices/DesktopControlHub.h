@@ -55,8 +55,9 @@ public:
 
     /// Starts following the stage placements; only the first call does anything.
     void start();
-    /// The computer asks to start or stop controlling the desktop. `provenKey` is the identity key
-    /// the computer proved on a sealed control connection, none for a plain one; `tell` hands a
+    /// The computer asks to start or stop controlling the desktop, over a sealed session (its
+    /// session refuses any other). `provenKey` is the identity key the computer named inside it,
+    /// none when it named none (it is then told `off`: there is nothing to approve); `tell` hands a
     /// status to the computer's session and is called on the hub.
     asio::awaitable<void> request(bool active, InstallationID computer, std::string name, ConnectionID connection,
                                   std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell);

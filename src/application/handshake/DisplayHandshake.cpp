@@ -403,7 +403,9 @@ MessageFromComputer DisplayHandshake::receive(const wire::ControlMessage& messag
                                          ? StagePlacement::pictureInPicture
                                          : StagePlacement::fullScreen};
     case K::desktopControlRequest:
-        if (!sharesDesktopControl || !isSealed) break;
+        // Passed on over any connection: the session answers every request, and refuses control
+        // over one that is not sealed.
+        if (!sharesDesktopControl) break;
         return M::DesktopControlRequested{std::get<wire::DesktopControlRequest>(body).active};
     case K::desktopInput:
         if (!sharesDesktopControl || !isSealed) break;

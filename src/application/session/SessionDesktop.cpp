@@ -4,9 +4,12 @@
 #include "application/devices/TouchChannels.h"
 #include "application/session/SessionConnections.h"
 #include "application/session/SessionNeighbours.h"
+#include "core/session/ConnectionSecurityPolicy.h"
 #include "ports/stage/StageSurface.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace ov {
@@ -30,22 +33,52 @@ asio::awaitable<void> SessionDesktop::handle(const SessionInputs::DesktopControl
     co_return;
 }
 
+std::optional<std::string> SessionDesktop::refusal(const DisplaySessionConnection& adopted,
+                                                   const ConnectionID& connection) const {
+    if (!environment_.desktopControl) {
+        return "this machine cannot post input on its desktop";
+    }
+    // Only a computer whose picture is shown, over a sealed session, may start to control this
+    // machine's desktop: input posted here must not come from a path anyone on the network could
+    // have written into.
+    if (!adopted.connection->isControlSealed()) {
+        return "its connection is not sealed";
+    }
+    if (adopted.connection->securityMode() != ConnectionSecurityMode::sealed) {
+        return "only its control connection is sealed";
+    }
+    if (!host_.computerName()) {
+        return "it has not said who it is";
+    }
+    if (!host_.isPictureShown(connection)) {
+        return "its picture is not shown on the stage";
+    }
+    return std::nullopt;
+}
+
 asio::awaitable<void> SessionDesktop::respond(const R::DesktopControlRequested& reading, const ConnectionID& connection,
                                               MonotonicInstant) {
     const bool active = reading.wanted;
     const auto hub = environment_.desktopControl;
     const auto* adopted = host_.adoptedConnection(connection);
-    const auto name = host_.computerName();
-    if (!hub || !adopted || !adopted->handshake->isComputerAccepted() || !name) {
+    if (!adopted || !adopted->handshake->isComputerAccepted()) {
         co_return;
     }
-    // Only a computer whose picture is shown, over a sealed control connection, may start to
-    // control this machine's desktop: input posted here must not come from a path anyone on the
-    // network could have written into.
-    if (active && (!host_.isPictureShown(connection) || !adopted->connection->isControlSealed())) {
+    // Every request is answered: one that is not passed to the hub is told `off` at once, and a
+    // refusal says why. A stop is the hub's to answer only from a sealed session, the only kind that
+    // can hold control: a plain connection that names the computer never ends its control.
+    const bool isSealed =
+        adopted->connection->isControlSealed() && adopted->connection->securityMode() == ConnectionSecurityMode::sealed;
+    const auto why = active ? refusal(*adopted, connection) : std::nullopt;
+    if (why) {
+        environment_.log->info(LogCategory::displaySession,
+                               "desktop control of " + computer_.uuidString() + " refused: " + *why);
+    }
+    if (why || !hub || !isSealed) {
         host_.send(wire::DesktopControlState(wire::WireDesktopControlState::off), connection);
         co_return;
     }
+    const auto name = host_.computerName();
     asksControl_ = asksControl_ || active;
     // Named, not a temporary of the awaited call: GCC 12 destroys such temporaries twice.
     std::function<void(DesktopControlStatus)> tell = [mailbox = mailbox_, connection](DesktopControlStatus status) {
@@ -53,8 +86,8 @@ asio::awaitable<void> SessionDesktop::respond(const R::DesktopControlRequested& 
     };
     // The computer is known by the identity key it named inside the sealed connection; the hub
     // lets only a key the user approved control this machine.
-    const auto key = adopted->connection->isControlSealed() ? adopted->handshake->computerIdentityKey() : std::nullopt;
-    co_await hub->request(active, computer_, *name, connection, key, host_.isScreenLocked(), tell);
+    co_await hub->request(active, computer_, name.value_or(std::string()), connection,
+                          adopted->handshake->computerIdentityKey(), host_.isScreenLocked(), tell);
 }
 
 asio::awaitable<void> SessionDesktop::respond(const R::DesktopInput& reading, const ConnectionID& connection,

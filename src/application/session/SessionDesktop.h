@@ -54,10 +54,12 @@ protected:
 /// cursor played on the stage (and the touch book told where it is) and its asking to close this app.
 ///
 /// Promises: desktop control starts only for a computer whose picture is shown over a sealed
-/// control connection, and input for the desktop is posted only from such a connection; only the
-/// live connection, accepted, with keyboard and mouse agreed, gets a keyboard-and-mouse channel;
-/// cursor positions overtaken by a newer one, or repeated, are never played. Not thread-safe: the
-/// session calls it on its strand. `environment` and `host` are the session's and outlive this.
+/// session, input for the desktop is posted only from a sealed control connection, and only a
+/// sealed session's stop ends control; every request of an accepted computer to start or stop
+/// control is answered, a refusal at once with `off` and a log line that says why; only the live
+/// connection, accepted, with keyboard and mouse agreed, gets a keyboard-and-mouse channel; cursor
+/// positions overtaken by a newer one, or repeated, are never played. Not thread-safe: the session
+/// calls it on its strand. `environment` and `host` are the session's and outlive this.
 class SessionDesktop {
 public:
     SessionDesktop(const DisplaySessionEnvironment& environment, InstallationID computer,
@@ -89,6 +91,9 @@ public:
     void resetCursorClock() { cursorClock_ = CursorClockMapping(); }
 
 private:
+    /// Why a request to start control on `connection` is answered `off` without asking the hub;
+    /// none when the hub answers it.
+    std::optional<std::string> refusal(const DisplaySessionConnection& adopted, const ConnectionID& connection) const;
     void movePointer(const session::Reading::CursorMoved& cursor, const ConnectionID& connection,
                      MonotonicInstant arrivedAt);
 

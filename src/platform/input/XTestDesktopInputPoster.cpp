@@ -51,6 +51,13 @@ constexpr std::array<std::uint8_t, 0x92> evdevOfUsage = [] {
 // The modifier keys 0xE0 to 0xE7: control, shift, option (Alt), command (Super), left then right.
 constexpr std::array<std::uint8_t, 8> evdevOfModifier = {29, 42, 56, 125, 97, 54, 100, 126};
 
+// The modifiers a key's sample can name that are keys held down (Caps Lock is a state), each with
+// the left key's usage; the right key's is 4 more.
+constexpr std::pair<KeyModifiers, std::uint16_t> heldModifiers[] = {
+    {KeyModifiers::control, 0xE0}, {KeyModifiers::shift, 0xE1}, {KeyModifiers::option, 0xE2}, {KeyModifiers::command, 0xE3}};
+
+bool isDown(const char (&keys)[32], std::uint8_t code) { return (keys[code / 8] & (1 << (code % 8))) != 0; }
+
 constexpr unsigned int wheelUp = 4;
 constexpr unsigned int wheelDown = 5;
 constexpr unsigned int wheelLeft = 6;
@@ -170,13 +177,45 @@ void XTestDesktopInputPoster::postOne(const DesktopInputEvent& event) {
                 // A positive step scrolls up or to the left, as the computer's own wheel does.
                 wheel(carriedScrollY_, c.scroll.dy, perClick, wheelUp, wheelDown);
                 wheel(carriedScrollX_, c.scroll.dx, perClick, wheelLeft, wheelRight);
+            } else if constexpr (std::is_same_v<C, E::KeyDown>) {
+                if (const auto code = keyCode(c.key)) {
+                    keyDown(*code, c.key, c.modifiers);
+                }
             } else {
                 if (const auto code = keyCode(c.key)) {
-                    key(*code, std::is_same_v<C, E::KeyDown>);
+                    key(*code, false);
                 }
             }
         },
         event.value());
+}
+
+void XTestDesktopInputPoster::keyDown(std::uint8_t code, KeyUsage usage, KeyModifiers modifiers) {
+    // The modifiers the sample names that no key holds down (this machine's keyboard, or a
+    // modifier key posted earlier) are pressed around the key, so that it goes down with them
+    // in force, and let go right after it; those held already are left as they are.
+    std::uint8_t pressed[std::size(heldModifiers)] = {};
+    std::size_t added = 0;
+    if (!modifiers.subtracting(KeyModifiers::capsLock).isEmpty() && code >= connection_->lowestKeyCode &&
+        code <= connection_->highestKeyCode) {
+        char keys[32] = {};
+        XQueryKeymap(connection_->x, keys);
+        for (const auto& [modifier, left] : heldModifiers) {
+            const auto leftCode = keyCode(KeyUsage(left));
+            const auto rightCode = keyCode(KeyUsage(static_cast<std::uint16_t>(left + 4)));
+            if (!modifiers.contains(modifier) || usage.modifier() == modifier || !leftCode || !rightCode ||
+                *leftCode < connection_->lowestKeyCode || *leftCode > connection_->highestKeyCode ||
+                isDown(keys, *leftCode) || isDown(keys, *rightCode)) {
+                continue;
+            }
+            XTestFakeKeyEvent(connection_->x, *leftCode, True, CurrentTime);
+            pressed[added++] = *leftCode;
+        }
+    }
+    key(code, true);
+    while (added > 0) {
+        XTestFakeKeyEvent(connection_->x, pressed[--added], False, CurrentTime);
+    }
 }
 
 void XTestDesktopInputPoster::key(std::uint8_t code, bool down) {

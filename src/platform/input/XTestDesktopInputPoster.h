@@ -18,7 +18,11 @@ namespace ov {
 ///
 /// Keys are posted by position, not by character: a key's USB usage becomes the X key code of the
 /// same physical key (evdev numbering, as the X servers of today use), so the computer's layout
-/// and this machine's agree as they would for a keyboard plugged in here. Pointer moves are
+/// and this machine's agree as they would for a keyboard plugged in here. A key goes down with the
+/// modifiers its event names in force: a modifier (shift, control, option as Alt, command as
+/// Super) that no key holds down is pressed with its left key just before the key and let go just
+/// after it; one already held, by this machine's keyboard or by an earlier event, is left alone.
+/// Caps Lock is a state and is never pressed. Pointer moves are
 /// relative, in points taken as pixels; scroll steps become wheel clicks (a line a click, a click
 /// every `pixelsPerWheelClick` pixels, at most `maximumClicksPerStep` a step); fractions carry over to the next event.
 /// The X server does key repeat and the desktop's programs count clicks, as they do for real devices.
@@ -54,6 +58,7 @@ private:
     explicit XTestDesktopInputPoster(std::unique_ptr<Connection> connection);
 
     void postOne(const DesktopInputEvent& event);
+    void keyDown(std::uint8_t code, KeyUsage usage, KeyModifiers modifiers);
     void key(std::uint8_t code, bool down);
     void button(unsigned int number, bool down);
     void wheel(std::int32_t& carried, std::int32_t delta, std::int32_t perClick, unsigned int positive,

@@ -153,9 +153,13 @@ void CursorLayerController::echoPointer(const std::optional<PointerEcho>& echo) 
             if (pointer_.associate) {
                 pointer_.associate(false);
             }
-            if (pin_.logs(now)) {
+            // The mouse moves the pointer here whether it is held or not: putting it back is how it
+            // is held, all along, and is said once.
+            if (!saidPinned_) {
+                saidPinned_ = true;
                 log_.info(LogCategory::cursor,
-                          "keyboard and mouse: the window system gave the held pointer back to the mouse; it is held again");
+                          "keyboard and mouse: the window system cannot detach the held pointer from the mouse; it "
+                          "is put back where it is parked whenever the mouse moves it");
             }
         }
     }

@@ -88,6 +88,8 @@ private:
     bool isHoldingPointer_ = false;
     std::optional<StageVector> heldAt_;
     PointerPinRule pin_;
+    /// Whether the log said how the held pointer is kept parked.
+    bool saidPinned_ = false;
 };
 
 } // namespace ov::rendering

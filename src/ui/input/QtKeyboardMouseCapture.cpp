@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -85,7 +87,8 @@ DesktopScroll scrollOf(const QWheelEvent& wheel) {
 
 } // namespace
 
-QtKeyboardMouseCapture::QtKeyboardMouseCapture(LogSink& log) : log_(log) {}
+QtKeyboardMouseCapture::QtKeyboardMouseCapture(LogSink& log, PointerDeviceMotion* deviceMotion)
+    : log_(log), deviceMotion_(deviceMotion) {}
 
 QtKeyboardMouseCapture::~QtKeyboardMouseCapture() {
     releaseGrab();
@@ -100,6 +103,29 @@ void QtKeyboardMouseCapture::start(Handler handler) {
     if (!installed && handler_ && QCoreApplication::instance()) {
         QCoreApplication::instance()->installEventFilter(this);
     }
+    if (handler_ && deviceMotion_ && !deviceMotionReady_ && deviceMotion_->descriptor() >= 0) {
+        deviceMotionReady_ = new QSocketNotifier(deviceMotion_->descriptor(), QSocketNotifier::Read, this);
+        connect(deviceMotionReady_, &QSocketNotifier::activated, this, [this] { routeDeviceMotion(); });
+    }
+}
+
+void QtKeyboardMouseCapture::routeDeviceMotion() {
+    const auto motion = deviceMotion_->take();
+    if (deviceMotion_->descriptor() < 0) {
+        // The window system went away: its descriptor would stay readable for ever.
+        deviceMotionReady_->setEnabled(false);
+        return;
+    }
+    // Forwarding needs the program active; the devices' motion made meanwhile is for other programs.
+    if (!motion || QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        return;
+    }
+    const QPoint at = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    // The devices move the pointer by the screen's pixels; the stage counts device-independent ones.
+    const double ratio = screen != nullptr && screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1.0;
+    handler_(LocalInput(LocalInput::Moved{}, at.x(), at.y(), modifiersOf(QGuiApplication::keyboardModifiers()),
+                        StageVector{motion->x / ratio, motion->y / ratio}));
 }
 
 void QtKeyboardMouseCapture::takeSystemKeys(bool take) {
@@ -207,7 +233,7 @@ bool QtKeyboardMouseCapture::route(QEvent& event) {
     if (!input) {
         return false;
     }
-    if (std::holds_alternative<LocalInput::Moved>(input->action)) {
+    if (std::holds_alternative<LocalInput::Moved>(input->action) && !deviceMotion_) {
         const QPointF at(input->x, input->y);
         if (lastPointer_) {
             input->motion = StageVector{at.x() - lastPointer_->x(), at.y() - lastPointer_->y()};

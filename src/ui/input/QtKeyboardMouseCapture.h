@@ -2,6 +2,7 @@
 
 #include "core/input/KeyUsage.h"
 #include "ports/input/KeyboardMouseCapture.h"
+#include "ports/input/PointerDeviceMotion.h"
 
 #include <QObject>
 #include <QPointF>
@@ -12,6 +13,7 @@
 #include <utility>
 
 class QKeyEvent;
+class QSocketNotifier;
 class QWindow;
 
 namespace ov {
@@ -27,10 +29,18 @@ namespace ov::ui {
 /// also never fires one of the menu's shortcuts, and a key left to this machine reaches them as
 /// usual. Taking the system keys grabs the keyboard for the focused window, so that the window
 /// manager's own combinations reach the computer too. Main thread only.
+///
+/// A pointer move's motion comes from the pointing devices themselves (`PointerDeviceMotion`), as
+/// its own move at the pointer's position whenever the devices moved while the program is active:
+/// a warp of the held pointer is never counted as motion, and a push at the screen's edge, where
+/// the pointer stops and the program hears no move, still is. Without such a source (a window
+/// system where the program cannot warp the pointer), a move's motion is the difference from the
+/// previous move's position.
 class QtKeyboardMouseCapture final : public QObject, public KeyboardMouseCapture {
 public:
-    /// `log` outlives the capture.
-    explicit QtKeyboardMouseCapture(LogSink& log);
+    /// `log` outlives the capture, and so does `deviceMotion` (optional: none takes motion from
+    /// positions).
+    explicit QtKeyboardMouseCapture(LogSink& log, PointerDeviceMotion* deviceMotion = nullptr);
     ~QtKeyboardMouseCapture() override;
 
     void start(Handler handler) override;
@@ -49,9 +59,12 @@ protected:
 private:
     bool route(QEvent& event);
     bool routeKey(QKeyEvent& event);
+    void routeDeviceMotion();
     void releaseGrab();
 
     LogSink& log_;
+    PointerDeviceMotion* deviceMotion_;
+    QSocketNotifier* deviceMotionReady_ = nullptr;
     Handler handler_;
     bool takesSystemKeys_ = false;
     QPointer<QWindow> grabbed_;

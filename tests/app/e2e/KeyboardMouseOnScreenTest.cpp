@@ -3,10 +3,25 @@
 // picture; the test moves the pointer over it, clicks and types through XTest, as a person's mouse
 // and keyboard would, and the computer prints the samples it received, with their key codes and
 // the pointer's place in its picture. Ctrl+Q typed for the computer goes to it and does not quit.
+// The mouse's relative motion (xdotool through XTest, as a mouse moves) reaches a computer whose
+// pointer is hidden whole, while the program holds this machine's pointer, and pushes past the
+// screen's edge reach a computer whose pointer sits at that edge. A computer's request to control
+// this machine's desktop is always answered: at once with `off`, and why in the log, where control
+// is not given; once given, a key whose sample names shift goes down on this X server with Shift
+// held, though no Shift key was sent.
 
 #include "app/e2e/ProgramOnScreen.h"
 
+#include "discovery/integration/support/ChildProcess.h"
+#include "discovery/integration/support/Sandbox.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "wire/text/Base64.h"
+
+#include <nlohmann/json.hpp>
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -15,8 +30,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ov::keyboard_mouse_on_screen_test {
 namespace {
@@ -80,6 +99,25 @@ bool pointNear(const std::string& printed, double x, double y) {
     return false;
 }
 
+/// The `move` samples the computer printed from `from` on: how many, and the sum of their x.
+struct Moves {
+    int count = 0;
+    long long sumX = 0;
+};
+Moves movesIn(const std::string& printed, std::size_t from = 0) {
+    Moves moves;
+    const std::string prefix = "input move ";
+    for (auto at = printed.find(prefix, from); at != std::string::npos; at = printed.find(prefix, at + 1)) {
+        long long dx = 0;
+        long long dy = 0;
+        if (std::sscanf(printed.c_str() + at + prefix.size(), "%lld %lld", &dx, &dy) == 2) {
+            ++moves.count;
+            moves.sumX += dx;
+        }
+    }
+    return moves;
+}
+
 class KeyboardMouseOnScreen : public e2e::ProgramOnScreen {
 protected:
     KeyboardMouseOnScreen() : ProgramOnScreen("program-keyboard-mouse") {}
@@ -118,6 +156,239 @@ TEST_F(KeyboardMouseOnScreen, thePointerClicksAndKeysReachTheComputerWithTheirCo
     }
     EXPECT_LT(received.find("input buttonDown left"), received.find("input keyDown 0x04")) << "input keeps its order";
     EXPECT_LT(received.find("input keyDown 0x04"), received.find("input keyDown 0x14")) << "keys keep their order";
+}
+
+/// The stage on a bare 1280 x 800 screen (no window manager), full screen, and xdotool to move the
+/// mouse by relative motion, as a mouse does (XTest's relative moves reach the X server as a
+/// pointing device's own motion).
+class MouseMotionOnBareScreen : public e2e::ProgramOnScreen {
+protected:
+    MouseMotionOnBareScreen() : ProgramOnScreen("program-mouse-motion", "1280x800x24") { withWindowManager = false; }
+
+    void SetUp() override {
+        ProgramOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        xdotool_ = sandbox::findProgram("xdotool");
+        if (xdotool_.empty()) {
+            GTEST_SKIP() << "xdotool is missing (package xdotool): the mouse's relative motion is not checked";
+        }
+    }
+
+    void xdotool(const std::vector<std::string>& arguments) {
+        sandbox::SpawnOptions options;
+        options.arguments = {xdotool_};
+        options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+        options.environment = {{"DISPLAY", screen.display()}};
+        const auto run = sandbox::runToEnd(options, sandbox::Layout::root, std::chrono::seconds(10));
+        ASSERT_EQ(run.exitCode, 0) << "xdotool failed: " << run.output;
+    }
+    /// `times` relative moves of `dx` pixels, 50 ms apart.
+    void push(int dx, int times) {
+        for (int i = 0; i < times; ++i) {
+            xdotool({"mousemove_relative", "--", std::to_string(dx), "0"});
+            std::this_thread::sleep_for(50ms);
+        }
+        std::this_thread::sleep_for(1s); // the last samples reach the computer
+    }
+    /// The stage full screen, forwarding to the test computer started with `options`, which prints
+    /// to `outputName`.
+    void startForwarding(const std::vector<std::string>& options, const std::string& outputName) {
+        startAdvertised();
+        startComputer(options, outputName);
+        ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+        ASSERT_TRUE(program->waitForLog("keyboard and mouse: inactive \u2192 forwarding", 20s))
+            << "the stage did not start forwarding to the ready computer";
+    }
+
+private:
+    std::string xdotool_;
+};
+
+TEST_F(MouseMotionOnBareScreen, relativeMovesReachAComputerWithAHiddenPointerWholeInBothDirections) {
+    // A 1280 x 720 picture across the 1280 x 800 screen: 240 px are 187,500 millionths of its width.
+    startForwarding({"--sealed", "--greet", "--raw", "60", "--cursor", "--print-input", "20"},
+                    "test-computer-motion-hidden.out");
+    ASSERT_TRUE(sandbox::eventually([&] { return computer->output().find("hid the pointer") != std::string::npos; },
+                                    30s))
+        << "the computer did not hide its pointer";
+    xdotool({"mousemove", "640", "400"}); // this machine's pointer at the middle of the stage
+    std::this_thread::sleep_for(500ms);
+
+    const std::size_t beforeRight = computer->output().size();
+    push(8, 30);
+    const Moves right = movesIn(computer->output(), beforeRight);
+    const std::size_t beforeLeft = computer->output().size();
+    push(-8, 30);
+    const Moves left = movesIn(computer->output(), beforeLeft);
+    shoot("program-mouse-motion");
+    std::cout << right.count << " moves to the right summed " << right.sumX << " millionths of the picture's width, "
+              << left.count << " to the left " << left.sumX << "\n";
+
+    EXPECT_NEAR(static_cast<double>(right.sumX), 187'500.0, 187'500.0 * 0.05)
+        << right.count << " moves to the right reached the computer:\n" << computer->output();
+    EXPECT_NEAR(static_cast<double>(left.sumX), -187'500.0, 187'500.0 * 0.05)
+        << left.count << " moves to the left reached the computer:\n" << computer->output();
+    EXPECT_LE(e2e::occurrences(program->log(), "held pointer"), 1U)
+        << "the held pointer's line repeats:\n" << program->log();
+}
+
+TEST_F(MouseMotionOnBareScreen, pushesPastTheScreensEdgeReachAComputerWithItsPointerAtThatEdge) {
+    // The computer's pointer stays shown at the right edge of its picture, which is the screen's.
+    startForwarding({"--sealed", "--greet", "--raw", "300", "--cursor", "--cursor-at", "1,0.5", "--print-input", "5"},
+                    "test-computer-motion-edge.out");
+    xdotool({"mousemove", "1279", "400"});
+    std::this_thread::sleep_for(500ms);
+    push(8, 20);
+    ASSERT_EQ(computer->output().find("hid the pointer"), std::string::npos)
+        << "the computer's pointer went before the pushes were made:\n" << computer->output();
+    ASSERT_TRUE(computer->waitFor(60s)) << "the test computer did not end";
+    const Moves past = movesIn(computer->output());
+    std::cout << past.count << " moves past the edge summed " << past.sumX << " millionths of the picture's width\n";
+    EXPECT_GE(static_cast<double>(past.sumX), 20 * 6'250.0 * 0.95)
+        << past.count << " moves past the edge reached the computer:\n" << computer->output();
+}
+
+/// Every key press and release the X server makes, from any device, whichever window has the
+/// focus: "press Shift_L", "release b".
+class XKeyRecorder {
+public:
+    explicit XKeyRecorder(const std::string& display) : connection_(XOpenDisplay(display.c_str())) {
+        int event = 0;
+        int error = 0;
+        int major = 2;
+        int minor = 2;
+        if (connection_ == nullptr || !XQueryExtension(connection_, "XInputExtension", &opcode_, &event, &error) ||
+            XIQueryVersion(connection_, &major, &minor) != Success) {
+            return;
+        }
+        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(mask, XI_RawKeyPress);
+        XISetMask(mask, XI_RawKeyRelease);
+        XIEventMask masks{XIAllMasterDevices, static_cast<int>(sizeof mask), mask};
+        XISelectEvents(connection_, DefaultRootWindow(connection_), &masks, 1);
+        XSync(connection_, False);
+        listening_ = true;
+    }
+    ~XKeyRecorder() {
+        if (connection_ != nullptr) {
+            XCloseDisplay(connection_);
+        }
+    }
+    XKeyRecorder(const XKeyRecorder&) = delete;
+    XKeyRecorder& operator=(const XKeyRecorder&) = delete;
+
+    bool isListening() const { return listening_; }
+    /// What the server made since the recorder began (or was last asked).
+    std::vector<std::string> keys() {
+        XSync(connection_, False);
+        std::vector<std::string> lines;
+        while (XPending(connection_) > 0) {
+            XEvent event;
+            XNextEvent(connection_, &event);
+            XGenericEventCookie& cookie = event.xcookie;
+            if (cookie.type != GenericEvent || cookie.extension != opcode_ || !XGetEventData(connection_, &cookie)) {
+                continue;
+            }
+            const auto& raw = *static_cast<const XIRawEvent*>(cookie.data);
+            const char* name =
+                XKeysymToString(XkbKeycodeToKeysym(connection_, static_cast<KeyCode>(raw.detail), 0, 0));
+            lines.push_back(std::string(cookie.evtype == XI_RawKeyPress ? "press " : "release ") + (name ? name : "?"));
+            XFreeEventData(connection_, &cookie);
+        }
+        return lines;
+    }
+
+private:
+    Display* connection_;
+    int opcode_ = 0;
+    bool listening_ = false;
+};
+
+/// The milliseconds the computer printed for its first settled desktop control state, `state` as
+/// it printed it ("off", "active", "off (declined)"); none when it printed no such state.
+std::optional<long> answeredAfter(const std::string& printed, const std::string& state) {
+    const std::string prefix = "desktop control " + state + " after ";
+    const auto at = printed.find(prefix);
+    long milliseconds = 0;
+    if (at == std::string::npos || std::sscanf(printed.c_str() + at + prefix.size(), "%ld", &milliseconds) != 1) {
+        return std::nullopt;
+    }
+    return milliseconds;
+}
+
+/// The stage full screen on a bare screen, where computers ask to control this machine's desktop.
+class DesktopControlOnBareScreen : public e2e::ProgramOnScreen {
+protected:
+    DesktopControlOnBareScreen() : ProgramOnScreen("program-desktop-control", "1280x800x24") {
+        withWindowManager = false;
+    }
+
+    /// A computer that asks for control 2 s into its pictures, with `options` beside; what it
+    /// printed once it ended.
+    std::string askingComputer(std::vector<std::string> options, const std::string& outputName) {
+        const std::vector<std::string> asking{"--greet", "--raw", "150", "--desktop-control"};
+        options.insert(options.end(), asking.begin(), asking.end());
+        startComputer(options, outputName);
+        EXPECT_TRUE(computer->waitFor(60s)) << "the test computer did not end";
+        return computer->output();
+    }
+};
+
+TEST_F(DesktopControlOnBareScreen, aRequestThatIsNotGrantedIsAnsweredOffAtOnceSayingWhy) {
+    startAdvertised();
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a plain connection", {}, "its connection is not sealed"},
+        {"only the control connection sealed", {"--sealed", "--control-only"}, "only its control connection is sealed"},
+        // Sealed, but naming no identity key that the user could approve: nobody was asked.
+        {"a sealed computer that names no key", {"--sealed"}, "it named no identity key to approve"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string printed = askingComputer(c.options, "test-computer-refused-" + std::to_string(index++) + ".out");
+        const auto after = answeredAfter(printed, "off");
+        ASSERT_TRUE(after) << "no off answer:\n" << printed;
+        EXPECT_LT(*after, 1000) << printed;
+        EXPECT_EQ(printed.find("(declined)"), std::string::npos) << printed;
+        EXPECT_NE(program->log().find(" refused: " + c.refusal), std::string::npos) << program->log();
+    }
+}
+
+TEST_F(DesktopControlOnBareScreen, aKeyGoesDownWithTheModifiersItsSampleNamesInForce) {
+    // The computer's key was approved before: control is given at once.
+    const std::string seed(64, 'e');
+    ConnectionIdentitySeed identity;
+    identity.bytes.clear();
+    for (std::size_t at = 0; at < seed.size(); at += 2) {
+        identity.bytes.push_back(static_cast<std::uint8_t>(std::stoul(seed.substr(at, 2), nullptr, 16)));
+    }
+    const auto key = SigningIdentitySeedFactory().identityKey(identity);
+    ASSERT_TRUE(key);
+    program->writeReturningProfile();
+    const auto profile = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+    std::stringstream text;
+    text << std::ifstream(profile).rdbuf();
+    auto document = nlohmann::json::parse(text.str());
+    document["desktopControl.approvedComputers"] =
+        nlohmann::json::array({{{"publicKey", wire::Base64::encode(key->bytes)}, {"name", "Test Computer"}}});
+    std::ofstream(profile) << document.dump();
+    startAdvertised();
+
+    XKeyRecorder recorder(screen.display());
+    ASSERT_TRUE(recorder.isListening()) << "the X server offers no raw key events";
+    const std::string printed =
+        askingComputer({"--sealed", "--identity-seed", seed, "--desktop-keys", "0x05+shift"}, "test-computer-keys.out");
+    ASSERT_TRUE(answeredAfter(printed, "active")) << "control was not given:\n" << printed << program->log();
+    ASSERT_NE(printed.find("typed 1 key(s)"), std::string::npos) << printed;
+    EXPECT_EQ(recorder.keys(), (std::vector<std::string>{"press Shift_L", "press b", "release Shift_L", "release b"}))
+        << "b went down without shift in force";
 }
 
 } // namespace

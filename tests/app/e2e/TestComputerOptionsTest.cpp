@@ -92,6 +92,17 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
          "not a hardware address: zz:11:22:33:44:55"},
         {"127.0.0.1 9 --greet --wake-addresses 02-11-22-33-44-55", "not a hardware address: 02-11-22-33-44-55"},
         {"127.0.0.1 9 --greet --wake-port 50000", "--wake-port requires --wake-addresses"},
+        {"127.0.0.1 9 --raw 3 --desktop-control", "--desktop-control requires --greet"},
+        {"127.0.0.1 9 --greet --desktop-control", "--desktop-control requires --raw or --h264"},
+        {"127.0.0.1 9 --greet --raw 3 --desktop-keys 0x05", "--desktop-keys requires --desktop-control"},
+        {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-keys 5", "not a key USAGE[+MODIFIER]: 5"},
+        {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-keys 0x0", "not a key USAGE[+MODIFIER]: 0x0"},
+        {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-keys 0x05+hyper",
+         "not a key USAGE[+MODIFIER]: 0x05+hyper"},
+        {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-keys 0x05+", "not a key USAGE[+MODIFIER]: 0x05+"},
+        {"127.0.0.1 9 --greet --raw 3 --desktop-control --identity-seed abc", "not a seed: abc"},
+        {"127.0.0.1 9 --greet --raw 3 --identity-seed aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         "--identity-seed requires --desktop-control"},
         {"127.0.0.1 9 --from nowhere", "--from: Invalid IPV4 address"},
         {"127.0.0.1 9 --from 127.0.0.300", "--from: Each IP number must be between 0 and 255"},
         {"127.0.0.1 9 --greet --wake-addresses 02:11:22:33:44:55 --wake-port 70000",
@@ -149,6 +160,10 @@ TEST(TestComputerOptions, TheComputersMessagesOptionsAreTakenInEveryFormTheHelpG
         "--sealed --greet --wake-addresses 02:11:22:33:44:55",
         "--sealed --greet --wake-addresses 02:11:22:33:44:55,AA:BB:CC:DD:EE:FF --wake-port 49152",
         "--from 127.0.0.9 --greet",
+        "--greet --raw 3 --desktop-control",
+        "--sealed --greet --raw 3 --desktop-control --desktop-keys 0x05+shift,0x04,0x2a+control+option+command+capsLock",
+        ("--sealed --greet --raw 3 --desktop-control --identity-seed "
+         "0123456789abcdefABCDEF0123456789abcdefABCDEF0123456789abcdefABCD"),
     };
     for (const char* line : lines) {
         const auto ran = runTestComputer("127.0.0.1 " + std::to_string(refusing.port()) + " " + line);
@@ -167,7 +182,7 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
                                "--print-input", "--idle", "--sleep-notice", "--screens-sleep", "--goodbye-for-update", "--cursor",
                                "--cursor-at", "--cursor-hide-after", "--placement", "--overlay", "--wake-addresses",
-                               "--wake-port", "--from"}) {
+                               "--wake-port", "--from", "--desktop-control", "--desktop-keys", "--identity-seed"}) {
         EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;
     }
 }

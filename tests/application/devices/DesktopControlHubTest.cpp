@@ -87,11 +87,11 @@ protected:
         step.runReady();
     }
 
-    void ask(bool active, ControlComputer& computer, bool sealed = true, bool isLocked = false,
+    void ask(bool active, ControlComputer& computer, bool namesKey = true, bool isLocked = false,
              std::optional<ConnectionID> on = std::nullopt) {
         // Made outside the coroutine: gcc 12 destroys a conditional's temporary twice inside one.
         std::optional<PeerIdentityKey> proven;
-        if (sealed) {
+        if (namesKey) {
             proven = computer.key;
         }
         const ConnectionID connection = on.value_or(computer.connection);
@@ -130,12 +130,17 @@ protected:
     ControlComputer second;
 };
 
-TEST_F(DesktopControlHubTest, APlainConnectionNeverControlsTheDesktop) {
+TEST_F(DesktopControlHubTest, AComputerThatNamesNoKeyNeverControlsTheDesktopAndNobodyIsAsked) {
     permission->set(AccessibilityPermission::granted);
     approve(first);
     ask(true, first, false);
-    EXPECT_EQ(first.told, std::vector<Status>{Status::off(DesktopControlEnd::declined)});
+    // Not `declined`: nobody was asked.
+    EXPECT_EQ(first.told, std::vector<Status>{Status::off()});
+    EXPECT_FALSE(board->asker);
     EXPECT_EQ(board->placement(first.id), StagePlacement::fullScreen);
+    EXPECT_EQ(log->messages(LogCategory::displaySession),
+              std::vector<std::string>{"desktop control of " + first.id.uuidString() +
+                                       " refused: it named no identity key to approve"});
     type(first);
     EXPECT_TRUE(poster->posted().empty());
 }

@@ -55,10 +55,11 @@ TEST(MessageTranslation, FeatureGatedMessagesNeedTheirAgreement) {
     EXPECT_TRUE(translatesTo<M::Ignored>(h, wire::TextFocus{}));
 }
 
-TEST(MessageTranslation, DesktopControlNeedsASealedConnection) {
+TEST(MessageTranslation, DesktopInputNeedsASealedConnectionAndEveryControlRequestIsPassedOn) {
     DisplayHandshake plain = agreedEverything();
     plain.isSealed = false;
-    EXPECT_TRUE(translatesTo<M::Ignored>(plain, wire::DesktopControlRequest{true}));
+    // The session answers it (with `off`, and why): a computer is never left waiting.
+    EXPECT_TRUE(translatesTo<M::DesktopControlRequested>(plain, wire::DesktopControlRequest{true}));
     wire::DesktopInput input;
     input.samples.push_back(wire::WireDesktopSample{wire::WireDesktopSample::KeyDown{4, {wire::WireKeyModifier::command}}});
     EXPECT_TRUE(translatesTo<M::Ignored>(plain, input));

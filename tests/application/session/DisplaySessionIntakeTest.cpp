@@ -140,8 +140,8 @@ protected:
         environment.sounds = sounds;
     }
 
-    void showPicture(std::uint8_t n, session::SharedFeatures features, bool sealed = false) {
-        connect(n, features, sealed);
+    void showPicture(std::uint8_t n, session::SharedFeatures features, bool sealed = false, bool sealsData = true) {
+        connect(n, features, sealed, false, sealsData);
         deliver(n, streamAnnouncementMessage(n));
         arriveVideo(n);
         pictures->report(P::FirstFrameShown{CaptureGeneration(n), FrameSequenceNumber(0)});
@@ -488,23 +488,50 @@ struct DesktopControlCase {
     bool sealed;
     bool pictureShown;
     std::vector<std::string> expected;
+    /// Why the request was refused, as the log says it after "desktop control of <computer>
+    /// refused: "; empty: not refused here.
+    std::string refusal = {};
+    /// With `sealed`: the data connections are sealed too, not the control connection alone.
+    bool sealsData = true;
+    /// Start control (true) or stop it.
+    bool active = true;
 };
 
 class DisplaySessionDesktopControl : public DisplaySessionIntakes,
                                      public ::testing::WithParamInterface<DesktopControlCase> {};
 
-TEST_P(DisplaySessionDesktopControl, StartsOnlyOverASealedConnectionWithThePictureShown) {
+TEST_P(DisplaySessionDesktopControl, StartsOnlyOverASealedConnectionWithThePictureShownAndAnswersEveryRequest) {
     const auto& c = GetParam();
     startSession();
     if (c.pictureShown) {
-        showPicture(1, everyFeature(), c.sealed);
+        showPicture(1, everyFeature(), c.sealed, c.sealsData);
     } else {
-        connect(1, everyFeature(), c.sealed);
+        connect(1, everyFeature(), c.sealed, false, c.sealsData);
         transcript();
     }
     handshakes[1]->identityKey = PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0x5C));
-    deliver(1, wire::DesktopControlRequest{true});
+    log->clear();
+    deliver(1, wire::DesktopControlRequest{c.active});
     EXPECT_EQ(transcript(), c.expected);
+    const std::string line = "desktop control of " + computer.uuidString() + " refused: " + c.refusal;
+    EXPECT_EQ(log->contains(line), !c.refusal.empty()) << line;
+    EXPECT_EQ(log->contains("refused"), !c.refusal.empty());
+}
+
+TEST_F(DisplaySessionIntakes, ADisplayThatCannotPostInputAnswersEveryDesktopControlRequestOff) {
+    environment.desktopControl = nullptr;
+    startSession();
+    showPicture(1, everyFeature(), true);
+    std::vector<wire::ControlMessage> sent;
+    peers[1]->onSend([&sent](const wire::ControlMessage& message) { sent.push_back(message); });
+    for (const bool active : {true, false}) {
+        deliver(1, wire::DesktopControlRequest{active});
+        ASSERT_EQ(sent.size(), 1U) << active;
+        EXPECT_EQ(sent[0], wire::ControlMessage(wire::DesktopControlState(wire::WireDesktopControlState::off)));
+        sent.clear();
+    }
+    EXPECT_TRUE(log->contains("desktop control of " + computer.uuidString() +
+                              " refused: this machine cannot post input on its desktop"));
 }
 
 TEST_F(DisplaySessionIntakes, DesktopInputReachesTheHubOnlyOverASealedConnectionThatAgreedControl) {
@@ -546,8 +573,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DesktopControlCase{"sealedAndShown", true, true,
                            {"desktop control asked by Studio with its key", "C1 > desktopControlState"}},
-        DesktopControlCase{"plainAndShown", false, true, {"C1 > desktopControlState"}},
-        DesktopControlCase{"sealedNotShown", true, false, {"C1 > desktopControlState"}}),
+        DesktopControlCase{"plainAndShown", false, true, {"C1 > desktopControlState"}, "its connection is not sealed"},
+        DesktopControlCase{"controlOnlySealedAndShown", true, true, {"C1 > desktopControlState"},
+                           "only its control connection is sealed", false},
+        DesktopControlCase{"sealedNotShown", true, false, {"C1 > desktopControlState"},
+                           "its picture is not shown on the stage"},
+        // A stop from a sealed session is the hub's to answer, the picture shown or not; one from
+        // a plain connection, which can hold no control, is answered at once and ends nothing.
+        DesktopControlCase{"stopNotShown", true, false,
+                           {"desktop control stopped by Studio with its key", "C1 > desktopControlState"}, "", true,
+                           false},
+        DesktopControlCase{"stopOnAPlainConnection", false, true, {"C1 > desktopControlState"}, "", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -339,14 +339,14 @@ void SessionFixture::startSession() {
 }
 
 std::shared_ptr<FakeDisplayPeerConnection> SessionFixture::connect(std::uint8_t n, session::SharedFeatures features,
-                                                                   bool sealed, bool inSetup) {
+                                                                   bool sealed, bool inSetup, bool sealsData) {
     const ConnectionID id = sessionConnection(n);
     FakeDisplayPeerConnection::DisplayFacts displayFacts;
     displayFacts.isControlSealed = sealed;
     displayFacts.peerAddress = connectionsAddress;
     FakePeerConnection::Facts facts;
     facts.interface = connectionsInterface;
-    if (sealed) {
+    if (sealed && sealsData) {
         facts.securityMode = ConnectionSecurityMode::sealed;
     }
     auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), facts, displayFacts);

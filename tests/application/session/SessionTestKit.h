@@ -212,9 +212,10 @@ protected:
 
     /// Makes and starts the session with the environment as the test has set it up.
     void startSession();
-    /// A new connection of the computer, greeted and bound to the session.
+    /// A new connection of the computer, greeted and bound to the session; `sealed` seals its
+    /// control connection, and its data connections too unless `sealsData` is false.
     std::shared_ptr<FakeDisplayPeerConnection> connect(std::uint8_t n, session::SharedFeatures features = {},
-                                                       bool sealed = false, bool inSetup = false);
+                                                       bool sealed = false, bool inSetup = false, bool sealsData = true);
     void deliver(std::uint8_t n, wire::ControlMessage message);
     void closedByTransport(std::uint8_t n, ConnectionClosureCause cause);
     void yield(DisplaySessionInput input) { session->mailbox()->yield(std::move(input)); }

@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
@@ -86,6 +87,31 @@ protected:
         return lines;
     }
 
+    /// The key presses and releases the window heard, a press with the modifiers in force at it:
+    /// "press b +shift +control".
+    std::vector<std::string> heardKeys() {
+        XSync(watcher, False);
+        std::vector<std::string> lines;
+        while (XPending(watcher) > 0) {
+            XEvent event;
+            XNextEvent(watcher, &event);
+            if (event.type != KeyPress && event.type != KeyRelease) {
+                continue;
+            }
+            const char* name = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+            std::string line = std::string(event.type == KeyPress ? "press " : "release ") + (name ? name : "?");
+            const std::pair<unsigned int, const char*> masks[] = {
+                {ShiftMask, "shift"}, {ControlMask, "control"}, {Mod1Mask, "alt"}, {Mod4Mask, "super"}};
+            for (const auto& [mask, modifier] : masks) {
+                if (event.type == KeyPress && (event.xkey.state & mask) != 0) {
+                    line += std::string(" +") + modifier;
+                }
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
     void postNow(std::vector<DesktopInputEvent> events) { poster->post(events); }
 
     xvfbtest::VirtualScreen screen;
@@ -133,6 +159,53 @@ TEST_F(XTestPosting, KeysArriveByPositionAsThisMachinesKeyboardWould) {
     // A usage with no key here, and a release of a key never pressed, post nothing.
     postNow({E::KeyDown{KeyUsage(0x03), KeyModifiers()}, E::KeyUp{KeyUsage(0x05), KeyModifiers()}});
     EXPECT_TRUE(heard().empty());
+}
+
+TEST_F(XTestPosting, AKeyGoesDownWithTheModifiersItsEventNamesInForce) {
+    const KeyUsage b(0x05);
+    const KeyUsage leftShift(0xE1);
+    const KeyUsage rightControl(0xE4);
+    struct Case {
+        const char* what;
+        std::vector<DesktopInputEvent> events;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"shift named, no shift key sent",
+         {E::KeyDown{b, KeyModifiers::shift}, E::KeyUp{b, KeyModifiers::shift}},
+         {"press Shift_L", "press b +shift", "release Shift_L", "release b"}},
+        {"control, option and command named",
+         {E::KeyDown{b, KeyModifiers::control | KeyModifiers::option | KeyModifiers::command}, E::KeyUp{b, KeyModifiers()}},
+         {"press Control_L", "press Alt_L +control", "press Super_L +control +alt", "press b +control +alt +super",
+          "release Super_L", "release Alt_L", "release Control_L", "release b"}},
+        {"shift held by an earlier event is left as it is",
+         {E::KeyDown{leftShift, KeyModifiers::shift}, E::KeyDown{b, KeyModifiers::shift},
+          E::KeyUp{b, KeyModifiers::shift}, E::KeyUp{leftShift, KeyModifiers()}},
+         {"press Shift_L", "press b +shift", "release b", "release Shift_L"}},
+        {"the right control key held stands for control",
+         {E::KeyDown{rightControl, KeyModifiers::control}, E::KeyDown{b, KeyModifiers::control},
+          E::KeyUp{b, KeyModifiers::control}, E::KeyUp{rightControl, KeyModifiers()}},
+         {"press Control_R", "press b +control", "release b", "release Control_R"}},
+        {"Caps Lock is a state, never pressed",
+         {E::KeyDown{b, KeyModifiers::capsLock}, E::KeyUp{b, KeyModifiers::capsLock}},
+         {"press b", "release b"}},
+    };
+    for (const auto& c : cases) {
+        postNow(c.events);
+        EXPECT_EQ(heardKeys(), c.heard) << c.what;
+        char keys[32] = {};
+        XQueryKeymap(watcher, keys);
+        for (const char byte : keys) {
+            EXPECT_EQ(byte, 0) << c.what << ": a key is still down";
+        }
+    }
+    // A modifier this machine's own keyboard holds is left as it is (XTest on another connection
+    // stands for the keyboard here).
+    XTestFakeKeyEvent(watcher, XKeysymToKeycode(watcher, XK_Shift_L), True, CurrentTime);
+    XSync(watcher, False);
+    postNow({E::KeyDown{b, KeyModifiers::shift}, E::KeyUp{b, KeyModifiers::shift}});
+    XTestFakeKeyEvent(watcher, XKeysymToKeycode(watcher, XK_Shift_L), False, CurrentTime);
+    EXPECT_EQ(heardKeys(), (std::vector<std::string>{"press Shift_L", "press b +shift", "release b", "release Shift_L"}));
 }
 
 TEST_F(XTestPosting, ButtonsAndWheelClicksReachTheWindow) {
