@@ -23,7 +23,7 @@ std::string settingsText(std::string_view key) { return TextCatalog::own().strin
 TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
     testing::expectKeyTables({
         {"settings", SettingsWording::keys(), 73, "settings.general", "settings.openAtLoginDisplayAccount"},
-        {"advanced", AdvancedWording::keys(), 96, "advanced.header", "advanced.stageLayoutTakesEffect"},
+        {"advanced", AdvancedWording::keys(), 100, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
         {"permissions", PermissionsWording::keys(), 32, "permissions.accessibility",
          "permissions.displayAccessibilityCaption"},
