@@ -154,7 +154,7 @@ set(ORVANE_MODULE_FILES_ports
   connection/ConnectionClosureCause.cpp encoding/EncodeRecords.cpp encoding/FrameEncoder.cpp
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
   link/IPAddress.cpp link/LinkFacts.cpp security/SecureStore.cpp security/SharedIdentity.cpp
-  security/SharedIdentityRecord.cpp store/PeerRecord.cpp system/SystemCommand.cpp
+  security/SharedIdentityRecord.cpp store/PeerRecord.cpp system/Diagnostics.cpp system/SystemCommand.cpp
   testing/FakeCameraSender.cpp testing/FakeDisplayPeerConnection.cpp testing/FakeFileTree.cpp
   testing/FakeFrameAssembler.cpp
   testing/FakeFramePresenter.cpp
