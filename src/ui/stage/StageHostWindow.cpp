@@ -1,0 +1,219 @@
+// The stage's host window (its full-screen and windowed frames, closing) and the root view inside it
+// that scales and clips the small window's tiles; the controller that drives them is in
+// StageWindowController.cpp.
+#include "ui/stage/StageWindowController.h"
+
+#include "ui/kit/WindowFront.h"
+#include "ui/stage/ShellCoordinates.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+
+namespace ov::ui {
+
+namespace pip = presentation::PictureInPictureGeometry;
+
+/// Takes the small window's clicks and drags above its tiles; it draws nothing.
+class StageZoomLayer final : public QWidget {
+public:
+    explicit StageZoomLayer(StageRootView& root) : QWidget(&root) { setMouseTracking(true); }
+};
+
+StageHostWindow::StageHostWindow() : QWidget(nullptr, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+}
+
+void StageHostWindow::cover(const presentation::ShellRect& frame) {
+    const bool changed = coveredFrame != frame;
+    coveredFrame = frame;
+    if (changed) {
+        setGeometry(ShellCoordinates::toQt(frame));
+    }
+}
+
+void StageHostWindow::uncover() { coveredFrame.reset(); }
+
+bool StageHostWindow::isExposed() const {
+    const QWindow* handle = windowHandle();
+    return handle != nullptr && handle->isExposed();
+}
+
+bool StageHostWindow::event(QEvent* event) {
+    // The native window comes and goes with the flags: follow its exposure wherever it is.
+    if (QWindow* handle = windowHandle(); handle != watched_) {
+        if (watched_ != nullptr) {
+            watched_->removeEventFilter(this);
+        }
+        watched_ = handle;
+        if (watched_ != nullptr) {
+            watched_->installEventFilter(this);
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool StageHostWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_ && event->type() == QEvent::Expose && onExposureChanged) {
+        // After Qt has handled the exposure, so the window's state reads the new value.
+        QTimer::singleShot(0, this, [this] {
+            if (onExposureChanged) {
+                onExposureChanged();
+            }
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StageHostWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isFullScreen() && !coveredFrame && !windowsArePlaced()) {
+        // No window manager answers the full-screen state: the window fills its screen itself.
+        // Through the native window: the widget's own setGeometry would drop the full-screen state.
+        if (const QScreen* screen = this->screen(); screen && windowHandle() && geometry() != screen->geometry()) {
+            windowHandle()->setGeometry(screen->geometry());
+        }
+    }
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen) && !isFullScreen() &&
+        !coveredFrame && !(returnsToFullScreen && returnsToFullScreen())) {
+        placeWindowed();
+    }
+    if (event->type() == QEvent::WindowStateChange && onStateChanged) {
+        onStateChanged();
+    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated) {
+        onActivated();
+    }
+}
+
+void StageHostWindow::placeWindowed() {
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        return;
+    }
+    const QRect usable = screen->availableGeometry();
+    // The frame the window had before full screen, unless that fills the screen (a stage window
+    // starts at the screen's size): with a title bar above it, its bottom would run off the screen.
+    const QRect normal = normalGeometry();
+    const bool fits = usable.contains(normal) && normal.width() < usable.width() &&
+                      normal.height() + titleBarAllowance <= usable.height();
+    QRect windowed = normal;
+    if (!fits) {
+        const QSize size(usable.width() * 3 / 4, usable.height() * 3 / 4);
+        windowed = QRect(usable.topLeft() + QPoint((usable.width() - size.width()) / 2,
+                                                   (usable.height() - size.height()) / 2),
+                         size);
+    }
+    if (windowed != geometry()) {
+        setGeometry(windowed);
+    }
+}
+
+void StageHostWindow::closeEvent(QCloseEvent* event) {
+    // The stage decides when its windows go; the user leaves full screen or quits instead.
+    if (locksFullScreen) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+    // The window manager's close comes from outside the program; the stage's own closes do not.
+    if (event->isAccepted() && event->spontaneous() && onClosedByPerson) {
+        onClosedByPerson();
+    }
+}
+
+StageRootView::StageRootView(QWidget* parent) : QWidget(parent) {
+    container_ = new StageTileContainer(this);
+    catcher_ = new StageZoomLayer(*this);
+    catcher_->installEventFilter(this);
+    catcher_->hide();
+}
+
+QWidget& StageRootView::catcher() noexcept { return *catcher_; }
+
+std::optional<pip::Zoom> StageRootView::zoom() const {
+    if (!content) {
+        return std::nullopt;
+    }
+    return pip::zoom(presentation::ShellRect{content->x(), content->y(), content->width(), content->height()},
+                     static_cast<double>(width()));
+}
+
+void StageRootView::applyScale() {
+    QWidget* window = this->window();
+    const auto zoom = this->zoom();
+    container_->setStageScale(zoom ? zoom->scale : 1.0);
+    container_->setGeometry(containerFrame());
+    if (zoom) {
+        catcher_->setGeometry(rect());
+        catcher_->show();
+        catcher_->raise();
+        // The window's shape gives it its rounded corners; it needs no compositing manager.
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(window->rect()), pip::cornerRadius, pip::cornerRadius);
+        window->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+    } else {
+        catcher_->hide();
+        if (!window->mask().isEmpty()) {
+            window->clearMask();
+        }
+    }
+}
+
+void StageRootView::setPinnedContainer(std::optional<QRect> frame) {
+    pinned_ = frame;
+    container_->setGeometry(containerFrame());
+}
+
+QRect StageRootView::containerFrame() const {
+    // The small window lays its tiles out at its own size: the full-screen layout, scaled, with
+    // every picture drawn once at the size it shows (a scaled copy of the whole screen's tiles
+    // painted at each refresh would cost a screenful of pixels a refresh for nothing).
+    if (zoom() || !pinned_) {
+        return rect();
+    }
+    return *pinned_;
+}
+
+void StageRootView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    container_->setGeometry(containerFrame());
+    catcher_->setGeometry(rect());
+    applyScale();
+}
+
+bool StageRootView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != catcher_ || !pictureInPicture || !pictureInPicture->isActive()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        pictureInPicture->pressed(mouse->globalPosition(), mouse->position());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->buttons() & Qt::LeftButton) {
+            pictureInPicture->dragged(mouse->globalPosition());
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease: pictureInPicture->released(); return true;
+    default: return QWidget::eventFilter(watched, event);
+    }
+}
+
+} // namespace ov::ui
