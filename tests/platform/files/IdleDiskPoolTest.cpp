@@ -61,9 +61,15 @@ TEST(IdleDiskPoolTest, AQueueThatBacksUpBehindABlockedThreadRunsEveryItemOnceInT
             ran.push_back(i);
             if (i % 10 == 0) {
                 pool.post([&, later = items + i] {
-                    const std::lock_guard inner(mutex);
-                    ran.push_back(later);
-                    if (ran.size() == items + items / 10) {
+                    bool last = false;
+                    {
+                        const std::lock_guard inner(mutex);
+                        ran.push_back(later);
+                        last = ran.size() == items + items / 10;
+                    }
+                    // Told once the lock is let go: the test's mutex ends with the test, as soon as
+                    // it hears this.
+                    if (last) {
                         done.set_value();
                     }
                 });
