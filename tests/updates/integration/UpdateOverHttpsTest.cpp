@@ -43,6 +43,10 @@ public:
         }
     }
     static void TearDownTestSuite() {
+        // The suite's set-up can fail before the server exists (a full disk, say).
+        if (server == nullptr) {
+            return;
+        }
         const auto folder = server->folder().parent_path();
         delete server;
         server = nullptr;
@@ -50,6 +54,9 @@ public:
     }
 
     void SetUp() override {
+        if (server == nullptr) {
+            GTEST_SKIP() << "the suite's served folder could not be made";
+        }
         if (!server->unavailableReason().empty()) {
             GTEST_SKIP() << server->unavailableReason();
         }
