@@ -14,7 +14,8 @@ namespace ov::app {
 /// /etc/machine-info, else the host name), the kernel release as the system version, the processor
 /// architecture, the firmware's product name (DMI, for diagnostics), and this process's CPU time and
 /// resident memory. Linux machines have no model family or identifier of the kind the wire carries:
-/// the family is `other` and no identifier is given. The main queue's lateness is not measured here, so its summary stays empty.
+/// the family is `other` and no identifier is given. The main queue's lateness is not measured
+/// here, so its summary stays empty.
 class HostSystemInformation final : public SystemInformationProvider {
 public:
     explicit HostSystemInformation(std::shared_ptr<ClockService> clock) : clock_(std::move(clock)) {}

@@ -50,12 +50,14 @@ void StageViewModel::receive(const StageSnapshot& snapshot) {
     });
     toasts_.record(snapshot_.windows);
     // A computer that left the asleep phase (or its window) has answered the wake.
-    std::erase_if(wakeEnds_, [&](const auto& entry) {
-        return std::none_of(snapshot_.windows.begin(), snapshot_.windows.end(), [&](const StageWindow& w) {
-            return w.computer.installationID == entry.first && w.phase.kind == StagePhase::Kind::computerAsleep;
-        });
-    });
+    std::erase_if(wakeEnds_, [&](const auto& entry) { return !isAsleep(entry.first); });
     refresh();
+}
+
+bool StageViewModel::isAsleep(const InstallationID& computer) const {
+    return std::any_of(snapshot_.windows.begin(), snapshot_.windows.end(), [&](const StageWindow& w) {
+        return w.computer.installationID == computer && w.phase.kind == StagePhase::Kind::computerAsleep;
+    });
 }
 
 std::set<InstallationID> StageViewModel::waking() const {
@@ -68,8 +70,7 @@ std::set<InstallationID> StageViewModel::waking() const {
 
 void StageViewModel::refresh() {
     toastHints_.fix(snapshot_, toasts_, inFullScreen_);
-    waking_ = waking();
-    auto state = StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_, waking_);
+    auto state = StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_, waking());
     if (setUpUnfinished_) {
         state.waiting = StageStateMapper::setUpUnfinishedScreen();
     }
@@ -167,10 +168,7 @@ void StageViewModel::trigger(const StageRequest& request) {
 void StageViewModel::finished(const StageRequest& request) {
     inFlight_.erase(request);
     if (const auto* wake = std::get_if<StageRequest::WakeComputer>(&request.value)) {
-        const bool asleep = std::any_of(snapshot_.windows.begin(), snapshot_.windows.end(), [&](const StageWindow& w) {
-            return w.computer.installationID == wake->computer && w.phase.kind == StagePhase::Kind::computerAsleep;
-        });
-        if (asleep) {
+        if (isAsleep(wake->computer)) {
             wakeEnds_[wake->computer] = environment_.clock.now() + wakeAnswerWait;
             if (!wakeWait_) {
                 armWakeWait();

@@ -87,6 +87,8 @@ private:
     void armGearFade(MonotonicInstant at);
     void gearFadeWoke();
     void finished(const StageRequest& request);
+    /// Whether the computer has a window, in the asleep phase, in the latest snapshot.
+    bool isAsleep(const InstallationID& computer) const;
     /// Drops the wakes that ran out of time and waits for the next to.
     void wakeWaitWoke();
     void armWakeWait();
@@ -107,7 +109,6 @@ private:
     Task<void> gearFade_;
     /// Each asked wake's end of waiting, by computer.
     std::map<InstallationID, MonotonicInstant> wakeEnds_;
-    std::set<InstallationID> waking_;
     Task<void> wakeWait_;
     bool setUpUnfinished_ = false;
 };

@@ -56,13 +56,14 @@ public:
 /// the statistics; and the gear button in the bottom right corner of a message screen while the
 /// view model shows it. Buttons send their request to the view model, except the settings request,
 /// which opens the settings window itself. The message screens have the stage's dark appearance,
-/// their buttons included; a button whose request runs shows busy and takes no press. The toast keeps its own time (`ConnectToastView`); the
-/// dim layer darkens the picture exactly while a pill shows, the pill in the middle. The statistics
-/// panel keeps to the picture area: it sits at the picture's top right and is never drawn over the
-/// letterbox; the small floating window draws a panel of its own size, readable there, or none
-/// where the picture has no room for it. The painted pill and panel are read by assistive
-/// technology as a static text of the pill's words and a labelled group of the panel's rows.
-/// Clicks over a picture are never taken by the overlay's picture layer. Main thread only.
+/// their buttons included; a button whose request runs shows busy and takes no press. The toast
+/// keeps its own time (`ConnectToastView`); the dim layer darkens the picture exactly while a pill
+/// shows, the pill in the middle. The statistics panel keeps to the picture area: it sits at the
+/// picture's top right and is never drawn over the letterbox; the small floating window draws a
+/// panel of its own size, readable there, or none where the picture has no room for it. The
+/// painted pill and panel are read by assistive technology as a static text of the pill's words
+/// and a labelled group of the panel's rows. Clicks over a picture are never taken by the
+/// overlay's picture layer. Main thread only.
 class StageOverlayView final : public QWidget, public StageTileOverlay {
 public:
     static constexpr int gearSize = 32;
