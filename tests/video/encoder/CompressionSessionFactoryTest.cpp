@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -262,21 +263,37 @@ TEST(CompressionSessionFactoryTest, LibX264SessionsHandEveryPictureBackFromItsOw
 }
 
 TEST(CompressionSessionFactoryTest, KeyFramesComeAtMostTheKeyFrameIntervalApart) {
-    const auto settings = settingsOf(CompressedCodec::h264, false, false, BitRate::megabitsPerSecond(2), {320, 240});
-    X264Outputs outputs;
-    RecordingLogSink log;
-    auto made = csf::make(settings, 1, true, log,
-                          X264CompressionSession::attempts(settings, outputs.output()));
-    for (std::int64_t index = 0; index < 61; ++index) {
-        ASSERT_EQ(made.session->submit(*SyntheticPicture::make({320, 240}, index), index, false, 0), 0);
-    }
-    std::vector<std::size_t> keys;
-    for (std::size_t index = 0; index < outputs.keyFrames.size(); ++index) {
-        if (outputs.keyFrames[index]) {
-            keys.push_back(index);
+    // The interval is the longest stretch between key frames. The library may place one sooner at a
+    // change of scene, and where it sees one depends on how many threads it gets, so the test asks
+    // only for what the interval promises, on any machine.
+    struct Case {
+        std::int64_t seconds;
+        std::size_t frames; // at 30 fps
+    };
+    for (const auto c : {Case{1, 30}, Case{2, 60}}) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s");
+        const auto settings = settingsOf(CompressedCodec::h264, false, false, BitRate::megabitsPerSecond(2), {320, 240});
+        X264Outputs outputs;
+        RecordingLogSink log;
+        auto made = csf::make(settings, c.seconds, true, log, X264CompressionSession::attempts(settings, outputs.output()));
+        const auto pictures = static_cast<std::int64_t>(4 * c.frames + 1);
+        for (std::int64_t index = 0; index < pictures; ++index) {
+            ASSERT_EQ(made.session->submit(*SyntheticPicture::make({320, 240}, index), index, false, 0), 0);
         }
+        ASSERT_EQ(outputs.keyFrames.size(), static_cast<std::size_t>(pictures));
+        EXPECT_TRUE(outputs.keyFrames.front()) << "the first picture is a key frame";
+        std::size_t lastKey = 0;
+        std::size_t longest = 0;
+        for (std::size_t index = 0; index < outputs.keyFrames.size(); ++index) {
+            if (outputs.keyFrames[index]) {
+                longest = std::max(longest, index - lastKey);
+                lastKey = index;
+            }
+        }
+        // The pictures after the last key frame count too: one more would have to be a key frame.
+        longest = std::max(longest, outputs.keyFrames.size() - lastKey);
+        EXPECT_LE(longest, c.frames) << "key frames further apart than the interval";
     }
-    EXPECT_EQ(keys, (std::vector<std::size_t>{0, 30, 60})) << "one second at 30 fps";
 }
 
 TEST(CompressionSessionFactoryTest, LibX264TakesSettingsBeforePreparingAndOnlyTheBitRateAfterwards) {
