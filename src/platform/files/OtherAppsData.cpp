@@ -42,6 +42,9 @@ OtherAppsData OtherAppsData::make(const std::filesystem::path& home, std::set<st
                        .ownGroups = std::move(ownGroups),
                        .keptOut = {},
                        .holdingKeptOut = {}};
+    // The folders share most of their parents (the home, ".local", ".local/share"): each is looked
+    // up once.
+    std::set<std::filesystem::path> parents;
     for (const auto& path : keptOutFolders) {
         // A relative path would be looked up from wherever the program happens to run.
         if (!path.is_absolute()) {
@@ -54,9 +57,12 @@ OtherAppsData OtherAppsData::make(const std::filesystem::path& home, std::set<st
         addOnce(data.keptOut, *kept);
         for (auto parent = path.lexically_normal().parent_path(); parent != parent.root_path();
              parent = parent.parent_path()) {
-            if (const auto holding = folderAt(parent)) {
-                addOnce(data.holdingKeptOut, *holding);
-            }
+            parents.insert(parent);
+        }
+    }
+    for (const auto& parent : parents) {
+        if (const auto holding = folderAt(parent)) {
+            addOnce(data.holdingKeptOut, *holding);
         }
     }
     return data;

@@ -78,9 +78,7 @@ PosixFileTree::keptOutFolders(const std::filesystem::path& home, const std::vect
 
 PosixFileTree::PosixFileTree(LogSink& log, std::optional<std::filesystem::path> home, Options options)
     : log_(log), home_(std::move(home)), options_(std::move(options)),
-      // This machine has no application groups: every other application's data stays closed.
-      otherAppsData_(home_ ? OtherAppsData::make(*home_, {}, keptOutFolders(*home_, options_.programFolders))
-                           : OtherAppsData{}),
+      keptOut_(home_ ? keptOutFolders(*home_, options_.programFolders) : std::vector<std::filesystem::path>{}),
       trash_(homeTrashOr(options_.homeTrash, home_)), tops_(homeTop(home_)),
       watches_(std::vector<std::weak_ptr<FileTreeEventStream>>{}) {
     if (!home_) {
@@ -96,7 +94,8 @@ PosixRoot PosixFileTree::root(std::uint32_t volume) const {
     if (top == tops.end()) {
         throw FileTreeFailure(FileRequestOutcome::notFound);
     }
-    return PosixRoot(top->second, otherAppsData_, options_.partFiles);
+    // This machine has no application groups: every other application's data stays closed.
+    return PosixRoot(top->second, OtherAppsData::make(*home_, {}, keptOut_), options_.partFiles);
 }
 
 std::vector<FileTreeVolume> PosixFileTree::volumes(bool includingDisks) {

@@ -40,7 +40,8 @@ struct PosixFileTreeOptions {
 /// computer lists is followed by every running watch of its volume, so its changes are reported.
 /// Without a home folder nothing at all is shared.
 ///
-/// What is not the person's files is kept out on every volume, by identity: the program's own
+/// What is not the person's files is kept out on every volume, by identity (taken afresh for every
+/// request, so a folder made later is kept out too): the program's own
 /// folders, Flatpak's and Snap's sandboxes ("~/.var/app", "~/snap") and the desktop's secret
 /// stores ("keyrings" and "kwalletd" of the data folder). Nothing inside them is listed, read,
 /// written, made, moved or trashed (`denied`), and they themselves are not moved, trashed or
@@ -87,7 +88,9 @@ private:
     LogSink& log_;
     const std::optional<std::filesystem::path> home_;
     const Options options_;
-    const OtherAppsData otherAppsData_;
+    /// Looked up again for every request: the program makes its secret store and cache folders,
+    /// and the desktop's programs theirs, after the tree is made, and any may be made anew.
+    const std::vector<std::filesystem::path> keptOut_;
     const FreedesktopTrash trash_;
     LockedValue<std::map<std::uint32_t, std::filesystem::path>> tops_;
     LockedValue<std::vector<std::weak_ptr<FileTreeEventStream>>> watches_;

@@ -90,6 +90,14 @@ public:
             {"XDG_CACHE_HOME", layout.setsVariables ? std::optional(absolute(layout.cache)) : std::nullopt},
         });
 
+        // The tree comes first, as the program makes it before its secret store and cache have their
+        // folders, and a desktop's programs make theirs whenever they first run.
+        fs::create_directories(home / ".local/share/Trash");
+        PosixFileTree::Options options;
+        options.homeTrash = home / ".local/share/Trash";
+        options.programFolders = PosixFileTree::programFolders(SystemLogSink::defaultFolder("orvane"));
+        tree.emplace(*log, home, std::move(options));
+
         make(layout.config + "/orvane/app.orvane.Orvane.json", "{\"desktopControl\":{}}");
         make(layout.data + "/orvane/Keychain/app.orvane.Orvane/connection.identity", std::string(32, 's'));
         make(layout.state + "/orvane/Logs/Display.log", "log");
@@ -100,12 +108,6 @@ public:
         make(layout.data + "/kwalletd/kdewallet.kwl", "wallet");
         make("Documents/report.txt", "the person's report");
         make(".config/editor/settings", "the person's own settings");
-        fs::create_directories(home / ".local/share/Trash");
-
-        PosixFileTree::Options options;
-        options.homeTrash = home / ".local/share/Trash";
-        options.programFolders = PosixFileTree::programFolders(SystemLogSink::defaultFolder("orvane"));
-        tree.emplace(*log, home, std::move(options));
 
         keptOut = {layout.config + "/orvane",
                    layout.data + "/orvane",
@@ -232,6 +234,12 @@ TEST(PosixFileTreeKeptOutTest, NothingInsideWhatIsNotThePersonsFilesIsReachedAnd
             const auto listed = desktop.listedNames(holder);
             EXPECT_NE(std::find(listed.begin(), listed.end(), keptName), listed.end()) << "still listed";
         }
+
+        // A kept-out folder removed and made again is another folder, and kept out as well.
+        const auto cache = home / desktop.keptOut[3];
+        fs::remove_all(cache);
+        desktop.make(desktop.keptOut[3] + "/again", "cache");
+        EXPECT_EQ(outcomeOf([&] { tree->list(at(desktop.keptOut[3])); }), FileRequestOutcome::denied);
 
         // A link to a kept-out folder is no way in, and neither is a tree whose top it is.
         fs::create_directory_symlink(home / desktop.keptOut.front(), home / "Documents/settings-link");
