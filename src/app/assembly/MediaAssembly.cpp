@@ -94,9 +94,12 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
     sessionInputs.brightness = BuiltInPanelBrightness::make(inputs.pool, inputs.clock, log,
                                                             BacklightBrightnessRoute::open(), role.power->events(),
                                                             defaults.defaults);
-    // Each files connection does its disk work on a pool of its own, and so does the sharing.
+    // Each files connection does its disk work on a pool of its own, and so does the sharing. The
+    // program's own folders are where its stores found them: the log's is the one in use.
+    PosixFileTree::Options files;
+    files.programFolders = PosixFileTree::programFolders(log->folder());
     media.fileSharing = DisplayFileSharing::make(
-        inputs.pool, std::make_shared<PosixFileTree>(*log, homeFolder().value_or("/")),
+        inputs.pool, std::make_shared<PosixFileTree>(*log, homeFolder(), std::move(files)),
         std::make_unique<JsonDocumentFilesApprovalStore>(services.suite, *log), services.settings, inputs.clock,
         [] { return std::make_shared<IdleDiskPool>(); },
         [analytics = &inputs.stage.analytics->front()](const AnalyticsEvent& event) { analytics->record(event); }, log);

@@ -23,11 +23,15 @@ using Op = wire::FilesRequest::Op;
 
 /// Runs one upload's work items one after another on the disk queue, in the order given. Shared:
 /// the turn it queues on the disk keeps it, and may outlast the service that posted its work.
+///
+/// The chain keeps the disk queue too, so that a queue whose service has gone still runs what the
+/// chain queued before: a discard queued as the connection ends must run, or an upload's named
+/// part file would stay in the person's folder. The queue and the turn waiting in it hold each
+/// other only until the turn has run.
 class DisplayFileService::UploadChain : public std::enable_shared_from_this<UploadChain> {
 public:
-    /// `disk` is the service's, which outlives every `post`: only the service's own calls post, and
-    /// the turn queued on the disk never reaches back to the queue.
-    UploadChain(std::shared_ptr<FileTreeUpload> upload, FilesDiskQueue& disk) : upload(std::move(upload)), disk_(disk) {}
+    UploadChain(std::shared_ptr<FileTreeUpload> upload, std::shared_ptr<FilesDiskQueue> disk)
+        : upload(std::move(upload)), disk_(std::move(disk)) {}
 
     void post(FilesDiskQueue::Work work) {
         {
@@ -38,7 +42,7 @@ public:
             }
             running_ = true;
         }
-        disk_.post([self = shared_from_this()] { self->drain(); });
+        disk_->post([self = shared_from_this()] { self->drain(); });
     }
 
     std::optional<FileRequestOutcome> failure() const {
@@ -71,7 +75,7 @@ private:
         }
     }
 
-    FilesDiskQueue& disk_;
+    const std::shared_ptr<FilesDiskQueue> disk_;
     mutable std::mutex mutex_;
     std::deque<FilesDiskQueue::Work> pending_;
     bool running_ = false;
@@ -80,7 +84,7 @@ private:
 
 void DisplayFileService::openUpload(std::uint32_t request, std::uint64_t size, std::shared_ptr<FileTreeUpload> upload,
                                     bool isCancelled) {
-    auto chain = std::make_shared<UploadChain>(std::move(upload), *disk_);
+    auto chain = std::make_shared<UploadChain>(std::move(upload), disk_);
     if (admit(request, Upload{chain, size, 0}, isCancelled)) {
         reply(wire::FilesReply{.id = request, .outcome = wire::WireFileOutcome::ok});
     }

@@ -108,8 +108,17 @@ void FileTreeResolver::checkEntry(std::string_view name, int folder) const {
     }
 }
 
+void FileTreeResolver::checkMove(std::string_view name, int folder) const {
+    if (otherAppsData_) {
+        otherAppsData_->checkMove(name, folder);
+    }
+}
+
 OpenDescriptor FileTreeResolver::walk(const FilePath& path, std::size_t count) const {
     auto current = openTop();
+    if (otherAppsData_) {
+        otherAppsData_->checkFolder(current.raw());
+    }
     for (std::size_t index = 0; index < count; ++index) {
         const auto& name = path.names()[index].rawValue();
         checkEntry(name, current.raw());
@@ -118,6 +127,11 @@ OpenDescriptor FileTreeResolver::walk(const FilePath& path, std::size_t count) c
             throw fileTreeFailure(errno);
         }
         current = OpenDescriptor(next);
+        // Judged again on what was opened: whatever stood under the name a moment before, the
+        // folder this descriptor is is the one the walk goes on in.
+        if (otherAppsData_) {
+            otherAppsData_->checkFolder(current.raw());
+        }
     }
     return current;
 }

@@ -37,8 +37,11 @@ public:
     /// whose inode must be the location's item.
     std::optional<Parent> openParent(const FileTreeLocation& location) const;
     FileTreeItem topItem() const;
-    /// Refuses a step from `folder` into `name` that enters other applications' data.
+    /// Refuses a step from `folder` into `name` that enters other applications' data, or an
+    /// operation on `name` there that reaches it.
     void checkEntry(std::string_view name, int folder) const;
+    /// As `checkEntry`, and refuses moving or trashing a folder that holds data kept out.
+    void checkMove(std::string_view name, int folder) const;
 
     /// The entry's status, links not followed; anything but a regular file or folder is `notFound`.
     static FileStatus status(const FileItemName& name, int folder);

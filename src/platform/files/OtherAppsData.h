@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov {
 
@@ -23,16 +24,34 @@ struct OtherAppsData {
     /// "Library/Group Containers": only the groups this application holds may be entered.
     std::optional<Folder> groupContainers;
     std::set<std::string> ownGroups;
+    /// Folders that are not the person's files (this program's own, other applications' sandboxes,
+    /// the desktop's secret stores): nothing inside may be reached, and they may not be moved,
+    /// trashed or replaced. Listing their parent still shows them.
+    std::vector<Folder> keptOut;
+    /// The folders that hold a kept-out folder, at any depth. They stay open, but may not be moved
+    /// or trashed: that would carry a kept-out folder away from the path its owner finds it by,
+    /// and the next start, looking the folders up by path again, would leave the moved one open.
+    std::vector<Folder> holdingKeptOut;
 
-    /// Looks both folders up under `home`, following links; a field stays absent when its folder
-    /// is missing or not a folder.
-    static OtherAppsData make(const std::filesystem::path& home, std::set<std::string> ownGroups);
+    /// Looks both folders up under `home`, and each of `keptOutFolders` with its parents, following
+    /// links; a field or entry stays absent when its folder is missing or not a folder.
+    static OtherAppsData make(const std::filesystem::path& home, std::set<std::string> ownGroups,
+                              const std::vector<std::filesystem::path>& keptOutFolders = {});
 
-    /// Whether a step from the open `folder` into `name` is allowed; throws `denied`, or the
-    /// failure of a failed status read.
+    /// Whether a step from the open `folder` into `name`, or an operation on `name` there, is
+    /// allowed; throws `denied`, or the failure of a failed status read.
     void checkEntry(std::string_view name, int folder) const;
+    /// Refuses an open folder that is kept out.
+    void checkFolder(int folder) const;
+    /// As `checkEntry`, and refuses moving or trashing a folder that holds a kept-out folder.
+    void checkMove(std::string_view name, int folder) const;
 
     friend bool operator==(const OtherAppsData&, const OtherAppsData&) = default;
+
+private:
+    bool checksNothing() const noexcept { return !containers && !groupContainers && keptOut.empty(); }
+    /// The identity of `name` in `folder` when it is a folder, links not followed.
+    static std::optional<Folder> folderNamed(std::string_view name, int folder);
 };
 
 } // namespace ov

@@ -3,8 +3,11 @@
 #include "core/logging/LogSink.h"
 #include "platform/files/FileTreeEventStream.h"
 #include "platform/files/PosixRoot.h"
+#include "platform/security/SecretFileFolder.h"
+#include "platform/store/PreferencesSuite.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include <dirent.h>
@@ -12,21 +15,76 @@
 namespace ov {
 namespace {
 
-std::filesystem::path homeTrashOr(const std::optional<std::filesystem::path>& given, const std::filesystem::path& home) {
+/// The program's name in the folders it keeps under the XDG folders.
+constexpr const char* programFolderName = "orvane";
+
+std::filesystem::path homeTrashOr(const std::optional<std::filesystem::path>& given,
+                                  const std::optional<std::filesystem::path>& home) {
     if (given) {
         return *given;
     }
-    return FreedesktopTrash::homeTrashFolder().value_or(home / ".local/share/Trash");
+    return FreedesktopTrash::homeTrashFolder().value_or(home.value_or("/") / ".local/share/Trash");
+}
+
+std::optional<std::filesystem::path> absoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+std::map<std::uint32_t, std::filesystem::path> homeTop(const std::optional<std::filesystem::path>& home) {
+    if (!home) {
+        return {};
+    }
+    return {{FileTreeVolume::homeID, *home}};
 }
 
 } // namespace
 
-PosixFileTree::PosixFileTree(LogSink& log, std::filesystem::path home, Options options)
+std::vector<std::filesystem::path> PosixFileTree::programFolders(const std::filesystem::path& logFolder) {
+    std::vector<std::filesystem::path> folders{PreferencesSuite::defaultFolder(), logFolder.parent_path()};
+    if (const auto secrets = SecretFileFolder::defaultFolder()) {
+        folders.push_back(secrets->parent_path());
+    }
+    // Nothing of the program names its cache folder; it is where the desktop's rules put one.
+    if (const auto cache = absoluteVariable("XDG_CACHE_HOME")) {
+        folders.push_back(*cache / programFolderName);
+    } else if (const auto home = absoluteVariable("HOME")) {
+        folders.push_back(*home / ".cache" / programFolderName);
+    }
+    std::erase_if(folders, [](const std::filesystem::path& folder) { return !folder.is_absolute(); });
+    return folders;
+}
+
+std::vector<std::filesystem::path>
+PosixFileTree::keptOutFolders(const std::filesystem::path& home, const std::vector<std::filesystem::path>& programFolders) {
+    auto folders = programFolders;
+    folders.push_back(home / ".var" / "app");
+    folders.push_back(home / "snap");
+    // The keyrings and the wallet live in the data folder, which is "~/.local/share" unless the
+    // session moved it; both places are kept out.
+    std::vector<std::filesystem::path> dataFolders{home / ".local" / "share"};
+    if (const auto data = absoluteVariable("XDG_DATA_HOME")) {
+        dataFolders.push_back(*data);
+    }
+    for (const auto& data : dataFolders) {
+        folders.push_back(data / "keyrings");
+        folders.push_back(data / "kwalletd");
+    }
+    return folders;
+}
+
+PosixFileTree::PosixFileTree(LogSink& log, std::optional<std::filesystem::path> home, Options options)
     : log_(log), home_(std::move(home)), options_(std::move(options)),
-      // This machine has no application groups: every other application's data stays closed.
-      otherAppsData_(OtherAppsData::make(home_, {})), trash_(homeTrashOr(options_.homeTrash, home_)),
-      tops_(std::map<std::uint32_t, std::filesystem::path>{{FileTreeVolume::homeID, home_}}),
-      watches_(std::vector<std::weak_ptr<FileTreeEventStream>>{}) {}
+      keptOut_(home_ ? keptOutFolders(*home_, options_.programFolders) : std::vector<std::filesystem::path>{}),
+      trash_(homeTrashOr(options_.homeTrash, home_)), tops_(homeTop(home_)),
+      watches_(std::vector<std::weak_ptr<FileTreeEventStream>>{}) {
+    if (!home_) {
+        log_.warning(LogCategory::permissions, "No home folder was found: file sharing shares nothing");
+    }
+}
 
 PosixFileTree::~PosixFileTree() = default;
 
@@ -36,11 +94,15 @@ PosixRoot PosixFileTree::root(std::uint32_t volume) const {
     if (top == tops.end()) {
         throw FileTreeFailure(FileRequestOutcome::notFound);
     }
-    return PosixRoot(top->second, otherAppsData_);
+    // This machine has no application groups: every other application's data stays closed.
+    return PosixRoot(top->second, OtherAppsData::make(*home_, {}, keptOut_), options_.partFiles);
 }
 
 std::vector<FileTreeVolume> PosixFileTree::volumes(bool includingDisks) {
-    const auto found = FileTreeVolumes::find(home_, includingDisks, options_.system);
+    if (!home_) {
+        return {};
+    }
+    const auto found = FileTreeVolumes::find(*home_, includingDisks, options_.system);
     tops_.withLock([&](std::map<std::uint32_t, std::filesystem::path>& tops) {
         for (const auto& entry : found) {
             tops.insert_or_assign(entry.volume.id, entry.top);
@@ -128,7 +190,10 @@ std::shared_ptr<FileTreeWatch> PosixFileTree::watch(const std::vector<FileTreeVo
 }
 
 void PosixFileTree::readGuardedFolders(bool includingDisks) {
-    std::vector<std::filesystem::path> folders{home_ / "Desktop", home_ / "Documents", home_ / "Downloads"};
+    if (!home_) {
+        return;
+    }
+    std::vector<std::filesystem::path> folders{*home_ / "Desktop", *home_ / "Documents", *home_ / "Downloads"};
     if (includingDisks) {
         const auto volumes = this->volumes(true);
         const auto tops = tops_.current();

@@ -4,6 +4,7 @@
 #include "platform/files/FileTreeVolumes.h"
 #include "platform/files/FreedesktopTrash.h"
 #include "platform/files/OtherAppsData.h"
+#include "platform/files/PosixFileUpload.h"
 #include "ports/files/FileTreeAccess.h"
 
 #include <cstdint>
@@ -24,6 +25,12 @@ struct PosixFileTreeOptions {
     std::optional<std::filesystem::path> homeTrash;
     /// Folders each watch follows besides the volumes' tops.
     std::size_t maximumWatchedFolders = 512;
+    /// The program's own folders (see `PosixFileTree::programFolders`), kept out with the home's
+    /// sandboxes and secret stores.
+    std::vector<std::filesystem::path> programFolders;
+    /// How uploads keep their bytes until committed; the named form is for file systems without
+    /// anonymous files, and for tests that stand in for one.
+    PosixFileUpload::PartFiles partFiles = PosixFileUpload::PartFiles::anonymousWherePossible;
 };
 
 /// The shared places of this machine behind the file tree port: volume 1 is the account's home
@@ -31,14 +38,32 @@ struct PosixFileTreeOptions {
 /// table, and requests for it fail as the disk's absence makes them, once it is gone). Each request
 /// is handed to a `PosixRoot` over its volume's top; trash goes to the desktop's trash. A folder a
 /// computer lists is followed by every running watch of its volume, so its changes are reported.
+/// Without a home folder nothing at all is shared.
+///
+/// What is not the person's files is kept out on every volume, by identity (taken afresh for every
+/// request, so a folder made later is kept out too): the program's own
+/// folders, Flatpak's and Snap's sandboxes ("~/.var/app", "~/snap") and the desktop's secret
+/// stores ("keyrings" and "kwalletd" of the data folder). Nothing inside them is listed, read,
+/// written, made, moved or trashed (`denied`), and they themselves are not moved, trashed or
+/// replaced; the folder that holds one still lists it.
+///
 /// Safe to call from any thread at once; every call may block on the disk.
 class PosixFileTree final : public FileTreeAccess {
 public:
     using Options = PosixFileTreeOptions;
 
-    /// `log` outlives the tree and every call into it.
-    PosixFileTree(LogSink& log, std::filesystem::path home, Options options = Options());
+    /// `log` outlives the tree and every call into it. No `home`: nothing is shared.
+    PosixFileTree(LogSink& log, std::optional<std::filesystem::path> home, Options options = Options());
     ~PosixFileTree() override;
+
+    /// Where this program keeps its own things, found as its stores find them (the XDG variables,
+    /// else the home folder): its configuration folder (the settings), its data folder (the secret
+    /// store with the connection identity, the installed versions), its state folder (the log's,
+    /// given as `logFolder`, which also holds analytics and crash reports) and its cache folder.
+    static std::vector<std::filesystem::path> programFolders(const std::filesystem::path& logFolder);
+    /// Every folder kept out of a tree over `home` whose program keeps `programFolders`.
+    static std::vector<std::filesystem::path> keptOutFolders(const std::filesystem::path& home,
+                                                             const std::vector<std::filesystem::path>& programFolders);
 
     std::vector<FileTreeVolume> volumes(bool includingDisks) override;
     AsyncQueue<std::monostate> volumeChanges() override;
@@ -61,9 +86,11 @@ private:
     PosixRoot root(std::uint32_t volume) const;
 
     LogSink& log_;
-    const std::filesystem::path home_;
+    const std::optional<std::filesystem::path> home_;
     const Options options_;
-    const OtherAppsData otherAppsData_;
+    /// Looked up again for every request: the program makes its secret store and cache folders,
+    /// and the desktop's programs theirs, after the tree is made, and any may be made anew.
+    const std::vector<std::filesystem::path> keptOut_;
     const FreedesktopTrash trash_;
     LockedValue<std::map<std::uint32_t, std::filesystem::path>> tops_;
     LockedValue<std::vector<std::weak_ptr<FileTreeEventStream>>> watches_;

@@ -26,8 +26,9 @@ FileTreeItem itemOrNotFound(const FileItemName& name, const FileStatus& status, 
 
 } // namespace
 
-PosixRoot::PosixRoot(std::filesystem::path top, std::optional<OtherAppsData> otherAppsData)
-    : resolver_(std::move(top), std::move(otherAppsData)) {}
+PosixRoot::PosixRoot(std::filesystem::path top, std::optional<OtherAppsData> otherAppsData,
+                     PosixFileUpload::PartFiles partFiles)
+    : resolver_(std::move(top), std::move(otherAppsData)), partFiles_(partFiles) {}
 
 std::vector<FileTreeItem> PosixRoot::list(const FileTreeLocation& folder) const {
     const auto descriptor = resolver_.openFolder(folder);
@@ -110,8 +111,8 @@ std::shared_ptr<FileTreeReader> PosixRoot::openForReading(const FileTreeLocation
 std::shared_ptr<FileTreeUpload> PosixRoot::beginUpload(const FileTreeLocation& folder, const FileItemName& name,
                                                        std::uint64_t size, std::int64_t modified,
                                                        const std::optional<FileTreeReplacement>& replacing) const {
-    return PosixFileUpload::begin(
-        PosixFileUpload::Target{resolver_, folder, name, modified, replacing}, size);
+    return PosixFileUpload::begin(PosixFileUpload::Target{resolver_, folder, name, modified, replacing}, size,
+                                  partFiles_);
 }
 
 FileTreeItem PosixRoot::makeFolder(const FileTreeLocation& parent, const FileItemName& name) const {
@@ -131,7 +132,7 @@ FileTreeItem PosixRoot::rename(const FileTreeLocation& item, const FileTreeLocat
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
     const auto target = resolver_.openFolder(destination);
-    resolver_.checkEntry(parent->name.rawValue(), parent->folder.raw());
+    resolver_.checkMove(parent->name.rawValue(), parent->folder.raw());
     resolver_.checkEntry(name.rawValue(), target.raw());
     if (::renameat2(parent->folder.raw(), parent->name.rawValue().c_str(), target.raw(), name.rawValue().c_str(),
                     RENAME_NOREPLACE) != 0) {
@@ -147,7 +148,7 @@ void PosixRoot::trash(const FileTreeLocation& item, const std::optional<FileTree
     if (!parent) {
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
-    resolver_.checkEntry(parent->name.rawValue(), parent->folder.raw());
+    resolver_.checkMove(parent->name.rawValue(), parent->folder.raw());
     if (version && FileTreeResolver::version(parent->status) != *version) {
         throw FileTreeFailure(FileRequestOutcome::changed);
     }

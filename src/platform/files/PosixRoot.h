@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/FileTreeResolver.h"
+#include "platform/files/PosixFileUpload.h"
 #include "ports/files/FileTreeAccess.h"
 
 #include <filesystem>
@@ -27,7 +28,8 @@ public:
     /// Disposes of the item; may throw a `FileTreeFailure` (passed on unchanged) or a system error.
     using Remove = std::function<void(const TrashItem&)>;
 
-    PosixRoot(std::filesystem::path top, std::optional<OtherAppsData> otherAppsData);
+    PosixRoot(std::filesystem::path top, std::optional<OtherAppsData> otherAppsData,
+              PosixFileUpload::PartFiles partFiles = PosixFileUpload::PartFiles::anonymousWherePossible);
 
     const FileTreeResolver& resolver() const noexcept { return resolver_; }
 
@@ -45,6 +47,7 @@ public:
 
 private:
     FileTreeResolver resolver_;
+    PosixFileUpload::PartFiles partFiles_;
 };
 
 } // namespace ov
