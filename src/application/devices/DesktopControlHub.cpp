@@ -149,10 +149,10 @@ asio::awaitable<bool> DesktopControlHub::isApproved(const PeerIdentityKey& key) 
 }
 
 void DesktopControlHub::post(std::vector<DesktopInputEvent> events, InstallationID from, ConnectionID on) {
-    Actor::post([self = shared_from_this(), events = std::move(events), from, on] {
+    Actor::post([self = shared_from_this(), events = std::move(events), from, on]() mutable {
         const auto count = static_cast<std::int64_t>(events.size());
         if (self->claim_ && self->claim_->computer == from && self->claim_->connection == on && self->claim_->isActive) {
-            self->poster_->post(events);
+            self->poster_->post(std::move(events));
             self->claim_->posted += count;
         } else {
             self->dropped_ += count;

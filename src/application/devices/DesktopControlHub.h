@@ -34,8 +34,8 @@ class LogSink;
 /// computers that ask meanwhile are told `heldByOther` and, when the claim ends, `off`. A claim
 /// waits at most 120 s for the approval and the grant, and ends on the computer's cancel, the
 /// user's refusal, a lost permission, a lock of this machine's screen, its session's release or
-/// its window's return to full screen; every end releases the keys and buttons held on this machine
-/// before the computer is told. The stage facade reaches it as the answers to its question.
+/// its window's return to full screen; every end hands the release of the keys and buttons held on
+/// this machine to the poster before the computer is told, so it goes ahead of any later input. The stage facade reaches it as the answers to its question.
 class DesktopControlHub final : public Actor,
                                 public DesktopControlAnswers,
                                 public std::enable_shared_from_this<DesktopControlHub> {
