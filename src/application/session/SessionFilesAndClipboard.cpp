@@ -14,6 +14,11 @@ asio::awaitable<void> SessionFilesAndClipboard::handle(SessionInputs::Files& inp
     auto files = std::move(input.files);
     const auto connection = input.connection;
     const auto* handshake = host_.handshake(connection);
+    if (handshake) {
+        // Admitted only once the computer proved its key (signed the files handshake with it):
+        // the key is the computer's, whether or not its files are served.
+        provenKey_ = files->computerKey();
+    }
     const auto facts = handshake ? handshake->computer() : std::nullopt;
     if (!environment_.files || !facts || !host_.showsComputer(connection)) {
         files->close();

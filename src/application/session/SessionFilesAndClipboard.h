@@ -59,6 +59,8 @@ public:
     /// A settle pass: files connections are admitted where the computer is on the stage.
     void followStage();
     void connectionForgotten(const ConnectionID& connection);
+    /// The identity key the last files connection of this session proved; none before one came.
+    const std::optional<PeerIdentityKey>& provenKey() const { return provenKey_; }
 
 private:
     const DisplaySessionEnvironment& environment_;
@@ -66,6 +68,8 @@ private:
     SessionFilesAndClipboardHost& host_;
     /// The connections told to take files connections.
     std::set<ConnectionID> admitsFiles_;
+    /// Kept for the session's life: the proof was checked once, when the connection was admitted.
+    std::optional<PeerIdentityKey> provenKey_;
 };
 
 } // namespace ov
