@@ -337,7 +337,7 @@ protected:
     }
 
     /// A returning user's profile in which the user allowed the computer of identity seed `seed`
-    /// (64 hexadecimal digits) to control this desktop and to use its files.
+    /// (64 hexadecimal digits) to control this desktop and to use its files, which are shared.
     void approveInProfile(const std::string& seed) {
         ConnectionIdentitySeed identity;
         identity.bytes.clear();
@@ -355,6 +355,7 @@ protected:
             nlohmann::json::array({{{"publicKey", wire::Base64::encode(key->bytes)}, {"name", "Test Computer"}}});
         document["desktopControl.approvedComputers"] = approved;
         document["files.approvedComputers"] = approved;
+        document["setting.files.sharesWithComputers"] = true;
         std::ofstream(profile) << document.dump();
     }
 };
