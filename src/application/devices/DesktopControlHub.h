@@ -60,7 +60,7 @@ public:
     /// The computer asks to start or stop controlling the desktop, over a sealed session (its
     /// session refuses any other). `statedKey` is the identity key the computer named inside it,
     /// none when it named none (it is then told `off`: there is nothing to approve); `provenKey` is
-    /// the key a files connection of its session proved, none when none did. Only a proven key that
+    /// the key a files connection proved in the same session, none when none did. Only a proven key that
     /// is the stated one finds an earlier approval. `tell` hands a status to the computer's session
     /// and is called on the hub.
     asio::awaitable<void> request(bool active, InstallationID computer, std::string name, ConnectionID connection,

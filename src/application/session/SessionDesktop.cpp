@@ -86,9 +86,9 @@ asio::awaitable<void> SessionDesktop::respond(const R::DesktopControlRequested& 
     };
     // The computer is known by the identity key it named inside the sealed connection, which
     // proves nothing (a public key is no secret); the hub finds an earlier approval only for a key
-    // a files connection of this session proved.
+    // a files connection proved in this connection's session.
     const auto statedKey = adopted->handshake->computerStatedKey();
-    auto provenKey = host_.provenKey();
+    auto provenKey = host_.provenKey(connection);
     if (provenKey != statedKey) {
         provenKey.reset();
     }

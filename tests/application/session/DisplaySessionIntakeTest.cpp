@@ -569,27 +569,35 @@ TEST_F(DisplaySessionIntakes, DesktopInputReachesTheHubOnlyOverASealedConnection
     }
 }
 
-TEST_F(DisplaySessionIntakes, TheHubHearsTheStatedKeyAsProvenOnlyWhenAFilesConnectionOfTheSessionProvedIt) {
+TEST_F(DisplaySessionIntakes, TheHubHearsTheStatedKeyAsProvenOnlyWhenAFilesConnectionOfTheSameSessionProvedIt) {
     const auto stated = *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0x5C));
     const auto other = *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0x3A));
     struct Case {
         const char* what;
         std::optional<PeerIdentityKey> filesProved;
+        /// The control connection whose session the files connection joined.
+        std::uint8_t filesOn;
         const char* heard;
     };
     const Case cases[] = {
-        {"no files connection", std::nullopt, "desktop control asked by Studio with its key"},
-        {"a files connection that proved the stated key", stated,
+        {"no files connection", std::nullopt, 1, "desktop control asked by Studio with its key"},
+        {"a files connection that proved the stated key", stated, 1,
          "desktop control asked by Studio with its key proven"},
-        {"a files connection that proved another key", other, "desktop control asked by Studio with its key"},
+        {"a files connection that proved another key", other, 1, "desktop control asked by Studio with its key"},
+        // Each control connection is a session of its own: a proof in one says nothing of another.
+        {"the stated key proven in another connection's session", stated, 2,
+         "desktop control asked by Studio with its key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         startSession();
         showPicture(1, everyFeature(), true);
         handshakes[1]->statedKey = stated;
+        connect(2, everyFeature(), true);
+        handshakes[2]->statedKey = stated;
+        transcript();
         if (c.filesProved) {
-            yield(SessionInputs::Files{sessionConnection(1),
+            yield(SessionInputs::Files{sessionConnection(c.filesOn),
                                        std::make_shared<IntakeFilesConnection>(step.executor(), *c.filesProved)});
             run();
             transcript();
