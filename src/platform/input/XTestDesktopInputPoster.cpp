@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <set>
@@ -90,6 +91,8 @@ struct XTestDesktopInputPoster::Desktop {
     std::int32_t carriedY = 0;
     std::int32_t carriedScrollX = 0;
     std::int32_t carriedScrollY = 0;
+    /// Posts handed to the queue and not yet done.
+    std::atomic<std::size_t> waiting{0};
 
     Desktop() = default;
     Desktop(const Desktop&) = delete;
@@ -204,7 +207,14 @@ void XTestDesktopInputPoster::post(std::vector<DesktopInputEvent> events) {
     if (events.empty()) {
         return;
     }
-    asio::post(queue_, [desktop = desktop_, events = std::move(events)] { desktop->post(events); });
+    if (desktop_->waiting.fetch_add(1, std::memory_order_relaxed) >= maximumWaitingPosts) {
+        desktop_->waiting.fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    asio::post(queue_, [desktop = desktop_, events = std::move(events)] {
+        desktop->post(events);
+        desktop->waiting.fetch_sub(1, std::memory_order_relaxed);
+    });
 }
 
 void XTestDesktopInputPoster::releaseHeldInput() {

@@ -7,6 +7,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ public:
     static constexpr std::int32_t pixelsPerWheelClick = 20;
     /// The most wheel clicks one scroll step posts, however far it asks to scroll.
     static constexpr std::int64_t maximumClicksPerStep = 50;
+    /// The most posts handed over and not yet done: while the X server does not take them, later
+    /// input is dropped rather than kept without end (a release is never dropped).
+    static constexpr std::size_t maximumWaitingPosts = 256;
 
     /// Opens the X display named (none: the one `DISPLAY` names); none when there is no display or
     /// it has no XTest extension. The X work runs on `queue` (one job at a time on it), by default

@@ -316,5 +316,29 @@ TEST_F(XTestPosting, TheCallerNeverWaitsOnTheXServer) {
     EXPECT_EQ(arrived, (std::vector<std::string>{"press b", "release b"}));
 }
 
+TEST_F(XTestPosting, InputTheServerHasNotTakenYetIsKeptOnlyUpToABound) {
+    const auto press = [] {
+        return std::vector<DesktopInputEvent>{E::KeyDown{KeyUsage(0x04), KeyModifiers()},
+                                              E::KeyUp{KeyUsage(0x04), KeyModifiers()}};
+    };
+    for (std::size_t i = 0; i < XTestDesktopInputPoster::maximumWaitingPosts + 10; ++i) {
+        poster->post(press());
+    }
+    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
+    const auto posted = heard();
+    ASSERT_EQ(posted.size(), 2 * XTestDesktopInputPoster::maximumWaitingPosts);
+    EXPECT_EQ(posted.back(), "release a");
+    // Once it has taken them, input is posted again, and a release is never dropped.
+    for (std::size_t i = 0; i < XTestDesktopInputPoster::maximumWaitingPosts; ++i) {
+        poster->post(press());
+    }
+    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
+    releaseNow();
+    EXPECT_EQ(heard().size(), 2 * XTestDesktopInputPoster::maximumWaitingPosts);
+    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
+    releaseNow();
+    EXPECT_EQ(heard(), (std::vector<std::string>{"press b", "release b"}));
+}
+
 } // namespace
 } // namespace ov::x_test_desktop_input_poster_test
