@@ -192,10 +192,12 @@ asio::awaitable<void> DesktopControlHub::answerPermission(bool allows) {
             // would hand control to whoever states it next.
             const auto key = self->claim_->provenKey;
             if (key) {
+                // Taken before the store is read: the claim is looked at again only after.
+                const auto name = self->claim_->name;
                 auto approvals = co_await self->approvals_->approvals();
                 if (std::none_of(approvals.begin(), approvals.end(),
                                  [&](const DesktopControlApproval& approval) { return approval.computerKey == *key; })) {
-                    approvals.push_back(DesktopControlApproval{*key, self->claim_->name});
+                    approvals.push_back(DesktopControlApproval{*key, name});
                     co_await self->approvals_->setApprovals(std::move(approvals));
                 }
                 if (!self->claim_ || self->claim_->number != number) {
