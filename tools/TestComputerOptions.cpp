@@ -371,7 +371,8 @@ ReadOptions readOptions(int argc, char** argv) {
         ->needs(desktop);
     app.add_option("--identity-seed", options.identitySeed,
                    "with --desktop-control: name the identity key of this 32-byte seed (64 hexadecimal digits) in the "
-                   "greeting, so that the display knows the computer by its key (a display approves computers by it)")
+                   "greeting, so that the display knows the computer by its key, without proving it (the display "
+                   "honours an earlier approval only for a key proven on a files connection: --files --files-seed)")
         ->check(CLI::Validator([](const std::string& text) { return isSeed(text) ? std::string() : "not a seed: " + text; },
                                "HEX"))
         ->needs(desktop);

@@ -259,10 +259,9 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::files);
         const auto key = SigningIdentitySeedFactory().identityKey(filesSeed(options));
         greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);
-        // Files are let in for the computer on the stage: without a picture, one still setting up.
-        if (options.video.rawFrames == 0 && !options.video.h264File) {
-            greeting.inSetup = true;
-        }
+        // Files are let in for the computer on the stage, and the files work comes before any
+        // picture: until one shows, the computer is on the stage as one still setting up.
+        greeting.inSetup = true;
     }
     if (options.messages.controlsDesktop) {
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::desktopControl);

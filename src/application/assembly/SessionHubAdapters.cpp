@@ -57,10 +57,11 @@ asio::awaitable<void> SessionDesktopControlAdapter::locked(InstallationID comput
 
 asio::awaitable<void> SessionDesktopControlAdapter::request(bool active, InstallationID computer, std::string name,
                                                             ConnectionID connection,
-                                                            std::optional<PeerIdentityKey> identityKey, bool isLocked,
+                                                            std::optional<PeerIdentityKey> statedKey,
+                                                            std::optional<PeerIdentityKey> provenKey, bool isLocked,
                                                             std::function<void(DesktopControlStatus)> tell) {
-    co_await hub_->request(active, computer, std::move(name), connection, std::move(identityKey), isLocked,
-                           std::move(tell));
+    co_await hub_->request(active, computer, std::move(name), connection, std::move(statedKey), std::move(provenKey),
+                           isLocked, std::move(tell));
 }
 
 void SessionDesktopControlAdapter::post(std::vector<DesktopInputEvent> events, InstallationID computer,

@@ -47,17 +47,15 @@ private:
     std::shared_ptr<ComputerWake> wake_;
 };
 
-/// Desktop control asks the hub with no proven identity key: no port yet says which key a sealed
-/// control connection proved, and the hub never hands this machine's desktop to an unproven
-/// computer, so every request is declined until one does.
+/// Desktop control as the hub serves it, with the key the computer stated and the one it proved.
 class SessionDesktopControlAdapter final : public SessionDesktopControl {
 public:
     explicit SessionDesktopControlAdapter(std::shared_ptr<DesktopControlHub> hub) : hub_(std::move(hub)) {}
     asio::awaitable<void> release(InstallationID computer, std::optional<ConnectionID> connection) override;
     asio::awaitable<void> locked(InstallationID computer) override;
     asio::awaitable<void> request(bool active, InstallationID computer, std::string name, ConnectionID connection,
-                                  std::optional<PeerIdentityKey> identityKey, bool isLocked,
-                                  std::function<void(DesktopControlStatus)> tell) override;
+                                  std::optional<PeerIdentityKey> statedKey, std::optional<PeerIdentityKey> provenKey,
+                                  bool isLocked, std::function<void(DesktopControlStatus)> tell) override;
     void post(std::vector<DesktopInputEvent> events, InstallationID computer, ConnectionID connection) override;
 
 private:

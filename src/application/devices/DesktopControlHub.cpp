@@ -71,15 +71,17 @@ void DesktopControlHub::start() {
 }
 
 asio::awaitable<void> DesktopControlHub::request(bool active, InstallationID computer, std::string name,
-                                                 ConnectionID connection, std::optional<PeerIdentityKey> provenKey,
-                                                 bool isLocked, Tell tell) {
+                                                 ConnectionID connection, std::optional<PeerIdentityKey> statedKey,
+                                                 std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell) {
     return onStrand([self = shared_from_this(), active, computer, name = std::move(name), connection,
-                     provenKey = std::move(provenKey), isLocked, tell = std::move(tell)]() mutable -> asio::awaitable<void> {
+                     statedKey = std::move(statedKey), provenKey = std::move(provenKey), isLocked,
+                     tell = std::move(tell)]() mutable -> asio::awaitable<void> {
         if (!active) {
             self->stopRequested(computer, tell);
             co_return;
         }
-        co_await self->start(active, computer, std::move(name), connection, std::move(provenKey), isLocked, std::move(tell));
+        co_await self->start(computer, std::move(name), connection, std::move(statedKey), std::move(provenKey),
+                             isLocked, std::move(tell));
     });
 }
 
@@ -93,9 +95,10 @@ void DesktopControlHub::stopRequested(InstallationID computer, const Tell& tell)
     tell(DesktopControlStatus::off());
 }
 
-asio::awaitable<void> DesktopControlHub::start(bool, InstallationID computer, std::string name, ConnectionID connection,
+asio::awaitable<void> DesktopControlHub::start(InstallationID computer, std::string name, ConnectionID connection,
+                                               std::optional<PeerIdentityKey> statedKey,
                                                std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell) {
-    if (!provenKey) {
+    if (!statedKey) {
         // Control is given only to a computer the user approved by its key: without one there is
         // nothing to approve, and nobody is asked.
         log_->info(LogCategory::displaySession,
@@ -104,8 +107,16 @@ asio::awaitable<void> DesktopControlHub::start(bool, InstallationID computer, st
         tell(DesktopControlStatus::off());
         co_return;
     }
+    // A public key is no secret: it travels in greetings, files offers and the settings document.
+    // Anyone may state one the user approved, so only a key the computer proved finds its approval.
+    if (provenKey != statedKey) {
+        provenKey.reset();
+    }
     const auto answer = co_await permission_->permission();
-    const bool approved = co_await isApproved(*provenKey);
+    bool approved = false;
+    if (provenKey) {
+        approved = co_await isApproved(*provenKey);
+    }
     if (!claim_) {
         waiting_.erase(computer);
         if (isLocked) {
@@ -119,16 +130,22 @@ asio::awaitable<void> DesktopControlHub::start(bool, InstallationID computer, st
         }
         ++claims_;
         const bool isActive = approved && answer == AccessibilityPermission::granted;
-        claim_ = Claim{computer, connection, claims_, clock_->now(), tell, *provenKey, name, approved, isActive, 0};
+        claim_ = Claim{computer, connection, claims_, clock_->now(), tell, *statedKey, provenKey, name, approved,
+                       isActive, 0};
+        const std::string of = "desktop control of " + computer.uuidString();
+        const std::string earlier = ": approved earlier (key proven on its files connection)";
         if (!isActive) {
             board_->askForDesktopControl(name);
-            log_->info(LogCategory::displaySession,
-                       "desktop control of " + computer.uuidString() + " waits for " +
-                           (approved ? "the Accessibility grant" : "the user's approval"));
+            std::string waits = of + " waits for the Accessibility grant" + earlier;
+            if (!approved) {
+                waits = of + " waits for the user's approval" +
+                        (provenKey ? std::string() : std::string(", and asks: its key is stated, not proven"));
+            }
+            log_->info(LogCategory::displaySession, waits);
             tell(DesktopControlStatus::needsPermission());
             watch(waitingCheck);
         } else {
-            log_->info(LogCategory::displaySession, "desktop control of " + computer.uuidString() + " starts");
+            log_->info(LogCategory::displaySession, of + " starts" + earlier);
             tell(DesktopControlStatus::active());
             watch(activeCheck);
         }
@@ -149,10 +166,10 @@ asio::awaitable<bool> DesktopControlHub::isApproved(const PeerIdentityKey& key) 
 }
 
 void DesktopControlHub::post(std::vector<DesktopInputEvent> events, InstallationID from, ConnectionID on) {
-    Actor::post([self = shared_from_this(), events = std::move(events), from, on] {
+    Actor::post([self = shared_from_this(), events = std::move(events), from, on]() mutable {
         const auto count = static_cast<std::int64_t>(events.size());
         if (self->claim_ && self->claim_->computer == from && self->claim_->connection == on && self->claim_->isActive) {
-            self->poster_->post(events);
+            self->poster_->post(std::move(events));
             self->claim_->posted += count;
         } else {
             self->dropped_ += count;
@@ -171,19 +188,26 @@ asio::awaitable<void> DesktopControlHub::answerPermission(bool allows) {
         }
         const auto number = self->claim_->number;
         if (!self->claim_->isApproved) {
-            auto approvals = co_await self->approvals_->approvals();
-            const auto key = self->claim_->key;
-            if (std::none_of(approvals.begin(), approvals.end(),
-                             [&](const DesktopControlApproval& approval) { return approval.computerKey == key; })) {
-                approvals.push_back(DesktopControlApproval{key, self->claim_->name});
-                co_await self->approvals_->setApprovals(std::move(approvals));
-            }
-            if (!self->claim_ || self->claim_->number != number) {
-                co_return;
+            // Remembered only for a key the computer proved: an approval kept for a stated key
+            // would hand control to whoever states it next.
+            const auto key = self->claim_->provenKey;
+            if (key) {
+                // Taken before the store is read: the claim is looked at again only after.
+                const auto name = self->claim_->name;
+                auto approvals = co_await self->approvals_->approvals();
+                if (std::none_of(approvals.begin(), approvals.end(),
+                                 [&](const DesktopControlApproval& approval) { return approval.computerKey == *key; })) {
+                    approvals.push_back(DesktopControlApproval{*key, name});
+                    co_await self->approvals_->setApprovals(std::move(approvals));
+                }
+                if (!self->claim_ || self->claim_->number != number) {
+                    co_return;
+                }
             }
             self->claim_->isApproved = true;
             self->log_->info(LogCategory::displaySession,
-                             "the user allowed " + self->claim_->computer.uuidString() + " to control this computer");
+                             "the user allowed " + self->claim_->computer.uuidString() + " to control this computer" +
+                                 (key ? std::string() : " this time: its key is stated, not proven, so it is asked again"));
         }
         // The system asks for the permission itself; the next check notices the grant.
         co_await self->permission_->requestPermission();

@@ -28,14 +28,16 @@ class LogSink;
 /// Lets one computer at a time control this machine's desktop: its input is posted here as system
 /// events while its window shows in picture in picture.
 ///
-/// Promises: a computer controls the desktop only over a sealed connection whose identity key the
-/// user approved (the approval is remembered), and only while the permission to post input is
-/// granted; only input from the claim's own connection is posted. At most one claim exists; other
+/// Promises: a computer controls the desktop only over a sealed connection, and only after the user
+/// approved it: an approval remembered from before counts only for a key the computer proved in its
+/// session (a files connection's proof), and only such a key's approval is remembered; a key it
+/// merely stated is asked about as if the computer were new. Control lasts only while the permission
+/// to post input is granted; only input from the claim's own connection is posted. At most one claim exists; other
 /// computers that ask meanwhile are told `heldByOther` and, when the claim ends, `off`. A claim
 /// waits at most 120 s for the approval and the grant, and ends on the computer's cancel, the
 /// user's refusal, a lost permission, a lock of this machine's screen, its session's release or
-/// its window's return to full screen; every end releases the keys and buttons held on this machine
-/// before the computer is told. The stage facade reaches it as the answers to its question.
+/// its window's return to full screen; every end hands the release of the keys and buttons held on
+/// this machine to the poster before the computer is told, so it goes ahead of any later input. The stage facade reaches it as the answers to its question.
 class DesktopControlHub final : public Actor,
                                 public DesktopControlAnswers,
                                 public std::enable_shared_from_this<DesktopControlHub> {
@@ -56,14 +58,17 @@ public:
     /// Starts following the stage placements; only the first call does anything.
     void start();
     /// The computer asks to start or stop controlling the desktop, over a sealed session (its
-    /// session refuses any other). `provenKey` is the identity key the computer named inside it,
-    /// none when it named none (it is then told `off`: there is nothing to approve); `tell` hands a
-    /// status to the computer's session and is called on the hub.
+    /// session refuses any other). `statedKey` is the identity key the computer named inside it,
+    /// none when it named none (it is then told `off`: there is nothing to approve); `provenKey` is
+    /// the key a files connection proved in the same session, none when none did. Only a proven key that
+    /// is the stated one finds an earlier approval. `tell` hands a status to the computer's session
+    /// and is called on the hub.
     asio::awaitable<void> request(bool active, InstallationID computer, std::string name, ConnectionID connection,
-                                  std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell);
+                                  std::optional<PeerIdentityKey> statedKey, std::optional<PeerIdentityKey> provenKey,
+                                  bool isLocked, Tell tell);
     void post(std::vector<DesktopInputEvent> events, InstallationID from, ConnectionID on);
-    /// The user's answer to the question on the stage: approves the computer (remembered) and lets
-    /// the system ask for the permission, or refuses.
+    /// The user's answer to the question on the stage: approves the computer (remembered when its
+    /// key was proven) and lets the system ask for the permission, or refuses.
     asio::awaitable<void> answerPermission(bool allows) override;
     /// The computer's session no longer serves desktop control on that connection (none: on any).
     void release(InstallationID computer, std::optional<ConnectionID> connection);
@@ -79,7 +84,9 @@ private:
         std::int64_t number = 0;
         MonotonicInstant askedAt;
         Tell tell;
-        PeerIdentityKey key;
+        PeerIdentityKey statedKey;
+        /// The stated key, when the computer also proved it; an approval is remembered only for it.
+        std::optional<PeerIdentityKey> provenKey;
         std::string name;
         bool isApproved = false;
         bool isActive = false;
@@ -95,8 +102,9 @@ private:
                       std::shared_ptr<DesktopControlApprovalStore> approvals, std::shared_ptr<DesktopControlBoard> board,
                       std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log);
 
-    asio::awaitable<void> start(bool active, InstallationID computer, std::string name, ConnectionID connection,
-                                std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell);
+    asio::awaitable<void> start(InstallationID computer, std::string name, ConnectionID connection,
+                                std::optional<PeerIdentityKey> statedKey, std::optional<PeerIdentityKey> provenKey,
+                                bool isLocked, Tell tell);
     void stopRequested(InstallationID computer, const Tell& tell);
     asio::awaitable<bool> isApproved(const PeerIdentityKey& key);
     void placementsChanged();

@@ -113,7 +113,7 @@ std::optional<ComputerFacts> DisplayHandshake::agree(const wire::ComputerGreetin
     sharesComputerWake = offersComputerWake && named(features, F::computerWake);
     sharesCloseApp = offersCloseApp && named(features, F::closeApp);
     computerFilesKey = offersFiles ? mapping::filesKey(greeting) : std::nullopt;
-    computerIdentityKey = greeting.identityKey ? PeerIdentityKey::fromBytes(greeting.identityKey->bytes) : std::nullopt;
+    computerStatedKey = greeting.identityKey ? PeerIdentityKey::fromBytes(greeting.identityKey->bytes) : std::nullopt;
     sharesTouch = device != DeviceKind::computer && named(features, F::touch);
     sharesKeyboardMouse = offersKeyboardMouse && named(features, F::keyboardMouse);
     computerTakesCapsLockKey = sharesKeyboardMouse && named(features, F::capsLockKey);

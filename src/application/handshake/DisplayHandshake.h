@@ -90,8 +90,9 @@ public:
     std::optional<DisplayCameraAvailability> statedCamera;
     bool statedCameraHold = false;
     std::optional<PeerIdentityKey> computerFilesKey;
-    /// The identity key the computer's greeting named, whatever it shares; none without one.
-    std::optional<PeerIdentityKey> computerIdentityKey;
+    /// The identity key the computer's greeting named, whatever it shares; none without one. Only
+    /// stated: a files connection's proof is what shows the computer holds it.
+    std::optional<PeerIdentityKey> computerStatedKey;
     std::optional<bool> statedFilesSharing;
     bool sharesTouch = false;
     bool sharesPower = false;

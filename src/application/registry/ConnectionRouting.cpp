@@ -28,8 +28,9 @@ std::string registryAddressText(const std::optional<PeerIPAddress>& address) {
     return address->text();
 }
 
-/// The identity key a greeting names, when it names one of the right length.
-std::optional<PeerIdentityKey> registryPresentedKey(const RoutedConnection& connection) {
+/// The identity key a greeting names, when it names one of the right length. Only stated: nothing
+/// on a control connection proves the computer holds it (a files connection's proof does).
+std::optional<PeerIdentityKey> registryStatedKey(const RoutedConnection& connection) {
     const auto* greeting = connection.greeting.as<wire::ComputerGreeting>();
     if (!greeting || !greeting->identityKey) {
         return std::nullopt;
@@ -243,7 +244,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
             unrouted_.erase(id);
             const auto session = it->second;
             enterConnection(connection, peer.installationID, std::move(heard));
-            co_await bindPresentedKey(connection, peer);
+            co_await bindStatedKey(connection, peer);
             co_return session;
         }
     }
@@ -275,7 +276,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
             host_.tellAwayAtStart(peer.installationID);
             enterConnection(entered, peer.installationID, std::move(heard));
             endSurplusAsleep();
-            co_await bindPresentedKey(entered, peer);
+            co_await bindStatedKey(entered, peer);
             co_return session;
         }
         peerConnection->close(ConnectionCloseReason::sessionEnded);
@@ -290,11 +291,11 @@ std::optional<std::string> ConnectionRouting::identityRefusal(const RoutedConnec
                                                                    const InstallationID& computer) const {
     const auto name = "Computer " + computer.uuidString();
     if (const auto bound = boundKeys_.find(computer); bound != boundKeys_.end()) {
-        const auto presented = registryPresentedKey(connection);
-        if (!presented) {
-            return name + " named no identity key, but its installation is bound to the key it presented encrypted";
+        const auto stated = registryStatedKey(connection);
+        if (!stated) {
+            return name + " named no identity key, but its installation is bound to the key it stated encrypted";
         }
-        if (*presented != bound->second) {
+        if (*stated != bound->second) {
             return name + " named another identity key than the one its installation is bound to";
         }
     }
@@ -481,9 +482,9 @@ void ConnectionRouting::enterConnection(const RoutedConnection& connection, cons
     }
 }
 
-asio::awaitable<void> ConnectionRouting::bindPresentedKey(const RoutedConnection& connection,
-                                                               const RememberedPeer& peer) {
-    const auto key = registryPresentedKey(connection);
+asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& connection,
+                                                       const RememberedPeer& peer) {
+    const auto key = registryStatedKey(connection);
     if (!key || !connection.connection->isControlSealed() || boundKeys_.contains(peer.installationID)) {
         co_return;
     }
@@ -496,10 +497,11 @@ asio::awaitable<void> ConnectionRouting::bindPresentedKey(const RoutedConnection
         }
         co_return;
     }
-    // Bound before the store is read, so a connection routed meanwhile is judged by it already.
+    // Bound before the store is read, so a connection routed meanwhile is judged by it already. The
+    // binding only keeps a later connection from naming another key; it approves nothing.
     boundKeys_.emplace(peer.installationID, *key);
     environment_.log->info(routingLog, "Computer " + peer.installationID.uuidString() +
-                                            " is bound to the identity key it presented encrypted");
+                                            " is bound to the identity key it stated encrypted");
     const auto peers = environment_.peers;
     auto record = co_await peers->record(peer.installationID);
     if (!record) {

@@ -161,7 +161,7 @@ private:
     void sayRefused(std::string refusal);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
                          std::shared_ptr<const HeardOnConnection> heard);
-    asio::awaitable<void> bindPresentedKey(const RoutedConnection& connection, const RememberedPeer& peer);
+    asio::awaitable<void> bindStatedKey(const RoutedConnection& connection, const RememberedPeer& peer);
     void endSession(const InstallationID& computer, std::string because);
     void endSurplusAsleep();
     void sweepAsleepSoon();

@@ -233,6 +233,9 @@ private:
     std::optional<ConnectionID> liveConnection() const override { return state_.liveConnection(); }
     std::optional<std::string> computerName() const override;
     bool isScreenLocked() const override { return facts_.isScreenLocked(); }
+    std::optional<PeerIdentityKey> provenKey(const ConnectionID& connection) const override {
+        return files_.provenKey(connection);
+    }
     CursorPresenter* cursorPresenter() override;
     void cursorPlayed(const ConnectionID& connection, const CursorSample& sample) override {
         pictures_.recordCursor(connection, sample);

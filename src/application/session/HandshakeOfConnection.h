@@ -49,7 +49,7 @@ public:
     bool isComputerInSetup() const override { return handshake_.isComputerInSetup; }
     std::optional<ComputerFacts> computer() const override { return handshake_.computer; }
     std::optional<PeerIdentityKey> computerFilesKey() const override { return handshake_.computerFilesKey; }
-    std::optional<PeerIdentityKey> computerIdentityKey() const override { return handshake_.computerIdentityKey; }
+    std::optional<PeerIdentityKey> computerStatedKey() const override { return handshake_.computerStatedKey; }
     std::optional<std::pair<LinkKind, LinkKind>> linkViews() const override;
     std::optional<wire::WireSleepReason> computerSleepReason() const override {
         return handshake_.computerSleepReason;

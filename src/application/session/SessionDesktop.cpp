@@ -84,10 +84,16 @@ asio::awaitable<void> SessionDesktop::respond(const R::DesktopControlRequested& 
     std::function<void(DesktopControlStatus)> tell = [mailbox = mailbox_, connection](DesktopControlStatus status) {
         mailbox->yield(SessionInputs::DesktopControl{connection, status});
     };
-    // The computer is known by the identity key it named inside the sealed connection; the hub
-    // lets only a key the user approved control this machine.
-    co_await hub->request(active, computer_, name.value_or(std::string()), connection,
-                          adopted->handshake->computerIdentityKey(), host_.isScreenLocked(), tell);
+    // The computer is known by the identity key it named inside the sealed connection, which
+    // proves nothing (a public key is no secret); the hub finds an earlier approval only for a key
+    // a files connection proved in this connection's session.
+    const auto statedKey = adopted->handshake->computerStatedKey();
+    auto provenKey = host_.provenKey(connection);
+    if (provenKey != statedKey) {
+        provenKey.reset();
+    }
+    co_await hub->request(active, computer_, name.value_or(std::string()), connection, statedKey, provenKey,
+                          host_.isScreenLocked(), tell);
 }
 
 asio::awaitable<void> SessionDesktop::respond(const R::DesktopInput& reading, const ConnectionID& connection,

@@ -34,6 +34,9 @@ public:
     /// Whether the connection's picture is shown on the stage.
     virtual bool isPictureShown(const ConnectionID& connection) const = 0;
     virtual bool isScreenLocked() const = 0;
+    /// The identity key a files connection proved in the session of that control connection, when
+    /// one did.
+    virtual std::optional<PeerIdentityKey> provenKey(const ConnectionID& connection) const = 0;
     /// The stage surface's cursor while the session has a surface; null otherwise.
     virtual CursorPresenter* cursorPresenter() = 0;
     /// What the session has learnt of the computer's clock.

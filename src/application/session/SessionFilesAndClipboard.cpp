@@ -14,6 +14,12 @@ asio::awaitable<void> SessionFilesAndClipboard::handle(SessionInputs::Files& inp
     auto files = std::move(input.files);
     const auto connection = input.connection;
     const auto* handshake = host_.handshake(connection);
+    if (handshake) {
+        // Admitted only once the computer proved its key (signed the files handshake with it) in
+        // the session of this control connection: the key is the computer's there, whether or not
+        // its files are served.
+        provenKeys_.insert_or_assign(connection, files->computerKey());
+    }
     const auto facts = handshake ? handshake->computer() : std::nullopt;
     if (!environment_.files || !facts || !host_.showsComputer(connection)) {
         files->close();
@@ -75,6 +81,15 @@ void SessionFilesAndClipboard::followStage() {
 
 void SessionFilesAndClipboard::connectionForgotten(const ConnectionID& connection) {
     admitsFiles_.erase(connection);
+    provenKeys_.erase(connection);
+}
+
+std::optional<PeerIdentityKey> SessionFilesAndClipboard::provenKey(const ConnectionID& connection) const {
+    const auto found = provenKeys_.find(connection);
+    if (found == provenKeys_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 } // namespace ov

@@ -7,7 +7,9 @@
 #include "wire/control/ControlMessage.h"
 
 #include <asio/awaitable.hpp>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -59,6 +61,9 @@ public:
     /// A settle pass: files connections are admitted where the computer is on the stage.
     void followStage();
     void connectionForgotten(const ConnectionID& connection);
+    /// The identity key the last files connection that joined this control connection's session
+    /// proved; none before one came, and once the connection is forgotten.
+    std::optional<PeerIdentityKey> provenKey(const ConnectionID& connection) const;
 
 private:
     const DisplaySessionEnvironment& environment_;
@@ -66,6 +71,9 @@ private:
     SessionFilesAndClipboardHost& host_;
     /// The connections told to take files connections.
     std::set<ConnectionID> admitsFiles_;
+    /// By control connection, while it is adopted: a proof made in one connection's session says
+    /// nothing of whoever comes on another (a computer's installation identifier is no secret).
+    std::map<ConnectionID, PeerIdentityKey> provenKeys_;
 };
 
 } // namespace ov

@@ -195,8 +195,9 @@ public:
     virtual std::optional<ComputerFacts> computer() const = 0;
     /// The identity key the computer's files connections prove; none when it shares no files.
     virtual std::optional<PeerIdentityKey> computerFilesKey() const = 0;
-    /// The identity key the computer named in its greeting; none when it named none.
-    virtual std::optional<PeerIdentityKey> computerIdentityKey() const { return std::nullopt; }
+    /// The identity key the computer stated in its greeting, which nothing on this connection
+    /// proves; none when it named none.
+    virtual std::optional<PeerIdentityKey> computerStatedKey() const { return std::nullopt; }
     /// The link as this display sees it and as the computer said it sees it; none before the
     /// computer's greeting was read.
     virtual std::optional<std::pair<LinkKind, LinkKind>> linkViews() const = 0;

@@ -94,12 +94,14 @@ public:
     virtual asio::awaitable<void> release(InstallationID computer, std::optional<ConnectionID> connection) = 0;
     /// This machine's screen locked while the computer may hold control.
     virtual asio::awaitable<void> locked(InstallationID computer) = 0;
-    /// Asks to start (`active`) or stop control; `identityKey` is the computer's key as named over a
-    /// sealed control connection (none over a plain one); `tell` gets every status the hub reports,
-    /// now or later, from any thread.
+    /// Asks to start (`active`) or stop control; `statedKey` is the computer's key as named over a
+    /// sealed control connection (none over a plain one), `provenKey` the key a files connection of
+    /// the session proved (none when none did); `tell` gets every status the hub reports, now or
+    /// later, from any thread.
     virtual asio::awaitable<void> request(bool active, InstallationID computer, std::string name,
-                                          ConnectionID connection, std::optional<PeerIdentityKey> identityKey,
-                                          bool isLocked, std::function<void(DesktopControlStatus)> tell) = 0;
+                                          ConnectionID connection, std::optional<PeerIdentityKey> statedKey,
+                                          std::optional<PeerIdentityKey> provenKey, bool isLocked,
+                                          std::function<void(DesktopControlStatus)> tell) = 0;
     /// The computer's input for this machine's desktop, posted only while it holds control on that
     /// connection.
     virtual void post(std::vector<DesktopInputEvent> events, InstallationID computer, ConnectionID connection) = 0;

@@ -1,12 +1,17 @@
 #include "platform/input/XTestDesktopInputPoster.h"
 #include "platform/display/XlibConnectionLoss.h"
+#include "platform/security/QueueExecutor.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <asio/post.hpp>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <set>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -74,45 +79,100 @@ std::int64_t takeWhole(std::int32_t& carried, std::int32_t delta, std::int64_t p
 
 } // namespace
 
-struct XTestDesktopInputPoster::Connection {
+struct XTestDesktopInputPoster::Desktop {
     ::Display* x = nullptr;
     int lowestKeyCode = 8;
     int highestKeyCode = 255;
     int buttons = 3;
-    ~Connection() {
+    std::set<std::uint8_t> heldKeys;
+    std::set<unsigned int> heldButtons;
+    // Thousandths not yet moved or scrolled.
+    std::int32_t carriedX = 0;
+    std::int32_t carriedY = 0;
+    std::int32_t carriedScrollX = 0;
+    std::int32_t carriedScrollY = 0;
+    /// Posts handed to the queue and not yet done.
+    std::atomic<std::size_t> waiting{0};
+
+    Desktop() = default;
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    ~Desktop() {
         if (x != nullptr) {
+            release();
             XCloseDisplay(x);
         }
     }
+
+    void post(const std::vector<DesktopInputEvent>& events) {
+        for (const auto& event : events) {
+            postOne(event);
+        }
+        // A round trip: the input has reached the server when the job ends, before any later
+        // request of another connection.
+        XSync(x, False);
+    }
+    void release() {
+        for (const auto code : heldKeys) {
+            XTestFakeKeyEvent(x, code, False, CurrentTime);
+        }
+        for (const auto number : heldButtons) {
+            XTestFakeButtonEvent(x, number, False, CurrentTime);
+        }
+        heldKeys.clear();
+        heldButtons.clear();
+        carriedX = carriedY = carriedScrollX = carriedScrollY = 0;
+        XSync(x, False);
+    }
+    void postOne(const DesktopInputEvent& event);
+    void keyDown(std::uint8_t code, KeyUsage usage, KeyModifiers modifiers);
+    void key(std::uint8_t code, bool down);
+    void button(unsigned int number, bool down);
+    void wheel(std::int32_t& carried, std::int32_t delta, std::int32_t perClick, unsigned int positive,
+               unsigned int negative);
 };
 
-std::unique_ptr<XTestDesktopInputPoster> XTestDesktopInputPoster::open(const std::optional<std::string>& display) {
-    auto connection = std::make_unique<Connection>();
-    connection->x = XlibConnectionLoss::openSurvivingLoss(display);
-    if (connection->x == nullptr) {
+std::unique_ptr<XTestDesktopInputPoster> XTestDesktopInputPoster::open(const std::optional<std::string>& display,
+                                                                       std::optional<asio::any_io_executor> queue) {
+    auto desktop = std::make_shared<Desktop>();
+    desktop->x = XlibConnectionLoss::openSurvivingLoss(display);
+    if (desktop->x == nullptr) {
         return nullptr;
     }
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
-    if (!XTestQueryExtension(connection->x, &eventBase, &errorBase, &major, &minor)) {
+    if (!XTestQueryExtension(desktop->x, &eventBase, &errorBase, &major, &minor)) {
         return nullptr;
     }
-    XDisplayKeycodes(connection->x, &connection->lowestKeyCode, &connection->highestKeyCode);
+    XDisplayKeycodes(desktop->x, &desktop->lowestKeyCode, &desktop->highestKeyCode);
     // A key or button the server does not have is an X error, which ends the program: both are
     // checked against what the server has before anything is posted.
     unsigned char map[256];
-    connection->buttons = XGetPointerMapping(connection->x, map, static_cast<int>(sizeof map));
-    return std::unique_ptr<XTestDesktopInputPoster>(new XTestDesktopInputPoster(std::move(connection)));
+    desktop->buttons = XGetPointerMapping(desktop->x, map, static_cast<int>(sizeof map));
+    return std::unique_ptr<XTestDesktopInputPoster>(new XTestDesktopInputPoster(std::move(desktop), std::move(queue)));
 }
 
-XTestDesktopInputPoster::XTestDesktopInputPoster(std::unique_ptr<Connection> connection)
-    : connection_(std::move(connection)) {}
+namespace {
 
-XTestDesktopInputPoster::~XTestDesktopInputPoster() {
-    releaseHeldInput();
+asio::any_io_executor queueOf(std::unique_ptr<QueueExecutor>& own, std::optional<asio::any_io_executor> given) {
+    if (given) {
+        return std::move(*given);
+    }
+    own = std::make_unique<QueueExecutor>("ov-desktop-input");
+    return own->executor();
 }
+
+} // namespace
+
+XTestDesktopInputPoster::XTestDesktopInputPoster(std::shared_ptr<Desktop> desktop,
+                                                 std::optional<asio::any_io_executor> queue)
+    : desktop_(std::move(desktop)), queue_(asio::make_strand(queueOf(ownQueue_, std::move(queue)))) {}
+
+// The own queue ends first (its thread joined, its jobs not yet run dropped); the last hold on the
+// desktop then lets go of every key and button still held, before its connection closes.
+XTestDesktopInputPoster::~XTestDesktopInputPoster() = default;
 
 std::optional<std::uint8_t> XTestDesktopInputPoster::keyCode(KeyUsage key) noexcept {
     std::uint8_t evdev = 0;
@@ -143,29 +203,34 @@ unsigned int XTestDesktopInputPoster::buttonNumber(DesktopPointerButton button) 
     return 1;
 }
 
-void XTestDesktopInputPoster::post(std::span<const DesktopInputEvent> events) {
+void XTestDesktopInputPoster::post(std::vector<DesktopInputEvent> events) {
     if (events.empty()) {
         return;
     }
-    const std::lock_guard lock(mutex_);
-    for (const auto& event : events) {
-        postOne(event);
+    if (desktop_->waiting.fetch_add(1, std::memory_order_relaxed) >= maximumWaitingPosts) {
+        desktop_->waiting.fetch_sub(1, std::memory_order_relaxed);
+        return;
     }
-    // A round trip: the input has reached the server when the call returns, before any later
-    // request of another connection.
-    XSync(connection_->x, False);
+    asio::post(queue_, [desktop = desktop_, events = std::move(events)] {
+        desktop->post(events);
+        desktop->waiting.fetch_sub(1, std::memory_order_relaxed);
+    });
 }
 
-void XTestDesktopInputPoster::postOne(const DesktopInputEvent& event) {
+void XTestDesktopInputPoster::releaseHeldInput() {
+    asio::post(queue_, [desktop = desktop_] { desktop->release(); });
+}
+
+void XTestDesktopInputPoster::Desktop::postOne(const DesktopInputEvent& event) {
     using E = DesktopInputEvent;
     std::visit(
         [this](const auto& c) {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, E::Move>) {
-                const auto dx = takeWhole(carriedX_, c.dx, E::unitsPerPoint);
-                const auto dy = takeWhole(carriedY_, c.dy, E::unitsPerPoint);
+                const auto dx = takeWhole(carriedX, c.dx, E::unitsPerPoint);
+                const auto dy = takeWhole(carriedY, c.dy, E::unitsPerPoint);
                 if (dx != 0 || dy != 0) {
-                    XTestFakeRelativeMotionEvent(connection_->x, static_cast<int>(dx), static_cast<int>(dy),
+                    XTestFakeRelativeMotionEvent(x, static_cast<int>(dx), static_cast<int>(dy),
                                                  CurrentTime);
                 }
             } else if constexpr (std::is_same_v<C, E::ButtonDown> || std::is_same_v<C, E::ButtonUp>) {
@@ -175,8 +240,8 @@ void XTestDesktopInputPoster::postOne(const DesktopInputEvent& event) {
                                                   ? E::unitsPerPoint
                                                   : E::unitsPerPoint * pixelsPerWheelClick;
                 // A positive step scrolls up or to the left, as the computer's own wheel does.
-                wheel(carriedScrollY_, c.scroll.dy, perClick, wheelUp, wheelDown);
-                wheel(carriedScrollX_, c.scroll.dx, perClick, wheelLeft, wheelRight);
+                wheel(carriedScrollY, c.scroll.dy, perClick, wheelUp, wheelDown);
+                wheel(carriedScrollX, c.scroll.dx, perClick, wheelLeft, wheelRight);
             } else if constexpr (std::is_same_v<C, E::KeyDown>) {
                 if (const auto code = keyCode(c.key)) {
                     keyDown(*code, c.key, c.modifiers);
@@ -190,88 +255,72 @@ void XTestDesktopInputPoster::postOne(const DesktopInputEvent& event) {
         event.value());
 }
 
-void XTestDesktopInputPoster::keyDown(std::uint8_t code, KeyUsage usage, KeyModifiers modifiers) {
+void XTestDesktopInputPoster::Desktop::keyDown(std::uint8_t code, KeyUsage usage, KeyModifiers modifiers) {
     // The modifiers the sample names that no key holds down (this machine's keyboard, or a
     // modifier key posted earlier) are pressed around the key, so that it goes down with them
     // in force, and let go right after it; those held already are left as they are.
     std::uint8_t pressed[std::size(heldModifiers)] = {};
     std::size_t added = 0;
-    if (!modifiers.subtracting(KeyModifiers::capsLock).isEmpty() && code >= connection_->lowestKeyCode &&
-        code <= connection_->highestKeyCode) {
+    if (!modifiers.subtracting(KeyModifiers::capsLock).isEmpty() && code >= lowestKeyCode &&
+        code <= highestKeyCode) {
         char keys[32] = {};
-        XQueryKeymap(connection_->x, keys);
+        XQueryKeymap(x, keys);
         for (const auto& [modifier, left] : heldModifiers) {
             const auto leftCode = keyCode(KeyUsage(left));
             const auto rightCode = keyCode(KeyUsage(static_cast<std::uint16_t>(left + 4)));
             if (!modifiers.contains(modifier) || usage.modifier() == modifier || !leftCode || !rightCode ||
-                *leftCode < connection_->lowestKeyCode || *leftCode > connection_->highestKeyCode ||
+                *leftCode < lowestKeyCode || *leftCode > highestKeyCode ||
                 isDown(keys, *leftCode) || isDown(keys, *rightCode)) {
                 continue;
             }
-            XTestFakeKeyEvent(connection_->x, *leftCode, True, CurrentTime);
+            XTestFakeKeyEvent(x, *leftCode, True, CurrentTime);
             pressed[added++] = *leftCode;
         }
     }
     key(code, true);
     while (added > 0) {
-        XTestFakeKeyEvent(connection_->x, pressed[--added], False, CurrentTime);
+        XTestFakeKeyEvent(x, pressed[--added], False, CurrentTime);
     }
 }
 
-void XTestDesktopInputPoster::key(std::uint8_t code, bool down) {
-    if (code < connection_->lowestKeyCode || code > connection_->highestKeyCode) {
+void XTestDesktopInputPoster::Desktop::key(std::uint8_t code, bool down) {
+    if (code < lowestKeyCode || code > highestKeyCode) {
         return;
     }
     if (down) {
-        heldKeys_.insert(code);
-    } else if (heldKeys_.erase(code) == 0) {
+        heldKeys.insert(code);
+    } else if (heldKeys.erase(code) == 0) {
         // Never pressed here: a release would reach a key this machine's own keyboard holds.
         return;
     }
-    XTestFakeKeyEvent(connection_->x, code, down ? True : False, CurrentTime);
+    XTestFakeKeyEvent(x, code, down ? True : False, CurrentTime);
 }
 
-void XTestDesktopInputPoster::button(unsigned int number, bool down) {
-    if (number > static_cast<unsigned int>(connection_->buttons)) {
+void XTestDesktopInputPoster::Desktop::button(unsigned int number, bool down) {
+    if (number > static_cast<unsigned int>(buttons)) {
         return;
     }
     if (down) {
-        heldButtons_.insert(number);
-    } else if (heldButtons_.erase(number) == 0) {
+        heldButtons.insert(number);
+    } else if (heldButtons.erase(number) == 0) {
         return;
     }
-    XTestFakeButtonEvent(connection_->x, number, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent(x, number, down ? True : False, CurrentTime);
 }
 
-void XTestDesktopInputPoster::wheel(std::int32_t& carried, std::int32_t delta, std::int32_t perClick,
+void XTestDesktopInputPoster::Desktop::wheel(std::int32_t& carried, std::int32_t delta, std::int32_t perClick,
                                     unsigned int positive, unsigned int negative) {
     const auto clicks = takeWhole(carried, delta, perClick);
     const unsigned int number = clicks > 0 ? positive : negative;
     // No wheel turns that far in one step: a larger step is posted as the most one step can be,
     // so a computer cannot make this machine post thousands of clicks for one event.
-    const std::int64_t posted = number <= static_cast<unsigned int>(connection_->buttons)
+    const std::int64_t posted = number <= static_cast<unsigned int>(buttons)
                                     ? std::min<std::int64_t>(std::abs(clicks), maximumClicksPerStep)
                                     : 0;
     for (std::int64_t i = 0; i < posted; ++i) {
-        XTestFakeButtonEvent(connection_->x, number, True, CurrentTime);
-        XTestFakeButtonEvent(connection_->x, number, False, CurrentTime);
+        XTestFakeButtonEvent(x, number, True, CurrentTime);
+        XTestFakeButtonEvent(x, number, False, CurrentTime);
     }
-}
-
-void XTestDesktopInputPoster::releaseHeldInput() {
-    const std::lock_guard lock(mutex_);
-    for (const auto code : heldKeys_) {
-        XTestFakeKeyEvent(connection_->x, code, False, CurrentTime);
-    }
-    for (const auto number : heldButtons_) {
-        XTestFakeButtonEvent(connection_->x, number, False, CurrentTime);
-    }
-    heldKeys_.clear();
-    heldButtons_.clear();
-    carriedX_ = carriedY_ = carriedScrollX_ = carriedScrollY_ = 0;
-    // A round trip: the input has reached the server when the call returns, before any later
-    // request of another connection.
-    XSync(connection_->x, False);
 }
 
 asio::awaitable<AccessibilityPermission> XTestInputPostingPermission::permission() {

@@ -4,14 +4,19 @@
 #include "ports/input/DesktopInputPoster.h"
 #include "ports/input/InputPostingPermission.h"
 
+#include <asio/any_io_executor.hpp>
+#include <asio/strand.hpp>
+
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace ov {
+
+class QueueExecutor;
 
 /// Posts a controlling computer's input on this machine's X desktop through the XTest extension,
 /// as if it came from a keyboard and mouse of this machine.
@@ -27,25 +32,33 @@ namespace ov {
 /// every `pixelsPerWheelClick` pixels, at most `maximumClicksPerStep` a step); fractions carry over to the next event.
 /// The X server does key repeat and the desktop's programs count clicks, as they do for real devices.
 ///
-/// Promises: callable from any thread (one private connection to the X server, used under a lock);
-/// every key and button it pressed is known, and `releaseHeldInput` lets them all go, so no key
-/// stays down on this machine once control ends. A key or button without a counterpart on this
-/// X server is skipped, never posted (the X error would end the program).
+/// Promises: callable from any thread, and never waits on the X server: every call into it (the
+/// round trip that makes sure input has arrived, the read of the keys held) runs on the poster's
+/// queue, a thread of its own, one job at a time in the order handed over, on one private
+/// connection. Every key and button it pressed is known, and `releaseHeldInput` lets them all go,
+/// as does the poster's end, so no key stays down on this machine once control ends. A key or
+/// button without a counterpart on this X server is skipped, never posted (the X error would end
+/// the program).
 /// Under Wayland only the programs of XWayland see the input.
 class XTestDesktopInputPoster final : public DesktopInputPoster {
 public:
     static constexpr std::int32_t pixelsPerWheelClick = 20;
     /// The most wheel clicks one scroll step posts, however far it asks to scroll.
     static constexpr std::int64_t maximumClicksPerStep = 50;
+    /// The most posts handed over and not yet done: while the X server does not take them, later
+    /// input is dropped rather than kept without end (a release is never dropped).
+    static constexpr std::size_t maximumWaitingPosts = 256;
 
     /// Opens the X display named (none: the one `DISPLAY` names); none when there is no display or
-    /// it has no XTest extension.
-    static std::unique_ptr<XTestDesktopInputPoster> open(const std::optional<std::string>& display = std::nullopt);
+    /// it has no XTest extension. The X work runs on `queue` (one job at a time on it), by default
+    /// on a thread the poster starts and joins.
+    static std::unique_ptr<XTestDesktopInputPoster> open(const std::optional<std::string>& display = std::nullopt,
+                                                         std::optional<asio::any_io_executor> queue = std::nullopt);
     ~XTestDesktopInputPoster() override;
     XTestDesktopInputPoster(const XTestDesktopInputPoster&) = delete;
     XTestDesktopInputPoster& operator=(const XTestDesktopInputPoster&) = delete;
 
-    void post(std::span<const DesktopInputEvent> events) override;
+    void post(std::vector<DesktopInputEvent> events) override;
     void releaseHeldInput() override;
 
     /// The X key code of a key's USB usage (evdev code + 8); none for a usage with no key here.
@@ -54,25 +67,14 @@ public:
     static unsigned int buttonNumber(DesktopPointerButton button) noexcept;
 
 private:
-    struct Connection;
-    explicit XTestDesktopInputPoster(std::unique_ptr<Connection> connection);
+    /// The X connection and what the poster holds down there; only the queue's jobs use it, and
+    /// the last of them lets go of what is held.
+    struct Desktop;
+    XTestDesktopInputPoster(std::shared_ptr<Desktop> desktop, std::optional<asio::any_io_executor> queue);
 
-    void postOne(const DesktopInputEvent& event);
-    void keyDown(std::uint8_t code, KeyUsage usage, KeyModifiers modifiers);
-    void key(std::uint8_t code, bool down);
-    void button(unsigned int number, bool down);
-    void wheel(std::int32_t& carried, std::int32_t delta, std::int32_t perClick, unsigned int positive,
-               unsigned int negative);
-
-    std::mutex mutex_;
-    std::unique_ptr<Connection> connection_;
-    std::set<std::uint8_t> heldKeys_;
-    std::set<unsigned int> heldButtons_;
-    // Thousandths not yet moved or scrolled.
-    std::int32_t carriedX_ = 0;
-    std::int32_t carriedY_ = 0;
-    std::int32_t carriedScrollX_ = 0;
-    std::int32_t carriedScrollY_ = 0;
+    std::shared_ptr<Desktop> desktop_;
+    std::unique_ptr<QueueExecutor> ownQueue_;
+    asio::strand<asio::any_io_executor> queue_;
 };
 
 /// Posting input on an X desktop needs no grant beyond reaching the X server: held while the

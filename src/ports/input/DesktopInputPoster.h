@@ -2,18 +2,22 @@
 
 #include "core/input/DesktopInputEvent.h"
 
-#include <span>
+#include <vector>
 
 namespace ov {
 
 /// Posts a controlling computer's input on this machine's desktop.
+///
+/// Promises: neither call waits on the desktop; what they hand over is done in the order handed,
+/// on a thread of the poster's own (the desktop may be slow to answer, and the caller serves
+/// connections).
 class DesktopInputPoster {
 public:
     virtual ~DesktopInputPoster() = default;
     /// In order, as system events carrying the application's marker, with key repeat and click
     /// counting of its own. Nothing for no events.
-    virtual void post(std::span<const DesktopInputEvent> events) = 0;
-    /// Releases every key and mouse button the poster holds down.
+    virtual void post(std::vector<DesktopInputEvent> events) = 0;
+    /// Releases every key and mouse button the poster holds down, ahead of any input posted later.
     virtual void releaseHeldInput() = 0;
 };
 

@@ -2,7 +2,7 @@
 
 namespace ov::testing {
 
-void FakeDesktopInputPoster::post(std::span<const DesktopInputEvent> events) {
+void FakeDesktopInputPoster::post(std::vector<DesktopInputEvent> events) {
     const std::lock_guard lock(mutex_);
     posted_.insert(posted_.end(), events.begin(), events.end());
 }

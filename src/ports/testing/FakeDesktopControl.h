@@ -12,7 +12,7 @@ namespace ov::testing {
 /// Records posted events and releases; the test reads them back.
 class FakeDesktopInputPoster final : public DesktopInputPoster {
 public:
-    void post(std::span<const DesktopInputEvent> events) override;
+    void post(std::vector<DesktopInputEvent> events) override;
     void releaseHeldInput() override;
 
     std::vector<DesktopInputEvent> posted() const;

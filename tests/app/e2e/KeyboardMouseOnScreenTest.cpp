@@ -8,7 +8,8 @@
 // screen's edge reach a computer whose pointer sits at that edge. A computer's request to control
 // this machine's desktop is always answered: at once with `off`, and why in the log, where control
 // is not given; once given, a key whose sample names shift goes down on this X server with Shift
-// held, though no Shift key was sent.
+// held, though no Shift key was sent. A computer approved before is given control at once only when
+// it proved its key on its files connection; one that merely states the key is asked about.
 
 #include "app/e2e/ProgramOnScreen.h"
 
@@ -334,6 +335,29 @@ protected:
         EXPECT_TRUE(computer->waitFor(60s)) << "the test computer did not end";
         return computer->output();
     }
+
+    /// A returning user's profile in which the user allowed the computer of identity seed `seed`
+    /// (64 hexadecimal digits) to control this desktop and to use its files, which are shared.
+    void approveInProfile(const std::string& seed) {
+        ConnectionIdentitySeed identity;
+        identity.bytes.clear();
+        for (std::size_t at = 0; at < seed.size(); at += 2) {
+            identity.bytes.push_back(static_cast<std::uint8_t>(std::stoul(seed.substr(at, 2), nullptr, 16)));
+        }
+        const auto key = SigningIdentitySeedFactory().identityKey(identity);
+        ASSERT_TRUE(key);
+        program->writeReturningProfile();
+        const auto profile = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+        std::stringstream text;
+        text << std::ifstream(profile).rdbuf();
+        auto document = nlohmann::json::parse(text.str());
+        const auto approved =
+            nlohmann::json::array({{{"publicKey", wire::Base64::encode(key->bytes)}, {"name", "Test Computer"}}});
+        document["desktopControl.approvedComputers"] = approved;
+        document["files.approvedComputers"] = approved;
+        document["setting.files.sharesWithComputers"] = true;
+        std::ofstream(profile) << document.dump();
+    }
 };
 
 TEST_F(DesktopControlOnBareScreen, aRequestThatIsNotGrantedIsAnsweredOffAtOnceSayingWhy) {
@@ -361,30 +385,36 @@ TEST_F(DesktopControlOnBareScreen, aRequestThatIsNotGrantedIsAnsweredOffAtOnceSa
     }
 }
 
-TEST_F(DesktopControlOnBareScreen, aKeyGoesDownWithTheModifiersItsSampleNamesInForce) {
-    // The computer's key was approved before: control is given at once.
+TEST_F(DesktopControlOnBareScreen, anEarlierApprovalCountsOnlyForAKeyTheComputerProvedOnItsFilesConnection) {
     const std::string seed(64, 'e');
-    ConnectionIdentitySeed identity;
-    identity.bytes.clear();
-    for (std::size_t at = 0; at < seed.size(); at += 2) {
-        identity.bytes.push_back(static_cast<std::uint8_t>(std::stoul(seed.substr(at, 2), nullptr, 16)));
-    }
-    const auto key = SigningIdentitySeedFactory().identityKey(identity);
-    ASSERT_TRUE(key);
-    program->writeReturningProfile();
-    const auto profile = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
-    std::stringstream text;
-    text << std::ifstream(profile).rdbuf();
-    auto document = nlohmann::json::parse(text.str());
-    document["desktopControl.approvedComputers"] =
-        nlohmann::json::array({{{"publicKey", wire::Base64::encode(key->bytes)}, {"name", "Test Computer"}}});
-    std::ofstream(profile) << document.dump();
+    approveInProfile(seed);
+    startAdvertised();
+
+    // Its public key is in its greetings and files offers: stating it proves nothing.
+    const std::string stated = askingComputer({"--sealed", "--identity-seed", seed}, "test-computer-stated.out");
+    EXPECT_TRUE(answeredAfter(stated, "needsPermission")) << stated;
+    EXPECT_FALSE(answeredAfter(stated, "active")) << "control was given to a stated key:\n" << stated;
+    EXPECT_NE(program->log().find("asks: its key is stated, not proven"), std::string::npos) << program->log();
+
+    const std::string proven =
+        askingComputer({"--sealed", "--files", "--files-seed", seed, "--files-list", ""}, "test-computer-proven.out");
+    EXPECT_TRUE(answeredAfter(proven, "active")) << "control was not given:\n" << proven << program->log();
+    EXPECT_FALSE(answeredAfter(proven, "needsPermission")) << proven;
+    EXPECT_NE(program->log().find("starts: approved earlier (key proven on its files connection)"), std::string::npos)
+        << program->log();
+}
+
+TEST_F(DesktopControlOnBareScreen, aKeyGoesDownWithTheModifiersItsSampleNamesInForce) {
+    // The computer's key was approved before, and it proves it: control is given at once.
+    const std::string seed(64, 'e');
+    approveInProfile(seed);
     startAdvertised();
 
     XKeyRecorder recorder(screen.display());
     ASSERT_TRUE(recorder.isListening()) << "the X server offers no raw key events";
     const std::string printed =
-        askingComputer({"--sealed", "--identity-seed", seed, "--desktop-keys", "0x05+shift"}, "test-computer-keys.out");
+        askingComputer({"--sealed", "--files", "--files-seed", seed, "--files-list", "", "--desktop-keys", "0x05+shift"},
+                       "test-computer-keys.out");
     ASSERT_TRUE(answeredAfter(printed, "active")) << "control was not given:\n" << printed << program->log();
     ASSERT_NE(printed.find("typed 1 key(s)"), std::string::npos) << printed;
     EXPECT_EQ(recorder.keys(), (std::vector<std::string>{"press Shift_L", "press b", "release Shift_L", "release b"}))

@@ -36,7 +36,7 @@ protected:
     void ask(bool active) {
         std::function<void(Status)> tell = [this](Status status) { told.push_back(status); };
         auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> {
-            co_await sessions.request(active, studio.installationID, "Studio", connection, key, false, tell);
+            co_await sessions.request(active, studio.installationID, "Studio", connection, key, key, false, tell);
         });
         step.runReady();
     }

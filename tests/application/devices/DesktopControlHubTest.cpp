@@ -68,6 +68,8 @@ struct ControlComputer {
     InstallationID id = InstallationID::random();
     ConnectionID connection = ConnectionID::random();
     PeerIdentityKey key{std::vector<std::uint8_t>(32, 7)};
+    /// The key its session says a files connection proved; by default the stated one.
+    std::optional<PeerIdentityKey> proven = key;
     std::vector<Status> told;
 };
 
@@ -77,6 +79,7 @@ protected:
         board->setPlacement(first.id, StagePlacement::fullScreen);
         board->setPlacement(second.id, StagePlacement::fullScreen);
         second.key = PeerIdentityKey{std::vector<std::uint8_t>(32, 9)};
+        second.proven = second.key;
         hub->start();
         step.runReady();
     }
@@ -90,14 +93,14 @@ protected:
     void ask(bool active, ControlComputer& computer, bool namesKey = true, bool isLocked = false,
              std::optional<ConnectionID> on = std::nullopt) {
         // Made outside the coroutine: gcc 12 destroys a conditional's temporary twice inside one.
-        std::optional<PeerIdentityKey> proven;
+        std::optional<PeerIdentityKey> stated;
         if (namesKey) {
-            proven = computer.key;
+            stated = computer.key;
         }
         const ConnectionID connection = on.value_or(computer.connection);
         DesktopControlHub::Tell tell = [&computer](Status status) { computer.told.push_back(status); };
         auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> {
-            co_await hub->request(active, computer.id, "Studio", connection, proven, isLocked, tell);
+            co_await hub->request(active, computer.id, "Studio", connection, stated, computer.proven, isLocked, tell);
         });
         step.runReady();
     }
@@ -167,6 +170,90 @@ TEST_F(DesktopControlHubTest, AnUnapprovedComputerWaitsForTheUserWhoseApprovalIs
     ask(false, first);
     ask(true, first);
     EXPECT_EQ(first.told.back(), Status::active());
+}
+
+TEST_F(DesktopControlHubTest, AnEarlierApprovalCountsOnlyForAKeyTheComputerProved) {
+    const PeerIdentityKey other{std::vector<std::uint8_t>(32, 3)};
+    struct Case {
+        const char* what;
+        bool approvedEarlier;
+        std::optional<PeerIdentityKey> proven;
+        /// What the hub tells the computer at once.
+        Status told;
+        /// The line after "desktop control of <computer> ".
+        std::string said;
+        /// The approvals kept once the user said yes (when asked).
+        std::size_t keptAfterYes;
+    };
+    const std::string earlier = ": approved earlier (key proven on its files connection)";
+    const std::string stated = ", and asks: its key is stated, not proven";
+    const Case cases[] = {
+        // Anyone may state an approved computer's public key: it is in greetings and files offers.
+        {"an approved key, only stated", true, std::nullopt, Status::needsPermission(),
+         "waits for the user's approval" + stated, 1},
+        {"an approved key, proven", true, first.key, Status::active(), "starts" + earlier, 1},
+        {"a key never approved, proven", false, first.key, Status::needsPermission(),
+         "waits for the user's approval", 1},
+        {"a key never approved, only stated", false, std::nullopt, Status::needsPermission(),
+         "waits for the user's approval" + stated, 0},
+        {"an approved key stated, another proven", true, other, Status::needsPermission(),
+         "waits for the user's approval" + stated, 1},
+    };
+    permission->set(AccessibilityPermission::granted);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto computer = ControlComputer{};
+        computer.proven = c.proven;
+        board->setPlacement(computer.id, StagePlacement::fullScreen);
+        if (c.approvedEarlier) {
+            approve(computer);
+        } else {
+            auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await approvals->setApprovals({}); });
+            step.runReady();
+        }
+        log->clear();
+        const auto postedBefore = poster->posted().size();
+        ask(true, computer);
+        ASSERT_EQ(computer.told, std::vector<Status>{c.told});
+        EXPECT_EQ(log->messages(LogCategory::displaySession),
+                  std::vector<std::string>{"desktop control of " + computer.id.uuidString() + " " + c.said});
+        type(computer);
+        EXPECT_EQ(poster->posted().size() - postedBefore, c.told == Status::active() ? 1U : 0U);
+        if (c.told != Status::active()) {
+            EXPECT_EQ(board->asker, "Studio");
+            // The question's yes gives control this time, and is kept only for a proven key.
+            answer(true);
+            clock->advance(DesktopControlHub::waitingCheck);
+            EXPECT_EQ(computer.told.back(), Status::active());
+            ASSERT_EQ(approvals->stored().size(), c.keptAfterYes);
+            if (c.proven == computer.key) {
+                EXPECT_EQ(approvals->stored().back().computerKey, computer.key);
+            }
+        }
+        EXPECT_EQ(board->asker, std::nullopt);
+        // Asked again next time, unless the key was proven and approved.
+        ask(false, computer);
+        ask(true, computer);
+        EXPECT_EQ(computer.told.back(), c.proven == computer.key ? Status::active() : Status::needsPermission());
+        ask(false, computer);
+    }
+}
+
+TEST_F(DesktopControlHubTest, AKeyProvenWhileTheQuestionIsOpenLeavesTheQuestionAsked) {
+    permission->set(AccessibilityPermission::granted);
+    approve(first);
+    first.proven.reset();
+    ask(true, first);
+    ASSERT_EQ(first.told.back(), Status::needsPermission());
+    // Its files connection proves the key now, and the computer asks again: the open question
+    // stays, and nothing answers it for the user.
+    first.proven = first.key;
+    ask(true, first);
+    clock->advance(TimeSpan::seconds(3));
+    EXPECT_EQ(first.told.back(), Status::needsPermission());
+    EXPECT_EQ(board->asker, "Studio");
+    type(first);
+    EXPECT_TRUE(poster->posted().empty());
 }
 
 TEST_F(DesktopControlHubTest, AWaitingClaimEndsDeclinedAfterTwoMinutesOrOnRefusal) {

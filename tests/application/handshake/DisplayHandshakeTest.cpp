@@ -121,10 +121,10 @@ TEST(FeatureAgreement, LaterGreetingRecomputesAndEdgeCasesHold) {
     named.identityKey = wire::SecurityPublicKey{};
     h.agree(named);
     EXPECT_FALSE(h.computerFilesKey);
-    ASSERT_TRUE(h.computerIdentityKey);
-    EXPECT_EQ(h.computerIdentityKey->bytes.size(), PeerIdentityKey::byteCount);
+    ASSERT_TRUE(h.computerStatedKey);
+    EXPECT_EQ(h.computerStatedKey->bytes.size(), PeerIdentityKey::byteCount);
     h.agree(computerGreeting({"sound"}));
-    EXPECT_FALSE(h.computerIdentityKey);
+    EXPECT_FALSE(h.computerStatedKey);
 }
 
 TEST(FeatureAgreement, InvalidRangeLeavesTheHandshakeAlone) {

@@ -49,10 +49,10 @@ public:
         co_return;
     }
     asio::awaitable<void> request(bool active, InstallationID, std::string name, ConnectionID,
-                                  std::optional<PeerIdentityKey> identityKey, bool,
-                                  std::function<void(DesktopControlStatus)> tell) override {
+                                  std::optional<PeerIdentityKey> statedKey, std::optional<PeerIdentityKey> provenKey,
+                                  bool, std::function<void(DesktopControlStatus)> tell) override {
         transcript_.add(std::string("desktop control ") + (active ? "asked" : "stopped") + " by " + name +
-                        (identityKey ? " with its key" : " without a key"));
+                        (statedKey ? " with its key" : " without a key") + (provenKey ? " proven" : ""));
         tell(active ? DesktopControlStatus::active() : DesktopControlStatus::off(DesktopControlEnd::declined));
         co_return;
     }
@@ -393,7 +393,8 @@ TEST_F(DisplaySessionIntakes, SoundNeedsTheAgreedFeature) {
 /// A files connection that only records whether it was closed.
 class IntakeFilesConnection final : public FilesConnection {
 public:
-    explicit IntakeFilesConnection(asio::any_io_executor executor) : executor_(std::move(executor)) {}
+    explicit IntakeFilesConnection(asio::any_io_executor executor, PeerIdentityKey key = {})
+        : executor_(std::move(executor)), key_(std::move(key)) {}
     const PeerIdentityKey& computerKey() const override { return key_; }
     asio::any_io_executor queue() const override { return executor_; }
     void attach(std::shared_ptr<FilesConnectionOutput>) override {}
@@ -509,7 +510,7 @@ TEST_P(DisplaySessionDesktopControl, StartsOnlyOverASealedConnectionWithThePictu
         connect(1, everyFeature(), c.sealed, false, c.sealsData);
         transcript();
     }
-    handshakes[1]->identityKey = PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0x5C));
+    handshakes[1]->statedKey = PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0x5C));
     log->clear();
     deliver(1, wire::DesktopControlRequest{c.active});
     EXPECT_EQ(transcript(), c.expected);
@@ -557,6 +558,52 @@ TEST_F(DisplaySessionIntakes, DesktopInputReachesTheHubOnlyOverASealedConnection
         transcript();
         deliver(1, input);
         EXPECT_EQ(transcript(), c.expected);
+        session->mailbox()->finish();
+        run();
+        session->stop();
+        run();
+        session.reset();
+        peers.clear();
+        handshakes.clear();
+        transcript();
+    }
+}
+
+TEST_F(DisplaySessionIntakes, TheHubHearsTheStatedKeyAsProvenOnlyWhenAFilesConnectionOfTheSameSessionProvedIt) {
+    const auto stated = *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0x5C));
+    const auto other = *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0x3A));
+    struct Case {
+        const char* what;
+        std::optional<PeerIdentityKey> filesProved;
+        /// The control connection whose session the files connection joined.
+        std::uint8_t filesOn;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"no files connection", std::nullopt, 1, "desktop control asked by Studio with its key"},
+        {"a files connection that proved the stated key", stated, 1,
+         "desktop control asked by Studio with its key proven"},
+        {"a files connection that proved another key", other, 1, "desktop control asked by Studio with its key"},
+        // Each control connection is a session of its own: a proof in one says nothing of another.
+        {"the stated key proven in another connection's session", stated, 2,
+         "desktop control asked by Studio with its key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startSession();
+        showPicture(1, everyFeature(), true);
+        handshakes[1]->statedKey = stated;
+        connect(2, everyFeature(), true);
+        handshakes[2]->statedKey = stated;
+        transcript();
+        if (c.filesProved) {
+            yield(SessionInputs::Files{sessionConnection(c.filesOn),
+                                       std::make_shared<IntakeFilesConnection>(step.executor(), *c.filesProved)});
+            run();
+            transcript();
+        }
+        deliver(1, wire::DesktopControlRequest{true});
+        EXPECT_EQ(transcript(), (std::vector<std::string>{c.heard, "C1 > desktopControlState"}));
         session->mailbox()->finish();
         run();
         session->stop();

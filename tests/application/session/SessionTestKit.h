@@ -59,7 +59,7 @@ public:
     bool isComputerInSetup() const override { return inSetup; }
     std::optional<ComputerFacts> computer() const override { return facts_; }
     std::optional<PeerIdentityKey> computerFilesKey() const override { return filesKey; }
-    std::optional<PeerIdentityKey> computerIdentityKey() const override { return identityKey; }
+    std::optional<PeerIdentityKey> computerStatedKey() const override { return statedKey; }
 
     bool computerTakesCapsLockKey() const override { return takesCapsLockKey; }
     std::optional<std::uint32_t> statedFrameLimit() const override { return stated_ ? frameLimit : std::nullopt; }
@@ -83,7 +83,7 @@ public:
     SoundCoding coding = SoundCoding::pcm16;
     bool takesCapsLockKey = false;
     std::optional<PeerIdentityKey> filesKey;
-    std::optional<PeerIdentityKey> identityKey;
+    std::optional<PeerIdentityKey> statedKey;
     std::optional<std::pair<LinkKind, LinkKind>> linkViews() const override;
     std::optional<wire::WireSleepReason> computerSleepReason() const override { return sleepReason_; }
     wire::ControlMessage incompatibleRefusal() const override;

@@ -1,7 +1,8 @@
 // A controlling computer's input posted on an X server of the test's own (Xvfb): the pointer moves
 // by whole pixels with fractions carried, keys arrive by position as the keys of this machine's
 // keyboard would, buttons and wheel clicks reach a window, and ending control lets go of every key
-// and button still held.
+// and button still held. The poster never waits on the X server: its calls into it run on a queue
+// of the poster's own, so a server that does not answer holds up no caller.
 
 #include "platform/input/XTestDesktopInputPoster.h"
 #include "rendering/support/XvfbScreen.h"
@@ -13,6 +14,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <asio/io_context.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -31,7 +34,8 @@ protected:
         if (xvfb.empty() || !screen.start(xvfb)) {
             GTEST_SKIP() << "no Xvfb could be started (package xvfb): posting on an X desktop is not checked";
         }
-        poster = XTestDesktopInputPoster::open(screen.display());
+        // The poster's queue is run by the test, so what a call did is there once it is run.
+        poster = XTestDesktopInputPoster::open(screen.display(), queue.get_executor());
         ASSERT_NE(poster, nullptr) << "the X server has no XTest extension";
         watcher = XOpenDisplay(screen.display().c_str());
         ASSERT_NE(watcher, nullptr);
@@ -112,9 +116,21 @@ protected:
         return lines;
     }
 
-    void postNow(std::vector<DesktopInputEvent> events) { poster->post(events); }
+    void postNow(std::vector<DesktopInputEvent> events) {
+        poster->post(std::move(events));
+        runQueue();
+    }
+    void releaseNow() {
+        poster->releaseHeldInput();
+        runQueue();
+    }
+    void runQueue() {
+        queue.restart();
+        queue.poll();
+    }
 
     xvfbtest::VirtualScreen screen;
+    asio::io_context queue;
     std::unique_ptr<XTestDesktopInputPoster> poster;
     ::Display* watcher = nullptr;
     ::Window window = 0;
@@ -248,7 +264,7 @@ TEST_F(XTestPosting, EndingControlLetsGoOfEveryKeyAndButtonStillHeld) {
     postNow({E::KeyDown{KeyUsage(0xE1), KeyModifiers()}, E::KeyDown{KeyUsage(0x04), KeyModifiers()},
              E::ButtonDown{DesktopPointerButton::left}});
     EXPECT_EQ(heard(), (std::vector<std::string>{"press Shift_L", "press a", "button 1 down"}));
-    poster->releaseHeldInput();
+    releaseNow();
     auto released = heard();
     std::sort(released.begin(), released.end());
     EXPECT_EQ(released, (std::vector<std::string>{"button 1 up", "release Shift_L", "release a"}));
@@ -258,8 +274,70 @@ TEST_F(XTestPosting, EndingControlLetsGoOfEveryKeyAndButtonStillHeld) {
         EXPECT_EQ(byte, 0) << "a key is still down";
     }
     // Nothing is held any more: a second release posts nothing.
+    releaseNow();
+    EXPECT_TRUE(heard().empty());
+
+    // The poster's end lets go too, once the work handed to its queue is done or dropped.
+    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
+    poster->post({E::ButtonDown{DesktopPointerButton::right}});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"press b"}));
+    poster.reset();
+    runQueue();
+    released = heard();
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (std::vector<std::string>{"button 3 down", "button 3 up", "release b"}));
+}
+
+TEST_F(XTestPosting, TheCallerNeverWaitsOnTheXServer) {
+    // Nothing reaches the server until the poster's queue runs the work.
+    poster->post({E::KeyDown{KeyUsage(0x04), KeyModifiers()}, E::KeyUp{KeyUsage(0x04), KeyModifiers()}});
     poster->releaseHeldInput();
     EXPECT_TRUE(heard().empty());
+    runQueue();
+    EXPECT_EQ(heard(), (std::vector<std::string>{"press a", "release a"}));
+
+    // With its own queue, a server that answers nobody else (held by another client) holds up
+    // only the poster's thread: both calls return, and the input arrives once the server answers.
+    auto own = XTestDesktopInputPoster::open(screen.display());
+    ASSERT_NE(own, nullptr);
+    XGrabServer(watcher);
+    XSync(watcher, False);
+    own->post({E::KeyDown{KeyUsage(0x05), KeyModifiers()}, E::KeyUp{KeyUsage(0x05), KeyModifiers()}});
+    own->releaseHeldInput();
+    XUngrabServer(watcher);
+    XFlush(watcher);
+    std::vector<std::string> arrived;
+    while (arrived.size() < 2) {
+        XEvent event;
+        XWindowEvent(watcher, window, KeyPressMask | KeyReleaseMask, &event);
+        arrived.push_back(std::string(event.type == KeyPress ? "press " : "release ") +
+                          XKeysymToString(XLookupKeysym(&event.xkey, 0)));
+    }
+    EXPECT_EQ(arrived, (std::vector<std::string>{"press b", "release b"}));
+}
+
+TEST_F(XTestPosting, InputTheServerHasNotTakenYetIsKeptOnlyUpToABound) {
+    const auto press = [] {
+        return std::vector<DesktopInputEvent>{E::KeyDown{KeyUsage(0x04), KeyModifiers()},
+                                              E::KeyUp{KeyUsage(0x04), KeyModifiers()}};
+    };
+    for (std::size_t i = 0; i < XTestDesktopInputPoster::maximumWaitingPosts + 10; ++i) {
+        poster->post(press());
+    }
+    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
+    const auto posted = heard();
+    ASSERT_EQ(posted.size(), 2 * XTestDesktopInputPoster::maximumWaitingPosts);
+    EXPECT_EQ(posted.back(), "release a");
+    // Once it has taken them, input is posted again, and a release is never dropped.
+    for (std::size_t i = 0; i < XTestDesktopInputPoster::maximumWaitingPosts; ++i) {
+        poster->post(press());
+    }
+    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
+    releaseNow();
+    EXPECT_EQ(heard().size(), 2 * XTestDesktopInputPoster::maximumWaitingPosts);
+    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
+    releaseNow();
+    EXPECT_EQ(heard(), (std::vector<std::string>{"press b", "release b"}));
 }
 
 } // namespace
