@@ -154,13 +154,20 @@ TEST_F(PosixFileTest, AnOpenThatMeetsAFifoSwappedInForTheFileNeverWaitsForAWrite
             ::renameat2(AT_FDCWD, (docs / "hundred").c_str(), AT_FDCWD, (docs / "pipe").c_str(), RENAME_EXCHANGE);
         }
     });
+    // How often an open meets the FIFO depends on how the two threads share the processors, so the
+    // opens go on, after the first few thousand, until one has met it (or a bound far beyond what a
+    // loaded two-core machine needs is reached).
     constexpr int opens = 5'000;
+    constexpr int mostOpens = 500'000;
     std::map<FileRequestOutcome, int> outcomes;
+    int performed = 0;
     std::atomic<bool> stopping{false};
     std::atomic<bool> ended{false};
     std::promise<void> done;
     std::jthread opener([&] {
-        for (int index = 0; index < opens && !stopping.load(); ++index) {
+        for (; performed < mostOpens && (performed < opens || outcomes[FileRequestOutcome::invalid] == 0) &&
+               !stopping.load();
+             ++performed) {
             try {
                 const auto file = root.openForReading(location, version);
                 std::vector<std::byte> buffer(200);
@@ -172,7 +179,7 @@ TEST_F(PosixFileTest, AnOpenThatMeetsAFifoSwappedInForTheFileNeverWaitsForAWrite
         ended = true;
         done.set_value();
     });
-    const bool finished = done.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    const bool finished = done.get_future().wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     racing = false;
     swapper.join();
     stopping = true;
@@ -195,7 +202,7 @@ TEST_F(PosixFileTest, AnOpenThatMeetsAFifoSwappedInForTheFileNeverWaitsForAWrite
                     outcome == FileRequestOutcome::changed)
             << toToken(outcome) << " " << count;
     }
-    EXPECT_EQ(total, opens);
+    EXPECT_EQ(total, performed);
     EXPECT_GT(outcomes[FileRequestOutcome::invalid], 0) << "no open met the FIFO";
 }
 
