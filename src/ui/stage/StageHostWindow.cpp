@@ -4,6 +4,7 @@
 #include "ui/stage/StageWindowController.h"
 
 #include "ui/kit/WindowFront.h"
+#include "ui/kit/XcbCalls.h"
 #include "ui/stage/ShellCoordinates.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 
@@ -33,6 +36,26 @@ StageHostWindow::StageHostWindow() : QWidget(nullptr, Qt::Window) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
+    takeOver_.setSingleShot(true);
+    takeOver_.setInterval(takeOverMilliseconds);
+}
+
+void StageHostWindow::takenOverByWindowManager() { takeOver_.start(); }
+
+bool StageHostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (eventType == "xcb_generic_event_t" && message != nullptr) {
+        // A window manager that starts (or restarts) under the window reparents it into its frame.
+        const auto* generic = static_cast<const xcb_generic_event_t*>(message);
+        if ((generic->response_type & 0x7f) == XCB_REPARENT_NOTIFY) {
+            const auto* reparent = static_cast<const xcb_reparent_notify_event_t*>(message);
+            xcb_connection_t* c = xcbcalls::connection();
+            if (c != nullptr && reparent->window == static_cast<xcb_window_t>(winId()) &&
+                reparent->parent != xcbcalls::root(c)) {
+                takenOverByWindowManager();
+            }
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void StageHostWindow::cover(const presentation::ShellRect& frame) {
@@ -85,13 +108,15 @@ void StageHostWindow::changeEvent(QEvent* event) {
             windowHandle()->setGeometry(screen->geometry());
         }
     }
-    if (event->type() == QEvent::WindowStateChange &&
-        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen) && !isFullScreen() &&
-        !coveredFrame && !(returnsToFullScreen && returnsToFullScreen())) {
-        placeWindowed();
-    }
-    if (event->type() == QEvent::WindowStateChange && onStateChanged) {
-        onStateChanged();
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool wasFullScreen = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;
+        // The stage hears first whether the change is the person's, which decides the frame below.
+        if (onStateChanged) {
+            onStateChanged(wasFullScreen);
+        }
+        if (wasFullScreen && !isFullScreen() && !coveredFrame && !(returnsToFullScreen && returnsToFullScreen())) {
+            placeWindowed();
+        }
     }
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated) {
         onActivated();
@@ -122,15 +147,15 @@ void StageHostWindow::placeWindowed() {
 }
 
 void StageHostWindow::closeEvent(QCloseEvent* event) {
-    // The stage decides when its windows go; the user leaves full screen or quits instead.
-    if (locksFullScreen) {
-        event->ignore();
-        return;
-    }
     QWidget::closeEvent(event);
     // The window manager's close comes from outside the program; the stage's own closes do not.
-    if (event->isAccepted() && event->spontaneous() && onClosedByPerson) {
-        onClosedByPerson();
+    // The window goes, a picture or not: its computers stay, and the ways back to the program
+    // bring it back as it was.
+    if (event->isAccepted() && event->spontaneous()) {
+        returnWithProgram(*this);
+        if (onClosedByPerson) {
+            onClosedByPerson();
+        }
     }
 }
 
