@@ -4,7 +4,6 @@
 #include "ui/stage/StageWindowController.h"
 
 #include "ui/kit/WindowFront.h"
-#include "ui/kit/XcbCalls.h"
 #include "ui/stage/ShellCoordinates.h"
 
 #include <QCloseEvent>
@@ -38,21 +37,18 @@ StageHostWindow::StageHostWindow() : QWidget(nullptr, Qt::Window) {
     setPalette(palette);
     takeOver_.setSingleShot(true);
     takeOver_.setInterval(takeOverMilliseconds);
+    wasPlaced_ = windowsArePlaced();
 }
 
 void StageHostWindow::takenOverByWindowManager() { takeOver_.start(); }
 
 bool StageHostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     if (eventType == "xcb_generic_event_t" && message != nullptr) {
-        // A window manager that starts (or restarts) under the window reparents it into its frame.
+        // A window manager that starts (or restarts) under the window maps it again in its frame.
         const auto* generic = static_cast<const xcb_generic_event_t*>(message);
-        if ((generic->response_type & 0x7f) == XCB_REPARENT_NOTIFY) {
-            const auto* reparent = static_cast<const xcb_reparent_notify_event_t*>(message);
-            xcb_connection_t* c = xcbcalls::connection();
-            if (c != nullptr && reparent->window == static_cast<xcb_window_t>(winId()) &&
-                reparent->parent != xcbcalls::root(c)) {
-                takenOverByWindowManager();
-            }
+        if ((generic->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+            static_cast<const xcb_map_notify_event_t*>(message)->window == static_cast<xcb_window_t>(winId())) {
+            takenOverByWindowManager();
         }
     }
     return QWidget::nativeEvent(eventType, message, result);
@@ -110,6 +106,13 @@ void StageHostWindow::changeEvent(QEvent* event) {
     }
     if (event->type() == QEvent::WindowStateChange) {
         const bool wasFullScreen = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;
+        // A window manager that was not there before takes the window over and sets its state as it
+        // reads it, which no person asked for.
+        const bool placed = windowsArePlaced();
+        if (placed && !wasPlaced_) {
+            takenOverByWindowManager();
+        }
+        wasPlaced_ = placed;
         // The stage hears first whether the change is the person's, which decides the frame below.
         if (onStateChanged) {
             onStateChanged(wasFullScreen);

@@ -28,8 +28,8 @@ class StageWindowPresentation;
 /// takes it out themselves.
 class StageHostWindow final : public QWidget {
 public:
-    /// How long after a window manager took the window into its frame a change of its full-screen
-    /// state is the window manager's own setting up, not the person's wish.
+    /// How long after a window manager took the window over (or mapped it) a change of its
+    /// full-screen state is the window manager's own setting up, not the person's wish.
     static constexpr int takeOverMilliseconds = 1000;
 
     StageHostWindow();
@@ -50,9 +50,9 @@ public:
     std::function<void()> onClosedByPerson;
     /// Whether the window system shows any of the window now.
     bool isExposed() const;
-    /// A window manager takes the window over (it reparented the window into its frame): for a
-    /// moment it may clear and give back the window's full-screen state. Public for tests that
-    /// play it.
+    /// A window manager takes the window over (it started, or started again, and maps the window
+    /// in its frame): for a moment it may clear and give back the window's full-screen state.
+    /// Public for tests that play it.
     void takenOverByWindowManager();
     bool isBeingTakenOver() const { return takeOver_.isActive(); }
 
@@ -75,6 +75,8 @@ private:
     static constexpr int titleBarAllowance = 48;
     QWindow* watched_ = nullptr;
     QTimer takeOver_;
+    /// Whether a window manager placed the window at its last state change.
+    bool wasPlaced_ = false;
 };
 
 class StageZoomLayer;

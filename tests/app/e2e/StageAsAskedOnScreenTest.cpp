@@ -1,6 +1,6 @@
 // A stage that shows a computer's picture answers the person as any window of this desktop does:
 // under openbox F11 and the window manager's own request take it out of full screen and back, once
-// each, and it stays as asked; closed (Alt+F4, the window manager's close) it goes while its
+// each, and it stays as asked (a window manager that starts under it takes nothing); closed (Alt+F4, the window manager's close) it goes while its
 // computer stays connected, the log says how it comes back, and a second start or the settings
 // bring it back with the picture. The keyboard goes back to the stage that had it when the settings
 // close over a second computer's new stage; and, without a window manager, to another program's
@@ -234,6 +234,37 @@ TEST_F(StageAsAskedOnScreen, F11AndTheWindowManagerChangeAStreamingStageOnceAndC
         << "the stage came back out of full screen" << described(x);
     EXPECT_FALSE(computer->waitFor(0ms)) << "the computer stopped sending";
     ASSERT_TRUE(shoot("stage-as-asked-settings-back"));
+}
+
+TEST_F(StageAsAskedOnScreen, AWindowManagerStartedUnderAStreamingStageLeavesItInFullScreen) {
+    // Taking the window over, the window manager sets the state it reads, which is not the
+    // person's wish: the picture keeps the screen.
+    manager.stop();
+    program->writeReturningProfile(true);
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    computer = streamingComputer("stage-as-asked-taken-over.out");
+    ASSERT_TRUE(program->waitForLog("first frame ", 30s)) << "no picture was shown on the stage";
+    std::optional<Client> shown;
+    ASSERT_TRUE(sandbox::eventually(
+        [&] {
+            shown = x.clientOf(program->pid(), [](const Client& c) {
+                return c.viewable && c.width == screenWidth && c.height == screenHeight;
+            });
+            return shown.has_value();
+        },
+        10s))
+        << "the stage does not fill the screen" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(manager.start(ui::xvfbtest::onPath("openbox"), screen.display()));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_NO_FATAL_FAILURE(expectStays(x, shown->window, true, "a window manager took the stage over"));
+    ASSERT_TRUE(shoot("stage-as-asked-taken-over"));
+    // And the person's own F11 still takes it out.
+    e2e::XDesk desk(screen.display());
+    desk.press({XK_F11});
+    ASSERT_NO_FATAL_FAILURE(expectStays(x, shown->window, false, "F11 after the window manager came"));
 }
 
 TEST_F(StageAsAskedOnScreen, TheKeyboardGoesBackToTheStageThatHadItWhenTheSettingsClose) {
