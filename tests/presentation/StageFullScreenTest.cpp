@@ -37,6 +37,35 @@ TEST(StageFullScreenTest, DecisionTable) {
     EXPECT_TRUE((StageFullScreen{.desired = false}).needsToggle(true));
 }
 
+TEST(StageFullScreenTest, APersonsOwnChoiceStandsAgainstThePicturesLock) {
+    // A window held in full screen by its picture, taken out of it by the person, stays an ordinary
+    // window until the person puts it back; then the lock holds it again.
+    struct Case {
+        const char* what;
+        bool chosenFullScreen;
+        bool isFullScreenAfter;
+        Step step;
+        bool needsToggle;
+    };
+    const std::vector<Case> cases{
+        {"left full screen", false, false, Step::stay, false},
+        {"back in full screen", true, true, Step::stay, false},
+        {"back, then the window manager takes it away again", true, false, Step::toggle, true},
+    };
+    for (const auto& c : cases) {
+        StageFullScreen fs{.isLocked = true, .isArranged = true, .desired = true};
+        fs.chosenByPerson(c.chosenFullScreen);
+        EXPECT_EQ(fs.needsToggle(c.isFullScreenAfter), c.needsToggle) << c.what;
+        EXPECT_EQ(fs.next(true, c.isFullScreenAfter), c.step) << c.what;
+        EXPECT_EQ(fs.isWindowedByPerson, !c.chosenFullScreen) << c.what;
+    }
+    StageFullScreen windowed{.isLocked = true, .isArranged = true};
+    windowed.chosenByPerson(false);
+    windowed.yields = true;
+    windowed.desired = false;
+    EXPECT_EQ(windowed.next(true, true), Step::toggle) << "picture in picture still leaves full screen";
+}
+
 struct RecordingTaker final : StageTransitionTaker {
     void transitionTurnFreed() override { ++freed; }
     int freed = 0;

@@ -1,11 +1,17 @@
 #include "UiTestSupport.h"
 
+#include "ui/kit/WindowFront.h"
 #include "ui/stage/ShellCoordinates.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -103,12 +109,92 @@ TEST(StageWindowSetTest, AWindowHeldInFullScreenKeepsItsFrameWhileTheWindowManag
     const QSize full = window.size();
     ResizeLog resizes(window);
 
+    controller.window().takenOverByWindowManager();  // the window manager reparents the window
     window.setWindowState(Qt::WindowNoState);  // as Qt reports the window manager's change
     ASSERT_TRUE(spinUntil([&] { return controller.isSettledInFullScreen(); })) << "the stage takes full screen again";
     EXPECT_EQ(window.size(), full);
     for (const QSize& size : resizes.sizes) {
         EXPECT_EQ(size, full) << "the frame was shrunk on the way";
     }
+}
+
+/// How often a widget went into full screen or out of it, as its state changes report it.
+class FullScreenChanges final : public QObject {
+public:
+    explicit FullScreenChanges(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) {
+            const bool was = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;
+            count += static_cast<int>(was != static_cast<QWidget*>(watched)->isFullScreen());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(StageWindowSetTest, APersonTakesAStreamingStageOutOfFullScreenAndBackAndItStaysAsAsked) {
+    // Their full-screen key or the window manager's own request: each changes the window once, and
+    // the picture's hold on full screen does not undo it.
+    ShellScene scene;
+    scene.shell->showStage();
+    scene.send(stageWith({stageWindow(1, "Studio", StagePhase::connected())}, StageLayout::separate));
+    auto& controller = *scene.shell->windows().controllers()[0];
+    ASSERT_TRUE(controller.window().locksFullScreen);
+    ASSERT_TRUE(spinUntil([&] { return controller.isSettledInFullScreen(); }));
+    QWidget& window = controller.window();
+    const QRect usable = window.screen()->availableGeometry();
+    for (int press = 1; press <= 4; ++press) {
+        const bool full = press % 2 == 0;
+        FullScreenChanges changes(window);
+        full ? window.showFullScreen() : window.showNormal();
+        scene.settle();
+        scene.settle();  // a stage that fights back does so by now
+        EXPECT_EQ(window.isFullScreen(), full) << "after " << press << " changes";
+        EXPECT_EQ(changes.count, 1) << "after " << press << " changes: the state went back and forth";
+        if (!full) {
+            EXPECT_TRUE(usable.contains(window.geometry())) << "an ordinary window within the screen";
+            EXPECT_LT(window.height(), usable.height());
+        }
+    }
+    // The ways back to the program put the person's window in full screen again.
+    window.showNormal();
+    scene.settle();
+    ASSERT_FALSE(window.isFullScreen());
+    controller.wishFullScreenAgain();
+    EXPECT_TRUE(spinUntil([&] { return controller.isSettledInFullScreen(); }));
+}
+
+TEST(StageWindowSetTest, ClosingAStreamingStageHidesItAndTheWaysBackShowItInFullScreen) {
+    ShellScene scene;
+    std::vector<std::string> lines;
+    scene.shell->windows().presentation().log = [&](const std::string& line) { lines.push_back(line); };
+    scene.shell->showStage();
+    scene.send(stageWith({stageWindow(1, "Studio", StagePhase::connected())}, StageLayout::separate));
+    auto& controller = *scene.shell->windows().controllers()[0];
+    ASSERT_TRUE(spinUntil([&] { return controller.isSettledInFullScreen(); }));
+    QWidget& window = controller.window();
+
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);  // as the window manager's close arrives
+    QCoreApplication::instance()->notify(&window, &close);
+    ASSERT_TRUE(close.isAccepted()) << "the close was refused";
+    window.hide();  // as Qt hides a window whose close was accepted
+    scene.settle();
+    // The computer goes on: its window's facts change, and the window stays closed.
+    scene.send(stageWith({stageWindow(1, "Studio Desk", StagePhase::connected())}, StageLayout::separate));
+    EXPECT_FALSE(window.isVisible()) << "the window stayed";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("its computers stay connected"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("starting the program again shows the stage"), std::string::npos) << lines[0];
+    ASSERT_EQ(scene.shell->windows().controllers().size(), 1u) << "the computer's window went with it";
+
+    restoreProgram();  // as the settings opened again bring the program's windows back
+    EXPECT_TRUE(spinUntil([&] { return window.isVisible() && controller.isSettledInFullScreen(); }))
+        << "the stage did not come back in full screen";
+    EXPECT_EQ(controller.tiles().size(), 1u);
+    EXPECT_TRUE(controller.tiles()[0]->showsPicture) << "the picture is gone";
 }
 
 TEST(StageWindowSetTest, SeparateLayoutGivesEachComputerItsOwnWindowAndReusesWindows) {

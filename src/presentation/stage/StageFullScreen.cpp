@@ -6,7 +6,7 @@ StageFullScreen::Step StageFullScreen::next(bool isVisible, bool isFullScreen) {
     if (!isVisible || isTransitioning || isToggleRequested) {
         return Step::stay;
     }
-    if (isLocked && !yields) {
+    if (holdsFullScreen()) {
         desired = true;
     }
     if (!desired) {
@@ -23,10 +23,15 @@ StageFullScreen::Step StageFullScreen::next(bool isVisible, bool isFullScreen) {
 }
 
 bool StageFullScreen::needsToggle(bool isFullScreen) const {
-    if (isLocked && !yields) {
+    if (holdsFullScreen()) {
         return !isFullScreen;
     }
     return desired && *desired != isFullScreen;
+}
+
+void StageFullScreen::chosenByPerson(bool isFullScreen) {
+    isWindowedByPerson = !isFullScreen;
+    desired.reset();
 }
 
 } // namespace ov::presentation

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ov::ui {
@@ -105,6 +107,53 @@ bool isOrdinary(const QWidget& window) {
     return window.isWindow() && (type == Qt::Window || type == Qt::Dialog);
 }
 
+/// Marks a window that gives the keyboard back when it closes, as a dialog does.
+constexpr const char* returnsKeyboardProperty = "ovReturnsKeyboardOnClose";
+/// Marks a window the person closed that comes back with the program's hidden windows.
+constexpr const char* returnsWithProgramProperty = "ovReturnsWithProgram";
+
+bool returnsKeyboard(const QWidget& window) {
+    return window.isWindow() &&
+           (window.windowType() == Qt::Dialog || window.property(returnsKeyboardProperty).toBool());
+}
+
+/// The window of another program that holds the keyboard: with a window manager its active window
+/// (`anotherProgramsWindowInUse`), without one the X focus itself, which may be a window inside
+/// the program's top-level window (the one that takes the keys).
+std::optional<xcb_window_t> anotherProgramsFocus() {
+    xcb_connection_t* c = xcbcalls::connection();
+    const auto top = anotherProgramsWindowInUse();
+    if (c == nullptr || !top || windowManagerRuns(c)) {
+        return top;
+    }
+    std::unique_ptr<xcb_get_input_focus_reply_t, xcbcalls::FreeReply> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return focus ? std::optional<xcb_window_t>(focus->focus) : top;
+}
+
+/// Hands the keyboard to `window`, another program's: the window manager is asked to activate it
+/// where one runs; without one the focus is set on it, while it is shown. False when it is not.
+bool giveKeyboardTo(xcb_window_t window) {
+    xcb_connection_t* c = xcbcalls::connection();
+    if (c == nullptr) {
+        return false;
+    }
+    std::unique_ptr<xcb_get_window_attributes_reply_t, xcbcalls::FreeReply> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return false;
+    }
+    if (windowManagerRuns(c)) {
+        // From a pager-like tool: honoured as asked.
+        constexpr std::uint32_t fromPager = 2;
+        xcbwindows::askWindowManager(c, window, xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"), fromPager, XCB_CURRENT_TIME);
+    } else {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    }
+    xcb_flush(c);
+    return true;
+}
+
 /// The program's windows in the order the person last worked in them, the most recent last.
 class WindowsInUse final : public QObject {
 public:
@@ -176,11 +225,69 @@ private:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // A window that had the keyboard closing tells Qt nothing of where the focus went: look.
-        if (event->type() == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow()) {
-            look_.start();
+        if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow() ||
+            (event->type() != QEvent::Show && event->type() != QEvent::Hide) || event->spontaneous()) {
+            return false;
         }
+        auto& window = *static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show) {
+            // Shown again, however: no longer a window the person closed.
+            window.setProperty(returnsWithProgramProperty, QVariant());
+            opens(window);
+            return false;
+        }
+        // A window that had the keyboard closing tells Qt nothing of where the focus went: look.
+        look_.start();
+        closes(window);
         return false;
+    }
+
+    /// A dialog opens: it notes who has the keyboard now, to give it back when it closes.
+    void opens(QWidget& window) {
+        if (!returnsKeyboard(window)) {
+            return;
+        }
+        std::erase_if(standing_, [&](const Standing& s) { return s.over.isNull() || s.over.data() == &window; });
+        Standing standing{&window, windowInUse(), std::nullopt};
+        if (standing.fromOwn == &window) {
+            standing.fromOwn = nullptr;
+        }
+        if (standing.fromOwn == nullptr) {
+            standing.fromOther = anotherProgramsFocus();
+        }
+        if (standing.fromOwn == nullptr && !standing.fromOther) {
+            // Opened by a way back to the program (a second start, the menu) while nobody had the
+            // keyboard yet: the window the person last worked in is the one it stands over.
+            QWidget* last = this->last(true);
+            standing.fromOwn = last != &window ? last : nullptr;
+        }
+        standing_.push_back(std::move(standing));
+    }
+
+    /// A dialog that had the keyboard closes: the window that had it before it opened takes it back,
+    /// at the top, whichever window the window manager (or nobody, without one) chose.
+    void closes(QWidget& window) {
+        const auto at = std::find_if(standing_.begin(), standing_.end(),
+                                     [&](const Standing& s) { return s.over.data() == &window; });
+        if (at == standing_.end()) {
+            return;
+        }
+        const Standing standing = *at;
+        standing_.erase(at);
+        const QWindow* handle = window.windowHandle();
+        const bool hadKeyboard = (handle != nullptr && QGuiApplication::focusWindow() == handle) ||
+                                 QApplication::activeWindow() == &window;
+        if (!hadKeyboard) {
+            return;
+        }
+        if (QWidget* own = standing.fromOwn.data(); own != nullptr && own->isVisible() && !own->isMinimized()) {
+            own->raise();
+            own->activateWindow();
+            return;
+        }
+        if (standing.fromOther) {
+            giveKeyboardTo(*standing.fromOther);
+        }
     }
 
     void keyboardWentNowhere() {
@@ -203,9 +310,20 @@ public:
     /// The window the person worked in when the program hid: it comes in front again when the
     /// program comes back, whichever window the desktop brought back first.
     QPointer<QWidget> hiddenFrom;
+    /// Another program's window that had the keyboard before the program took it.
+    std::optional<xcb_window_t> lentBy;
 
 private:
+    /// A dialog that stands over the window that had the keyboard when it opened: the program's
+    /// own, or another program's.
+    struct Standing {
+        QPointer<QWidget> over;
+        QPointer<QWidget> fromOwn;
+        std::optional<xcb_window_t> fromOther;
+    };
+
     std::vector<QPointer<QWidget>> order_;
+    std::vector<Standing> standing_;
     QTimer look_;
 };
 
@@ -214,20 +332,28 @@ void restoreAllBut(const QWidget* except) {
     QWidget* last = windowLastUsed();
     std::vector<QWidget*> hidden;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top != except && top->isVisible() && top->isMinimized()) {
+        const bool closedByPerson = !top->isVisible() && top->property(returnsWithProgramProperty).toBool();
+        if (top != except && ((top->isVisible() && top->isMinimized()) || closedByPerson)) {
             hidden.push_back(top);
         }
     }
     std::stable_partition(hidden.begin(), hidden.end(), [last](const QWidget* w) { return w != last; });
     WindowsInUse::instance().hiddenFrom = nullptr;
     for (QWidget* window : hidden) {
-        unminimise(*window);
+        if (window->isVisible()) {
+            unminimise(*window);
+        } else {
+            // Mapped again in the state it had when it was closed.
+            window->setProperty(returnsWithProgramProperty, false);
+            window->show();
+        }
     }
 }
 
 } // namespace
 
 void bringForward(QWidget& window) {
+    window.setProperty(returnsWithProgramProperty, false);
     unminimise(window);
     window.show();
     window.raise();
@@ -374,6 +500,36 @@ void returnKeyboardTo(QWidget* window) {
     if (window != nullptr && window->isVisible()) {
         window->window()->activateWindow();
     }
+}
+
+void returnKeyboardOnClose(QWidget& window) {
+    followWindowsInUse();
+    window.setProperty(returnsKeyboardProperty, true);
+}
+
+void rememberAnotherProgramsKeyboard() {
+    // Asked of the X server, not of Qt: without a window manager Qt may still take its own window
+    // for the active one a moment after another program took the keyboard.
+    if (qApp == nullptr) {
+        return;
+    }
+    if (const auto other = anotherProgramsFocus()) {
+        WindowsInUse::instance().lentBy = *other;
+    }
+}
+
+bool returnKeyboardToAnotherProgram() {
+    if (qApp == nullptr) {
+        return false;
+    }
+    const auto lentBy = std::exchange(WindowsInUse::instance().lentBy, std::nullopt);
+    return lentBy && giveKeyboardTo(*lentBy);
+}
+
+void returnWithProgram(QWidget& window) { window.setProperty(returnsWithProgramProperty, true); }
+
+bool isClosedByPerson(const QWidget& window) {
+    return !window.isVisible() && window.property(returnsWithProgramProperty).toBool();
 }
 
 void minimise(QWidget& window) {

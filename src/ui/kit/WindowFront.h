@@ -62,6 +62,31 @@ QWidget* windowInUse();
 /// would wait for a click. None, or a window no longer shown: nothing.
 void returnKeyboardTo(QWidget* window);
 
+/// `window`, an ordinary window that stands over the others for a while as a dialog does (the
+/// settings), gives the keyboard and the top back when it closes, as every dialog of the program
+/// does: to the window of the program, or of another program, that had the keyboard when it
+/// opened, while that one is still shown, and when the closing window had the keyboard itself.
+/// Main thread only.
+void returnKeyboardOnClose(QWidget& window);
+
+/// The program is about to take the keyboard (a picture arrives): the window of another program
+/// that has it now, if any, is the one the keyboard goes back to when the program gives it away
+/// again. Main thread only.
+void rememberAnotherProgramsKeyboard();
+
+/// Gives the keyboard back to the window of another program that had it before the program took
+/// it (see `rememberAnotherProgramsKeyboard`), while that window is still shown: through the
+/// window manager where one runs, directly without one. False when there is none to give it to.
+/// Main thread only.
+bool returnKeyboardToAnotherProgram();
+
+/// `window`, which the person closed, comes back with the windows the program hid: a way back to
+/// the program (a second start, Show All, the settings opened) shows it again as it was. Showing it
+/// in any other way forgets that. Main thread only.
+void returnWithProgram(QWidget& window);
+/// Whether `window` is one the person closed that waits for a way back (see `returnWithProgram`).
+bool isClosedByPerson(const QWidget& window);
+
 /// Minimises `window` as a panel's button does: the window manager is asked to iconify it and
 /// keeps its full-screen or maximised state for when it comes back. (Qt's own minimise takes those
 /// states off and puts them back around the request, and a stage that follows its window's state

@@ -67,6 +67,9 @@ ConnectSettingsWindowController::ConnectSettingsWindowController(std::vector<Set
     window_ = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                        Qt::WindowMinimizeButtonHint);
     window_->setObjectName(QStringLiteral("settingsWindow"));
+    // It stands over the window the person worked in, as a dialog does, and gives it the keyboard
+    // back when it closes.
+    returnKeyboardOnClose(*window_);
     auto* column = new QVBoxLayout(window_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -8,7 +8,6 @@
 #include "text/StageWording.h"
 #include "ui/stage/ShellCoordinates.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QDialog>
@@ -206,24 +205,15 @@ void DisplayShell::apply(const StageViewState& state) {
     appliedState_ = state;
     windows_->apply(state);
     quitPrompt_->follow(state.quitConfirmation);
-    const bool wasAsking = desktopControl_.isShowing();
     desktopPanel_.screen = stageScreen();
+    // The alert, once answered or withdrawn, gives the keyboard back to the window that had it
+    // when it opened, as every dialog of the program does: over the small picture, another
+    // program's window.
     desktopControl_.update(state.desktopControlPermission, [weak = std::weak_ptr<StageViewModel>(model_)](bool allows) {
         if (auto model = weak.lock()) {
             model->answerDesktopControl(allows);
         }
     });
-    if (wasAsking && !desktopControl_.isShowing()) {
-        // Give the focus back to the program that had it while the stage is a small picture.
-        for (const auto& controller : windows_->controllers()) {
-            if (controller->placement() == StagePlacement::pictureInPicture) {
-                if (QWidget* active = QApplication::activeWindow()) {
-                    active->clearFocus();
-                }
-                break;
-            }
-        }
-    }
     applyKiosk(state);
     if (keyboardMouse_) {
         keyboardMouse_->factsChanged();

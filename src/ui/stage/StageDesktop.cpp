@@ -1,5 +1,6 @@
 #include "ui/stage/StageDesktop.h"
 
+#include "ui/kit/WindowFront.h"
 #include "ui/kit/XcbCalls.h"
 #include "ui/kit/XcbWindows.h"
 
@@ -57,6 +58,11 @@ std::optional<ActiveHolder> activeHolder() {
 }
 
 bool activateAnotherProgram() {
+    // The window that had the keyboard before the stage took it, when it is still there; without a
+    // window manager nobody else knows it.
+    if (returnKeyboardToAnotherProgram()) {
+        return true;
+    }
     xcb_connection_t* c = xcbcalls::connection();
     if (c == nullptr) {
         return false;

@@ -15,6 +15,8 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 
 namespace ov::ui {
@@ -33,6 +35,23 @@ StageHostWindow::StageHostWindow() : QWidget(nullptr, Qt::Window) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
+    takeOver_.setSingleShot(true);
+    takeOver_.setInterval(takeOverMilliseconds);
+    wasPlaced_ = windowsArePlaced();
+}
+
+void StageHostWindow::takenOverByWindowManager() { takeOver_.start(); }
+
+bool StageHostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    if (eventType == "xcb_generic_event_t" && message != nullptr) {
+        // A window manager that starts (or restarts) under the window maps it again in its frame.
+        const auto* generic = static_cast<const xcb_generic_event_t*>(message);
+        if ((generic->response_type & 0x7f) == XCB_MAP_NOTIFY &&
+            static_cast<const xcb_map_notify_event_t*>(message)->window == static_cast<xcb_window_t>(winId())) {
+            takenOverByWindowManager();
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 void StageHostWindow::cover(const presentation::ShellRect& frame) {
@@ -85,13 +104,22 @@ void StageHostWindow::changeEvent(QEvent* event) {
             windowHandle()->setGeometry(screen->geometry());
         }
     }
-    if (event->type() == QEvent::WindowStateChange &&
-        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen) && !isFullScreen() &&
-        !coveredFrame && !(returnsToFullScreen && returnsToFullScreen())) {
-        placeWindowed();
-    }
-    if (event->type() == QEvent::WindowStateChange && onStateChanged) {
-        onStateChanged();
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool wasFullScreen = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;
+        // A window manager that was not there before takes the window over and sets its state as it
+        // reads it, which no person asked for.
+        const bool placed = windowsArePlaced();
+        if (placed && !wasPlaced_) {
+            takenOverByWindowManager();
+        }
+        wasPlaced_ = placed;
+        // The stage hears first whether the change is the person's, which decides the frame below.
+        if (onStateChanged) {
+            onStateChanged(wasFullScreen);
+        }
+        if (wasFullScreen && !isFullScreen() && !coveredFrame && !(returnsToFullScreen && returnsToFullScreen())) {
+            placeWindowed();
+        }
     }
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated) {
         onActivated();
@@ -122,15 +150,15 @@ void StageHostWindow::placeWindowed() {
 }
 
 void StageHostWindow::closeEvent(QCloseEvent* event) {
-    // The stage decides when its windows go; the user leaves full screen or quits instead.
-    if (locksFullScreen) {
-        event->ignore();
-        return;
-    }
     QWidget::closeEvent(event);
     // The window manager's close comes from outside the program; the stage's own closes do not.
-    if (event->isAccepted() && event->spontaneous() && onClosedByPerson) {
-        onClosedByPerson();
+    // The window goes, a picture or not: its computers stay, and the ways back to the program
+    // bring it back as it was.
+    if (event->isAccepted() && event->spontaneous()) {
+        returnWithProgram(*this);
+        if (onClosedByPerson) {
+            onClosedByPerson();
+        }
     }
 }
 

@@ -28,9 +28,9 @@ std::shared_ptr<StageWindowController> StageWindowController::make(const present
                                                                    StageWindowPresentation& presentation) {
     std::shared_ptr<StageWindowController> controller(new StageWindowController(frame, presentation));
     const std::weak_ptr<StageWindowController> weak = controller;
-    controller->window_->onStateChanged = [weak] {
+    controller->window_->onStateChanged = [weak](bool wasFullScreen) {
         if (auto self = weak.lock()) {
-            self->stateChanged();
+            self->stateChanged(wasFullScreen);
         }
     };
     controller->window_->returnsToFullScreen = [weak] {
@@ -97,11 +97,15 @@ StageWindowController::StageWindowController(const presentation::ShellRect& fram
     };
     window_->installEventFilter(new RootFollower(root_, window_));
     // The program goes on without the window; the log says so, and how to get it back.
-    window_->onClosedByPerson = [&presentation] {
-        if (presentation.log) {
-            presentation.log("The stage window was closed; the display keeps running and waiting for computers, and "
-                             "starting the program again shows the stage");
+    window_->onClosedByPerson = [&presentation, window = window_] {
+        if (!presentation.log) {
+            return;
         }
+        presentation.log(window->locksFullScreen
+                             ? "The stage window was closed; the display keeps running and its computers stay "
+                               "connected, and starting the program again shows the stage with their pictures"
+                             : "The stage window was closed; the display keeps running and waiting for computers, and "
+                               "starting the program again shows the stage");
     };
 }
 
@@ -194,9 +198,15 @@ bool StageWindowController::returnsToFullScreen() const {
     return !fullScreen_.isTransitioning && !fullScreen_.isToggleRequested && fullScreen_.needsToggle(false);
 }
 
-void StageWindowController::stateChanged() {
+void StageWindowController::stateChanged(bool wasFullScreen) {
     if (!fullScreen_.isTransitioning && !fullScreen_.isToggleRequested) {
-        // A change the stage did not ask for (the user or the window manager): follow it.
+        // A change the stage did not ask for: the person's (their full-screen key, the window
+        // manager's own control), which stands even while a picture holds the window, unless the
+        // window manager is only taking the window over and gives the state back a moment later.
+        if (wasFullScreen != isFullScreen() && !fullScreen_.yields && !window_->isBeingTakenOver() &&
+            !window_->isMinimized()) {
+            fullScreen_.chosenByPerson(isFullScreen());
+        }
         reconcile();
         return;
     }
@@ -303,6 +313,10 @@ void StageWindowController::updateTitle(const std::string& title) {
     }
     const bool anyPicture = std::any_of(tiles_.begin(), tiles_.end(), [](const StageTileView* t) { return t->showsPicture; });
     const bool newlyLocked = anyPicture && !fullScreen_.isLocked;
+    if (newlyLocked) {
+        // A first picture is shown in full screen, whatever the waiting window was.
+        fullScreen_.isWindowedByPerson = false;
+    }
     const auto wishBefore = fullScreen_.desired;
     if (!fullScreen_.yields) {
         if (anyPicture ? !(fullScreen_.isLocked && fullScreen_.isArranged) : !fullScreen_.isArranged) {
@@ -328,6 +342,8 @@ void StageWindowController::updateTitle(const std::string& title) {
             if (QWidget* inUse = otherWindowInUse()) {
                 bringForwardBeneath(*window_, *inUse);
             } else {
+                // The keyboard goes back to the program that had it when the stage gives it away.
+                rememberAnotherProgramsKeyboard();
                 bringForward(*window_);
                 if (presentation_.activate) {
                     presentation_.activate();
@@ -346,6 +362,7 @@ void StageWindowController::wishFullScreenAgain() {
         return;
     }
     fullScreen_.desired = true;
+    fullScreen_.isWindowedByPerson = false;
     failures_ = 0;
     reconcile();
 }
@@ -407,6 +424,8 @@ void StageWindowController::updatePlacement(StagePlacement placement) {
         if (inPip != fullScreen_.yields) {
             fullScreen_.yields = inPip;
             fullScreen_.desired = !inPip;
+            // Back from the small window, the stage fills the screen again.
+            fullScreen_.isWindowedByPerson = false;
         }
     }
     applyWindowMode();

@@ -24,13 +24,19 @@ namespace ov::ui {
 class StageWindowPresentation;
 
 /// The stage window itself: black, holding the tile container, full screen through the window
-/// manager. While locked (a picture shows) the user's own full-screen toggle does nothing.
+/// manager. While locked (a picture shows) the stage keeps it in full screen, unless the person
+/// takes it out themselves.
 class StageHostWindow final : public QWidget {
 public:
+    /// How long after a window manager took the window over (or mapped it) a change of its
+    /// full-screen state is the window manager's own setting up, not the person's wish.
+    static constexpr int takeOverMilliseconds = 1000;
+
     StageHostWindow();
     bool locksFullScreen = false;
     std::optional<presentation::ShellRect> coveredFrame;
-    std::function<void()> onStateChanged;
+    /// The window's state changed; whether it was in full screen before.
+    std::function<void(bool wasFullScreen)> onStateChanged;
     /// Whether the stage puts the window straight back in full screen when it leaves it without
     /// being asked to (a picture holds it there, or a wish is not yet met). Its frame then stays
     /// as it is: a window manager that starts under a full-screen window clears its full-screen
@@ -44,6 +50,11 @@ public:
     std::function<void()> onClosedByPerson;
     /// Whether the window system shows any of the window now.
     bool isExposed() const;
+    /// A window manager takes the window over (it started, or started again, and maps the window
+    /// in its frame): for a moment it may clear and give back the window's full-screen state.
+    /// Public for tests that play it.
+    void takenOverByWindowManager();
+    bool isBeingTakenOver() const { return takeOver_.isActive(); }
 
     void cover(const presentation::ShellRect& frame);
     void uncover();
@@ -53,6 +64,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     /// Out of full screen: back to the frame the window had before, or to three quarters of the
@@ -62,6 +74,9 @@ private:
     /// Room kept for the window manager's title bar and borders.
     static constexpr int titleBarAllowance = 48;
     QWindow* watched_ = nullptr;
+    QTimer takeOver_;
+    /// Whether a window manager placed the window at its last state change.
+    bool wasPlaced_ = false;
 };
 
 class StageZoomLayer;
@@ -198,7 +213,7 @@ public:
 private:
     StageWindowController(const presentation::ShellRect& frame, StageWindowPresentation& presentation);
     void toggle();
-    void stateChanged();
+    void stateChanged(bool wasFullScreen);
     /// A change out of full screen now, not asked for by the stage, is one it undoes at once.
     bool returnsToFullScreen() const;
     void retryLater();

@@ -411,7 +411,9 @@ void StageWindowSet::apply(const StageViewState& state) {
         }
     }
     for (auto& controller : controllers_) {
-        if (!controller->window().isVisible()) {
+        // A window the person closed stays away until they ask for it back, or a first picture
+        // brings it.
+        if (!controller->window().isVisible() && !isClosedByPerson(controller->window())) {
             // A new stage window comes beneath a window of the program the person works in.
             if (QWidget* inUse = StageWindowController::otherWindowInUse()) {
                 controller->showBeneath(*inUse);
