@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace ov::app::acknowledgements_file_test {
 namespace {
@@ -325,6 +326,15 @@ TEST(AcknowledgementsFileTest, TheProgramsListNamesEachLibraryOnceWithItsLicence
         for (const char* packaging : {"debianized", "Debian packaging", "was downloaded from", "common-licenses",
                                       "Debian system", "debian system", "Debian GNU/Linux system"}) {
             EXPECT_EQ(entry.notice.find(packaging), std::string::npos) << entry.component << ": " << packaging;
+        }
+        // Each holder's line is a whole statement, with its copyright word or sign.
+        if (!entry.component.starts_with("Licence text: ")) {
+            std::istringstream lines(entry.notice);
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_TRUE((std::regex_search(line, std::regex(R"(copyright|\(c\))", std::regex::icase)) ||
+                             line.find("\u00a9") != std::string::npos))
+                    << entry.component << ": " << line;
+            }
         }
         // One spelling a licence: the names a copyright file's key would give ("LGPL-2.1+",
         // "BSD-3-clause") are never shown.

@@ -128,8 +128,8 @@ TEST(CrashReportLocatorTest, FindsTheReportsLinuxWritesOfThisProgram) {
                                      apport / "_opt_orvane_bin_orvane.1000.crash"}));
     EXPECT_EQ(CrashReportLocator::apportReportName("/usr/bin/orvane", 1000), "_usr_bin_orvane.1000.crash");
     const auto folders = CrashReportLocator::systemFolders();
-    for (const char* linux : {"/var/crash", "/var/lib/systemd/coredump"}) {
-        EXPECT_NE(std::find(folders.begin(), folders.end(), fs::path(linux)), folders.end()) << linux;
+    for (const char* written : {"/var/crash", "/var/lib/systemd/coredump"}) {
+        EXPECT_NE(std::find(folders.begin(), folders.end(), fs::path(written)), folders.end()) << written;
     }
 }
 
