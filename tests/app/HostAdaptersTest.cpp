@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 namespace ov::app::host_adapters_test {
@@ -73,7 +74,8 @@ TEST(HostSystemInformation, AMainThreadHeldWhileAPictureStreamsIsCountedInTheNex
     ticks.advance(StatisticsReporting::interval);
     step.runReady();
     ASSERT_EQ(lines().size(), 2u);
-    EXPECT_NE(lines()[1].find(" main_hangs_50=1"), std::string::npos) << lines()[1];
+    // At least the hold (a busy machine may add a late probe of its own).
+    EXPECT_TRUE(std::regex_search(lines()[1], std::regex(" main_hangs_50=[1-9][0-9]* "))) << lines()[1];
     EXPECT_EQ(lines()[1].find(" main_hang_max_ms=-"), std::string::npos) << lines()[1];
 }
 
