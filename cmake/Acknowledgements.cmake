@@ -138,11 +138,13 @@ endfunction()
 
 # The Copyright field's lines as a notice: one holder a line, trimmed, without the field's
 # paragraph marks ("."); a bare "Copyright" or "©" that a file puts on a line of its own joins the
-# line after it, and the notice starts with the word Copyright unless its first holder's line
-# already does.
+# line after it, and so does a line that only continues the holder before it (the years on one
+# line and the holder on the next, a name cut in two). Every holder's line is a whole statement:
+# it starts with the word Copyright unless it already says Copyright, "(c)" or "©" itself.
 function(copyright_notice out)
-  set(notice "")
+  set(holders "")
   set(pending "")
+  set(last_dated FALSE)
   foreach(line IN LISTS ARGN)
     string(STRIP "${line}" line)
     if(line STREQUAL "" OR line STREQUAL "." OR line STREQUAL "${blank}")
@@ -157,15 +159,27 @@ function(copyright_notice out)
       string(REGEX REPLACE ":$" "" pending "${line}")
       continue()
     endif()
-    if(notice STREQUAL "")
-      if(NOT lower MATCHES "^(copyright|©|\\(c\\))")
-        set(line "Copyright ${line}")
+    string(REGEX REPLACE "^(copyright|\\(c\\)|©)[ \t:]*(\\(c\\)|©)?[ \t]*" "" bare "${lower}")
+    list(LENGTH holders count)
+    if(count GREATER 0 AND NOT bare MATCHES "^[0-9]" AND NOT lower MATCHES "copyright|\\(c\\)|©")
+      list(GET holders -1 previous)
+      # A holder after a line of years, or the rest of a name after a dated holder's line.
+      if(previous MATCHES "[0-9,]$" OR last_dated)
+        list(REMOVE_AT holders -1)
+        list(APPEND holders "${previous} ${line}")
+        continue()
       endif()
-      set(notice "${line}")
-    else()
-      string(APPEND notice "\n${line}")
     endif()
+    set(last_dated FALSE)
+    if(bare MATCHES "^[0-9]")
+      set(last_dated TRUE)
+    endif()
+    if(NOT lower MATCHES "copyright|\\(c\\)|©")
+      set(line "Copyright ${line}")
+    endif()
+    list(APPEND holders "${line}")
   endforeach()
+  list(JOIN holders "\n" notice)
   set(${out} "${notice}" PARENT_SCOPE)
 endfunction()
 
@@ -314,6 +328,15 @@ function(licence_base out name)
   set(${out} "${name}" PARENT_SCOPE)
 endfunction()
 
+# A licence text that a copyright file begins with "All rights reserved." has lost the copyright
+# line it belongs to (the file moved it to its Copyright field): the holders stand before it again.
+function(with_its_holders out text notice)
+  if(text MATCHES "^All [Rr]ights [Rr]eserved" AND NOT notice STREQUAL "")
+    set(text "${notice}\n${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # A machine-readable copyright file: the licence's name and the notice (its holders) of the paragraph
 # that covers the library: the one for `preferred` files when given, else "Files: *", else the
 # first that is not the Debian packaging's. The licence texts the file gives go to the pool.
@@ -396,6 +419,7 @@ function(structured_entry out_licence out_notice preferred)
     set(own "${text_${main}}")
     list(JOIN own "\n" own)
     without_distribution_notes(own "${own}")
+    with_its_holders(own "${own}" "${notice}")
     licence_name(shown "${licence_${main}}")
     licence_base(shown "${shown}")
     offer_licence_text("${shown}" "${own}" licence)
@@ -405,6 +429,9 @@ function(structured_entry out_licence out_notice preferred)
       set(own "${text_${i}}")
       list(JOIN own "\n" own)
       without_distribution_notes(own "${own}")
+      if("${licence_${i}}" STREQUAL "${licence}")
+        with_its_holders(own "${own}" "${notice}")
+      endif()
       licence_name(shown "${licence_${i}}")
       licence_base(shown "${shown}")
       offer_licence_text("${shown}" "${own}" licence)

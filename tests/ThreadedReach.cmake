@@ -10,7 +10,7 @@ set(ORVANE_MODULE_FILES_app
   LiveAppCoordinatorFacade.cpp LiveGeneralSettingsFacade.cpp QtMessageLog.cpp
   RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
   SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp
-  StartupChecks.cpp UnattendedUpdates.cpp host/InterfaceAddressInspector.cpp
+  StartupChecks.cpp UnattendedUpdates.cpp host/HostSystemInformation.cpp host/InterfaceAddressInspector.cpp
   host/ProcLinkLocalAddressService.cpp onboarding/LiveOnboardingFacade.cpp
   onboarding/OnboardingCoordinator.cpp onboarding/OnboardingCoordinatorComputerSteps.cpp
   onboarding/OnboardingCoordinatorControlAndFiles.cpp onboarding/OnboardingCoordinatorFeeds.cpp

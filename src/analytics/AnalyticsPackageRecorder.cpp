@@ -21,8 +21,9 @@ AnalyticsPackageAvailability
 AnalyticsPackageLaunch::start(const std::optional<AnalyticsPackageConfiguration>& configuration,
                               const AnalyticsPackageHostFacts& host, LogSink& log, AnalyticsPackage& package) {
     if (!configuration) {
-        log.warning(LogCategory::analytics,
-                    "the analytics package is not configured in this build; analytics events are not recorded");
+        // A build without analytics is an ordinary build: nothing is wrong.
+        log.info(LogCategory::analytics,
+                 "the analytics package is not configured in this build; analytics events are not recorded");
         return AnalyticsPackageAvailability::notConfigured;
     }
     const auto blockers = configuration->startBlockers(host);

@@ -199,7 +199,7 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     // watch ends first: it puts back the handler it found, which would undo one installed after it.
     auto heldMessages = platformWatch->takeHeld();
     platformWatch.reset();
-    const QtMessageLog qtMessages(log);
+    const QtMessageLog qtMessages(log, [log] { log->flush(); });
     for (const auto& held : heldMessages) {
         QtMessageLog::write(*log, QtMessageLog::levelOf(held.type, held.category), held.text);
     }

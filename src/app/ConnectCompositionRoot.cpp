@@ -8,6 +8,7 @@
 #include "app/assembly/ServicesAssembly.h"
 #include "app/assembly/UpdatesAssembly.h"
 #include "app/CopyPlace.h"
+#include "app/OlderCopyRule.h"
 #include "app/host/QtSessionEndRelay.h"
 #include "app/host/QtSystemEventRelay.h"
 #include "app/onboarding/WindowlessOnboarding.h"
@@ -226,7 +227,9 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
                                       ? "another copy asked this one to show its settings"
                                       : "another copy asked this one to come forward");
                 answer(request);
-            });
+            },
+            // A copy that is quitting answers no later copy, which then waits for its end and runs.
+            [quitting = quitting_] { return !quitting->load(); });
         if (!instanceSocket_) {
             log_->warning(appLog, "the copies' socket " + socket->string() + " cannot be held: a later copy cannot ask this one to come forward");
         }
@@ -286,7 +289,13 @@ asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optio
                                      {},
                                      options_.showsSettings ? InstanceSocket::Request::settings
                                                             : InstanceSocket::Request::forward);
-    if (co_await instances.waitUntilNoOlderCopy(TimeSpan::seconds(3))) {
+    // The older copy is asked at once; only one that does not answer (it is quitting) is waited for.
+    const auto outcome = co_await yieldToOlderCopy(instances, TimeSpan::seconds(std::int64_t{3}));
+    if (outcome == OlderCopyOutcome::noneRuns) {
+        co_return false;
+    }
+    if (outcome == OlderCopyOutcome::runsBeside) {
+        log_->warning(appLog, "an older copy of the program runs but did not come forward: this copy runs beside it");
         co_return false;
     }
     std::optional<RunningInstanceWatcher::Copy> oldest;
@@ -295,12 +304,9 @@ asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optio
             oldest = copy;
         }
     }
-    if (!co_await instances.bringOlderCopyForward()) {
-        log_->warning(appLog, "an older copy of the program runs but did not come forward: this copy runs beside it");
-        co_return false;
-    }
-    log_->warning(appLog, fmt::format("an older copy of the program runs (process {}) and came forward: this copy gives way",
-                                      oldest ? oldest->process : 0));
+    // The ordinary end of a second start: nothing is wrong.
+    log_->info(appLog, fmt::format("an older copy of the program runs (process {}) and came forward: this copy gives way",
+                                   oldest ? oldest->process : 0));
     co_return true;
 }
 
@@ -455,6 +461,7 @@ void ConnectCompositionRoot::quit(SessionEndCause cause) {
         return;
     }
     isQuitting_ = true;
+    quitting_->store(true);
     powerFollower_.cancel();
     readoutsFollower_.cancel();
     // The coordinator facade ends the role once it exists; a quit asked for during the start ends

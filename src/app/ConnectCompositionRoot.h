@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -209,6 +210,8 @@ private:
     std::unique_ptr<ui::ConnectMoveOffer> moveOffer_;
     Task<void> moveOfferTask_;
     bool isQuitting_ = false;
+    /// `isQuitting_` as the copies' socket reads it on the I/O runtime.
+    std::shared_ptr<std::atomic<bool>> quitting_ = std::make_shared<std::atomic<bool>>(false);
     bool hasFinished_ = false;
     /// Set on the I/O runtime once the role has quit, for a quit that waits on the main thread.
     std::mutex roleStoppedMutex_;

@@ -14,6 +14,7 @@ namespace {
 struct MessageLogState {
     std::mutex lock;
     std::shared_ptr<LogSink> log;
+    std::function<void()> flush;
     QtMessageHandler previous = nullptr;
 };
 
@@ -27,6 +28,7 @@ void toLog(QtMsgType type, const QMessageLogContext& context, const QString& mes
     std::unique_lock lock(state.lock);
     auto log = state.log;
     const auto previous = state.previous;
+    const auto flush = type == QtFatalMsg ? state.flush : std::function<void()>();
     lock.unlock();
     if (!log) {
         if (previous != nullptr) {
@@ -36,14 +38,18 @@ void toLog(QtMsgType type, const QMessageLogContext& context, const QString& mes
     }
     QtMessageLog::write(*log, QtMessageLog::levelOf(type, context.category != nullptr ? context.category : "default"),
                         message.toStdString());
+    if (flush) {
+        flush(); // Qt aborts the process once this returns
+    }
 }
 
 } // namespace
 
-QtMessageLog::QtMessageLog(std::shared_ptr<LogSink> log) {
+QtMessageLog::QtMessageLog(std::shared_ptr<LogSink> log, std::function<void()> flush) {
     auto& state = messageLogState();
     std::lock_guard lock(state.lock);
     state.log = std::move(log);
+    state.flush = std::move(flush);
     state.previous = qInstallMessageHandler(toLog);
 }
 
@@ -53,6 +59,7 @@ QtMessageLog::~QtMessageLog() {
     qInstallMessageHandler(state.previous);
     state.previous = nullptr;
     state.log.reset();
+    state.flush = nullptr;
 }
 
 QtMessageLog::Level QtMessageLog::levelOf(QtMsgType type, std::string_view category) {

@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -13,11 +14,14 @@ namespace ov::app {
 /// category (a warning as a warning, a critical message as an error, the rest as information), so
 /// no line of Qt's own reaches the terminal unmarked. Qt's plain debug lines ("This plugin does not
 /// support raise()") are the log's debug entries; the debug lines of a category a person turned on
-/// (QT_LOGGING_RULES, QT_DEBUG_PLUGINS) are information, so they show at every level. One at a time;
-/// main thread only to make and end, while Qt may write from any thread.
+/// (QT_LOGGING_RULES, QT_DEBUG_PLUGINS) are information, so they show at every level. Qt ends the
+/// process as soon as a fatal message has been handed over, so that one is written out (`flush`)
+/// before the handler returns: the line that says why the program stopped is never lost. One at a
+/// time; main thread only to make and end, while Qt may write from any thread.
 class QtMessageLog {
 public:
-    explicit QtMessageLog(std::shared_ptr<LogSink> log);
+    /// `flush` returns once everything handed to `log` before it is written.
+    explicit QtMessageLog(std::shared_ptr<LogSink> log, std::function<void()> flush = {});
     ~QtMessageLog();
     QtMessageLog(const QtMessageLog&) = delete;
     QtMessageLog& operator=(const QtMessageLog&) = delete;

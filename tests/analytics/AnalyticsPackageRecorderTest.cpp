@@ -73,6 +73,8 @@ TEST_F(AnalyticsPackageRecorderTest, WithoutAConfigurationNothingIsRecorded) {
     EXPECT_EQ(log.messages(LogCategory::analytics),
               std::vector<std::string>{
                   "the analytics package is not configured in this build; analytics events are not recorded"});
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_EQ(log.entries().front().level, LogLevel::info) << "a build without analytics is an ordinary build";
     recorder->record(AnalyticsEvent::displayAdded());
     recorder->setUserProperties(AnalyticsUserProperties{});
     EXPECT_EQ(executor.runReady(), 0u);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace ov::app::acknowledgements_file_test {
 namespace {
@@ -149,6 +150,13 @@ TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLi
                    "This package was debianized by Someone <s@debian.example> on\nFri, 19 Aug 2005.\n\n"
                    "The main portion of Avahi is copyright:\n Upstream Authors:\n  the Avahi developers\n"
                    "  Lennart Poettering <lennart@example.org>\n\n License:\n\n  This library is free software.\n");
+    // A licence whose text the file begins with "All rights reserved.", its copyright line moved to
+    // the Copyright field.
+    writeCopyright(docs, "libcurl4",
+                   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n\n"
+                   "Files: *\nCopyright: 1997-2022, Daniel Stenberg, <daniel@haxx.se>, et al.\nLicense: curl\n\n"
+                   "Files: debian/*\nCopyright: 1999, Packager\nLicense: curl\n\n"
+                   "License: curl\n All rights reserved.\n .\n Permission to use, copy, modify.\n");
     std::filesystem::create_directories(root / "licences");
     for (const char* licence : {"LGPL-2.1", "LGPL-3", "GPL-2"}) {
         std::ofstream(root / "licences" / licence) << "The whole " << licence << ".\n";
@@ -159,7 +167,7 @@ TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLi
                    "License: BSL-1.0\n Boost Software License - Version 1.0\n");
 
     const auto list = builtList(docs, "libavcodec59=ffmpeg;libavutil57=ffmpeg;libopus0=opus;libqt6core6=qt6-base;"
-                                      "libxfixes3=libxfixes;libavahi-client3=avahi;libunknown1",
+                                      "libxfixes3=libxfixes;libavahi-client3=avahi;libunknown1;libcurl4=curl",
                                 "Asio=libasio-dev|JSON for Modern C++=nlohmann-json3-dev");
     // Each component once with its holders and its licence's name; then each licence named, once,
     // with its full text: the distribution's own copy of a GNU licence, else the first text a
@@ -167,15 +175,19 @@ TEST(AcknowledgementsFileTest, TheBuildListsEachLibraryOnceByItsOwnNameWithItsLi
     expectList(list, {
         {"Asio", "Boost Software License 1.0", "Copyright 2003-2022 Christopher M. Kohlhoff"},
         {"Avahi", "GNU LGPL 2.1 or later", "Copyright the Avahi developers\nCopyright Lennart Poettering <lennart@example.org>"},
-        {"FFmpeg", "GNU LGPL 2.1 or later", "Copyright 2000-2008 Foo Makers\n2009 Bar Person"},
+        // Every holder's line a whole statement.
+        {"FFmpeg", "GNU LGPL 2.1 or later", "Copyright 2000-2008 Foo Makers\nCopyright 2009 Bar Person"},
         // No copyright file in the fixture: the name alone.
         {"JSON for Modern C++", "", ""},
+        {"libcurl", "curl", "Copyright 1997-2022, Daniel Stenberg, <daniel@haxx.se>, et al."},
         {"libunknown1", "", ""},
         {"libXfixes", "MIT", "Copyright \u00a9 2001,2003 Keith Packard\nCopyright 1998, 1999, 2000 The Other Group"},
-        {"Opus", "BSD 3-Clause", "Copyright (C) 2001-2011 Xiph.Org,\nJean-Marc Valin"},
+        {"Opus", "BSD 3-Clause", "Copyright (C) 2001-2011 Xiph.Org, Jean-Marc Valin"},
         {"Qt", "GNU LGPL 3 or GNU GPL 2", "Copyright 2016-2022 The Qt Company Ltd."},
         licenceText("Boost Software License 1.0", "Boost Software License - Version 1.0"),
         licenceText("BSD 3-Clause", "Redistribution and use are permitted; [see below]."),
+        licenceText("curl", "Copyright 1997-2022, Daniel Stenberg, <daniel@haxx.se>, et al.\nAll rights reserved.\n\n"
+                            "Permission to use, copy, modify."),
         licenceText("GNU GPL 2", "The whole GPL-2."),
         licenceText("GNU LGPL 2.1", "The whole LGPL-2.1."),
         licenceText("GNU LGPL 3", "The whole LGPL-3."),
@@ -314,6 +326,15 @@ TEST(AcknowledgementsFileTest, TheProgramsListNamesEachLibraryOnceWithItsLicence
         for (const char* packaging : {"debianized", "Debian packaging", "was downloaded from", "common-licenses",
                                       "Debian system", "debian system", "Debian GNU/Linux system"}) {
             EXPECT_EQ(entry.notice.find(packaging), std::string::npos) << entry.component << ": " << packaging;
+        }
+        // Each holder's line is a whole statement, with its copyright word or sign.
+        if (!entry.component.starts_with("Licence text: ")) {
+            std::istringstream lines(entry.notice);
+            for (std::string line; std::getline(lines, line);) {
+                EXPECT_TRUE((std::regex_search(line, std::regex(R"(copyright|\(c\))", std::regex::icase)) ||
+                             line.find("\u00a9") != std::string::npos))
+                    << entry.component << ": " << line;
+            }
         }
         // One spelling a licence: the names a copyright file's key would give ("LGPL-2.1+",
         // "BSD-3-clause") are never shown.

@@ -1,4 +1,5 @@
 #include "app/AppAnalytics.h"
+#include "core/concurrency/MainQueue.h"
 
 #include "app/host/HostSystemInformation.h"
 #include "core/analytics/DisplaySessionSummary.h"
@@ -60,6 +61,7 @@ struct AnalyticsProgram {
     asio::io_context io;
     RecordingLogSink log;
     AnalyticsPackageLaunch launch;
+    ManualMainQueue main;
     std::unique_ptr<AppAnalytics> analytics;
 
     explicit AnalyticsProgram(std::optional<std::string> document) {
@@ -70,7 +72,7 @@ struct AnalyticsProgram {
         AppAnalytics::Setup setup{AppAnalytics::configurationBeside(scratch.path / "bin" / "orvane-manifest.json"),
                                   scratch.path / "state" / "Analytics", "org.orvane.display", *AppVersion::parse("2.3.1", "417")};
         analytics = std::make_unique<AppAnalytics>(std::move(setup), log, io.get_executor(),
-                                                    std::make_shared<HostSystemInformation>(std::make_shared<UptimeClock>()),
+                                                    std::make_shared<HostSystemInformation>(std::make_shared<UptimeClock>(), main),
                                                     launch);
     }
 

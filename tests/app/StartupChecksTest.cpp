@@ -2,11 +2,18 @@
 
 #include "app/QtMessageLog.h"
 #include "core/logging/testing/RecordingLogSink.h"
+#include "platform/logging/SystemLogSink.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +106,42 @@ TEST(QtMessageLogTest, WhatQtWritesGoesToTheLogMarkedAndStopsWhenTheObjectEnds) 
     EXPECT_EQ(levelOf("Qt: a plain debug line"), LogLevel::debug)
         << "Qt's plain debug lines are the log's, at its debug level";
     EXPECT_FALSE(log->contains("after the end"));
+}
+
+TEST(QtMessageLogTest, AFatalMessageIsInTheLogFileBeforeQtEndsTheProcess) {
+    // The program's own sink, whose drain waits until the test lets it: a fatal message must not
+    // leave the handler while its line only waits in the queue, since Qt aborts right after.
+    const auto folder = std::filesystem::temp_directory_path() / "orvane-qt-fatal";
+    std::filesystem::remove_all(folder);
+    std::promise<void> drain;
+    SystemLogSink::Options options;
+    options.terminal = nullptr;
+    options.journal = nullptr;
+    options.drainGate = drain.get_future().share();
+    auto log = std::make_shared<SystemLogSink>(folder, Role::display, "test", SystemLogSink::defaultCapacity,
+                                               std::move(options));
+    const auto fileText = [&] {
+        std::ifstream in(folder / "Display.log");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    {
+        const QtMessageLog messages(log, [log] { log->flush(); });
+        // Qt's own handler, called as qFatal calls it, without the abort that follows.
+        const QtMessageHandler handler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(handler);
+        auto handled = std::async(std::launch::async, [&] {
+            handler(QtFatalMsg, QMessageLogContext(), QStringLiteral("QXcbConnection: could not connect to display"));
+            return fileText();
+        });
+        // Time enough for a handler that does not wait to return too early.
+        handled.wait_for(std::chrono::milliseconds(200));
+        drain.set_value();
+        const auto whenHandled = handled.get();
+        EXPECT_NE(whenHandled.find("Qt: QXcbConnection: could not connect to display"), std::string::npos)
+            << "when the handler returned, the file held: " << whenHandled;
+    }
+    log.reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(QtMessageLogTest, ADebugLineOfACategoryAPersonTurnedOnShowsAtEveryLevel) {

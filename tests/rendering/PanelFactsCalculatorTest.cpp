@@ -1,5 +1,6 @@
 #include "rendering/panel/PanelFactsCalculator.h"
 #include "rendering/panel/SettledPanelReading.h"
+#include "rendering/qt/ScreenDescriptionReader.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,44 @@ TEST(PanelFactsCalculator, scaledModeOfALargerNativePanel) {
     EXPECT_EQ(panel->surfacePixelSize, (PixelSize{3456, 2161}));
     EXPECT_EQ(panel->surfaceBackingPixelSize, (PixelSize{3024, 1900}));
     EXPECT_EQ(modeDescription(*panel), "scaled mode, backing " + (PixelSize{3024, 1900}).description());
+}
+
+TEST(PanelFactsCalculator, anOutputsModesGiveTheNativeSizeItsScreenShows) {
+    using ScreenDescriptionReader::OutputMode;
+    struct Case {
+        const char* name;
+        std::vector<OutputMode> modes;
+        PixelSize screen;
+        PixelSize native;
+        bool nativeModeActive;
+    };
+    const std::vector<Case> cases{
+        {"the preferred mode shown", {{{1920, 1080}, true, true}, {{1280, 720}, false, false}}, {1920, 1080}, {1920, 1080}, true},
+        {"a smaller mode shown", {{{1920, 1080}, true, false}, {{1280, 720}, false, true}}, {1280, 720}, {1920, 1080}, false},
+        {"a mode larger than the preferred one shown",
+         {{{1920, 1080}, true, false}, {{2560, 1440}, false, true}}, {2560, 1440}, {2560, 1440}, true},
+        {"a mode wider than the preferred one shown",
+         {{{1280, 1024}, true, false}, {{1680, 1024}, false, true}}, {1680, 1024}, {1680, 1024}, true},
+        {"no mode shown", {{{1920, 1080}, true, false}}, {1920, 1080}, {1920, 1080}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenDescription screen;
+        screen.frame = {0, 0, static_cast<double>(c.screen.width), static_cast<double>(c.screen.height)};
+        screen.modes = ScreenDescriptionReader::outputModes(c.modes, 1.0);
+        const auto panel = PanelFactsCalculator::panel(screen, screen.frame);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->nativePixelSize, c.native);
+        // The picture is made at the native size: never less than the screen shows.
+        EXPECT_EQ(panel->surfacePixelSize, c.native);
+        EXPECT_GE(panel->surfacePixelSize.width, c.screen.width);
+        EXPECT_EQ(panel->isNativeModeActive, c.nativeModeActive);
+    }
+    // Points are pixels at the backing scale.
+    const auto scaled = ScreenDescriptionReader::outputModes({{{3840, 2160}, true, true}}, 2.0);
+    ASSERT_EQ(scaled.size(), 1u);
+    EXPECT_EQ(scaled[0].pointSize, (PointSize{1920, 1080}));
+    EXPECT_EQ(scaled[0].ioFlags, DisplayModeDescription::nativeModeFlag);
 }
 
 TEST(PanelFactsCalculator, portraitScreenTurnsNativeAndPhysicalSizes) {

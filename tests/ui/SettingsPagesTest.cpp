@@ -591,6 +591,28 @@ TEST(ConnectAcknowledgementsSheetTest, StartsEveryHeadingOnItsOwnParagraph) {
     EXPECT_EQ(text->blockCount(), 6);
 }
 
+TEST(ConnectAcknowledgementsSheetTest, ALicencesTextIsHeadedByItsNameOnce) {
+    testing::offscreenApp();
+    struct Case {
+        Acknowledgement entry;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {Acknowledgement{"Licence text: MIT", "MIT", "Permission is hereby granted", std::nullopt},
+         "Licence text: MIT\nPermission is hereby granted"},
+        {Acknowledgement{"Licence text: GNU LGPL 2.1", "GNU LGPL 2.1", "GNU LESSER GENERAL PUBLIC LICENSE", std::nullopt},
+         "Licence text: GNU LGPL 2.1\nGNU LESSER GENERAL PUBLIC LICENSE"},
+        // A library named as its licence keeps the licence's line.
+        {Acknowledgement{"libpng", "libpng", "Copyright 1995 The PNG Authors", std::nullopt},
+         "libpng\nlibpng\nCopyright 1995 The PNG Authors"},
+        {Acknowledgement{"Asio", "", "Copyright 2003 Christopher M. Kohlhoff", std::nullopt},
+         "Asio\nCopyright 2003 Christopher M. Kohlhoff"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ConnectAcknowledgementsSheet::notices({c.entry})->toPlainText().toStdString(), c.shown);
+    }
+}
+
 
 
 /// Whether the page's whole document shows in its window: the window is as tall as the page's

@@ -28,7 +28,23 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
 namespace ov::app::assembly {
+
+namespace {
+
+/// The running program's file, as apport names its crash reports after it.
+std::filesystem::path programFile() {
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : program;
+}
+
+} // namespace
 
 asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     const ConnectEnvironment& environment = inputs.environment;
@@ -71,7 +87,8 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     exportEnvironment.logFiles = [log] { return log->flushedLogFiles(); };
     exportEnvironment.loginItems = services.loginItems;
     services.diagnosticsExporter = std::make_shared<DiagnosticsArchiveExporter>(
-        environment.name, CrashReportLocator({environment.executable}, CrashReportLocator::systemFolders()), *log,
+        environment.name, CrashReportLocator::forProgram(environment.executable, programFile(), ::getuid(),
+                                                         CrashReportLocator::systemFolders()), *log,
         std::move(exportEnvironment));
     services.setLogVerbosity = [log](LogVerbosity verbosity) { log->setVerbosity(verbosity); };
     services.applicationState = co_await ApplicationStateController::load(inputs.pool, parts.settings);

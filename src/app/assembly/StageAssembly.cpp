@@ -24,7 +24,7 @@ StageParts::~StageParts() = default;
 StageParts buildStage(StageInputs inputs) {
     StageParts stage;
     const ConnectEnvironment& environment = inputs.environment;
-    stage.analyticsSystem = std::make_shared<HostSystemInformation>(inputs.clock);
+    stage.analyticsSystem = std::make_shared<HostSystemInformation>(inputs.clock, inputs.main);
     stage.analytics = std::make_unique<AppAnalytics>(
         AppAnalytics::Setup{std::move(inputs.analytics), LocalFileAnalyticsPackage::defaultFolder(environment.executable),
                             environment.identifier, environment.version},

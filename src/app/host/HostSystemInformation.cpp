@@ -36,6 +36,9 @@ std::string_view trimmed(std::string_view text) {
 
 } // namespace
 
+HostSystemInformation::HostSystemInformation(std::shared_ptr<ClockService> clock, MainQueue& main)
+    : clock_(std::move(clock)), mainQueue_(main, *clock_) {}
+
 std::string HostSystemInformation::computerName(std::string_view machineInfo, std::string_view hostName) {
     constexpr std::string_view key = "PRETTY_HOSTNAME=";
     std::size_t start = 0;
@@ -103,6 +106,7 @@ asio::awaitable<ProcessUsageSample> HostSystemInformation::processUsage() {
     sample.cpuTime = ProcessCPUTime::current();
     sample.residentMemory = ByteCount(ProcessMemory::footprint().value_or(0));
     sample.takenAt = clock_->now();
+    sample.mainQueueLateness = mainQueue_.closeWindow();
     co_return sample;
 }
 

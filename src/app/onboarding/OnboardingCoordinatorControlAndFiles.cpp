@@ -93,7 +93,7 @@ asio::awaitable<bool> OnboardingCoordinator::probeForScreenRecordingGrant() {
     const auto permission = co_await parts_.permissions->screenRecording();
     if (grantProbeOutcomes_.admits(permission)) {
         parts_.log->info(LogCategory::onboarding,
-                         "the timed capture attempt reads Screen Recording as " + std::string(toToken(permission)));
+                         "the timed capture attempt reads screen sharing as " + std::string(toToken(permission)));
     }
     co_await screenRecordingChanged(permission);
     publish();

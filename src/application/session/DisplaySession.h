@@ -141,8 +141,9 @@ private:
     /// reception, which read the system's facts), any of which may keep a session
     /// waiting long; a connection that ends meanwhile is ended at once rather than when its input's
     /// turn comes, so a computer that left is gone from the session whatever it still waits for.
+    /// None when the request failed (logged): the session goes on without its answer.
     template <class T>
-    asio::awaitable<T> fromOutside(std::function<asio::awaitable<T>()> request);
+    asio::awaitable<std::optional<T>> fromOutside(std::function<asio::awaitable<T>()> request);
     /// Ends every adopted connection whose end waits in the mailbox.
     asio::awaitable<void> actOnWaitingEnds();
     void close(const ConnectionID& connection, ConnectionCloseReason reason) { connections_.close(connection, reason); }

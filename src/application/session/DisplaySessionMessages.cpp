@@ -219,8 +219,9 @@ asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connect
         std::function<asio::awaitable<std::vector<HardwareAddress>>()> ask = [reception = environment_.wakeReception] {
             return reception->wakeAddresses();
         };
-        const auto addresses = co_await fromOutside(std::move(ask));
-        facts_.tellWakeAddresses(addresses, connection);
+        if (const auto addresses = co_await fromOutside(std::move(ask))) {
+            facts_.tellWakeAddresses(*addresses, connection);
+        }
     }
     facts_.tellPlacement(connection);
 }

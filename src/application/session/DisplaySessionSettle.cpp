@@ -67,17 +67,43 @@ asio::awaitable<void> DisplaySession::awaitOutside(std::function<asio::awaitable
 }
 
 template <class T>
-asio::awaitable<T> DisplaySession::fromOutside(std::function<asio::awaitable<T>()> request) {
+asio::awaitable<std::optional<T>> DisplaySession::fromOutside(std::function<asio::awaitable<T>()> request) {
+    // The answer, or why there is none: a service that fails must not keep the session waiting.
+    struct Outcome {
+        std::optional<T> answer;
+        std::optional<std::string> failure;
+    };
+    const auto ask = [](std::function<asio::awaitable<T>()> request) -> asio::awaitable<Outcome> {
+        Outcome outcome;
+        try {
+            outcome.answer.emplace(co_await request());
+        } catch (const std::exception& error) {
+            outcome.failure = error.what();
+        } catch (...) {
+            outcome.failure = "an unknown error";
+        }
+        co_return outcome;
+    };
+    const auto answered = [this](Outcome outcome) {
+        if (outcome.failure) {
+            log().warning(LogCategory::displaySession, "Computer " + computer_.uuidString() +
+                                                           ": a service this session waited on failed (" +
+                                                           *outcome.failure + "); the session goes on without its answer");
+        }
+        return std::move(outcome.answer);
+    };
     if (actsOnWaitingEnds_) {
-        co_return co_await request();
+        Outcome direct = co_await ask(std::move(request));
+        co_return answered(std::move(direct));
     }
     // The request runs on its own while this waits for whichever comes first, its answer or the
     // end of a connection; an end is acted on as it comes, and the wait goes on.
     AsyncQueue<bool> woken;
-    auto answer = std::make_shared<std::optional<T>>();
+    auto outcome = std::make_shared<std::optional<Outcome>>();
     mailbox_->wakeOnEnds(woken.feeder());
-    startDetached([request = std::move(request), answer, done = woken.feeder()]() -> asio::awaitable<void> {
-        *answer = co_await request();
+    startDetached([ask, request = std::move(request), outcome, done = woken.feeder()]() -> asio::awaitable<void> {
+        Outcome told = co_await ask(request);
+        *outcome = std::move(told);
         done.push(true);
     });
     struct StopWaking {
@@ -86,17 +112,18 @@ asio::awaitable<T> DisplaySession::fromOutside(std::function<asio::awaitable<T>(
     } stopWaking{*mailbox_};
     for (;;) {
         co_await actOnWaitingEnds();
-        if (*answer) {
+        if (*outcome) {
             break;
         }
         co_await woken.next(asio::use_awaitable);
     }
-    co_return std::move(**answer);
+    co_return answered(std::move(**outcome));
 }
 
 // What the session's other files ask of a port in the same way.
-template asio::awaitable<ConsoleState> DisplaySession::fromOutside(std::function<asio::awaitable<ConsoleState>()>);
-template asio::awaitable<std::vector<HardwareAddress>>
+template asio::awaitable<std::optional<ConsoleState>>
+    DisplaySession::fromOutside(std::function<asio::awaitable<ConsoleState>()>);
+template asio::awaitable<std::optional<std::vector<HardwareAddress>>>
     DisplaySession::fromOutside(std::function<asio::awaitable<std::vector<HardwareAddress>>()>);
 
 asio::awaitable<void> DisplaySession::actOnWaitingEnds() {
@@ -124,7 +151,7 @@ asio::awaitable<void> DisplaySession::openSurface() {
     // Named, not written inside the co_await (GCC 12 destroys such a temporary too early).
     std::function<asio::awaitable<std::shared_ptr<StageSurface>>()> open =
         [surfaces = environment_.surfaces, computer = computer_] { return surfaces->openSurface(computer); };
-    surface_ = co_await fromOutside(std::move(open));
+    surface_ = (co_await fromOutside(std::move(open))).value_or(nullptr);
     if (!surface_) {
         co_return;
     }
@@ -172,7 +199,7 @@ asio::awaitable<void> DisplaySession::planPanel() {
     }
     std::function<asio::awaitable<std::optional<DisplayPanel>>()> plan =
         [surfaces = environment_.surfaces, computer = computer_] { return surfaces->plannedPanel(computer); };
-    panel_ = co_await fromOutside(std::move(plan));
+    panel_ = (co_await fromOutside(std::move(plan))).value_or(std::nullopt);
     for (const auto& id : connectionIDs()) {
         stateFacts(id);
     }

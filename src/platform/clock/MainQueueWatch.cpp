@@ -7,11 +7,7 @@
 namespace ov {
 
 MainQueueWatch::MainQueueWatch(MainQueue& mainQueue, const ClockService& clock, bool runTicker)
-    : mainQueue_(mainQueue), clock_(clock) {
-    if (runTicker) {
-        ticker_ = std::jthread([this](std::stop_token stop) { this->runTicker(stop); });
-    }
-}
+    : mainQueue_(mainQueue), clock_(clock), runsTicker_(runTicker) {}
 
 MainQueueWatch::~MainQueueWatch() {
     if (ticker_.joinable()) {
@@ -22,6 +18,10 @@ MainQueueWatch::~MainQueueWatch() {
 }
 
 void MainQueueWatch::setWatching(bool watching) {
+    if (watching && runsTicker_) {
+        std::call_once(tickerStarted_,
+                       [this] { ticker_ = std::jthread([this](std::stop_token stop) { this->runTicker(stop); }); });
+    }
     {
         std::lock_guard lock(state_->mutex);
         if (state_->isWatching == watching) {

@@ -14,12 +14,13 @@ namespace ov {
 /// Measures how late work posted to the main queue starts, while statistics are watched. Every
 /// 10 ms a ticker thread posts one probe (never more than one in flight) carrying the instant it
 /// was posted; when the probe runs on the main thread, its lateness goes into the window's tally.
-/// Costs nothing while not watching: the ticker sleeps until watching starts.
+/// Costs nothing while not watching: the ticker thread starts when watching first starts, and
+/// sleeps whenever watching stops.
 class MainQueueWatch {
 public:
     static constexpr TimeSpan interval = TimeSpan::milliseconds(10);
 
-    /// With `runTicker` false no thread is started and the test calls `tick()` itself.
+    /// With `runTicker` false no thread is ever started and the test calls `tick()` itself.
     MainQueueWatch(MainQueue& mainQueue, const ClockService& clock, bool runTicker = true);
     ~MainQueueWatch();
     MainQueueWatch(const MainQueueWatch&) = delete;
@@ -46,6 +47,8 @@ private:
     // Probes hold the state, not the watch, so a probe that runs after the watch is gone is harmless.
     std::shared_ptr<State> state_ = std::make_shared<State>();
     std::condition_variable_any wake_;
+    const bool runsTicker_;
+    std::once_flag tickerStarted_;
     std::jthread ticker_;
 };
 

@@ -79,7 +79,8 @@ std::optional<InstanceSocket::Request> requestOf(std::string_view line) {
 }
 
 /// Reads one request of a client and answers it.
-asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<void(InstanceSocket::Request)> take) {
+asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<void(InstanceSocket::Request)> take,
+                             std::function<bool()> answers) {
     asio::steady_timer limit(peer->get_executor(), std::chrono::seconds(1));
     limit.async_wait([peer](const asio::error_code& error) {
         if (!error) {
@@ -91,7 +92,7 @@ asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<
         asio::streambuf request(longestRequest);
         co_await asio::async_read_until(*peer, request, '\n', asio::use_awaitable);
         const std::string line(asio::buffers_begin(request.data()), asio::buffers_end(request.data()));
-        if (const auto asked = requestOf(line)) {
+        if (const auto asked = requestOf(line); asked && (!answers || answers())) {
             take(*asked);  // before the answer: an answered client may count on it
             co_await asio::async_write(*peer, asio::buffer(std::string_view("ok\n")), asio::use_awaitable);
         }
@@ -108,6 +109,7 @@ struct InstanceSocket::State {
     std::filesystem::path path;
     instance_socket::Local::acceptor acceptor;
     std::function<void(Request)> handle;
+    std::function<bool()> answers;
 };
 
 std::optional<std::filesystem::path> InstanceSocket::location(std::string_view identifier) {
@@ -119,9 +121,11 @@ std::optional<std::filesystem::path> InstanceSocket::location(std::string_view i
 }
 
 std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor& executor, std::filesystem::path path,
-                                                     std::function<void(Request)> handle) {
+                                                     std::function<void(Request)> handle,
+                                                     std::function<bool()> answers) {
     using namespace instance_socket;
-    auto state = std::make_shared<State>(State{path, Local::acceptor(executor), std::move(handle)});
+    auto state =
+        std::make_shared<State>(State{path, Local::acceptor(executor), std::move(handle), std::move(answers)});
     asio::error_code error;
     state->acceptor.open(Local(), error);
     if (!error) {
@@ -145,7 +149,7 @@ std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor
             // nothing holds up neither the holder nor the next client.
             auto strand = asio::make_strand(executor);
             auto peer = std::make_shared<Local::socket>(co_await state->acceptor.async_accept(strand, asio::use_awaitable));
-            asio::co_spawn(strand, answer(peer, state->handle), asio::detached);
+            asio::co_spawn(strand, answer(peer, state->handle, state->answers), asio::detached);
         }
     });
     return std::unique_ptr<InstanceSocket>(new InstanceSocket(std::move(state), std::move(serving)));

@@ -29,9 +29,12 @@ public:
 
     /// Holds the socket at `path` and calls `handle` (on the executor) for every request. A socket
     /// left by a copy that ended is taken over; none when another live copy holds it or the socket
-    /// cannot be made. The socket file goes when the returned holder does.
+    /// cannot be made. The socket file goes when the returned holder does. While `answers` says no
+    /// (a copy that is quitting), a request is neither handled nor answered, so the copy that asks
+    /// does not give way to a copy that is going.
     static std::unique_ptr<InstanceSocket> hold(const asio::any_io_executor& executor, std::filesystem::path path,
-                                                std::function<void(Request)> handle);
+                                                std::function<void(Request)> handle,
+                                                std::function<bool()> answers = {});
     /// Sends `request` to the holder at `path`; true when the holder answered and, when `holder` is
     /// given, is that process (checked through the socket's peer credentials).
     static bool ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder = std::nullopt);

@@ -41,6 +41,29 @@ CrashReportLocator::CrashReportLocator(std::vector<std::string> processNames, st
     }
 }
 
+CrashReportLocator CrashReportLocator::forProgram(std::string processName, const std::filesystem::path& program,
+                                                  unsigned uid, std::vector<std::filesystem::path> folders) {
+    CrashReportLocator locator({processName}, std::move(folders));
+    if (!program.empty()) {
+        locator.exactNames_.push_back(apportReportName(program, uid));
+    }
+    if (!processName.empty()) {
+        // The kernel's name of the process, which systemd-coredump uses, keeps 15 bytes.
+        locator.imagePrefixes_.push_back("core." + processName.substr(0, 15) + "." + std::to_string(uid) + ".");
+    }
+    return locator;
+}
+
+std::string CrashReportLocator::apportReportName(const std::filesystem::path& program, unsigned uid) {
+    std::string name = program.string();
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name + "." + std::to_string(uid) + ".crash";
+}
+
+bool CrashReportLocator::isMemoryImage(const std::filesystem::path& report) {
+    return report.filename().string().starts_with("core.");
+}
+
 std::vector<std::filesystem::path> CrashReportLocator::systemFolders() {
     std::vector<std::filesystem::path> folders;
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
@@ -49,6 +72,7 @@ std::vector<std::filesystem::path> CrashReportLocator::systemFolders() {
         folders.push_back(std::filesystem::path(home) / ".local" / "state" / "orvane" / "Crash Reports");
     }
     folders.emplace_back("/var/crash");
+    folders.emplace_back("/var/lib/systemd/coredump");
     return folders;
 }
 
@@ -73,7 +97,12 @@ std::vector<std::filesystem::path> CrashReportLocator::recentReports(WallClockDa
         }
         while (const dirent* entry = ::readdir(stream)) {
             const std::string name(entry->d_name);
-            if (name == "." || name == ".." || !hasReportExtension(name) || !matchesName(name)) {
+            const bool wanted =
+                (hasReportExtension(name) && matchesName(name)) ||
+                std::find(exactNames_.begin(), exactNames_.end(), name) != exactNames_.end() ||
+                std::any_of(imagePrefixes_.begin(), imagePrefixes_.end(),
+                            [&name](const std::string& prefix) { return name.starts_with(prefix); });
+            if (name == "." || name == ".." || !wanted) {
                 continue;
             }
             struct stat record {};

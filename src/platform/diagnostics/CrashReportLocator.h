@@ -22,8 +22,19 @@ public:
     CrashReportLocator(std::vector<std::string> processNames, std::vector<std::filesystem::path> folders,
                        TimeSpan maximumAge = defaultMaximumAge, std::int64_t maximumCount = defaultMaximumCount);
 
-    /// The user's crash-report folder under the state folder, then the system's "/var/crash".
+    /// Also finds the reports Linux writes of `program` run by `uid`: apport's
+    /// "_<path, each / a _>.<uid>.crash" and systemd-coredump's "core.<process name>.<uid>.*".
+    static CrashReportLocator forProgram(std::string processName, const std::filesystem::path& program, unsigned uid,
+                                         std::vector<std::filesystem::path> folders);
+
+    /// The user's crash-report folder under the state folder, then where Linux writes crash
+    /// reports: apport's "/var/crash" and systemd-coredump's "/var/lib/systemd/coredump".
     static std::vector<std::filesystem::path> systemFolders();
+    /// apport's name for a report of `program` run by `uid`.
+    static std::string apportReportName(const std::filesystem::path& program, unsigned uid);
+    /// Whether a report is a memory image (systemd-coredump's), which holds what the program held
+    /// (its keys among it) and so never leaves this machine.
+    static bool isMemoryImage(const std::filesystem::path& report);
 
     /// Never fails: folders that cannot be listed and entries that cannot be read are skipped.
     std::vector<std::filesystem::path> recentReports(WallClockDate now) const;
@@ -35,6 +46,9 @@ private:
     bool matchesName(const std::string& name) const;
 
     std::vector<std::string> processNames_;
+    /// Whole names of reports (apport's) and prefixes of memory images (systemd-coredump's).
+    std::vector<std::string> exactNames_;
+    std::vector<std::string> imagePrefixes_;
     std::vector<std::filesystem::path> folders_;
     TimeSpan maximumAge_;
     std::int64_t maximumCount_;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 
 #include <fcntl.h>
@@ -54,12 +55,49 @@ bool writeNew(const std::filesystem::path& path, const std::string& bytes) {
     return ::close(descriptor) == 0;
 }
 
+/// An apport report without its encoded fields ("CoreDump: base64" and the lines that continue
+/// it): those are the program's memory and attachments, never read here.
+std::optional<std::string> apportText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string text;
+    std::string line;
+    bool skipping = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.front() == ' ') {
+            if (!skipping) {
+                text += line + "\n";
+            }
+            continue;
+        }
+        const auto colon = line.find(": ");
+        skipping = colon != std::string::npos && line.compare(colon + 2, std::string::npos, "base64") == 0;
+        if (skipping) {
+            text += line.substr(0, colon) + ": (left out)\n";
+        } else {
+            text += line + "\n";
+        }
+    }
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 /// Copies each readable file, masked, into `folder` under its own name; returns the copies.
+/// Memory images are not among them (see `CrashReportLocator::isMemoryImage`).
 std::vector<std::filesystem::path> copyMasked(const std::vector<std::filesystem::path>& sources,
                                               const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> copied;
     for (const auto& source : sources) {
-        const auto bytes = readWhole(source);
+        if (CrashReportLocator::isMemoryImage(source)) {
+            continue;
+        }
+        const auto bytes = source.extension() == ".crash" && source.filename().string().starts_with("_")
+                               ? apportText(source)
+                               : readWhole(source);
         if (!bytes) {
             continue;
         }
@@ -100,15 +138,27 @@ DiagnosticsReport summaryReport(const DiagnosticsArchiveExporter::Job& job, cons
     if (copiedLogs.size() < job.logFiles.size()) {
         report.notes.push_back(fmt::format("{} log files could not be read", job.logFiles.size() - copiedLogs.size()));
     }
-    if (copiedReports.size() < job.crashReports.size()) {
-        report.notes.push_back(
-            fmt::format("{} crash reports could not be read", job.crashReports.size() - copiedReports.size()));
+    const auto images = static_cast<std::size_t>(
+        std::count_if(job.crashReports.begin(), job.crashReports.end(), &CrashReportLocator::isMemoryImage));
+    if (copiedReports.size() + images < job.crashReports.size()) {
+        report.notes.push_back(fmt::format("{} crash reports could not be read",
+                                           job.crashReports.size() - copiedReports.size() - images));
     }
     for (const auto& copy : copiedLogs) {
         report.logFiles.push_back(copy.filename().string());
     }
-    for (const auto& copy : copiedReports) {
-        report.crashReports.push_back(copy.filename().string());
+    // Newest first, as found; a memory image is named where it lies, since it stays on this machine.
+    for (const auto& found : job.crashReports) {
+        if (CrashReportLocator::isMemoryImage(found)) {
+            report.crashReports.push_back(found.string() + " (a memory image, not in the archive)");
+            continue;
+        }
+        const auto copy = std::find_if(copiedReports.begin(), copiedReports.end(), [&found](const auto& copied) {
+            return copied.filename() == found.filename();
+        });
+        if (copy != copiedReports.end()) {
+            report.crashReports.push_back(copy->filename().string());
+        }
     }
     return report;
 }

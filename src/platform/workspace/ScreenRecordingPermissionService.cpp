@@ -49,7 +49,7 @@ ScreenRecordingPermission PermissionTracker::refresh() {
         return std::pair{value, isNew};
     });
     if (changed) {
-        log_.info(LogCategory::permissions, "Screen Recording: " + std::string(toToken(decided)));
+        log_.info(LogCategory::permissions, "Screen sharing: " + std::string(toToken(decided)));
     }
     return decided;
 }
@@ -138,9 +138,9 @@ AsyncQueue<ScreenRecordingPermission> ScreenRecordingPermissionService::screenRe
 
 asio::awaitable<void> ScreenRecordingPermissionService::requestScreenRecording() {
     tracker_->access().request();
-    log_.info(LogCategory::permissions, "Screen Recording was requested");
+    log_.info(LogCategory::permissions, "Screen sharing was requested");
     if (tracker_->access().isGranted()) {
-        log_.info(LogCategory::permissions, "Screen recording needs no permission on X11");
+        log_.info(LogCategory::permissions, "Screen sharing needs no permission on X11");
     }
     tracker_->refresh();
     co_return;

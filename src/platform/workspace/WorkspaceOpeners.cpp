@@ -152,7 +152,7 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
     if (tried.empty()) {
         switch (pane) {
         case SystemSettingsPane::screenRecordingPrivacy:
-            log_.info(openersLog, "Screen recording needs no permission on X11; there is no settings pane to open");
+            log_.info(openersLog, "Screen sharing needs no permission on X11; there is no settings pane to open");
             break;
         case SystemSettingsPane::localNetworkPrivacy:
             log_.info(openersLog, "The local network needs no permission here; there is no settings pane to open");

@@ -11,6 +11,7 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -94,28 +95,53 @@ std::optional<std::vector<DisplayModeDescription>> ScreenDescriptionReader::rand
         if (std::string_view(name, static_cast<std::size_t>(nameLength)) != outputName) {
             continue;
         }
+        xcb_randr_mode_t current = XCB_NONE;
+        if (output->crtc != XCB_NONE) {
+            using Crtc = std::unique_ptr<xcb_randr_get_crtc_info_reply_t, FreeReply>;
+            const Crtc crtc(xcb_randr_get_crtc_info_reply(
+                c, xcb_randr_get_crtc_info(c, output->crtc, resources->config_timestamp), nullptr));
+            if (crtc) {
+                current = crtc->mode;
+            }
+        }
         const xcb_randr_mode_t* ids = xcb_randr_get_output_info_modes(output.get());
         const int idCount = xcb_randr_get_output_info_modes_length(output.get());
-        std::vector<DisplayModeDescription> modes;
+        std::vector<OutputMode> listed;
         for (int i = 0; i < idCount; ++i) {
             for (int m = 0; m < modeCount; ++m) {
                 if (modeInfos[m].id != ids[i]) {
                     continue;
                 }
-                const PixelSize pixels{modeInfos[m].width, modeInfos[m].height};
-                const PointSize points{std::llround(modeInfos[m].width / backingScale),
-                                       std::llround(modeInfos[m].height / backingScale)};
-                const bool preferred = i < output->num_preferred;
-                modes.push_back({pixels, points, preferred ? DisplayModeDescription::nativeModeFlag : 0});
+                listed.push_back({PixelSize{modeInfos[m].width, modeInfos[m].height}, i < output->num_preferred,
+                                  current != XCB_NONE && ids[i] == current});
                 break;
             }
         }
+        const auto modes = outputModes(listed, backingScale);
         if (modes.empty()) {
             return std::nullopt;
         }
         return modes;
     }
     return std::nullopt;
+}
+
+std::vector<DisplayModeDescription> ScreenDescriptionReader::outputModes(const std::vector<OutputMode>& modes,
+                                                                        double backingScale) {
+    const auto preferred = std::find_if(modes.begin(), modes.end(), [](const OutputMode& mode) { return mode.isPreferred; });
+    const auto current = std::find_if(modes.begin(), modes.end(), [](const OutputMode& mode) { return mode.isCurrent; });
+    const bool currentIsLarger = current != modes.end() && preferred != modes.end() &&
+                                 (current->pixels.width > preferred->pixels.width ||
+                                  current->pixels.height > preferred->pixels.height);
+    std::vector<DisplayModeDescription> described;
+    described.reserve(modes.size());
+    for (auto mode = modes.begin(); mode != modes.end(); ++mode) {
+        const bool native = currentIsLarger ? mode == current : mode->isPreferred;
+        const PointSize points{std::llround(static_cast<double>(mode->pixels.width) / backingScale),
+                               std::llround(static_cast<double>(mode->pixels.height) / backingScale)};
+        described.push_back({mode->pixels, points, native ? DisplayModeDescription::nativeModeFlag : 0});
+    }
+    return described;
 }
 
 std::optional<std::string> ScreenDescriptionReader::screenID(const QScreen* screen) {

@@ -21,10 +21,22 @@ namespace ov::rendering {
 namespace ScreenDescriptionReader {
 
 ScreenDescription describe(const QScreen& screen);
-/// The modes XRandR names for the output called `outputName`, in its order, the preferred ones
-/// marked native and each mode's points its pixels at `backingScale`; none where XRandR does not
-/// answer or knows no such output.
+/// The modes XRandR names for the output called `outputName`, in its order, marked as `outputModes`
+/// marks them; none where XRandR does not answer or knows no such output.
 std::optional<std::vector<DisplayModeDescription>> randrModes(const std::string& outputName, double backingScale);
+
+/// One of an output's modes as XRandR lists it.
+struct OutputMode {
+    PixelSize pixels;
+    bool isPreferred = false;
+    /// The mode the output shows now.
+    bool isCurrent = false;
+};
+/// The output's modes, in order, each mode's points its pixels at `backingScale`. The preferred
+/// ones (the panel's own) are native, unless the output shows a mode larger than the preferred
+/// one (a panel that reports a smaller mode than it runs, a virtual screen): the current mode is
+/// then the only native one, so the picture is not held to less than the screen shows.
+std::vector<DisplayModeDescription> outputModes(const std::vector<OutputMode>& modes, double backingScale);
 /// A rectangle in Qt's global coordinates (y downwards), turned as `describe` turns frames.
 ViewRect globalFrame(const ViewRect& qtGlobal);
 /// The screen's name as its identity; none without a screen.

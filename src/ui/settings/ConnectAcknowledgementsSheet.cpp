@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
 
 namespace ov::ui {
 
@@ -43,13 +44,21 @@ std::unique_ptr<QTextDocument> ConnectAcknowledgementsSheet::notices(const std::
         }
         cursor.insertText(QString::fromStdString(entry.component));
 
-        QTextBlockFormat licence;
-        licence.setBottomMargin(8);
-        QTextCharFormat licenceText;
-        licenceText.setFont(Appearance::systemFont(12));
-        licenceText.setForeground(Appearance::secondaryLabel(palette));
-        cursor.insertBlock(licence, licenceText);
-        cursor.insertText(QString::fromStdString(entry.licence));
+        // A licence's own text is headed by its name already ("Licence text: MIT"): the name is
+        // not said a second time below it.
+        const std::string_view component = entry.component;
+        const bool headingNamesLicence = !entry.licence.empty() && component.size() > entry.licence.size() + 2 &&
+                                         component.ends_with(entry.licence) &&
+                                         component.substr(component.size() - entry.licence.size() - 2, 2) == ": ";
+        if (!entry.licence.empty() && !headingNamesLicence) {
+            QTextBlockFormat licence;
+            licence.setBottomMargin(8);
+            QTextCharFormat licenceText;
+            licenceText.setFont(Appearance::systemFont(12));
+            licenceText.setForeground(Appearance::secondaryLabel(palette));
+            cursor.insertBlock(licence, licenceText);
+            cursor.insertText(QString::fromStdString(entry.licence));
+        }
 
         QTextBlockFormat notice;
         notice.setLineHeight(noticeLineSpacing, QTextBlockFormat::LineDistanceHeight);

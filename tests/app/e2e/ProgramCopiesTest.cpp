@@ -56,10 +56,12 @@ protected:
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
         EXPECT_TRUE(program->waitForLog("another copy asked this one to come forward"));
         const auto log = program->log();
-        EXPECT_NE(log.find("an older copy of the program runs (process " + std::to_string(program->pid()) +
+        // An ordinary second start: information, not a warning, and no warning of the later copy's.
+        EXPECT_NE(log.find(" INFO  [app] an older copy of the program runs (process " + std::to_string(program->pid()) +
                            ") and came forward: this copy gives way"),
                   std::string::npos)
             << log;
+        EXPECT_EQ(log.find(" WARN  [analytics] "), std::string::npos) << log;
         EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "the later copy built no role";
         EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
     }

@@ -30,7 +30,7 @@ TEST_F(ProgramHostServices, TheScreenRecordingPermissionIsReadAsTheSessionTypeSa
         const char* sessionType;
         const char* told;
     };
-    const Row rows[] = {{"x11", "Screen Recording: granted"}, {"wayland", "Screen Recording: notGranted"}};
+    const Row rows[] = {{"x11", "Screen sharing: granted"}, {"wayland", "Screen sharing: notGranted"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sessionType);
         prepare(std::string("program-host-services-") + row.sessionType);
@@ -39,7 +39,7 @@ TEST_F(ProgramHostServices, TheScreenRecordingPermissionIsReadAsTheSessionTypeSa
         ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
         // Read when the first run's onboarding begins, or by the service's own look two seconds in.
         EXPECT_TRUE(program->waitForLog(row.told, 10s)) << program->log();
-        EXPECT_EQ(e2e::occurrences(program->log(), "Screen Recording: "), 1u) << "told once, while it stays";
+        EXPECT_EQ(e2e::occurrences(program->log(), "Screen sharing: "), 1u) << "told once, while it stays";
         program->process().stop();
     }
 }

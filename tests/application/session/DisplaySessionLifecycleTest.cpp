@@ -3,9 +3,13 @@
 #include "ports/power/PowerService.h"
 #include "ports/power/WakePorts.h"
 
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <gmock/gmock.h>
+
+#include <stdexcept>
 
 namespace ov::testing::display_session_lifecycle_test {
 namespace {
@@ -63,6 +67,30 @@ public:
 
 private:
     AsyncQueue<bool> held_;
+};
+
+/// Services whose answer fails: logind gone from the bus, links that cannot be listed.
+class FailingConsolePower final : public PowerService {
+public:
+    AsyncQueue<PowerEvent> events() override { return AsyncQueue<PowerEvent>(); }
+    asio::awaitable<ConsoleState> consoleState() override {
+        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        throw std::runtime_error("logind is gone");
+    }
+    asio::awaitable<PowerActivityToken> beginActivity(PowerActivityKind) override { co_return PowerActivityToken(); }
+    asio::awaitable<void> endActivity(PowerActivityToken) override { co_return; }
+    asio::awaitable<void> lightPanel() override { co_return; }
+};
+
+class FailingWakeReception final : public WakeReception {
+public:
+    asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override {
+        co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        throw std::runtime_error("the links cannot be listed");
+    }
+    asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override { co_return std::vector<PeerIPAddress>{}; }
+    std::optional<std::uint16_t> openWakeCallPort() override { return std::nullopt; }
+    AsyncQueue<std::vector<std::uint8_t>> wakeCalls() override { return AsyncQueue<std::vector<std::uint8_t>>(); }
 };
 
 class DisplaySessionLifecycle : public SessionFixture {
@@ -190,6 +218,36 @@ TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheSessionWaitsOnOthersE
                                             return entry.message.find("closed: endedByPeer") != std::string::npos;
                                         }),
                   1);
+        session->stop();
+        run();
+        transcript();
+    }
+}
+
+TEST_F(DisplaySessionLifecycle, AServiceThatFailsWhileTheSessionWaitsOnItLetsTheSessionGoOn) {
+    struct Case {
+        const char* name;
+        bool power;
+    };
+    for (const auto& c : {Case{"the power service telling whether the screen is locked", true},
+                          Case{"this machine's wake addresses being listed", false}}) {
+        SCOPED_TRACE(c.name);
+        environment.power = c.power ? std::make_shared<FailingConsolePower>() : nullptr;
+        environment.wakeReception = c.power ? nullptr : std::make_shared<FailingWakeReception>();
+        session::SharedFeatures features;
+        features.power = !c.power;
+        log->clear();
+        startSession();
+        connect(1, features);
+        EXPECT_TRUE(log->contains("the session goes on without its answer")) << "the failure is not told";
+
+        // The session takes its next inputs: the picture shows, and this machine's lock is told.
+        showPicture(1, 1);
+        EXPECT_EQ(session->state().liveConnection(), sessionConnection(1));
+        transcript();
+        yield(SessionInputs::LockChanged{true});
+        run();
+        EXPECT_THAT(transcript(), ElementsAre("C1 > lockState"));
         session->stop();
         run();
         transcript();

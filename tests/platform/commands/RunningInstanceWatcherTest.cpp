@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <cstring>
 #include <thread>
@@ -161,6 +162,30 @@ TEST(InstanceSocket, TheHolderAnswersAForwardRequestAndNothingElse) {
     EXPECT_EQ(requests, (std::vector<Request>{Request::forward, Request::settings, Request::quit}));
     holder.reset();
     EXPECT_FALSE(std::filesystem::exists(path));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(InstanceSocket, AHolderThatIsQuittingAnswersNoLaterCopy) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-instance-quitting-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "app.instance";
+    asio::io_context io;
+    std::atomic<bool> quitting = false;
+    std::atomic<int> taken = 0;
+    auto holder = InstanceSocket::hold(io.get_executor(), path, [&](InstanceSocket::Request) { ++taken; },
+                                       [&] { return !quitting.load(); });
+    ASSERT_TRUE(holder);
+    std::thread serving([&] { io.run_for(std::chrono::seconds(5)); });
+    EXPECT_TRUE(InstanceSocket::askForward(path, ::getpid()));
+    quitting = true;
+    // A later copy must not give way to a copy that is going: it waits for its end instead.
+    EXPECT_FALSE(InstanceSocket::askForward(path, ::getpid()));
+    EXPECT_FALSE(InstanceSocket::ask(path, InstanceSocket::Request::settings));
+    io.stop();
+    serving.join();
+    EXPECT_EQ(taken.load(), 1);
+    holder.reset();
     std::filesystem::remove_all(folder);
 }
 

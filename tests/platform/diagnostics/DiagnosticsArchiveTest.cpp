@@ -4,6 +4,7 @@
 #include "platform/files/FileTreeTestSupport.h"
 #include "ports/system/SystemPorts.h"
 
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -89,6 +90,47 @@ TEST(CrashReportLocatorTest, FindsTheNewestReportsOfOwnProcessesInsideTheWindow)
     ASSERT_EQ(newest.size(), 10u);
     EXPECT_EQ(newest.front(), many / "Orvane-10.crash");
     EXPECT_EQ(newest.back(), many / "Orvane-1.crash");
+}
+
+TEST(CrashReportLocatorTest, FindsTheReportsLinuxWritesOfThisProgram) {
+    // apport's folder and systemd-coredump's, as two folders of a test's own.
+    testing::TemporaryFolder folder;
+    const auto apport = folder.path() / "crash";
+    const auto coredump = folder.path() / "coredump";
+    fs::create_directories(apport);
+    fs::create_directories(coredump);
+    const double now = 1'800'000'000;
+    struct File {
+        fs::path folder;
+        const char* name;
+        double modified;
+        bool expected;
+    };
+    const std::vector<File> files{
+        {apport, "_opt_orvane_bin_orvane.1000.crash", now - 30, true},
+        {apport, "_opt_orvane_bin_orvane.1001.crash", now, false},       // another user's
+        {apport, "_usr_bin_other.1000.crash", now, false},               // another program
+        {apport, "_opt_orvane_bin_orvane.1000.upload", now, false},      // apport's upload mark
+        {coredump, "core.orvane.1000.0f2a6c.4242.1799999990000000.zst", now - 10, true},
+        {coredump, "core.orvane.1000.0f2a6c.4343.1799999980000000", now - 20, true}, // not compressed
+        {coredump, "core.orvane.1001.0f2a6c.4444.1799999999000000.zst", now, false}, // another user's
+        {coredump, "core.orvane-helper.1000.0f2a6c.4545.1799999999000000.zst", now, false},
+        {coredump, "core.orvane.1000.0f2a6c.4646.1700000000000000.zst", now - 31 * 86400, false}, // too old
+    };
+    for (const auto& file : files) {
+        writeFile(file.folder / file.name, "report");
+        setModified(file.folder / file.name, file.modified);
+    }
+    const auto locator = CrashReportLocator::forProgram("orvane", "/opt/orvane/bin/orvane", 1000, {apport, coredump});
+    EXPECT_EQ(locator.recentReports(WallClockDate::fromUnixSeconds(now)),
+              (std::vector<fs::path>{coredump / "core.orvane.1000.0f2a6c.4242.1799999990000000.zst",
+                                     coredump / "core.orvane.1000.0f2a6c.4343.1799999980000000",
+                                     apport / "_opt_orvane_bin_orvane.1000.crash"}));
+    EXPECT_EQ(CrashReportLocator::apportReportName("/usr/bin/orvane", 1000), "_usr_bin_orvane.1000.crash");
+    const auto folders = CrashReportLocator::systemFolders();
+    for (const char* written : {"/var/crash", "/var/lib/systemd/coredump"}) {
+        EXPECT_NE(std::find(folders.begin(), folders.end(), fs::path(written)), folders.end()) << written;
+    }
 }
 
 /// Runs one export to its end on a private executor.
@@ -227,6 +269,46 @@ TEST_F(DiagnosticsArchiveTest, TheArchiveHoldsMaskedLogsCrashReportsAndTheSummar
     EXPECT_NE(summaryText.find(hex("\nPower profile: balanced\n")), std::string::npos);
     EXPECT_EQ(log.messages(LogCategory::diagnostics), std::vector<std::string>{"Diagnostics exported to diagnostics.zip"});
     EXPECT_TRUE(fs::is_empty(temporary)) << "no staging folder is left";
+}
+
+TEST_F(DiagnosticsArchiveTest, LinuxsCrashReportsAreNamedAndTheirMemoryStaysOnThisMachine) {
+    if (!testing::hasTool("python3")) {
+        GTEST_SKIP() << "no python3";
+    }
+    writeFile(logs / "Display.log", "a line\n");
+    const std::string apportName = CrashReportLocator::apportReportName("/usr/bin/orvane", ::getuid());
+    writeFile(crashes / apportName, "ProblemType: Crash\nExecutablePath: /usr/bin/orvane\nCoreDump: base64\n"
+                                    " H4sICAAAAAAC/0NvcmVEdW1wAA==\n AAAA\nSignal: 11\nStacktrace:\n #0 frame\n");
+    setModified(crashes / apportName, 1'797'092'000);
+    const std::string image = "core.orvane." + std::to_string(::getuid()) + ".0f2a.4242.1797092500000000.zst";
+    writeFile(crashes / image, "the program's memory, its keys among it");
+    setModified(crashes / image, 1'797'092'500);
+
+    DiagnosticsArchiveExporter::Environment environment;
+    environment.logFiles = [this] { return std::vector<fs::path>{logs / "Display.log"}; };
+    environment.powerProfile = [] { return std::optional<std::string>(); };
+    environment.now = [] { return WallClockDate::fromUnixSeconds(1'797'092'612); };
+    environment.timeZone = LogTimeZone::fixedOffset(std::chrono::hours(1));
+    environment.temporaryFolder = temporary;
+    DiagnosticsArchiveExporter exporter(
+        "Orvane", CrashReportLocator::forProgram("orvane", "/usr/bin/orvane", ::getuid(), {crashes}), log, environment);
+    const auto destination = folder.path() / "linux.zip";
+    EXPECT_EQ(exportNow(exporter, summary(Role::display), destination), destination);
+
+    const std::string root = "Orvane-Diagnostics-display-2026-12-12-172332/";
+    const auto archive = members(destination);
+    EXPECT_FALSE(archive.contains(root + "Crash Reports/" + image)) << "a memory image left this machine";
+    ASSERT_TRUE(archive.contains(root + "Crash Reports/" + apportName));
+    EXPECT_EQ(archive.at(root + "Crash Reports/" + apportName),
+              hex("ProblemType: Crash\nExecutablePath: /usr/bin/orvane\nCoreDump: (left out)\nSignal: 11\n"
+                  "Stacktrace:\n #0 frame\n"));
+    // The newest first: the memory image, named where it lies, then the report in the archive.
+    EXPECT_NE(archive.at(root + "Summary.txt")
+                  .find(hex("[Crash reports]\n" + (crashes / image).string() + " (a memory image, not in the archive)\n" +
+                            apportName + "\n")),
+              std::string::npos)
+        << archive.at(root + "Summary.txt");
+    EXPECT_EQ(archive.at(root + "Summary.txt").find(hex("could not be read")), std::string::npos);
 }
 
 TEST_F(DiagnosticsArchiveTest, WithoutRoleOrCrashReportsTheArchiveHasNeitherAndReplacesAnOldOne) {

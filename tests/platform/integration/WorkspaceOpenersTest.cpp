@@ -162,7 +162,7 @@ TEST_F(WorkspaceOpenersTest, SettingsPanesOpenInTheDesktopsSettingsProgram) {
     runNow(opener.open(SystemSettingsPane::diskEncryption));
     runNow(opener.open(SystemSettingsPane::loginItems));
     EXPECT_EQ(log->messages(LogCategory::app),
-              (std::vector<std::string>{"Screen recording needs no permission on X11; there is no settings pane to open",
+              (std::vector<std::string>{"Screen sharing needs no permission on X11; there is no settings pane to open",
                                         "The desktop's settings have no pane for fileVault on this machine; nothing opens",
                                         "The desktop's settings could not be opened at loginItems"}));
     EXPECT_EQ(recorded(record).size(), 2u);

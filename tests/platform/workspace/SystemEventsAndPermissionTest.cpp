@@ -123,7 +123,7 @@ protected:
 TEST_F(ScreenRecordingPermissionTest, AWithdrawalCountsOnlyWhileTheConsoleIsAwakeAndPresent) {
     auto service = make();
     EXPECT_EQ(run(service.screenRecording()), ScreenRecordingPermission::notGranted);
-    EXPECT_EQ(said(), std::vector<std::string>{"Screen Recording: notGranted"}) << "the first read is always told";
+    EXPECT_EQ(said(), std::vector<std::string>{"Screen sharing: notGranted"}) << "the first read is always told";
     granted = true;
     EXPECT_EQ(run(service.screenRecording()), ScreenRecordingPermission::granted);
 
@@ -153,8 +153,8 @@ TEST_F(ScreenRecordingPermissionTest, AWithdrawalCountsOnlyWhileTheConsoleIsAwak
     granted = false;
     displayAsleep = true;
     EXPECT_EQ(run(service.screenRecording()), ScreenRecordingPermission::granted);
-    EXPECT_EQ(said(), (std::vector<std::string>{"Screen Recording: notGranted", "Screen Recording: granted",
-                                                "Screen Recording: revoked", "Screen Recording: granted"}));
+    EXPECT_EQ(said(), (std::vector<std::string>{"Screen sharing: notGranted", "Screen sharing: granted",
+                                                "Screen sharing: revoked", "Screen sharing: granted"}));
 }
 
 TEST_F(ScreenRecordingPermissionTest, PollingSeesAGrantAndStreamsStartWithTheLatestValue) {
@@ -170,7 +170,7 @@ TEST_F(ScreenRecordingPermissionTest, PollingSeesAGrantAndStreamsStartWithTheLat
 
     run(service.requestScreenRecording());
     EXPECT_EQ(requests, 1);
-    EXPECT_EQ(said().back(), "Screen recording needs no permission on X11");
+    EXPECT_EQ(said().back(), "Screen sharing needs no permission on X11");
     EXPECT_EQ(run(service.localNetworkAccess()), LocalNetworkAccess::notRequired);
 }
 
