@@ -11,14 +11,18 @@
 #include <asio/write.hpp>
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace ov {
 namespace instance_socket {
@@ -114,10 +118,38 @@ struct InstanceSocket::State {
 
 std::optional<std::filesystem::path> InstanceSocket::location(std::string_view identifier) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || runtime[0] != '/') {
+    std::optional<std::filesystem::path> folder;
+    if (runtime != nullptr && runtime[0] == '/') {
+        folder = std::filesystem::path(runtime);
+    } else {
+        folder = fallbackRuntimeFolder(std::filesystem::temp_directory_path());
+    }
+    if (!folder) {
         return std::nullopt;
     }
-    return std::filesystem::path(runtime) / (std::string(identifier) + ".instance");
+    return *folder / (std::string(identifier) + ".instance");
+}
+
+std::optional<std::filesystem::path> InstanceSocket::fallbackRuntimeFolder(const std::filesystem::path& base) {
+    const uid_t user = ::geteuid();
+    std::string name = std::to_string(user);
+    std::vector<char> buffer(16'384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr && found->pw_name[0] != '\0') {
+        name = found->pw_name;
+    }
+    const auto folder = base / ("runtime-" + name);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != user ||
+        (status.st_mode & 077) != 0) {
+        return std::nullopt;
+    }
+    return folder;
 }
 
 std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor& executor, std::filesystem::path path,

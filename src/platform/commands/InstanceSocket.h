@@ -24,8 +24,16 @@ class InstanceSocket {
 public:
     enum class Request { forward, settings, quit };
 
-    /// "$XDG_RUNTIME_DIR/<identifier>.instance"; none without an absolute runtime folder.
+    /// "$XDG_RUNTIME_DIR/<identifier>.instance". A session without a runtime folder (no login
+    /// manager set one: a console or a remote shell) uses the private folder Qt falls back to in the
+    /// same case, so that every copy started there meets at one place; none when that folder cannot
+    /// be trusted.
     static std::optional<std::filesystem::path> location(std::string_view identifier);
+
+    /// The user's fallback runtime folder under `base` ("runtime-<user name>"): made owner-only when
+    /// missing, and taken only when it is a folder (not a link) that this user owns and nobody else
+    /// may enter; none otherwise, so another account cannot plant the socket's folder.
+    static std::optional<std::filesystem::path> fallbackRuntimeFolder(const std::filesystem::path& base);
 
     /// Holds the socket at `path` and calls `handle` (on the executor) for every request. A socket
     /// left by a copy that ended is taken over; none when another live copy holds it or the socket

@@ -12,6 +12,7 @@
 #include <asio/io_context.hpp>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,12 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -187,6 +193,53 @@ TEST(InstanceSocket, AHolderThatIsQuittingAnswersNoLaterCopy) {
     EXPECT_EQ(taken.load(), 1);
     holder.reset();
     std::filesystem::remove_all(folder);
+}
+
+// Without a runtime folder from the session (a console, a remote shell), every copy still meets
+// at one place: the owner-only folder Qt falls back to, never one another account could plant.
+TEST(InstanceSocket, WithoutARuntimeFolderCopiesMeetInTheUsersOwnFallbackFolder) {
+    const auto base = std::filesystem::temp_directory_path() / ("orvane-runtime-base-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(base);
+    const auto made = InstanceSocket::fallbackRuntimeFolder(base);
+    ASSERT_TRUE(made.has_value()) << "a missing folder is made";
+    EXPECT_EQ(made->parent_path(), base);
+    EXPECT_TRUE(made->filename().string().starts_with("runtime-"));
+    struct stat status {};
+    ASSERT_EQ(::lstat(made->c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(InstanceSocket::fallbackRuntimeFolder(base), made) << "the folder made before is taken again";
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> plant;
+    };
+    const std::vector<Case> refused{
+        {"a folder others may enter", [](const std::filesystem::path& at) { ::mkdir(at.c_str(), 0755); ::chmod(at.c_str(), 0755); }},
+        {"a link to an owner-only folder",
+         [&](const std::filesystem::path& at) { std::filesystem::create_directory_symlink(*made, at); }},
+        {"a file", [](const std::filesystem::path& at) { std::ofstream(at) << "x"; }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const auto other = base / c.what;
+        std::filesystem::create_directories(other);
+        c.plant(other / made->filename());
+        EXPECT_EQ(InstanceSocket::fallbackRuntimeFolder(other), std::nullopt);
+    }
+
+    // The socket's place follows: the session's folder when it has one, else the fallback one.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> keptRuntime = runtime ? std::optional<std::string>(runtime) : std::nullopt;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::optional<std::string> keptTemporary = temporary ? std::optional<std::string>(temporary) : std::nullopt;
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
+    EXPECT_EQ(InstanceSocket::location("app.orvane.Orvane"), std::filesystem::path("/run/user/4242/app.orvane.Orvane.instance"));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", base.c_str(), 1);
+    EXPECT_EQ(InstanceSocket::location("app.orvane.Orvane"), *made / "app.orvane.Orvane.instance");
+    keptRuntime ? ::setenv("XDG_RUNTIME_DIR", keptRuntime->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    keptTemporary ? ::setenv("TMPDIR", keptTemporary->c_str(), 1) : ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(base);
 }
 
 TEST(ProcessArguments, AProcessArgumentListHasItsNameFirst) {
