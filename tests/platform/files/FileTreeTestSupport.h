@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/TemporaryFolder.h"
+#include "ports/files/FileTreeFailure.h"
 #include "ports/files/FileTreeRecords.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +18,16 @@
 #include <sys/stat.h>
 
 namespace ov::testing {
+
+/// The outcome an operation on the file tree ends with: `ok`, or the failure it threw.
+inline FileRequestOutcome outcomeOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const FileTreeFailure& failure) {
+        return failure.outcome();
+    }
+    return FileRequestOutcome::ok;
+}
 
 inline FilePath pathOf(const std::vector<std::string>& names) { return FilePath::make(names).value(); }
 

@@ -24,6 +24,7 @@ namespace {
 
 using testing::entriesBelow;
 using testing::inodeOf;
+using testing::outcomeOf;
 using testing::nameOf;
 using testing::pathOf;
 using testing::readFile;
@@ -31,15 +32,6 @@ using testing::writeFile;
 namespace fs = std::filesystem;
 
 constexpr std::uint64_t twoTo63 = std::uint64_t{1} << 63;
-
-FileRequestOutcome outcomeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const FileTreeFailure& failure) {
-        return failure.outcome();
-    }
-    return FileRequestOutcome::ok;
-}
 
 std::span<const std::byte> bytesOf(const std::string& text) { return std::as_bytes(std::span(text)); }
 

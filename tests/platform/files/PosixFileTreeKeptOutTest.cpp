@@ -21,20 +21,12 @@ namespace ov::posix_file_tree_kept_out_test {
 namespace {
 
 using testing::inodeOf;
+using testing::outcomeOf;
 using testing::nameOf;
 using testing::pathOf;
 using testing::readFile;
 using testing::writeFile;
 namespace fs = std::filesystem;
-
-FileRequestOutcome outcomeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const FileTreeFailure& failure) {
-        return failure.outcome();
-    }
-    return FileRequestOutcome::ok;
-}
 
 /// Sets the environment variables for the test's length, each to a value or unset.
 class ScopedVariables {

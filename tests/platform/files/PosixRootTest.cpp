@@ -17,19 +17,11 @@ namespace {
 
 using testing::entriesBelow;
 using testing::inodeOf;
+using testing::outcomeOf;
 using testing::nameOf;
 using testing::pathOf;
 using testing::writeFile;
 namespace fs = std::filesystem;
-
-FileRequestOutcome outcomeOf(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const FileTreeFailure& failure) {
-        return failure.outcome();
-    }
-    return FileRequestOutcome::ok;
-}
 
 class PosixRootTest : public ::testing::Test {
 protected:
