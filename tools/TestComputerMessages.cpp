@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <string_view>
+#include <thread>
 
 namespace ov::testcomputer {
 
@@ -234,6 +235,14 @@ void ComputerMessages::keepTyping(const wire::DesktopInput& input, int seconds) 
                        state->ended ? " (" + std::string(wire::toToken(*state->ended)) + ")" : std::string(), since,
                        times);
             if (state->state != wire::WireDesktopControlState::active) {
+                // Typed on for a second more: what the display does with input it no longer takes.
+                const auto after = Clock::now() + std::chrono::seconds(1);
+                int more = 0;
+                for (; Clock::now() < after; ++more) {
+                    control_.connection().sendControl(wire::ControlMessage(input));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                }
+                fmt::print("typed the keys {} more times in the second after control ended\n", more);
                 return;
             }
         }

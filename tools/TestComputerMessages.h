@@ -44,7 +44,7 @@ struct ComputerMessagesPlan {
     std::vector<DesktopKey> desktopKeys;
     /// With `desktopKeys`: keep typing them every 250 ms for up to this many seconds while control
     /// stays active (and wait as long for the first settled state), printing every state the
-    /// display sends meanwhile; none: type them once.
+    /// display sends meanwhile, and for a second after control ends; none: type them once.
     std::optional<int> desktopRepeatSeconds;
 
     /// How many frames the pictures go on before the placement is asked for: two seconds' worth

@@ -372,7 +372,8 @@ ReadOptions readOptions(int argc, char** argv) {
     app.add_option("--desktop-repeat", options.messages.desktopRepeatSeconds,
                    "with --desktop-keys: wait up to N seconds (not 5) for a settled state, then type the keys again "
                    "every 250 ms while control stays active, for up to N seconds, printing each state the display "
-                   "sends meanwhile and the milliseconds since the last keys were typed")
+                   "sends meanwhile and the milliseconds since the last keys were typed; once control ends, type them for a "
+                   "second more")
         ->check(wholeNumber(1, 3600))
         ->needs("--desktop-keys");
     app.add_option("--identity-seed", options.identitySeed,
