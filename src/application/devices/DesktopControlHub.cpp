@@ -130,8 +130,17 @@ asio::awaitable<void> DesktopControlHub::start(InstallationID computer, std::str
         }
         ++claims_;
         const bool isActive = approved && answer == AccessibilityPermission::granted;
-        claim_ = Claim{computer,  connection, claims_,  clock_->now(), tell,     *statedKey,
-                       provenKey, name,       approved, !approved,     isActive, 0};
+        claim_ = Claim{.computer = computer,
+                       .connection = connection,
+                       .number = claims_,
+                       .askedAt = clock_->now(),
+                       .tell = tell,
+                       .statedKey = *statedKey,
+                       .provenKey = provenKey,
+                       .name = name,
+                       .isApproved = approved,
+                       .askedUser = !approved,
+                       .isActive = isActive};
         const std::string of = "desktop control of " + computer.uuidString();
         const std::string earlier = ": approved earlier (key proven on its files connection)";
         if (!isActive) {

@@ -43,10 +43,6 @@ class LogSink;
 /// A yes can be taken back: forgetting a computer (or every computer, on a reset of every setting)
 /// drops its remembered approval and ends the control it holds on that approval at once, released
 /// and told like any other end; its next request is asked about again.
-///
-/// A yes can be taken back: forgetting a computer (or every computer, on a reset of every
-/// setting) drops its remembered approval and ends the control it holds on that approval at once,
-/// released and told like any other end; its next request is asked about again.
 class DesktopControlHub final : public Actor,
                                 public DesktopControlAnswers,
                                 public std::enable_shared_from_this<DesktopControlHub> {

@@ -126,6 +126,7 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
         const auto openTitle = CommonWording::openTitle(display->settingsApp);
         if (display->desktopControl) {
             const auto& computers = display->desktopControlComputers;
+            static const std::vector<DesktopControlApproval> noComputers;
             rows.push_back(
                 {"accessibility", ControlAndFilesWording::controlTitle(),
                  computers && computers->empty() ? PermissionsWording::displayAccessibilityCaptionNoneAllowed()
@@ -135,7 +136,7 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
                      : PermissionsRow::Status(
                            PermissionsRow::Action{openTitle, PermissionsSettingsIntent::requestDesktopControl})});
             // Rows of the page, not a list inside it: the page grows and scrolls as a whole.
-            for (const auto& computer : computers.value_or(std::vector<DesktopControlApproval>{})) {
+            for (const auto& computer : computers ? *computers : noComputers) {
                 rows.push_back({"desktopcomputer", computer.name,
                                 PermissionsWording::desktopControlComputerCaption(
                                     FilesApprovalPrompt::fingerprint(computer.computerKey.bytes)),
