@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <string_view>
+#include <thread>
 
 namespace ov::testcomputer {
 
@@ -187,7 +188,7 @@ void ComputerMessages::controlDesktop() {
     control_.connection().sendControl(wire::ControlMessage(wire::DesktopControlRequest{true}));
     fmt::print("asked to control the display's desktop\n");
     const auto asked = Clock::now();
-    const auto until = asked + std::chrono::seconds(5);
+    const auto until = asked + std::chrono::seconds(plan_.desktopRepeatSeconds.value_or(5));
     while (const auto message = control_.next(until)) {
         const auto* state = message->message.as<wire::DesktopControlState>();
         if (state == nullptr) {
@@ -207,10 +208,52 @@ void ComputerMessages::controlDesktop() {
             }
             control_.connection().sendControl(wire::ControlMessage(input));
             fmt::print("typed {} key(s) on the display's desktop\n", plan_.desktopKeys.size());
+            if (plan_.desktopRepeatSeconds) {
+                keepTyping(input, *plan_.desktopRepeatSeconds);
+            }
         }
         return;
     }
     fmt::print("no settled desktop control state within 5 s\n");
+}
+
+void ComputerMessages::keepTyping(const wire::DesktopInput& input, int seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    auto typed = Clock::now();
+    int times = 1;
+    while (Clock::now() < until) {
+        const auto next = std::min(typed + std::chrono::milliseconds(250), until);
+        while (const auto message = control_.next(next)) {
+            const auto* state = message->message.as<wire::DesktopControlState>();
+            if (state == nullptr) {
+                continue;
+            }
+            const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count();
+            fmt::print("desktop control {}{} while typing, {} ms after the last keys (typed {} times)\n",
+                       wire::toToken(state->state),
+                       state->ended ? " (" + std::string(wire::toToken(*state->ended)) + ")" : std::string(), since,
+                       times);
+            if (state->state != wire::WireDesktopControlState::active) {
+                // Typed on for a second more: what the display does with input it no longer takes.
+                const auto after = Clock::now() + std::chrono::seconds(1);
+                int more = 0;
+                for (; Clock::now() < after; ++more) {
+                    control_.connection().sendControl(wire::ControlMessage(input));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                }
+                fmt::print("typed the keys {} more times in the second after control ended\n", more);
+                return;
+            }
+        }
+        if (Clock::now() >= until) {
+            break;
+        }
+        control_.connection().sendControl(wire::ControlMessage(input));
+        typed = Clock::now();
+        ++times;
+    }
+    fmt::print("typed the keys {} times; control still active\n", times);
 }
 
 void ComputerMessages::hidePointer(int frames) {

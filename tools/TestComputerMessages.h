@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wire/control/DesktopMessages.h"
 #include "wire/control/KeyboardMessages.h"
 #include "wire/control/StagePresentation.h"
 
@@ -41,6 +42,10 @@ struct ComputerMessagesPlan {
     /// control is active.
     bool controlsDesktop = false;
     std::vector<DesktopKey> desktopKeys;
+    /// With `desktopKeys`: keep typing them every 250 ms for up to this many seconds while control
+    /// stays active (and wait as long for the first settled state), printing every state the
+    /// display sends meanwhile, and for a second after control ends; none: type them once.
+    std::optional<int> desktopRepeatSeconds;
 
     /// How many frames the pictures go on before the placement is asked for: two seconds' worth
     /// (a display places only a computer whose picture it shows), or the last frame of fewer.
@@ -78,6 +83,8 @@ private:
     /// took, until it is settled (anything but `needsPermission`) or 5 s pass; types the keys once
     /// it is active. Other messages read meanwhile are passed over.
     void controlDesktop();
+    /// Sends `input` again every 250 ms while control stays active, for up to `seconds`.
+    void keepTyping(const wire::DesktopInput& input, int seconds);
 
     const ComputerMessagesPlan& plan_;
     ControlTalk& control_;

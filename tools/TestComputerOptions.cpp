@@ -369,6 +369,13 @@ ReadOptions readOptions(int argc, char** argv) {
             [](const std::string& text) { return desktopKey(text) ? std::string() : "not a key USAGE[+MODIFIER]: " + text; },
             "KEY[,KEY]"))
         ->needs(desktop);
+    app.add_option("--desktop-repeat", options.messages.desktopRepeatSeconds,
+                   "with --desktop-keys: wait up to N seconds (not 5) for a settled state, then type the keys again "
+                   "every 250 ms while control stays active, for up to N seconds, printing each state the display "
+                   "sends meanwhile and the milliseconds since the last keys were typed; once control ends, type them for a "
+                   "second more")
+        ->check(wholeNumber(1, 3600))
+        ->needs("--desktop-keys");
     app.add_option("--identity-seed", options.identitySeed,
                    "with --desktop-control: name the identity key of this 32-byte seed (64 hexadecimal digits) in the "
                    "greeting, so that the display knows the computer by its key, without proving it (the display "

@@ -102,10 +102,20 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
             role->noLoginItems_ = std::make_unique<NoLoginItems>();
             loginItems = role->noLoginItems_.get();
         }
+        // A reset of every setting takes back the yeses given to computers as well.
+        std::function<asio::awaitable<void>()> alsoResetAll;
+        if (made.desktopControl) {
+            alsoResetAll = [hub = std::weak_ptr<DesktopControlHub>(made.desktopControl)]() -> asio::awaitable<void> {
+                if (const auto held = hub.lock()) {
+                    co_await held->forgetAll();
+                }
+            };
+        }
         role->settings_ = std::make_unique<SettingsController>(
             executor, Role::display,
             SettingsController::Ports{*made.settings, *made.peers, *loginItems, made.applicationMover.get(),
-                                      *role->propagation_, live, nullptr, *made.analytics, *made.log});
+                                      *role->propagation_, live, nullptr, *made.analytics, *made.log,
+                                      std::move(alsoResetAll)});
         role->buildFacades({linkInspector, cameraHub, microphoneHub,
                             [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); },
                             ports.cablePorts});
@@ -155,8 +165,9 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
                             .hasVirtualDisplayInterface = false,
                             .files = made.files});
     // This system names its settings application by no version of its own.
-    DisplayPermissionInputs inputs{accessibilityTrust_, made.files, sources.cameraHub, sources.microphoneHub,
-                                   SettingsAppStyle::systemSettings};
+    DisplayPermissionInputs inputs{
+        accessibilityTrust_, made.files, sources.cameraHub, sources.microphoneHub, SettingsAppStyle::systemSettings,
+        made.desktopControl};
     facades->permissions = LivePermissionsSettingsFacade::make(
         facades->executor, {.display = std::move(inputs),
                             .settings = *settings_,

@@ -40,7 +40,9 @@ namespace ov {
     X(linkLocalRepairPrompt, "permissions.linkLocalRepairPrompt")                                            \
     X(cameraCaption, "permissions.cameraCaption")                                                            \
     X(microphoneCaption, "permissions.microphoneCaption")                                                    \
-    X(displayAccessibilityCaption, "permissions.displayAccessibilityCaption")
+    X(displayAccessibilityCaption, "permissions.displayAccessibilityCaption")                                \
+    X(displayAccessibilityCaptionNoneAllowed, "permissions.displayAccessibilityCaptionNoneAllowed")          \
+    X(desktopControlComputerCaption, "permissions.desktopControlComputerCaption")
 OV_TEXT_KEYS(PermissionsWordingKey, OV_PERMISSIONS_WORDING_KEYS)
 #undef OV_PERMISSIONS_WORDING_KEYS
 
@@ -56,6 +58,10 @@ std::string literal(std::string_view key) { return catalog().string(key); }
 std::string accessibilityTitle() { return text(Key::accessibility); }
 std::string accessibilityCaption() { return text(Key::accessibilityCaption); }
 std::string displayAccessibilityCaption() { return text(Key::displayAccessibilityCaption); }
+std::string displayAccessibilityCaptionNoneAllowed() { return text(Key::displayAccessibilityCaptionNoneAllowed); }
+std::string desktopControlComputerCaption(const std::string& fingerprint) {
+    return catalog().format(Key::desktopControlComputerCaption, fingerprint);
+}
 std::string toggleEntryNote() { return text(Key::toggleEntry); }
 std::string notConfirmedTitle() { return text(Key::notConfirmed); }
 std::string footer() { return text(Key::footer); }

@@ -19,6 +19,10 @@ namespace PermissionsWording {
 std::string accessibilityTitle();
 std::string accessibilityCaption();
 std::string displayAccessibilityCaption();
+/// The desktop-control row's caption while no computer is allowed: each one is asked.
+std::string displayAccessibilityCaptionNoneAllowed();
+/// Under an allowed computer's name: the short fingerprint of the key it proved.
+std::string desktopControlComputerCaption(const std::string& fingerprint);
 std::string toggleEntryNote();
 std::string notConfirmedTitle();
 std::string footer();

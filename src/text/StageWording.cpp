@@ -44,6 +44,7 @@ namespace ov {
     X(chooseAllow, "stage.chooseAllow")                                                                      \
     X(desktopControlTitle, "stage.desktopControlTitle")                                                      \
     X(desktopControlBody, "stage.desktopControlBody")                                                        \
+    X(desktopControlAllow, "stage.desktopControlAllow")                                                      \
     X(separateHint, "stage.separateHint")                                                                    \
     X(separateHintOne, "stage.separateHintOne")                                                              \
     X(keyboardMouseReady, "stage.keyboardMouseReady")                                                        \
@@ -76,6 +77,7 @@ std::string rawNamed(std::string_view key, const std::string& name) {
 std::string chooseAllow() { return text(Key::chooseAllow); }
 std::string desktopControlBody() { return text(Key::desktopControlBody); }
 std::string desktopControlNotNow() { return CommonWording::notNowTitle(); }
+std::string desktopControlAllow() { return text(Key::desktopControlAllow); }
 std::string quitTitle() { return text(Key::quitTitle); }
 std::string quitButtonTitle() { return CommonWording::quitTitle(); }
 std::string quitDisplayAccountMessage() { return text(Key::quitDisplayAccount); }

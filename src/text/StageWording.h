@@ -28,6 +28,8 @@ using Name = std::optional<std::string>;
 std::string chooseAllow();
 std::string desktopControlBody();
 std::string desktopControlNotNow();
+/// The question's yes: on X the answer is the whole grant, as no system setting needs opening.
+std::string desktopControlAllow();
 std::string quitTitle();
 std::string quitButtonTitle();
 std::string quitDisplayAccountMessage();

@@ -273,7 +273,12 @@ TEST(StageStateMapperTest, ContentLookupAndDesktopControlQuestion) {
     EXPECT_FALSE(state.content(computerID(9)));
     ASSERT_TRUE(state.desktopControlPermission);
     EXPECT_EQ(state.desktopControlPermission->title, StageWording::desktopControlTitle("Studio"));
-    EXPECT_EQ(state.desktopControlPermission->openTitle, CommonWording::openSystemPreferencesTitle());
+    // The first button grants, and says so, whichever settings application the snapshot names:
+    // nothing needs opening on X. The safe answer stays second.
+    EXPECT_EQ(state.desktopControlPermission->openTitle, "Allow");
+    EXPECT_EQ(state.desktopControlPermission->notNowTitle, "Not Now");
+    snapshot.settingsApp = SettingsAppStyle::systemSettings;
+    EXPECT_EQ(mapped.map(snapshot).desktopControlPermission->openTitle, "Allow");
 }
 
 TEST(StageStateMapperTest, SymbolsOfLinksAndModels) {

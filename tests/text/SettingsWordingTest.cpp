@@ -25,8 +25,8 @@ TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
         {"settings", SettingsWording::keys(), 73, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 100, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
-        {"permissions", PermissionsWording::keys(), 32, "permissions.accessibility",
-         "permissions.displayAccessibilityCaption"},
+        {"permissions", PermissionsWording::keys(), 34, "permissions.accessibility",
+         "permissions.desktopControlComputerCaption"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
     });
     for (const auto* key : {"scale.sample", "scale.largerText", "scale.default", "scale.moreSpace", "scale.sameAsDefault",

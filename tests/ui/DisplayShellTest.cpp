@@ -114,6 +114,15 @@ TEST(DisplayShellTest, DesktopControlQuestionAnswersThroughTheViewModel) {
     snapshot.desktopControlAsker = "Studio";
     scene.send(snapshot);
     ASSERT_TRUE(scene.shell->desktopControlPanel().isShowing());
+    // The first button is the grant and says so; the safe answer, the default, is the second.
+    QDialog* question = scene.shell->desktopControlPanel().dialog();
+    ASSERT_NE(question, nullptr);
+    const auto* grant = question->findChild<QPushButton*>(QStringLiteral("alertButton0"));
+    const auto* notNow = question->findChild<QPushButton*>(QStringLiteral("alertButton1"));
+    ASSERT_TRUE(grant && notNow);
+    EXPECT_EQ(grant->text().toStdString(), "Allow");
+    EXPECT_EQ(notNow->text().toStdString(), "Not Now");
+    EXPECT_TRUE(notNow->isDefault());
     scene.shell->desktopControlPanel().press(1);
     scene.settle();
     EXPECT_EQ(scene.facade.desktopAnswers, std::vector<bool>{false});

@@ -449,6 +449,36 @@ TEST(SettingsPagesTest, PermissionsPageListsTheRowsAndDeclaresTheirHeight) {
     }
 }
 
+TEST(SettingsPagesTest, PermissionsPageListsTheComputersAllowedToControlTheDesktopWithAForgetEach) {
+    PagesScene scene;
+    auto snapshot = permissionsOfTheDisplay();
+    const DesktopControlApproval studio{PeerIdentityKey{std::vector<std::uint8_t>(32, 7)}, "Studio"};
+    const DesktopControlApproval laptop{PeerIdentityKey{std::vector<std::uint8_t>(32, 9)}, "Laptop"};
+    snapshot.display->desktopControlComputers = std::vector<DesktopControlApproval>{studio, laptop};
+    scene.permissions->setSnapshot(snapshot);
+    auto& page = scene.open<ConnectPermissionsPage>(SettingsTab::permissions);
+    const auto widgets = page.view()->findChildren<QWidget*>();
+    const auto rows = std::count_if(widgets.begin(), widgets.end(), [](QWidget* widget) {
+        return dynamic_cast<ConnectPermissionRow*>(widget) != nullptr && !widget->isHidden();
+    });
+    EXPECT_EQ(rows, 10) << "each computer is a row of the page";
+    EXPECT_TRUE(page.view()->findChildren<QScrollArea*>().isEmpty()) << "no scroller inside the page";
+    std::vector<ConnectBusyButton*> forgets;
+    for (ConnectBusyButton* action : page.actions()) {
+        if (action->button()->text() == QStringLiteral("Forget")) {
+            forgets.push_back(action);
+        }
+    }
+    ASSERT_EQ(forgets.size(), 2u);
+    forgets[1]->button()->click();
+    scene.settle();
+    ASSERT_FALSE(scene.permissions->receivedIntents().empty());
+    const auto& forgot = scene.permissions->receivedIntents().back();
+    EXPECT_EQ(forgot.kind, PermissionsSettingsPreviewFacade::Intent::Kind::forgetDesktopControlComputer);
+    EXPECT_EQ(forgot.computer, laptop.computerKey);
+    EXPECT_EQ(scene.window->container()->height(), static_cast<int>(std::ceil(*page.declaredHeight())));
+}
+
 TEST(SettingsPagesTest, AnUpdateCheckThatNeverEndsSpinsButLeavesTheRestOfTheWindowUsable) {
     PagesScene scene;
     scene.about->checkReturns = false;

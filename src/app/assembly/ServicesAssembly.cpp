@@ -116,6 +116,7 @@ ApplicationServices withHostServices(ApplicationServices services, HostServicesI
         ScreenRecordingPermissionService::Inputs{inputs.pool, *inputs.clock, services.power, inputs.stage.systemEvents},
         *inputs.log);
     services.inputPosting = std::make_shared<XTestInputPostingPermission>(inputs.stage.desktopControl != nullptr);
+    services.desktopControl = inputs.stage.desktopControl;
     services.linkLocalAddresses = std::make_shared<ProcLinkLocalAddressService>(
         std::make_shared<AdministratorBatchRunner>(inputs.pool, false, *inputs.log));
     services.linkLocalInterfaces = InterfaceAddressInspector::make(inputs.pool, inputs.clock);

@@ -130,13 +130,24 @@ asio::awaitable<void> DesktopControlHub::start(InstallationID computer, std::str
         }
         ++claims_;
         const bool isActive = approved && answer == AccessibilityPermission::granted;
-        claim_ = Claim{computer, connection, claims_, clock_->now(), tell, *statedKey, provenKey, name, approved,
-                       isActive, 0};
+        claim_ = Claim{.computer = computer,
+                       .connection = connection,
+                       .number = claims_,
+                       .askedAt = clock_->now(),
+                       .tell = tell,
+                       .statedKey = *statedKey,
+                       .provenKey = provenKey,
+                       .name = name,
+                       .isApproved = approved,
+                       .askedUser = !approved,
+                       .isActive = isActive};
         const std::string of = "desktop control of " + computer.uuidString();
         const std::string earlier = ": approved earlier (key proven on its files connection)";
         if (!isActive) {
             board_->askForDesktopControl(name);
-            std::string waits = of + " waits for the Accessibility grant" + earlier;
+            // X has no permission of its own for posting input: what is waited for is the XTest
+            // extension, without which no input can be posted here.
+            std::string waits = of + " waits until input can be posted on this desktop (XTest)" + earlier;
             if (!approved) {
                 waits = of + " waits for the user's approval" +
                         (provenKey ? std::string() : std::string(", and asks: its key is stated, not proven"));
@@ -235,6 +246,54 @@ void DesktopControlHub::locked(InstallationID computer) {
     });
 }
 
+asio::awaitable<std::vector<DesktopControlApproval>> DesktopControlHub::approvedComputers() {
+    return onStrand([self = shared_from_this()]() -> asio::awaitable<std::vector<DesktopControlApproval>> {
+        co_return co_await self->approvals_->approvals();
+    });
+}
+
+asio::awaitable<void> DesktopControlHub::forget(PeerIdentityKey key) {
+    return onStrand([self = shared_from_this(), key = std::move(key)]() -> asio::awaitable<void> {
+        auto approvals = co_await self->approvals_->approvals();
+        const auto found =
+            std::find_if(approvals.begin(), approvals.end(),
+                         [&](const DesktopControlApproval& approval) { return approval.computerKey == key; });
+        if (found != approvals.end()) {
+            const std::string name = found->name;
+            std::erase_if(approvals,
+                          [&](const DesktopControlApproval& approval) { return approval.computerKey == key; });
+            co_await self->approvals_->setApprovals(std::move(approvals));
+            self->log_->info(LogCategory::displaySession,
+                             "the user forgot \"" + name + "\": it is no longer allowed to control this computer");
+        }
+        self->approvalWithdrawn(key, "the user forgot it");
+    });
+}
+
+asio::awaitable<void> DesktopControlHub::forgetAll() {
+    return onStrand([self = shared_from_this()]() -> asio::awaitable<void> {
+        const auto approvals = co_await self->approvals_->approvals();
+        if (!approvals.empty()) {
+            co_await self->approvals_->setApprovals({});
+            self->log_->info(LogCategory::displaySession, "a reset of every setting forgot " +
+                                                              std::to_string(approvals.size()) +
+                                                              (approvals.size() == 1 ? " computer" : " computers") +
+                                                              " allowed to control this computer");
+        }
+        self->approvalWithdrawn(std::nullopt, "every setting was reset");
+    });
+}
+
+void DesktopControlHub::approvalWithdrawn(const std::optional<PeerIdentityKey>& key, const std::string& why) {
+    // A claim still waiting on the question holds no approval: the question stays and is answered.
+    if (!claim_ || !claim_->isApproved || (key && claim_->statedKey != *key)) {
+        return;
+    }
+    log_->info(LogCategory::displaySession, "desktop control of " + claim_->computer.uuidString() +
+                                                " loses its approval (" + why + "), so it ends now");
+    end(DesktopControlStatus::off(DesktopControlEnd::declined), false, false);
+}
+
 void DesktopControlHub::stop() {
     Actor::post([self = shared_from_this()] {
         self->check_ = Task<void>();
@@ -295,7 +354,9 @@ asio::awaitable<bool> DesktopControlHub::recheck() {
     claim_->isActive = true;
     board_->askForDesktopControl(std::nullopt);
     log_->info(LogCategory::displaySession,
-               "desktop control of " + claim_->computer.uuidString() + " starts after the Accessibility grant");
+               "desktop control of " + claim_->computer.uuidString() +
+                   (claim_->askedUser ? " starts after the user's approval"
+                                      : " starts now that input can be posted on this desktop (XTest)"));
     claim_->tell(DesktopControlStatus::active());
     watch(activeCheck);
     co_return false;

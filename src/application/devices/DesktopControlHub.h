@@ -7,6 +7,7 @@
 #include "core/input/DesktopInputEvent.h"
 #include "core/time/MonotonicInstant.h"
 #include "ports/identity/ConnectionIdentity.h"
+#include "ports/input/DesktopControlApprovalStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,10 @@ class LogSink;
 /// user's refusal, a lost permission, a lock of this machine's screen, its session's release or
 /// its window's return to full screen; every end hands the release of the keys and buttons held on
 /// this machine to the poster before the computer is told, so it goes ahead of any later input. The stage facade reaches it as the answers to its question.
+///
+/// A yes can be taken back: forgetting a computer (or every computer, on a reset of every setting)
+/// drops its remembered approval and ends the control it holds on that approval at once, released
+/// and told like any other end; its next request is asked about again.
 class DesktopControlHub final : public Actor,
                                 public DesktopControlAnswers,
                                 public std::enable_shared_from_this<DesktopControlHub> {
@@ -74,6 +79,12 @@ public:
     void release(InstallationID computer, std::optional<ConnectionID> connection);
     /// This machine's screen locked while the computer's session ran.
     void locked(InstallationID computer);
+    /// The computers whose approval is remembered, in stored order.
+    asio::awaitable<std::vector<DesktopControlApproval>> approvedComputers();
+    /// Drops the approval of the computer with this key; a claim it holds on an approval ends.
+    asio::awaitable<void> forget(PeerIdentityKey key);
+    /// Drops every approval, as a reset of every setting does; a claim held on an approval ends.
+    asio::awaitable<void> forgetAll();
     /// Ends the tasks; the owner calls it before dropping the hub.
     void stop();
 
@@ -89,6 +100,8 @@ private:
         std::optional<PeerIdentityKey> provenKey;
         std::string name;
         bool isApproved = false;
+        /// The user was asked this time: no approval was remembered when the claim was made.
+        bool askedUser = false;
         bool isActive = false;
         std::int64_t posted = 0;
     };
@@ -111,6 +124,8 @@ private:
     void watch(TimeSpan every);
     asio::awaitable<bool> recheck();
     void end(DesktopControlStatus status, bool keepsPlacement, bool cancelledByComputer);
+    /// Ends the claim when it runs on an approval the user just took back (`key` none: any key).
+    void approvalWithdrawn(const std::optional<PeerIdentityKey>& key, const std::string& why);
 
     const std::shared_ptr<DesktopInputPoster> poster_;
     const std::shared_ptr<InputPostingPermission> permission_;

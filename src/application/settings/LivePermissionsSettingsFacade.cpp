@@ -35,6 +35,7 @@ void LivePermissionsSettingsFacade::publish() {
     if (const auto& display = parts_.display) {
         DisplayPermissions shown;
         shown.desktopControl = desktopControl_;
+        shown.desktopControlComputers = desktopControlComputers_;
         shown.sharesFiles = sharesFiles_;
         if (display->camera) {
             // Linux asks nothing where no camera exists, so its permission reads as granted: the
@@ -63,6 +64,11 @@ asio::awaitable<void> LivePermissionsSettingsFacade::readDisplayValues() {
         desktopControl_ = co_await display->desktopControl->read();
     } else {
         desktopControl_.reset();
+    }
+    if (display->desktopControlHub) {
+        desktopControlComputers_ = co_await display->desktopControlHub->approvedComputers();
+    } else {
+        desktopControlComputers_.reset();
     }
     if (display->files) {
         sharesFiles_ = co_await parts_.settings.value(SettingsCatalog::sharesFilesWithComputers());
@@ -176,6 +182,16 @@ asio::awaitable<void> LivePermissionsSettingsFacade::requestDesktopControl() {
             co_await facade.parts_.display->desktopControl->request();
         }
     });
+}
+
+asio::awaitable<void> LivePermissionsSettingsFacade::forgetDesktopControlComputer(PeerIdentityKey computer) {
+    if (!parts_.display || !parts_.display->desktopControlHub) {
+        return nothing();
+    }
+    return workThenRefresh(
+        [computer = std::move(computer)](LivePermissionsSettingsFacade& facade) -> asio::awaitable<void> {
+            co_await facade.parts_.display->desktopControlHub->forget(computer);
+        });
 }
 
 asio::awaitable<void> LivePermissionsSettingsFacade::requestCamera() {

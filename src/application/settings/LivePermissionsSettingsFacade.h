@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/devices/AccessibilityTrust.h"
+#include "application/devices/DesktopControlHub.h"
 #include "application/devices/DisplayCameraHub.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/LinkLocalMonitor.h"
@@ -28,15 +29,18 @@ struct DisplayPermissionInputs {
     std::shared_ptr<DisplayCameraHub> camera;
     std::shared_ptr<DisplayMicrophoneHub> microphone;
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
+    /// Keeps the computers allowed to control the desktop; none: no list and nothing to forget.
+    std::shared_ptr<DesktopControlHub> desktopControlHub;
 };
 
 /// The Permissions settings tab: whether the program holds what its features need (desktop control,
 /// file sharing, camera, microphone, Local Network access) and whether the links carry their IPv6
 /// link-local addresses. Unlike the other settings tabs it builds its snapshot in one step that
-/// never waits, from values it keeps: the few that need a wait (the desktop-control permission, the
-/// file-sharing setting, the system's Local Network answer) are read first and stored, and each
-/// such read ends with a publication, so the last finished read wins. While the tab is shown it
-/// reads the desktop-control permission and the file-sharing setting again once a second.
+/// never waits, from values it keeps: the few that need a wait (the desktop-control permission and
+/// its allowed computers, the file-sharing setting, the system's Local Network answer) are read
+/// first and stored, and each such read ends with a publication, so the last finished read wins.
+/// While the tab is shown it reads the desktop-control permission, the allowed computers and the
+/// file-sharing setting again once a second, so a yes given on the stage shows within a second.
 ///
 /// The computer role's screen-recording and accessibility controls and the Display account set-up
 /// are not part of this program, so those parts of the snapshot stay absent.
@@ -82,6 +86,7 @@ public:
     asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) override;
     asio::awaitable<void> relaunchApp() override;
     asio::awaitable<void> repairLinkLocalAddresses(PrivilegedPrompt prompt) override;
+    asio::awaitable<void> forgetDesktopControlComputer(PeerIdentityKey computer) override;
 
     static constexpr TimeSpan pollInterval = TimeSpan::seconds(1);
 
@@ -106,6 +111,7 @@ private:
     LocalNetworkEvidence localNetworkEvidence_;
     bool isVisible_ = false;
     std::optional<AccessibilityPermission> desktopControl_;
+    std::optional<std::vector<DesktopControlApproval>> desktopControlComputers_;
     std::optional<bool> sharesFiles_;
     std::vector<Task<void>> observations_;
     Task<void> displayWatch_;

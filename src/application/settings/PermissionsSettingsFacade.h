@@ -4,6 +4,7 @@
 #include "application/settings/PermissionsSettingsSnapshot.h"
 #include "core/account/PrivilegedPrompt.h"
 #include "core/updates/ComputerRoleAvailability.h"
+#include "ports/identity/ConnectionIdentity.h"
 
 #include <asio/awaitable.hpp>
 
@@ -25,6 +26,8 @@ public:
     virtual asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) = 0;
     virtual asio::awaitable<void> relaunchApp() = 0;
     virtual asio::awaitable<void> repairLinkLocalAddresses(PrivilegedPrompt prompt) = 0;
+    /// Takes back the computer's allowance to control the desktop, ending the control it holds.
+    virtual asio::awaitable<void> forgetDesktopControlComputer(PeerIdentityKey computer) = 0;
 };
 
 } // namespace ov

@@ -17,10 +17,12 @@ public:
         enum class Kind {
             setSharesFiles, openSystemSettings, appeared, disappeared, requestScreenRecording, requestAccessibility,
             requestDesktopControl, requestCamera, requestMicrophone, relaunchApp, repairLinkLocalAddresses,
+            forgetDesktopControlComputer,
         };
         Kind kind = Kind::appeared;
         std::optional<bool> sharesFiles;
         std::optional<SystemSettingsPane> pane;
+        std::optional<PeerIdentityKey> computer;
 
         friend bool operator==(const Intent&, const Intent&) = default;
     };
@@ -48,6 +50,9 @@ public:
     asio::awaitable<void> relaunchApp() override { return recorded({Intent::Kind::relaunchApp}); }
     asio::awaitable<void> repairLinkLocalAddresses(PrivilegedPrompt) override {
         return recorded({Intent::Kind::repairLinkLocalAddresses});
+    }
+    asio::awaitable<void> forgetDesktopControlComputer(PeerIdentityKey computer) override {
+        return recorded({Intent::Kind::forgetDesktopControlComputer, std::nullopt, std::nullopt, std::move(computer)});
     }
 
 private:

@@ -5,11 +5,13 @@
 #include "core/concurrency/AsyncQueue.h"
 #include "core/session/Permissions.h"
 #include "core/updates/ComputerRoleAvailability.h"
+#include "ports/input/DesktopControlApprovalStore.h"
 #include "ports/system/PermissionPorts.h"
 
 #include <asio/any_io_executor.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace ov {
 
@@ -71,6 +73,9 @@ struct DisplayPermissions {
     std::optional<DeviceGrant> camera;
     std::optional<DeviceGrant> microphone;
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
+    /// The computers allowed to control the desktop, in stored order; absent without desktop
+    /// control, and before the first read.
+    std::optional<std::vector<DesktopControlApproval>> desktopControlComputers;
 
     friend bool operator==(const DisplayPermissions&, const DisplayPermissions&) = default;
 };

@@ -36,10 +36,10 @@ std::string displayDiagnosticsText(const Value& value) {
 
 SettingsController::SettingsController(const asio::any_io_executor& executor, Role role, Ports ports)
     : Actor(executor), role_(role), store_(ports.store),
-      roleSettings_(role, ports.store, ports.propagation, ports.live, ports.analytics, ports.log), peerRecords_(ports.peerRecords),
-      loginItems_(ports.loginItems), applicationMover_(ports.applicationMover), propagation_(ports.propagation),
-      displays_(ports.displays), analytics_(ports.analytics), log_(ports.log),
-      self_(std::make_shared<SettingsController*>(this)) {}
+      roleSettings_(role, ports.store, ports.propagation, ports.live, ports.analytics, ports.log),
+      peerRecords_(ports.peerRecords), loginItems_(ports.loginItems), applicationMover_(ports.applicationMover),
+      propagation_(ports.propagation), displays_(ports.displays), analytics_(ports.analytics), log_(ports.log),
+      alsoResetAll_(std::move(ports.alsoResetAll)), self_(std::make_shared<SettingsController*>(this)) {}
 
 SettingsController::~SettingsController() {
     *self_ = nullptr;
@@ -293,6 +293,9 @@ asio::awaitable<void> SettingsController::reset(SettingsReset which) {
                     [&opensAtLogin](const SettingDescriptor& descriptor) { return descriptor.key == opensAtLogin.key; });
     if (coversLoginItem) {
         co_await applyLoginItem(opensAtLogin.defaultValue);
+    }
+    if (alsoResetAll_ && which == SettingsReset::allSettings) {
+        co_await alsoResetAll_();
     }
 }
 

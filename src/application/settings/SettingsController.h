@@ -10,6 +10,7 @@
 #include "ports/store/PeerRecordStore.h"
 #include "ports/system/SystemPorts.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +46,10 @@ public:
         KnownDisplaysSource* displays = nullptr;
         ProductAnalytics& analytics;
         LogSink& log;
+        /// What a reset of every setting also takes back that no setting holds (the computers
+        /// allowed to control the desktop), awaited after the stored values were reset; none:
+        /// nothing else is kept. A reset of the Advanced defaults leaves it.
+        std::function<asio::awaitable<void>()> alsoResetAll;
     };
 
     SettingsController(const asio::any_io_executor& executor, Role role, Ports ports);
@@ -123,7 +128,8 @@ public:
     /// The display role resets the global Advanced defaults (the display is ignored); the computer
     /// role resets that display's nine Advanced values, or nothing without a display.
     asio::awaitable<void> resetAdvanced(std::optional<InstallationID> display);
-    /// A reset of every setting also brings the login item back to the default (on).
+    /// A reset of every setting also brings the login item back to the default (on), and hands
+    /// the reset to `Ports::alsoResetAll`.
     asio::awaitable<void> reset(SettingsReset which);
     /// Everything kept about one display: its settings, its record; mirrors of it go back to extended.
     asio::awaitable<void> forgetDisplay(InstallationID display);
@@ -180,6 +186,7 @@ private:
     KnownDisplaysSource* const displays_;
     ProductAnalytics& analytics_;
     LogSink& log_;
+    const std::function<asio::awaitable<void>()> alsoResetAll_;
 
     // On the strand only.
     std::optional<OpenAtLoginIssue> openAtLoginIssue_;

@@ -93,10 +93,9 @@ asio::awaitable<void> LiveStageFacade::answerDesktopControl(bool allows) {
     if (desktopControl_ == nullptr) {
         co_return;
     }
+    // The answer is the whole grant here: X asks for no permission to post input, so no settings
+    // pane is opened after a yes.
     co_await desktopControl_->answerPermission(allows);
-    if (allows) {
-        co_await systemSettings_.open(SystemSettingsPane::accessibilityPrivacy);
-    }
 }
 
 asio::awaitable<void> LiveStageFacade::wakeComputer(InstallationID computer) { co_await sessions_.wakeComputer(computer); }

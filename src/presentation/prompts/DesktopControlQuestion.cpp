@@ -12,8 +12,8 @@ void DesktopControlQuestion::update(const std::optional<DesktopControlPermission
         return;
     }
     shown_ = question;
-    // Opening the settings is the way to let the computer drive this desktop: "Not Now" is the
-    // safe answer.
+    // The first button gives the computer this desktop's keyboard and mouse: "Not Now" is the safe
+    // answer, and the one a stray Return or Escape gives.
     StageAlert alert{question->title, question->message, {question->openTitle, question->notNowTitle}, 1, 1};
     host_.show(alert, [this, answer = std::move(answer)](int response) {
         if (response == StageAlert::firstButton) {

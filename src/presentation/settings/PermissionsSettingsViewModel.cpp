@@ -7,7 +7,7 @@ namespace ov::presentation {
 
 namespace {
 
-using PermissionsEdit = IntentRunner<PermissionsSettingsSnapshot, PermissionsSettingsIntent>::Edit;
+using PermissionsEdit = IntentRunner<PermissionsSettingsSnapshot, PermissionsSettingsRun>::Edit;
 
 /// `shown`: the snapshot the page shows as the intent is given, whose repair the prompt names.
 asio::awaitable<void> permissionsCall(PermissionsSettingsFacade& facade, PermissionsSettingsIntent intent,
@@ -73,8 +73,14 @@ PermissionsSettingsViewModel::make(std::shared_ptr<PermissionsSettingsFacade> fa
 }
 
 void PermissionsSettingsViewModel::refresh() {
-    state_.setValue(PermissionsSettingsViewState(runner_.snapshot(), asksToRepair_,
-                                                 [this](Intent intent) { return runner_.isRunning(intent); }));
+    state_.setValue(PermissionsSettingsViewState(
+        runner_.snapshot(), asksToRepair_,
+        [this](Intent intent) {
+            return runner_.isRunning({intent, std::nullopt});
+        },
+        [this](const PeerIdentityKey& key) {
+            return runner_.isRunning({std::nullopt, key});
+        }));
 }
 
 void PermissionsSettingsViewModel::appeared() {
@@ -112,6 +118,19 @@ void PermissionsSettingsViewModel::cancelRepair() {
     refresh();
 }
 
+PermissionsSettingsViewModel::MaybeTask
+PermissionsSettingsViewModel::forgetDesktopControlComputer(DesktopControlApproval computer) {
+    PermissionsSettingsRun key{std::nullopt, computer.computerKey};
+    if (runner_.isRunning(key)) {
+        return std::nullopt;
+    }
+    // No optimistic edit: the row stays, busy, until the facade has forgotten it and read the list.
+    return runner_.run(std::move(key), std::nullopt,
+                       [facade = facade_, computer = std::move(computer.computerKey)]() -> asio::awaitable<void> {
+                           co_await facade->forgetDesktopControlComputer(computer);
+                       });
+}
+
 TaskHandle<void> PermissionsSettingsViewModel::run(Intent intent) {
     std::optional<PermissionsEdit> edit;
     if (intent == Intent::shareFiles || intent == Intent::stopSharingFiles) {
@@ -122,7 +141,7 @@ TaskHandle<void> PermissionsSettingsViewModel::run(Intent intent) {
             }
         };
     }
-    return runner_.run(intent, std::move(edit),
+    return runner_.run(PermissionsSettingsRun{intent, std::nullopt}, std::move(edit),
                        [facade = facade_, intent, shown = runner_.snapshot()]() -> asio::awaitable<void> {
                            co_await permissionsCall(*facade, intent, shown);
                        });

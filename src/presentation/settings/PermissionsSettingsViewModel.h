@@ -10,9 +10,18 @@
 
 namespace ov::presentation {
 
+/// What one of the tab's tasks runs under: a row's intent, or the computer whose allowance to
+/// control the desktop is being taken back.
+struct PermissionsSettingsRun {
+    std::optional<PermissionsSettingsIntent> intent;
+    std::optional<PeerIdentityKey> forgotten;
+    friend bool operator==(const PermissionsSettingsRun&, const PermissionsSettingsRun&) = default;
+};
+
 /// The object behind the Permissions settings tab: publishes its rows from the facade's snapshots,
 /// runs a row's button as an intent (one at a time per button; the file-sharing switch flips at
-/// once), and asks before the link-local repair, which needs the administrator's prompt.
+/// once), asks before the link-local repair, which needs the administrator's prompt, and forgets an
+/// allowed computer (one task at a time per computer).
 ///
 /// Threads: made, used and released on the main thread; facade calls run on the environment's work
 /// executor and hold the facade, never the view model.
@@ -35,6 +44,8 @@ public:
     MaybeTask perform(Intent intent);
     MaybeTask confirmRepair();
     void cancelRepair();
+    /// Takes back the computer's allowance to control the desktop; none while that runs already.
+    MaybeTask forgetDesktopControlComputer(DesktopControlApproval computer);
 
 private:
     PermissionsSettingsViewModel(std::shared_ptr<PermissionsSettingsFacade> facade, IntentEnvironment environment);
@@ -43,7 +54,7 @@ private:
 
     /// Shared: each intent's task on the work executor holds it until the facade call returns.
     std::shared_ptr<PermissionsSettingsFacade> facade_;
-    IntentRunner<PermissionsSettingsSnapshot, Intent> runner_;
+    IntentRunner<PermissionsSettingsSnapshot, PermissionsSettingsRun> runner_;
     bool asksToRepair_ = false;
     PublishedSnapshot<PermissionsSettingsViewState> state_;
     SnapshotSubscription snapshots_;

@@ -1,5 +1,6 @@
 #include "presentation/settings/PermissionsSettingsViewState.h"
 
+#include "presentation/files/FilesApprovalPrompt.h"
 #include "presentation/settings/DisplayAccountRequirementRow.h"
 #include "text/AttentionWording.h"
 #include "text/CommonWording.h"
@@ -106,7 +107,8 @@ PermissionsRow::Status deviceStatus(DeviceGrant grant, PermissionsSettingsIntent
 
 PermissionsSettingsViewState::PermissionsSettingsViewState(
     const PermissionsSettingsSnapshot& snapshot, bool asksToRepair_,
-    const std::function<bool(PermissionsSettingsIntent)>& isRunning)
+    const std::function<bool(PermissionsSettingsIntent)>& isRunning,
+    const std::function<bool(const PeerIdentityKey&)>& isForgetting)
     : asksToRepair(asksToRepair_) {
     if (snapshot.screenRecording) {
         rows.push_back(screenRecordingRow(*snapshot.screenRecording));
@@ -123,12 +125,24 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
     if (const auto& display = snapshot.display) {
         const auto openTitle = CommonWording::openTitle(display->settingsApp);
         if (display->desktopControl) {
-            rows.push_back({"accessibility", ControlAndFilesWording::controlTitle(),
-                            PermissionsWording::displayAccessibilityCaption(),
-                            *display->desktopControl == AccessibilityPermission::granted
-                                ? PermissionsRow::Status(PermissionsRow::Allowed{})
-                                : PermissionsRow::Status(PermissionsRow::Action{
-                                      openTitle, PermissionsSettingsIntent::requestDesktopControl})});
+            const auto& computers = display->desktopControlComputers;
+            static const std::vector<DesktopControlApproval> noComputers;
+            rows.push_back(
+                {"accessibility", ControlAndFilesWording::controlTitle(),
+                 computers && computers->empty() ? PermissionsWording::displayAccessibilityCaptionNoneAllowed()
+                                                 : PermissionsWording::displayAccessibilityCaption(),
+                 *display->desktopControl == AccessibilityPermission::granted
+                     ? PermissionsRow::Status(PermissionsRow::Allowed{})
+                     : PermissionsRow::Status(
+                           PermissionsRow::Action{openTitle, PermissionsSettingsIntent::requestDesktopControl})});
+            // Rows of the page, not a list inside it: the page grows and scrolls as a whole.
+            for (const auto& computer : computers ? *computers : noComputers) {
+                rows.push_back({"desktopcomputer", computer.name,
+                                PermissionsWording::desktopControlComputerCaption(
+                                    FilesApprovalPrompt::fingerprint(computer.computerKey.bytes)),
+                                PermissionsRow::Forget{CommonWording::forgetTitle(), computer,
+                                                       isForgetting && isForgetting(computer.computerKey)}});
+            }
         }
         if (display->sharesFiles) {
             const bool on = *display->sharesFiles;

@@ -48,7 +48,9 @@ inline constexpr std::array<PermissionsSettingsIntent, 14> allPermissionsSetting
 };
 
 /// The rows of the Permissions tab, one per permission or system condition, the footer, the busy
-/// buttons and whether the link-local repair waits for the user's yes. Pure.
+/// buttons and whether the link-local repair waits for the user's yes. The computers allowed to
+/// control the desktop follow the desktop-control row as rows of their own, each with its name,
+/// its key's short fingerprint and a Forget button. Pure.
 struct PermissionsSettingsViewState {
     struct Row {
         /// The condition holds; the text says so.
@@ -89,7 +91,14 @@ struct PermissionsSettingsViewState {
         struct Allowed {
             friend bool operator==(const Allowed&, const Allowed&) = default;
         };
-        using Status = std::variant<Met, Action, Attention, AttentionNote, Neutral, SwitchControl, Allowed>;
+        /// A computer allowed to control the desktop: the button takes its allowance back.
+        struct Forget {
+            std::string title;
+            DesktopControlApproval computer;
+            bool isBusy = false;
+            friend bool operator==(const Forget&, const Forget&) = default;
+        };
+        using Status = std::variant<Met, Action, Attention, AttentionNote, Neutral, SwitchControl, Allowed, Forget>;
 
         std::string symbolName;
         std::string title;
@@ -104,8 +113,11 @@ struct PermissionsSettingsViewState {
     std::set<PermissionsSettingsIntent> running;
     bool asksToRepair = false;
 
+    /// `isForgetting` tells whether the allowance of the computer with that key is being taken back;
+    /// none: no computer is.
     PermissionsSettingsViewState(const PermissionsSettingsSnapshot& snapshot, bool asksToRepair,
-                                 const std::function<bool(PermissionsSettingsIntent)>& isRunning);
+                                 const std::function<bool(PermissionsSettingsIntent)>& isRunning,
+                                 const std::function<bool(const PeerIdentityKey&)>& isForgetting = {});
 
     friend bool operator==(const PermissionsSettingsViewState&, const PermissionsSettingsViewState&) = default;
 };

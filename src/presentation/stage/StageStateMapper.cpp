@@ -1,7 +1,6 @@
 #include "presentation/stage/StageStateMapper.h"
 
 #include "core/common/Overloaded.h"
-#include "text/CommonWording.h"
 #include "text/MenuWording.h"
 #include "text/OnboardingWording.h"
 #include "text/StageWording.h"
@@ -262,10 +261,9 @@ StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastL
     state.placement = s.placement;
     state.layout = s.layout;
     if (s.desktopControlAsker) {
-        state.desktopControlPermission =
-            DesktopControlPermissionState{StageWording::desktopControlTitle(*s.desktopControlAsker),
-                                          StageWording::desktopControlBody(), StageWording::desktopControlNotNow(),
-                                          CommonWording::openTitle(s.settingsApp)};
+        state.desktopControlPermission = DesktopControlPermissionState{
+            StageWording::desktopControlTitle(*s.desktopControlAsker), StageWording::desktopControlBody(),
+            StageWording::desktopControlNotNow(), StageWording::desktopControlAllow()};
     }
     return state;
 }

@@ -170,6 +170,7 @@ struct DesktopControlPermissionState {
     std::string title;
     std::string message;
     std::string notNowTitle;
+    /// The first button, which grants: "Allow", since X needs no system setting opened for it.
     std::string openTitle;
     friend bool operator==(const DesktopControlPermissionState&, const DesktopControlPermissionState&) = default;
 };

@@ -111,6 +111,18 @@ QWidget* ConnectPermissionsPage::trailing(const Row& row, const State& state) {
                     }
                 };
                 return toggle;
+            } else if constexpr (std::is_same_v<Status, Row::Forget>) {
+                std::weak_ptr<presentation::PermissionsSettingsViewModel> weakModel = model_;
+                auto* forget = new ConnectBusyButton(
+                    presentation::TitledAction(status.title, true, status.isBusy, std::nullopt,
+                                               [weakModel, computer = status.computer] {
+                                                   if (const auto model = weakModel.lock()) {
+                                                       model->forgetDesktopControlComputer(computer);
+                                                   }
+                                               }),
+                    ConnectBusyButton::Style::standard);
+                actions_.push_back(forget);
+                return forget;
             } else {
                 return ConnectStatusLabel::make(CommonWording::allowedTitle(), std::string("checkmark.circle.fill"),
                                                 Appearance::green());

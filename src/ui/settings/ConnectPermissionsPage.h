@@ -17,8 +17,9 @@ namespace ov::ui {
 class ConnectBusyButton;
 
 /// The Permissions tab: one row per permission or condition the display needs, each with its
-/// status, its fixing button or its switch, all from the view model; every state rebuilds the
-/// list. The link-local repair is asked about once per request before it runs. Main thread only.
+/// status, its fixing button or its switch, all from the view model, and under desktop control one
+/// row per allowed computer with its Forget button; every state rebuilds the list. The link-local
+/// repair is asked about once per request before it runs. Main thread only.
 class ConnectPermissionsPage final : public ConnectSettingsPage {
 public:
     explicit ConnectPermissionsPage(std::shared_ptr<presentation::PermissionsSettingsViewModel> model);

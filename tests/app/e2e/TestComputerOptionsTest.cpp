@@ -96,6 +96,9 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
         {"127.0.0.1 9 --greet --desktop-control", "--desktop-control requires --raw or --h264"},
         {"127.0.0.1 9 --greet --raw 3 --desktop-keys 0x05", "--desktop-keys requires --desktop-control"},
         {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-keys 5", "not a key USAGE[+MODIFIER]: 5"},
+        {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-repeat 5", "--desktop-repeat requires --desktop-keys"},
+        {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-keys 0x04 --desktop-repeat 0",
+         "--desktop-repeat: 0 is not a whole number from 1 to 3600"},
         {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-keys 0x0", "not a key USAGE[+MODIFIER]: 0x0"},
         {"127.0.0.1 9 --greet --raw 3 --desktop-control --desktop-keys 0x05+hyper",
          "not a key USAGE[+MODIFIER]: 0x05+hyper"},
@@ -162,6 +165,7 @@ TEST(TestComputerOptions, TheComputersMessagesOptionsAreTakenInEveryFormTheHelpG
         "--from 127.0.0.9 --greet",
         "--greet --raw 3 --desktop-control",
         "--sealed --greet --raw 3 --desktop-control --desktop-keys 0x05+shift,0x04,0x2a+control+option+command+capsLock",
+        "--sealed --greet --raw 3 --desktop-control --desktop-keys 0x04 --desktop-repeat 60",
         ("--sealed --greet --raw 3 --desktop-control --identity-seed "
          "0123456789abcdefABCDEF0123456789abcdefABCDEF0123456789abcdefABCD"),
     };
@@ -182,7 +186,8 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
                                "--print-input", "--idle", "--sleep-notice", "--screens-sleep", "--goodbye-for-update", "--cursor",
                                "--cursor-at", "--cursor-hide-after", "--placement", "--overlay", "--wake-addresses",
-                               "--wake-port", "--from", "--desktop-control", "--desktop-keys", "--identity-seed"}) {
+                               "--wake-port", "--from", "--desktop-control", "--desktop-keys", "--desktop-repeat",
+                               "--identity-seed"}) {
         EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;
     }
 }

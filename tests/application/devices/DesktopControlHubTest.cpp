@@ -114,6 +114,30 @@ protected:
         auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await approvals->setApprovals(list); });
         step.runReady();
     }
+    void forget(const ControlComputer& computer) {
+        auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await hub->forget(computer.key); });
+        step.runReady();
+    }
+    void forgetAll() {
+        auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await hub->forgetAll(); });
+        step.runReady();
+    }
+    std::vector<DesktopControlApproval> listed() {
+        std::vector<DesktopControlApproval> list;
+        auto task =
+            spawnTask(step.executor(), [&]() -> asio::awaitable<void> { list = co_await hub->approvedComputers(); });
+        step.runReady();
+        return list;
+    }
+    /// Asked, allowed on the question and in control, as the user gives it.
+    void allowOnTheQuestion(ControlComputer& computer) {
+        permission->set(AccessibilityPermission::granted);
+        ask(true, computer);
+        ASSERT_EQ(computer.told.back(), Status::needsPermission());
+        answer(true);
+        clock->advance(DesktopControlHub::waitingCheck);
+        ASSERT_EQ(computer.told.back(), Status::active());
+    }
     void type(const ControlComputer& computer, std::optional<ConnectionID> on = std::nullopt) {
         hub->post({DesktopInputEvent(DesktopInputEvent::KeyDown{KeyUsage(4), KeyModifiers()})}, computer.id,
                   on.value_or(computer.connection));
@@ -319,6 +343,93 @@ TEST_F(DesktopControlHubTest, FullScreenLockAndLostPermissionEndControl) {
     clock->advance(DesktopControlHub::activeCheck);
     EXPECT_EQ(first.told.back(), Status::off(DesktopControlEnd::lostPermission));
     EXPECT_EQ(board->placement(first.id), StagePlacement::pictureInPicture);
+}
+
+TEST_F(DesktopControlHubTest, TheLogNamesWhatThisDesktopWaitsForNeverTheOtherSystemsGrant) {
+    allowOnTheQuestion(first);
+    EXPECT_TRUE(log->contains("desktop control of " + first.id.uuidString() + " starts after the user's approval"));
+    ask(false, first);
+
+    // Approved, but input cannot be posted here (no XTest): the claim waits for that.
+    permission->set(AccessibilityPermission::notGranted);
+    log->clear();
+    ask(true, first);
+    EXPECT_EQ(log->messages(LogCategory::displaySession),
+              std::vector<std::string>{"desktop control of " + first.id.uuidString() +
+                                       " waits until input can be posted on this desktop (XTest): approved earlier "
+                                       "(key proven on its files connection)"});
+    permission->set(AccessibilityPermission::granted);
+    clock->advance(DesktopControlHub::waitingCheck);
+    EXPECT_EQ(first.told.back(), Status::active());
+    EXPECT_TRUE(log->contains(" starts now that input can be posted on this desktop (XTest)"));
+    for (const auto& line : log->messages(LogCategory::displaySession)) {
+        EXPECT_EQ(line.find("Accessibility"), std::string::npos) << line;
+    }
+}
+
+TEST_F(DesktopControlHubTest, AForgottenComputerLosesControlAtOnceAndIsAskedAgain) {
+    allowOnTheQuestion(first);
+    ASSERT_EQ(listed(), (std::vector<DesktopControlApproval>{{first.key, "Studio"}}));
+    type(first);
+    ASSERT_EQ(poster->posted().size(), 1u);
+
+    log->clear();
+    forget(first);
+    // Released before it is told, and told that the user took the yes back.
+    EXPECT_EQ(poster->releases(), 1);
+    EXPECT_EQ(first.told.back(), Status::off(DesktopControlEnd::declined));
+    EXPECT_EQ(board->placement(first.id), StagePlacement::fullScreen);
+    EXPECT_TRUE(approvals->stored().empty());
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(
+        log->messages(LogCategory::displaySession),
+        (std::vector<std::string>{
+            "the user forgot \"Studio\": it is no longer allowed to control this computer",
+            "desktop control of " + first.id.uuidString() + " loses its approval (the user forgot it), so it ends now",
+            "desktop control of " + first.id.uuidString() + " ended (off(declined)): 1 events posted, 0 dropped"}));
+    type(first);
+    EXPECT_EQ(poster->posted().size(), 1u) << "its input no longer reaches the desktop";
+
+    // Its next request is a question again, even with its key proven.
+    ask(true, first);
+    EXPECT_EQ(first.told.back(), Status::needsPermission());
+    EXPECT_EQ(board->asker, "Studio");
+    type(first);
+    EXPECT_EQ(poster->posted().size(), 1u);
+}
+
+TEST_F(DesktopControlHubTest, ForgettingAnotherComputerOrOneStillAskedChangesNoClaim) {
+    permission->set(AccessibilityPermission::granted);
+    approve(second);
+    allowOnTheQuestion(first);
+    forget(second);
+    EXPECT_EQ(first.told.back(), Status::active());
+    EXPECT_EQ(listed(), (std::vector<DesktopControlApproval>{{first.key, "Studio"}}));
+    ask(false, first);
+
+    // A claim the question still waits on holds no approval: the question stays to be answered.
+    forget(first);
+    ask(true, first);
+    forget(first);
+    EXPECT_EQ(first.told.back(), Status::needsPermission());
+    EXPECT_EQ(board->asker, "Studio");
+    EXPECT_EQ(poster->releases(), 1) << "only the earlier end released input";
+}
+
+TEST_F(DesktopControlHubTest, ForgettingEveryComputerEndsTheControlHeldOnAnApproval) {
+    permission->set(AccessibilityPermission::granted);
+    approve(second);
+    allowOnTheQuestion(first);
+    ASSERT_EQ(approvals->stored().size(), 2u);
+    log->clear();
+    forgetAll();
+    EXPECT_TRUE(approvals->stored().empty());
+    EXPECT_EQ(first.told.back(), Status::off(DesktopControlEnd::declined));
+    EXPECT_EQ(poster->releases(), 1);
+    EXPECT_TRUE(log->contains("a reset of every setting forgot 2 computers allowed to control this computer"));
+    EXPECT_TRUE(log->contains("loses its approval (every setting was reset), so it ends now"));
+    ask(true, first);
+    EXPECT_EQ(first.told.back(), Status::needsPermission());
 }
 
 TEST_F(DesktopControlHubTest, ALockedScreenOrNoPictureMakesNoClaim) {

@@ -2,6 +2,7 @@
 
 #include "application/services/DiagnosticsCollector.h"
 #include "application/services/RunningSessionsOverviewSource.h"
+#include "application/services/ServiceTestFakes.h"
 #include "application/settings/SettingsController.h"
 #include "core/concurrency/Broadcast.h"
 #include "core/concurrency/StepExecutor.h"
@@ -10,17 +11,14 @@
 #include "ports/testing/FakePeerRecordStore.h"
 #include "ports/testing/FakeSettingsStore.h"
 
-#include "application/services/ServiceTestFakes.h"
-
-#include <gtest/gtest.h>
-
 #include <asio/co_spawn.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-
 #include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -154,9 +152,11 @@ protected:
         return *done;
     }
 
-    SettingsController& makeSettings(Role role) {
+    /// `alsoResetAll`: what a reset of every setting also takes back, as the display role gives it.
+    SettingsController& makeSettings(Role role, std::function<asio::awaitable<void>()> alsoResetAll = {}) {
         settings.emplace(step.executor(), role,
-                         SettingsController::Ports{store(), peers, loginItems, nullptr, propagation, live, nullptr, analytics, log});
+                         SettingsController::Ports{store(), peers, loginItems, nullptr, propagation, live, nullptr,
+                                                   analytics, log, std::move(alsoResetAll)});
         return *settings;
     }
 

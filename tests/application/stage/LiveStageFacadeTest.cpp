@@ -237,7 +237,8 @@ TEST_F(LiveStageFacadeTest, IntentsReachTheirServices) {
     EXPECT_EQ(settings.opened, std::vector<SystemSettingsPane>{SystemSettingsPane::displays});
     run(facade->answerDesktopControl(true));
     EXPECT_EQ(hub.answers, (std::vector<bool>{false, true}));
-    EXPECT_EQ(settings.opened.back(), SystemSettingsPane::accessibilityPrivacy);
+    // A yes is the grant itself: nothing needs opening on X.
+    EXPECT_EQ(settings.opened, std::vector<SystemSettingsPane>{SystemSettingsPane::displays});
 
     run(facade->retryAfterSafeStart());
     EXPECT_EQ(retries, 1);

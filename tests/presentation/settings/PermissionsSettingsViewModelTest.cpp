@@ -2,6 +2,7 @@
 
 #include "SettingsFacadeFakes.h"
 #include "core/concurrency/StepExecutor.h"
+#include "presentation/files/FilesApprovalPrompt.h"
 #include "text/CommonWording.h"
 #include "text/DisplayAccountWording.h"
 #include "text/OnboardingWording.h"
@@ -142,6 +143,38 @@ TEST(PermissionsSettingsViewStateTest, ComputerRoleRowsAndFooter) {
     EXPECT_EQ(state.footer, PermissionsWording::footer());
 }
 
+TEST(PermissionsSettingsViewStateTest, DesktopControlListsItsAllowedComputersEachWithFingerprintAndForget) {
+    const DesktopControlApproval studio{PeerIdentityKey{std::vector<std::uint8_t>(32, 7)}, "Studio"};
+    const DesktopControlApproval laptop{PeerIdentityKey{std::vector<std::uint8_t>(32, 9)}, "Laptop"};
+    auto s = displayRole();
+
+    // Not read yet: the row as before, nothing listed.
+    EXPECT_EQ(symbols(PermissionsSettingsViewState(s, false, nothingRuns))[3], "folder");
+
+    s.display->desktopControlComputers = std::vector<DesktopControlApproval>{};
+    const PermissionsSettingsViewState none(s, false, nothingRuns);
+    EXPECT_EQ(none.rows[2].caption, "To let a computer you approve use its keyboard and mouse on this display’s "
+                                    "desktop. No computer is allowed yet: each one is asked first.");
+    EXPECT_EQ(none.rows[3].symbolName, "folder");
+
+    s.display->desktopControlComputers = std::vector<DesktopControlApproval>{studio, laptop};
+    const PermissionsSettingsViewState two(s, false, nothingRuns,
+                                           [&](const PeerIdentityKey& key) { return key == laptop.computerKey; });
+    EXPECT_EQ(symbols(two), (std::vector<std::string>{"point.3.connected.trianglepath.dotted", "network",
+                                                      "accessibility", "desktopcomputer", "desktopcomputer", "folder",
+                                                      "camera", "mic", "lock", "person.crop.circle.badge.minus"}));
+    EXPECT_EQ(two.rows[2].caption, PermissionsWording::displayAccessibilityCaption());
+    EXPECT_EQ(two.rows[2].status, Row::Status(Row::Allowed{}));
+    EXPECT_EQ(two.rows[3].title, "Studio");
+    // The short fingerprint the files question shows for the same key.
+    EXPECT_EQ(two.rows[3].caption, "Allowed to control the keyboard and mouse. Key fingerprint " +
+                                       FilesApprovalPrompt::fingerprint(studio.computerKey.bytes) + ".");
+    EXPECT_EQ(FilesApprovalPrompt::fingerprint(studio.computerKey.bytes).size(), 19u);
+    EXPECT_EQ(two.rows[3].status, Row::Status(Row::Forget{"Forget", studio, false}));
+    EXPECT_EQ(two.rows[4].title, "Laptop");
+    EXPECT_EQ(two.rows[4].status, Row::Status(Row::Forget{"Forget", laptop, true}));
+}
+
 class PermissionsSettingsViewModelTest : public ::testing::Test {
 protected:
     void make(PermissionsSettingsSnapshot first = displayRole()) {
@@ -217,6 +250,24 @@ TEST_F(PermissionsSettingsViewModelTest, FileSharingSwitchFlipsAtOnceAndIsBusyUn
     EXPECT_EQ(facade->calls, (Calls{"setSharesFiles(true)", "requestCamera"}));
     EXPECT_EQ(model->state().rows[3].status, Row::Status(Row::SwitchControl{false, Intent::shareFiles, false}))
         << "the facade did not switch it on";
+}
+
+TEST_F(PermissionsSettingsViewModelTest, ForgetIsBusyUntilTheFacadeReturnsAndRunsOncePerComputer) {
+    const DesktopControlApproval studio{PeerIdentityKey{std::vector<std::uint8_t>(32, 7)}, "Studio"};
+    const DesktopControlApproval laptop{PeerIdentityKey{std::vector<std::uint8_t>(32, 9)}, "Laptop"};
+    auto shown = displayRole();
+    shown.display->desktopControlComputers = std::vector<DesktopControlApproval>{studio, laptop};
+    make(shown);
+    facade->gate.close();
+    EXPECT_TRUE(model->forgetDesktopControlComputer(studio));
+    EXPECT_EQ(model->state().rows[3].status, Row::Status(Row::Forget{"Forget", studio, true}));
+    EXPECT_EQ(model->state().rows[4].status, Row::Status(Row::Forget{"Forget", laptop, false}));
+    EXPECT_FALSE(model->forgetDesktopControlComputer(studio)) << "one at a time per computer";
+    EXPECT_TRUE(model->forgetDesktopControlComputer(laptop));
+    facade->gate.open();
+    settle();
+    EXPECT_EQ(facade->forgotten, (std::vector<PeerIdentityKey>{studio.computerKey, laptop.computerKey}));
+    EXPECT_EQ(model->state().rows[3].status, Row::Status(Row::Forget{"Forget", studio, false}));
 }
 
 TEST_F(PermissionsSettingsViewModelTest, ButtonsReachTheirFacadeCalls) {

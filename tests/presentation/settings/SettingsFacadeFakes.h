@@ -183,9 +183,14 @@ public:
         prompts.push_back(prompt);
         return record("repairLinkLocalAddresses");
     }
+    asio::awaitable<void> forgetDesktopControlComputer(PeerIdentityKey computer) override {
+        forgotten.push_back(std::move(computer));
+        return record("forgetDesktopControlComputer");
+    }
 
     PublishedSnapshot<PermissionsSettingsSnapshot> published;
     std::vector<PrivilegedPrompt> prompts;
+    std::vector<PeerIdentityKey> forgotten;
     int disappearances = 0;
 };
 
