@@ -81,7 +81,8 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
                                    .main = *main_,
                                    .interfaceStrand = interfaceStrand_,
                                    .board = board_,
-                                   .readouts = readouts_.stream()});
+                                   .readouts = readouts_.stream(),
+                                   .linkLocal = linkLocal_.stream()});
     updates_ = assembly::updateService(
         environment_, log_, *main_,
         [quit = target_.later(*main_, &ConnectCompositionRoot::quit)] { quit(SessionEndCause::appUpdating); });
@@ -138,6 +139,7 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     interface_.sessionEndRelay.reset();
     powerFollower_.cancel();
     readoutsFollower_.cancel();
+    linkLocalFollower_.cancel();
     for (auto& task : controlTasks_) {
         task.cancel();
     }
@@ -386,6 +388,16 @@ void ConnectCompositionRoot::roleStarted() {
             }
         });
     }
+    // The waiting screen's link-local notice follows the same monitor as the Permissions tab and
+    // the advertisement's IPv6 flag.
+    if (const SharedFacades* facades = role_->facades(); facades && facades->linkLocal) {
+        linkLocalFollower_ = spawnTask(interfaceStrand_, [verdicts = facades->linkLocal->verdicts(),
+                                                          target = &linkLocal_]() mutable -> asio::awaitable<void> {
+            while (auto next = co_await verdicts.next(asio::use_awaitable)) {
+                target->publish(std::move(*next));
+            }
+        });
+    }
     interface_.coordinator->follow(*coordinator_);
     if (options_.showsSettings) {
         interface_.coordinator->showSettings();
@@ -464,6 +476,7 @@ void ConnectCompositionRoot::quit(SessionEndCause cause) {
     quitting_->store(true);
     powerFollower_.cancel();
     readoutsFollower_.cancel();
+    linkLocalFollower_.cancel();
     // The coordinator facade ends the role once it exists; a quit asked for during the start ends
     // the role directly, once it has been built.
     std::function<asio::awaitable<void>()> end;

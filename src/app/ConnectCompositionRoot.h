@@ -16,6 +16,7 @@
 #include "core/concurrency/SerialTasks.h"
 #include "core/concurrency/Task.h"
 #include "core/debug/ExperimentSwitches.h"
+#include "core/link/LinkLocalTracker.h"
 #include "core/session/SessionEndCause.h"
 #include "platform/commands/InstanceSocket.h"
 #include "presentation/quit/QuitGate.h"
@@ -186,6 +187,9 @@ private:
     /// The statistics overlay's readouts for the stage facade, made before the role: once the role
     /// runs, its statistics reporter's readouts are relayed here.
     StateBroadcast<OverlayReadouts> readouts_{OverlayReadouts{}};
+    /// The link-local verdicts for the stage facade's notice, made before the role as the readouts
+    /// are: once the role runs, its link-local monitor's verdicts are relayed here.
+    StateBroadcast<LinkLocalVerdict> linkLocal_{LinkLocalVerdict::ok()};
     assembly::StageParts stage_;
     /// The kernel's interface list, which the advertiser follows; outlives the role.
     std::unique_ptr<InterfaceListWatching> interfaceList_;
@@ -205,6 +209,7 @@ private:
     std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
     Task<void> powerFollower_;
     Task<void> readoutsFollower_;
+    Task<void> linkLocalFollower_;
     Task<void> windowlessOnboarding_;
     /// Borrows the role's General facade: the role, declared before it, goes after it.
     std::unique_ptr<ui::ConnectMoveOffer> moveOffer_;

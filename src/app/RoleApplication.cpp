@@ -284,6 +284,11 @@ asio::awaitable<void> RoleApplication::start() {
     if (isDisplay) {
         co_await registry_->start();
     }
+    // The advertisement says whether IPv6 is off on a link that lacks its link-local address, from
+    // the first advertisement on, also when that comes only at the end of a first run.
+    if (facades_ && facades_->linkLocal) {
+        registry_->followLinkLocal(facades_->linkLocal->verdicts());
+    }
     // The overlay and the statistics lines run for as long as the role does.
     if (services_.systemInformation) {
         std::vector<SoundDiagnosticsSource*> devices;

@@ -47,7 +47,7 @@ StageParts buildStage(StageInputs inputs) {
                                 .presentation = StagePresentation::standard,
                                 .safeStart = std::nullopt,
                                 .logOut = {},
-                                .linkLocal = std::nullopt,
+                                .linkLocal = std::move(inputs.linkLocal),
                                 .desktopControl = stage.desktopControl.get(),
                                 .sessions = *stage.wake},
         inputs.main, inputs.interfaceStrand);

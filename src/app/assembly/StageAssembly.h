@@ -5,6 +5,7 @@
 #include "application/stage/StageSnapshot.h"
 #include "core/concurrency/AsyncQueue.h"
 #include "core/concurrency/MainQueue.h"
+#include "core/link/LinkLocalTracker.h"
 
 #include <asio/any_io_executor.hpp>
 
@@ -46,6 +47,8 @@ struct StageInputs {
     std::shared_ptr<StageBoard> board;
     /// The statistics overlay's readouts, which the stage facade shows.
     AsyncQueue<OverlayReadouts> readouts;
+    /// The link-local verdicts, which the waiting screen's notice follows.
+    AsyncQueue<LinkLocalVerdict> linkLocal;
 };
 
 /// The stage's services, in the order they are made; the facade is made last and goes first.

@@ -73,11 +73,15 @@ LinkLocalMonitor::LinkLocalMonitor(const asio::any_io_executor& executor, std::s
       systemEvents_(std::move(systemEvents)), clock_(std::move(clock)), analytics_(std::move(analytics)),
       log_(std::move(log)),
       statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus::initial(), StreamBuffering::bufferingNewest(1))),
+      verdicts_(Broadcast<LinkLocalVerdict>::withLatest(LinkLocalStatus::initial().verdict,
+                                                        StreamBuffering::bufferingNewest(1))),
       questions_(std::move(questions)) {}
 
 LinkLocalStatus LinkLocalMonitor::status() const { return *statuses_.latest(); }
 
 AsyncQueue<LinkLocalStatus> LinkLocalMonitor::statuses() { return statuses_.makeStream(); }
+
+AsyncQueue<LinkLocalVerdict> LinkLocalMonitor::verdicts() { return verdicts_.makeStream(); }
 
 void LinkLocalMonitor::start() {
     Actor::post([self = shared_from_this()] {
@@ -151,7 +155,12 @@ asio::awaitable<void> LinkLocalMonitor::repair(const PrivilegedPrompt& prompt) {
 void LinkLocalMonitor::updateStatus(const std::function<void(LinkLocalStatus&)>& change) {
     auto status = *statuses_.latest();
     change(status);
+    publish(status);
+}
+
+void LinkLocalMonitor::publish(const LinkLocalStatus& status) {
     statuses_.publishIfChanged(status);
+    verdicts_.publishIfChanged(status.verdict);
 }
 
 asio::awaitable<void> LinkLocalMonitor::repairOnStrand(const PrivilegedPrompt& prompt) {
@@ -320,7 +329,7 @@ void LinkLocalMonitor::judge(bool networkChanged) {
     if (!status.verdict.isMissing()) {
         status.repairDidNotHelp = false;
     }
-    statuses_.publishIfChanged(status);
+    publish(status);
     schedule();
 }
 

@@ -85,6 +85,9 @@ public:
     LinkLocalStatus status() const;
     /// The status now, then every change.
     AsyncQueue<LinkLocalStatus> statuses();
+    /// The verdict now, then every change of it (not of the repair's progress): what the
+    /// advertisement and the waiting screen follow.
+    AsyncQueue<LinkLocalVerdict> verdicts();
     /// Reads whether the user administers this machine, then follows the link facts and the
     /// application's activation; once per monitor.
     void start();
@@ -125,6 +128,7 @@ private:
     void schedule();
     asio::awaitable<void> repairOnStrand(const PrivilegedPrompt& prompt);
     void updateStatus(const std::function<void(LinkLocalStatus&)>& change);
+    void publish(const LinkLocalStatus& status);
 
     const std::shared_ptr<LinkInspector> inspector_;
     const std::shared_ptr<LinkLocalAddressService> addresses_;
@@ -134,6 +138,7 @@ private:
     const DeviceAnalytics analytics_;
     const std::shared_ptr<LogSink> log_;
     Broadcast<LinkLocalStatus> statuses_;
+    Broadcast<LinkLocalVerdict> verdicts_;
 
     const QuestionRunner questions_;
 

@@ -145,6 +145,9 @@ asio::awaitable<void> DisplayReachability::ipv6Changed(bool isOff) {
         co_return;
     }
     isIPv6Off_ = isOff;
+    environment_.log.info(reachabilityLog, isOff ? "the advertisement now says that IPv6 is off on a link that lacks "
+                                                   "its link-local address"
+                                                 : "the advertisement no longer says that IPv6 is off");
     co_await advertise();
 }
 
