@@ -166,6 +166,27 @@ TEST_P(ControlChannelLoopback, AComputerThatReadsNothingItIsSentIsEndedOnceWhatW
     EXPECT_LT(replies, 2 * TCPChannel::unsentLimit / TCPChannel::writeOverhead);
 }
 
+// A computer that sends faster than the display takes its messages in (here nobody takes them): the
+// connection is closed once the messages waiting pass their bound, before they take the display's
+// memory, with a line that says why.
+TEST_P(ControlChannelLoopback, AComputerThatSendsFasterThanItsMessagesAreTakenInIsClosed) {
+    connect(GetParam());
+    Bytes flood;
+    for (std::size_t probe = 0; probe < 2 * ControlChannel::unreadEventLimit; ++probe) {
+        const auto one = computerBytes(ControlMessage(wire::TimeProbe{static_cast<std::uint32_t>(probe), 10}));
+        flood.insert(flood.end(), one.begin(), one.end());
+    }
+    std::error_code ignored;
+    asio::write(computer, asio::buffer(flood), ignored);
+    for (int wait = 0; wait < 1000 && !control->isClosed(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(control->isClosed()) << "the display read on for a session that takes nothing in";
+    EXPECT_TRUE(log->contains("The computer sends faster than its messages are taken in")) << "no line says why";
+    // What waits is the bound and the rest of the read that passed it, not all the computer sent.
+    EXPECT_LT(control->events().bufferedCount(), 2 * ControlChannel::unreadEventLimit);
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndSealed, ControlChannelLoopback, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "sealed" : "plain"; });
 
