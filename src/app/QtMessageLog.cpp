@@ -4,8 +4,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace ov::app {
 
@@ -21,6 +24,35 @@ struct MessageLogState {
 MessageLogState& messageLogState() {
     static MessageLogState state;
     return state;
+}
+
+/// Runs `flush` on a thread of its own and waits for it at most `limit`. A flush that has not
+/// returned by then is left running: the process ends right after, and with it the thread.
+void flushWithin(std::function<void()> flush, std::chrono::milliseconds limit) {
+    struct Done {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool isDone = false;
+    };
+    auto done = std::make_shared<Done>();
+    try {
+        std::thread([flush = std::move(flush), done] {
+            try {
+                flush();
+            } catch (...) {
+                // Nothing more can be written; the abort follows all the same.
+            }
+            {
+                const std::lock_guard lock(done->lock);
+                done->isDone = true;
+            }
+            done->changed.notify_all();
+        }).detach();
+    } catch (const std::exception&) {
+        return; // no thread to wait on: the line may be lost, the process ends as it must
+    }
+    std::unique_lock lock(done->lock);
+    done->changed.wait_for(lock, limit, [&] { return done->isDone; });
 }
 
 void toLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -39,7 +71,7 @@ void toLog(QtMsgType type, const QMessageLogContext& context, const QString& mes
     QtMessageLog::write(*log, QtMessageLog::levelOf(type, context.category != nullptr ? context.category : "default"),
                         message.toStdString());
     if (flush) {
-        flush(); // Qt aborts the process once this returns
+        flushWithin(std::move(flush), QtMessageLog::flushLimit); // Qt aborts the process once this returns
     }
 }
 
