@@ -586,10 +586,11 @@ TEST_F(HostileCrowd, AComputerThatNeverReadsIsEndedWithoutTakingMemoryAndAStream
         {"as fast as it can", {"--greet", "--flood-time-probes", "8"}},
         {"20,000 probes a second", {"--greet", "--flood-time-probes", "8", "--flood-writes", "200"}},
     };
+    int index = 0;
     for (const auto& [what, options] : floods) {
         SCOPED_TRACE(what);
         const double before = settledMemory();
-        auto flooding = computerOn(peer, options, "flooding.out");
+        auto flooding = computerOn(peer, options, "flooding-" + std::to_string(++index) + ".out");
         double peak = before;
         while (!flooding->poll()) {
             peak = std::max(peak, memory());
@@ -598,7 +599,7 @@ TEST_F(HostileCrowd, AComputerThatNeverReadsIsEndedWithoutTakingMemoryAndAStream
         peak = std::max(peak, memory());
         const auto said = flooding->output();
         std::cout << "flooding " << what << ": resident memory in MiB " << before << " before, " << peak
-                  << " at most during it; the computer: " << said.substr(said.rfind("sent "));
+                  << " at most during it; the computer: " << said.substr(std::min(said.rfind("sent "), said.size()));
         EXPECT_NE(said.find("the display ended the connection"), std::string::npos) << said;
         EXPECT_LT(peak, before + allowance) << "the program kept what the computer sent or did not read";
     }
