@@ -60,7 +60,7 @@ void toLog(QtMsgType type, const QMessageLogContext& context, const QString& mes
     std::unique_lock lock(state.lock);
     auto log = state.log;
     const auto previous = state.previous;
-    const auto flush = type == QtFatalMsg ? state.flush : std::function<void()>();
+    auto flush = type == QtFatalMsg ? state.flush : std::function<void()>();
     lock.unlock();
     if (!log) {
         if (previous != nullptr) {
