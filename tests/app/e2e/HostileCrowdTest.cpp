@@ -586,10 +586,19 @@ TEST_F(HostileCrowd, AComputerThatNeverReadsIsEndedWithoutTakingMemoryAndAStream
         {"as fast as it can", {"--greet", "--flood-time-probes", "8"}},
         {"20,000 probes a second", {"--greet", "--flood-time-probes", "8", "--flood-writes", "200"}},
     };
+    // Which bound a flood meets first depends on how fast this machine takes the probes in (a
+    // sanitized build, a busy one): whichever it is says so.
+    const auto endings = [&] {
+        const auto log = program->log();
+        return e2e::occurrences(log, "The computer does not read what it is sent") +
+               e2e::occurrences(log, "The computer sends faster than its messages are taken in") +
+               e2e::occurrences(log, "sends faster than its inputs are handled");
+    };
     int index = 0;
     for (const auto& [what, options] : floods) {
         SCOPED_TRACE(what);
         const double before = settledMemory();
+        const auto endedBefore = endings();
         auto flooding = computerOn(peer, options, "flooding-" + std::to_string(++index) + ".out");
         double peak = before;
         while (!flooding->poll()) {
@@ -601,11 +610,9 @@ TEST_F(HostileCrowd, AComputerThatNeverReadsIsEndedWithoutTakingMemoryAndAStream
         std::cout << "flooding " << what << ": resident memory in MiB " << before << " before, " << peak
                   << " at most during it; the computer: " << said.substr(std::min(said.rfind("sent "), said.size()));
         EXPECT_NE(said.find("the display ended the connection"), std::string::npos) << said;
+        EXPECT_TRUE(eventually([&] { return endings() > endedBefore; }, 10s)) << "no line says why the connection ended";
         EXPECT_LT(peak, before + allowance) << "the program kept what the computer sent or did not read";
     }
-    const auto log = program->log();
-    EXPECT_NE(log.find("The computer does not read what it is sent"), std::string::npos)
-        << "no line says why the computer that reads nothing was ended";
 
     const auto streamed = streaming->waitFor(60s);
     ASSERT_TRUE(streamed) << "the streaming computer did not end";
