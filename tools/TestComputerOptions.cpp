@@ -284,6 +284,17 @@ ReadOptions readOptions(int argc, char** argv) {
     app.add_option("--idle", options.idleSeconds, "with --greet: stay greeted without a stream for this many seconds")
         ->check(wholeNumber(1, most))
         ->needs(greet);
+    auto* flood = app.add_option("--flood-time-probes", options.floodProbesSeconds,
+                                 "with --greet: after the greeting, send time probes as fast as the connection takes "
+                                 "them, 100 to a write, for this many seconds, and read nothing the display sends (the "
+                                 "control connection's receive buffer 4 KiB, set before it connects); then print how "
+                                 "many went and how the connection ended, and end")
+                      ->check(wholeNumber(1, 3600))
+                      ->needs(greet);
+    app.add_option("--flood-writes", options.floodWritesPerSecond,
+                   "with --flood-time-probes: at most this many writes of 100 probes a second")
+        ->check(wholeNumber(1, 1'000'000))
+        ->needs(flood);
     app.add_flag("--goodbye-for-update", options.leavesToUpdate,
                  "with --greet: end by saying goodbye because this computer quits to install its own update")
         ->needs(greet);

@@ -53,6 +53,12 @@ struct TestComputerOptions {
     std::string cameraFile;
     int printInputSeconds = 0;
     int idleSeconds = 0;
+    /// After the greeting, send time probes as fast as it can (100 to a write) for this many seconds
+    /// and read nothing, its control connection's receive buffer 4 KiB (0: not).
+    int floodProbesSeconds = 0;
+    /// With `floodProbesSeconds`: the most writes of 100 probes a second (0: as fast as the
+    /// connection takes them).
+    int floodWritesPerSecond = 0;
     bool sleepsAtEnd = false;
     /// At the end, say the computer's screens sleep and stay connected this many seconds, printing
     /// what the display sends (0: not).

@@ -37,6 +37,7 @@
 #include "wire/control/SessionNotices.h"
 #include "wire/control/StagePresentation.h"
 #include "wire/control/CameraMessages.h"
+#include "wire/control/ClockProbes.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/media/CameraFrame.h"
 #include "wire/media/SoundPacketHeader.h"
@@ -416,6 +417,45 @@ void openFiles(const ov::testcomputer::TestComputerOptions& options, ov::wire::S
     }
 }
 
+/// A computer that never reads: time probes as fast as the connection takes them, 100 to a write,
+/// for `seconds` (at most `writesPerSecond` writes a second, when given), while nothing the display
+/// sends is read. Says how many went and how it ended.
+int floodTimeProbes(ov::computer::TestComputerConnection& connection, int seconds, int writesPerSecond) {
+    using namespace ov;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto until = start + std::chrono::seconds(seconds);
+    std::vector<std::uint8_t> batch;
+    std::uint32_t probe = 0;
+    std::int64_t sent = 0;
+    const auto elapsed = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    fmt::print("flooding time probes for {} s without reading\n", seconds);
+    try {
+        while (Clock::now() < until) {
+            batch.clear();
+            const auto now = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
+            for (int index = 0; index < 100; ++index) {
+                const auto message = wire::ControlMessage(wire::TimeProbe{++probe, now}).encoded();
+                batch.insert(batch.end(), message.begin(), message.end());
+            }
+            connection.sendFramed(batch);
+            sent += 100;
+            if (writesPerSecond > 0) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(sent / 100 * 1'000'000 / writesPerSecond));
+            }
+        }
+    } catch (const computer::TestComputerConnection::Failure& failure) {
+        fmt::print("sent {} time probes without reading; the display ended the connection after {} ms: {}\n", sent,
+                   elapsed(), failure.what());
+        return 0;
+    }
+    fmt::print("sent {} time probes in {} ms without reading; the display kept the connection\n", sent, elapsed());
+    return 0;
+}
+
 /// Runs the session the options ask for; the exit status.
 int play(ov::testcomputer::TestComputerOptions& options) {
     using namespace ov;
@@ -423,7 +463,11 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     auto& video = options.video;
     const std::string& host = options.host;
     const std::uint16_t port = options.port;
-    computer::TestComputerConnection connection(host, port, std::chrono::milliseconds(10'000), options.from);
+    // A computer that floods and never reads holds at most 4 KiB unread: the kernel doubles the
+    // receive buffer it is asked for.
+    const auto controlReceiveBuffer = options.floodProbesSeconds > 0 ? std::optional<int>(2048) : std::nullopt;
+    computer::TestComputerConnection connection(host, port, std::chrono::milliseconds(10'000), options.from,
+                                                controlReceiveBuffer);
     const auto token = wire::SessionToken::random();
     std::optional<SessionSecret> secret;
     if (options.sealed) {
@@ -450,6 +494,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     if (options.greets) {
         if (const auto failed = greetDisplay(options, talk); failed != 0) {
             return failed;
+        }
+        if (options.floodProbesSeconds > 0) {
+            return floodTimeProbes(connection, options.floodProbesSeconds, options.floodWritesPerSecond);
         }
     }
     wire::HealthBeat beat;

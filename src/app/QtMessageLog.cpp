@@ -4,8 +4,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace ov::app {
 
@@ -23,12 +26,41 @@ MessageLogState& messageLogState() {
     return state;
 }
 
+/// Runs `flush` on a thread of its own and waits for it at most `limit`. A flush that has not
+/// returned by then is left running: the process ends right after, and with it the thread.
+void flushWithin(std::function<void()> flush, std::chrono::milliseconds limit) {
+    struct Done {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool isDone = false;
+    };
+    auto done = std::make_shared<Done>();
+    try {
+        std::thread([flush = std::move(flush), done] {
+            try {
+                flush();
+            } catch (...) {
+                // Nothing more can be written; the abort follows all the same.
+            }
+            {
+                const std::lock_guard lock(done->lock);
+                done->isDone = true;
+            }
+            done->changed.notify_all();
+        }).detach();
+    } catch (const std::exception&) {
+        return; // no thread to wait on: the line may be lost, the process ends as it must
+    }
+    std::unique_lock lock(done->lock);
+    done->changed.wait_for(lock, limit, [&] { return done->isDone; });
+}
+
 void toLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     auto& state = messageLogState();
     std::unique_lock lock(state.lock);
     auto log = state.log;
     const auto previous = state.previous;
-    const auto flush = type == QtFatalMsg ? state.flush : std::function<void()>();
+    auto flush = type == QtFatalMsg ? state.flush : std::function<void()>();
     lock.unlock();
     if (!log) {
         if (previous != nullptr) {
@@ -39,7 +71,7 @@ void toLog(QtMsgType type, const QMessageLogContext& context, const QString& mes
     QtMessageLog::write(*log, QtMessageLog::levelOf(type, context.category != nullptr ? context.category : "default"),
                         message.toStdString());
     if (flush) {
-        flush(); // Qt aborts the process once this returns
+        flushWithin(std::move(flush), QtMessageLog::flushLimit); // Qt aborts the process once this returns
     }
 }
 

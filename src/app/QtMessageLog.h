@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -16,10 +17,15 @@ namespace ov::app {
 /// support raise()") are the log's debug entries; the debug lines of a category a person turned on
 /// (QT_LOGGING_RULES, QT_DEBUG_PLUGINS) are information, so they show at every level. Qt ends the
 /// process as soon as a fatal message has been handed over, so that one is written out (`flush`)
-/// before the handler returns: the line that says why the program stopped is never lost. One at a
-/// time; main thread only to make and end, while Qt may write from any thread.
+/// before the handler returns: the line that says why the program stopped is not lost to a writer
+/// that keeps up. The wait for it is bounded (`flushLimit`): a writer stuck on a stalled terminal
+/// must not turn the abort into a hang. One at a time; main thread only to make and end, while Qt
+/// may write from any thread.
 class QtMessageLog {
 public:
+    /// The longest a fatal message waits for its line to be written before Qt ends the process.
+    static constexpr std::chrono::milliseconds flushLimit{1000};
+
     /// `flush` returns once everything handed to `log` before it is written.
     explicit QtMessageLog(std::shared_ptr<LogSink> log, std::function<void()> flush = {});
     ~QtMessageLog();

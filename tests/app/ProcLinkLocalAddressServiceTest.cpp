@@ -216,7 +216,7 @@ TEST_F(ProcLinkLocalAddressServiceTest, ABatchWhoseSettingFailsIsNoRepair) {
     io.run();
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(failure, LinkLocalRepairFailure::failed) << "a repair whose setting failed was reported as made";
-    EXPECT_TRUE(log.contains("IPv6 stays as it was")) << "the batch's own words are logged";
+    EXPECT_TRUE(log.contains("IPv6 stays off")) << "the batch's own words are logged";
 }
 
 TEST_F(ProcLinkLocalAddressServiceTest, ALinkNetworkdKeepsIsLeftToItAndNamedWithItsConfiguration) {
@@ -277,8 +277,8 @@ TEST_F(ProcLinkLocalAddressServiceTest, TheBatchTurnsEachInterfaceBackOnAndTakes
     const auto batch = ProcLinkLocalAddressService::repairBatch({"veth0", "eth0.100", "x'; reboot; '", "", "../lo"});
     EXPECT_NE(batch.find("step L1\n/usr/sbin/sysctl -q -w 'net/ipv6/conf/veth0/addr_gen_mode=0'"), std::string::npos)
         << batch;
-    EXPECT_NE(batch.find("'net/ipv6/conf/veth0/disable_ipv6=1'"), std::string::npos);
     EXPECT_NE(batch.find("'net/ipv6/conf/veth0/disable_ipv6=0'"), std::string::npos);
+    EXPECT_EQ(batch.find("disable_ipv6=1"), std::string::npos) << "turning IPv6 off drops the link's addresses";
     EXPECT_NE(batch.find("step L2\n/usr/sbin/sysctl -q -w 'net/ipv6/conf/eth0.100/addr_gen_mode=0'"), std::string::npos);
     EXPECT_EQ(batch.find("reboot"), std::string::npos);
     EXPECT_EQ(batch.find("step L3"), std::string::npos);

@@ -144,6 +144,28 @@ TEST(QtMessageLogTest, AFatalMessageIsInTheLogFileBeforeQtEndsTheProcess) {
     std::filesystem::remove_all(folder);
 }
 
+TEST(QtMessageLogTest, AFatalMessageWhoseLogWriterIsStuckStillEndsTheProcess) {
+    // A writer stuck on a stalled terminal never finishes its flush: the handler gives up on it
+    // after its bound and returns, so that Qt's abort follows instead of a hang.
+    auto log = std::make_shared<RecordingLogSink>();
+    std::promise<void> unstuck;
+    auto stuck = unstuck.get_future().share();
+    {
+        const QtMessageLog messages(log, [stuck] { stuck.wait(); });
+        const QtMessageHandler handler = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(handler);
+        auto handled = std::async(std::launch::async, [&] {
+            handler(QtFatalMsg, QMessageLogContext(), QStringLiteral("QXcbConnection: could not connect to display"));
+        });
+        // Far beyond the bound: a handler that waits for the writer is still waiting then.
+        const auto status = handled.wait_for(std::chrono::seconds(30));
+        unstuck.set_value();
+        handled.get();
+        EXPECT_EQ(status, std::future_status::ready) << "the fatal message waited on the stuck writer";
+    }
+    EXPECT_TRUE(log->contains("Qt: QXcbConnection: could not connect to display"));
+}
+
 TEST(QtMessageLogTest, ADebugLineOfACategoryAPersonTurnedOnShowsAtEveryLevel) {
     using Level = QtMessageLog::Level;
     EXPECT_EQ(QtMessageLog::levelOf(QtDebugMsg, "default"), Level::debug);

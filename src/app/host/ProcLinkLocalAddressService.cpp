@@ -176,10 +176,12 @@ std::string ProcLinkLocalAddressService::repairBatch(const std::vector<std::stri
             return sysctl + " -q -w " + AdministratorScript::quoted(key + name + "=" + std::to_string(value));
         };
         lines.push_back("step L" + std::to_string(++step));
-        // An interface gone meanwhile fails these lines; the others are still turned on, and the
-        // batch then ends as done only in part, so the repair is not reported as made.
+        // Each setting makes the kernel add the link-local address at once as it changes: address
+        // generation turned back on, and IPv6 turned on where it was off. Neither touches the link's
+        // other addresses; turning IPv6 off on the way would drop every one of them, those set by
+        // hand too. An interface gone meanwhile fails these lines; the others are still turned on,
+        // and the batch then ends as done only in part, so the repair is not reported as made.
         lines.push_back(set("addr_gen_mode", 0) + " || { echo 'address generation stays off'; PARTLY=1; }");
-        lines.push_back(set("disable_ipv6", 1) + " || { echo 'IPv6 stays as it was'; PARTLY=1; }");
         lines.push_back(set("disable_ipv6", 0) + " || { echo 'IPv6 stays off'; PARTLY=1; }");
     }
     lines.push_back("if /bin/test \"$PARTLY\" = 1; then echo 'OVFAIL:partly'; exit 0; fi");

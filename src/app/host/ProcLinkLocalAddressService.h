@@ -20,10 +20,11 @@ namespace ov::app {
 /// ("addr_gen_mode" 1) in /proc/sys/net/ipv6/conf/<interface>/. Those switches alone say nothing:
 /// NetworkManager and systemd-networkd turn address generation off on every link they manage,
 /// because they add the link-local address themselves. The repair is one administrator batch that
-/// turns address generation and IPv6 back on (IPv6 is switched off and on again, so the kernel makes
-/// the address at once) on the interfaces the last `servicesWithIPv6Off` named, as far as they still
-/// lack it and no network manager (NetworkManager, systemd-networkd) manages them. This system has no
-/// secure neighbour discovery: that state always reads as unknown.
+/// turns address generation and IPv6 back on (the kernel makes the address as each changes, and
+/// keeps the link's other addresses, those set by hand too) on the interfaces the last
+/// `servicesWithIPv6Off` named, as far as they still lack it and no network manager (NetworkManager,
+/// systemd-networkd) manages them. This system has no secure neighbour discovery: that state always
+/// reads as unknown.
 ///
 /// Promises: an interface name enters a path or the batch only when it is a plausible kernel name
 /// (1 to 15 characters of letters, digits and "-_.:@", not "." or ".."); others are skipped. An

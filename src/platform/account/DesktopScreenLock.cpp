@@ -1,4 +1,5 @@
 #include "platform/account/DesktopScreenLock.h"
+#include "platform/account/HomeFolder.h"
 
 #include "core/logging/LogSink.h"
 #include "platform/account/DisplayAccountPaths.h"
@@ -41,8 +42,7 @@ DesktopScreenLock::DesktopScreenLock(std::filesystem::path keyFile, SystemComman
     : keyFile_(std::move(keyFile)), runner_(runner), log_(log) {}
 
 std::filesystem::path DesktopScreenLock::defaultKeyFile() {
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "/nonexistent") / DisplayAccountPaths::keyFileInHome;
+    return homeFolder().value_or("/nonexistent") / DisplayAccountPaths::keyFileInHome;
 }
 
 asio::awaitable<std::optional<bool>> DesktopScreenLock::isOff() {

@@ -107,26 +107,43 @@ Lines logOutStep() {
     };
 }
 
-/// Step R2: the display managers' automatic login as it was before the set-up.
-Lines autoLoginRestoreStep() {
+/// Step R2: the display managers' automatic login as it was before the set-up. Undoing an earlier
+/// set-up, GDM's file is put back only while its automatic login still names the account, looked at
+/// as the batch runs: a file an administrator changed since that set-up (or since the stop was
+/// planned) is theirs now, and only the set-up's saved copy goes. A rollback puts back what its
+/// own batch changed moments before, half-written or not.
+Lines autoLoginRestoreStep(RestoreMode mode) {
     const auto test = at(Tool::test);
     const auto dropIn = q(DisplayAccountPaths::lightdmDropIn);
     const auto config = q(DisplayAccountPaths::gdmConfig);
     const auto previous = q(DisplayAccountPaths::gdmPrevious);
     const auto absent = q(DisplayAccountPaths::gdmAbsent);
     const auto made = q(DisplayAccountPaths::lightdmFolderMade);
-    return {
+    const auto ours = at(Tool::grep) + " -qx " + q("AutomaticLogin=" + std::string(DisplayAccountNames::shortName)) + " " +
+                      config + " 2>/dev/null";
+    Lines lines{
         "step R2",
         at(Tool::rm) + " -f " + dropIn,
         "if " + test + " -f " + made + "; then " + at(Tool::rmdir) + " " + q(DisplayAccountPaths::lightdmFolder) +
             " >/dev/null 2>&1; " + at(Tool::rm) + " -f " + made + "; fi",
-        "if " + test + " -f " + previous + "; then",
+    };
+    if (mode != RestoreMode::rollback) {
+        append(lines, {
+            "if ! " + ours + "; then",
+            "    " + at(Tool::rm) + " -f " + previous + " " + absent,
+            "elif " + test + " -f " + previous + "; then",
+        });
+    } else {
+        lines.push_back("if " + test + " -f " + previous + "; then");
+    }
+    append(lines, {
         "    " + at(Tool::mv) + " -f " + previous + " " + config + " || partly",
         "elif " + test + " -f " + absent + "; then",
         "    " + at(Tool::rm) + " -f " + config + " " + absent,
         "fi",
         "if " + test + " -e " + dropIn + "; then partly; fi",
-    };
+    });
+    return lines;
 }
 
 /// Step R3: the account goes with its home, when it is the set-up's own.
@@ -190,7 +207,7 @@ Lines restoreBody(const DisplayAccountRestore& restore, RestoreMode mode) {
         append(body, logOutStep());
     }
     if (restore.restoresAutoLogin) {
-        append(body, autoLoginRestoreStep());
+        append(body, autoLoginRestoreStep(mode));
     }
     if (restore.deletesAccount) {
         append(body, accountRemovalStep());
@@ -326,7 +343,9 @@ Lines homeSteps(const DisplayAccountScript::SetUpInputs& inputs) {
         "step 6",
         at(Tool::mkdir) + " -p " + autostart + " " + support + " || fail undone",
         Script::write(DisplayAccountAutostartEntry{*label, executable}.text(), agent) + " || fail undone",
-        Script::write(inputs.password.text(), key) + " || fail undone",
+        // Owner-only from its creation, not narrowed after: under the batch's umask the key would be
+        // readable by everyone until its chmod.
+        "( umask 077 && " + Script::write(inputs.password.text(), key) + " ) || fail undone",
         at(Tool::chown) + " " + owner() + " " + inHome(".config") + " " + autostart + " " + inHome(".local") + " " +
             inHome(".local/share") + " " + support + " " + agent + " " + key + " || fail undone",
         "{ " + at(Tool::chmod) + " 644 " + agent + " && " + at(Tool::chmod) + " 600 " + key + "; } || fail undone",

@@ -3,18 +3,40 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 namespace ov {
+namespace home_folder {
+
+/// The home the password database records for this process's user, when it is absolute.
+std::optional<std::filesystem::path> ofAccount() {
+    // The reentrant form: the program's threads may read the database at once.
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1U << 20U)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || found == nullptr || entry.pw_dir == nullptr || entry.pw_dir[0] != '/') {
+            return std::nullopt;
+        }
+        return std::filesystem::path(entry.pw_dir);
+    }
+}
+
+} // namespace home_folder
 
 std::optional<std::filesystem::path> homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
         return home;
     }
-    if (const passwd* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr) {
-        return account->pw_dir;
-    }
-    return std::nullopt;
+    return home_folder::ofAccount();
 }
 
 } // namespace ov

@@ -6,7 +6,9 @@
 namespace ov {
 
 /// This account's home folder: $HOME when it is an absolute path, as the session gives it, else the
-/// account's record; none when neither tells.
+/// home the password database records for the account, when that is absolute; none when neither
+/// tells. The program's own folders are found from it, so that they are absolute wherever the
+/// program was started from (and so kept out of file sharing as they should be).
 std::optional<std::filesystem::path> homeFolder();
 
 } // namespace ov

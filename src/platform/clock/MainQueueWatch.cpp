@@ -6,8 +6,9 @@
 
 namespace ov {
 
-MainQueueWatch::MainQueueWatch(MainQueue& mainQueue, const ClockService& clock, bool runTicker)
-    : mainQueue_(mainQueue), clock_(clock), runsTicker_(runTicker) {}
+MainQueueWatch::MainQueueWatch(MainQueue& mainQueue, const ClockService& clock, bool runTicker,
+                               std::function<void()> beforeSleeping)
+    : mainQueue_(mainQueue), clock_(clock), runsTicker_(runTicker), beforeSleeping_(std::move(beforeSleeping)) {}
 
 MainQueueWatch::~MainQueueWatch() {
     if (ticker_.joinable()) {
@@ -59,25 +60,27 @@ void MainQueueWatch::tick() {
 
 void MainQueueWatch::runTicker(std::stop_token stop) {
     ::pthread_setname_np(::pthread_self(), "ov-queue-watch");
-    std::mutex sleepLock;
+    std::unique_lock lock(state_->mutex);
     while (!stop.stop_requested()) {
-        bool watching = false;
-        {
-            std::lock_guard lock(state_->mutex);
-            watching = state_->isWatching;
-        }
-        std::unique_lock lock(sleepLock);
-        if (!watching) {
-            // Dormant: wait until watching starts or the watch is destroyed.
+        if (!state_->isWatching) {
+            // Dormant: wait until watching starts or the watch is destroyed, looking and sleeping
+            // under the lock that `setWatching` changes it under.
             wake_.wait(lock, stop, [this] {
-                std::lock_guard stateLock(state_->mutex);
-                return state_->isWatching;
+                if (state_->isWatching) {
+                    return true;
+                }
+                if (beforeSleeping_) {
+                    beforeSleeping_();
+                }
+                return false;
             });
             continue;
         }
         wake_.wait_for(lock, stop, std::chrono::nanoseconds(interval.nanoseconds()), [] { return false; });
         if (!stop.stop_requested()) {
+            lock.unlock();
             tick();
+            lock.lock();
         }
     }
 }

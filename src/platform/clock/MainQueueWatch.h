@@ -5,6 +5,7 @@
 #include "core/statistics/ProcessResources.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,7 +22,11 @@ public:
     static constexpr TimeSpan interval = TimeSpan::milliseconds(10);
 
     /// With `runTicker` false no thread is ever started and the test calls `tick()` itself.
-    MainQueueWatch(MainQueue& mainQueue, const ClockService& clock, bool runTicker = true);
+    /// `beforeSleeping`, when given, runs on the ticker each time it has found the watch dormant,
+    /// right before it sleeps (under the watch's lock): a test holds the ticker there while watching
+    /// starts.
+    MainQueueWatch(MainQueue& mainQueue, const ClockService& clock, bool runTicker = true,
+                   std::function<void()> beforeSleeping = {});
     ~MainQueueWatch();
     MainQueueWatch(const MainQueueWatch&) = delete;
     MainQueueWatch& operator=(const MainQueueWatch&) = delete;
@@ -46,8 +51,11 @@ private:
     const ClockService& clock_;
     // Probes hold the state, not the watch, so a probe that runs after the watch is gone is harmless.
     std::shared_ptr<State> state_ = std::make_shared<State>();
+    // Waited on with the state's lock, under which `isWatching` changes: a change between the
+    // ticker's look at it and its sleep cannot pass unseen.
     std::condition_variable_any wake_;
     const bool runsTicker_;
+    std::function<void()> beforeSleeping_;
     std::once_flag tickerStarted_;
     std::jthread ticker_;
 };

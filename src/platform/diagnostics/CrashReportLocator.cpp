@@ -1,4 +1,5 @@
 #include "platform/diagnostics/CrashReportLocator.h"
+#include "platform/account/HomeFolder.h"
 
 #include <algorithm>
 #include <array>
@@ -68,8 +69,8 @@ std::vector<std::filesystem::path> CrashReportLocator::systemFolders() {
     std::vector<std::filesystem::path> folders;
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/') {
         folders.push_back(std::filesystem::path(state) / "orvane" / "Crash Reports");
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        folders.push_back(std::filesystem::path(home) / ".local" / "state" / "orvane" / "Crash Reports");
+    } else if (const auto home = homeFolder()) {
+        folders.push_back(*home / ".local" / "state" / "orvane" / "Crash Reports");
     }
     folders.emplace_back("/var/crash");
     folders.emplace_back("/var/lib/systemd/coredump");

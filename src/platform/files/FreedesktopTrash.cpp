@@ -1,4 +1,5 @@
 #include "platform/files/FreedesktopTrash.h"
+#include "platform/account/HomeFolder.h"
 
 #include "platform/files/FileTreeErrors.h"
 
@@ -140,8 +141,8 @@ std::optional<std::filesystem::path> FreedesktopTrash::homeTrashFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
         return std::filesystem::path(data) / "Trash";
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return std::filesystem::path(home) / ".local" / "share" / "Trash";
+    if (const auto home = homeFolder()) {
+        return *home / ".local" / "share" / "Trash";
     }
     return std::nullopt;
 }

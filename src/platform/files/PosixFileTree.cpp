@@ -1,4 +1,5 @@
 #include "platform/files/PosixFileTree.h"
+#include "platform/account/HomeFolder.h"
 
 #include "core/logging/LogSink.h"
 #include "platform/files/FileTreeEventStream.h"
@@ -51,7 +52,7 @@ std::vector<std::filesystem::path> PosixFileTree::programFolders(const std::file
     // Nothing of the program names its cache folder; it is where the desktop's rules put one.
     if (const auto cache = absoluteVariable("XDG_CACHE_HOME")) {
         folders.push_back(*cache / programFolderName);
-    } else if (const auto home = absoluteVariable("HOME")) {
+    } else if (const auto home = homeFolder()) {
         folders.push_back(*home / ".cache" / programFolderName);
     }
     std::erase_if(folders, [](const std::filesystem::path& folder) { return !folder.is_absolute(); });

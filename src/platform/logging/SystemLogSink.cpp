@@ -1,4 +1,5 @@
 #include "platform/logging/SystemLogSink.h"
+#include "platform/account/HomeFolder.h"
 
 #include "platform/logging/LogFileLayout.h"
 #include "platform/logging/LogFileWriter.h"
@@ -119,8 +120,7 @@ std::filesystem::path SystemLogSink::defaultFolder(const std::string& appName) {
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
         state = xdg;
     } else {
-        const char* home = std::getenv("HOME");
-        state = std::filesystem::path(home != nullptr ? home : "/") / ".local" / "state";
+        state = homeFolder().value_or("/") / ".local" / "state";
     }
     return state / appName / "Logs";
 }

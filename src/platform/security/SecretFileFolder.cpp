@@ -1,4 +1,5 @@
 #include "platform/security/SecretFileFolder.h"
+#include "platform/account/HomeFolder.h"
 
 #include "platform/store/PrivateFiles.h"
 
@@ -69,8 +70,8 @@ std::optional<std::filesystem::path> SecretFileFolder::defaultFolder() {
     if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && std::filesystem::path(data).is_absolute()) {
         return std::filesystem::path(data) / "orvane" / "Keychain";
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && std::filesystem::path(home).is_absolute()) {
-        return std::filesystem::path(home) / ".local" / "share" / "orvane" / "Keychain";
+    if (const auto home = homeFolder()) {
+        return *home / ".local" / "share" / "orvane" / "Keychain";
     }
     return std::nullopt;
 }

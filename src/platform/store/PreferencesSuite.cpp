@@ -1,4 +1,5 @@
 #include "platform/store/PreferencesSuite.h"
+#include "platform/account/HomeFolder.h"
 
 #include "platform/store/JsonDocumentFile.h"
 
@@ -32,8 +33,7 @@ std::filesystem::path PreferencesSuite::defaultFolder() {
     if (configHome != nullptr && std::filesystem::path(configHome).is_absolute()) {
         return std::filesystem::path(configHome) / "orvane";
     }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "") / ".config" / "orvane";
+    return homeFolder().value_or("/") / ".config" / "orvane";
 }
 
 bool PreferencesSuite::opensOwnSuite() const {

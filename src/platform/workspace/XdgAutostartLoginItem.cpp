@@ -1,4 +1,5 @@
 #include "platform/workspace/XdgAutostartLoginItem.h"
+#include "platform/account/HomeFolder.h"
 
 #include "platform/store/PrivateFiles.h"
 #include "platform/workspace/DesktopEntry.h"
@@ -20,8 +21,8 @@ std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultConfigHome() 
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && std::filesystem::path(config).is_absolute()) {
         return std::filesystem::path(config);
     }
-    if (const char* home = std::getenv("HOME"); home != nullptr && std::filesystem::path(home).is_absolute()) {
-        return std::filesystem::path(home) / ".config";
+    if (const auto home = homeFolder()) {
+        return *home / ".config";
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "transport/sealing/SealingFailure.h"
 
 #include <algorithm>
+#include <string>
 
 namespace ov {
 
@@ -99,6 +100,12 @@ bool ControlChannel::consume(const ReceivedBytes& chunk) {
     state_.withLock([&](State& state) { state.reader = std::move(reader); });
     if (error) {
         close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+        return false;
+    }
+    if (const auto waiting = events_.bufferedCount(); waiting > unreadEventLimit) {
+        log_->warning(LogCategory::transport, "The computer sends faster than its messages are taken in: " +
+                                                  std::to_string(waiting) + " wait; closing its control connection");
+        close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::protocolViolation));
         return false;
     }
     return true;

@@ -43,6 +43,10 @@ public:
     static constexpr std::size_t idleReadLength = 4096;
     /// The longest an orderly end takes, as long as a farewell is given to be written.
     static constexpr std::chrono::steady_clock::duration endLimit = std::chrono::seconds(1);
+    /// The most messages read and not yet taken from `events()`: a computer that sends faster than
+    /// the display takes its messages in is closed then, as a protocol violation, before what it
+    /// sent takes the display's memory. Four times what the session's own mailbox holds for it.
+    static constexpr std::size_t unreadEventLimit = 4096;
 
     static std::shared_ptr<ControlChannel> make(std::shared_ptr<ByteChannel> channel, wire::ControlChannelReader reader,
                                                 std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,

@@ -21,7 +21,9 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +125,18 @@ ChannelFailure cancelledFailure() {
     return ChannelFailure{ChannelFailure::Cause::other, "cancelled"};
 }
 
+ChannelFailure unreadFailure() {
+    return ChannelFailure{ChannelFailure::Cause::other, "the computer does not read what it is sent"};
+}
+
+std::size_t chargeOf(std::span<const ChannelBytes> parts, std::span<const std::uint8_t> borrowed) {
+    std::size_t bytes = borrowed.size();
+    for (const auto& part : parts) {
+        bytes += part.size();
+    }
+    return bytes + TCPChannel::writeOverhead;
+}
+
 /// A read's completion (or that of the wait before it) on the channel's strand, in the read's own
 /// memory, that Asio treats as the continuation of the handler that asked for the read. A read asked for from the previous read's
 /// completion that finds its bytes already waiting then completes on the same thread, after that
@@ -161,7 +175,8 @@ ReadCompletion<Handler> readCompletion(TCPChannel::Strand strand, HandlerAllocat
 
 } // namespace
 
-std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, std::chrono::steady_clock::duration endLinger) {
+std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, std::chrono::steady_clock::duration endLinger,
+                                             std::shared_ptr<LogSink> log) {
     // The executors are kept while their targets are read: a target points into its executor.
     const asio::any_io_executor executor = socket.get_executor();
     const auto* plain = executorTarget<asio::io_context::executor_type>(executor);
@@ -189,12 +204,12 @@ std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, std::
             throw std::system_error(error, "a TCP channel could not take its socket");
         }
     }
-    return std::make_shared<TCPChannel>(Private{}, std::move(concrete), endLinger);
+    return std::make_shared<TCPChannel>(Private{}, std::move(concrete), endLinger, std::move(log));
 }
 
-TCPChannel::TCPChannel(Private, Socket socket, std::chrono::steady_clock::duration endLinger)
+TCPChannel::TCPChannel(Private, Socket socket, std::chrono::steady_clock::duration endLinger, std::shared_ptr<LogSink> log)
     : queue_(asio::make_strand(socket.get_executor())), queueExecutor_(queue_),
-      socket_(std::make_shared<Socket>(std::move(socket))), endLinger_(endLinger) {
+      socket_(std::make_shared<Socket>(std::move(socket))), endLinger_(endLinger), log_(std::move(log)) {
     std::error_code error;
     socket_->set_option(asio::ip::tcp::no_delay(true), error);
     const auto remote = socket_->remote_endpoint(error);
@@ -362,14 +377,39 @@ void TCPChannel::sendEnd(Processed processed) {
 }
 
 void TCPChannel::enqueue(Write write) {
+    write.charge = chargeOf(write.parts, write.borrowed);
     bool startPump = false;
+    bool refused = false;
+    bool meetsBound = false;
+    std::size_t waiting = 0;
     {
         const std::lock_guard lock(writesMutex_);
-        writes_.push_back(std::move(write));
-        if (!isWriting_) {
-            isWriting_ = true;
-            startPump = true;
+        // One write larger than the bound still goes when nothing waits before it: the bound is on
+        // what piles up behind a peer that does not read, not on one message.
+        if (isUnread_ || (unsentCharge_ > 0 && unsentCharge_ + write.charge > unsentLimit)) {
+            refused = true;
+            meetsBound = !std::exchange(isUnread_, true);
+            waiting = unsentCharge_;
+        } else {
+            unsentCharge_ += write.charge;
+            writes_.push_back(std::move(write));
+            if (!isWriting_) {
+                isWriting_ = true;
+                startPump = true;
+            }
         }
+    }
+    if (refused) {
+        // As every failure of a send: through its completion, on the strand.
+        asio::post(queue_, [weak = weak_from_this(), processed = std::move(write.processed), meetsBound, waiting]() mutable {
+            if (processed) {
+                processed(unreadFailure());
+            }
+            if (auto self = weak.lock(); self && meetsBound) {
+                self->endUnread(waiting);
+            }
+        });
+        return;
     }
     if (startPump) {
         asio::post(queue_, [weak = weak_from_this()] {
@@ -380,15 +420,35 @@ void TCPChannel::enqueue(Write write) {
     }
 }
 
+void TCPChannel::settle(std::size_t charge) {
+    const std::lock_guard lock(writesMutex_);
+    unsentCharge_ -= std::min(charge, unsentCharge_);
+}
+
+void TCPChannel::endUnread(std::size_t waiting) {
+    if (log_ && !isCancelled()) {
+        const std::string peer = peer_ ? " from " + peer_->text() : std::string();
+        log_->warning(LogCategory::transport,
+                      "The computer does not read what it is sent: its connection" + peer + " is ended with " +
+                          std::to_string(waiting / 1024) + " KiB waiting to be sent");
+    }
+    reportFailure(unreadFailure());
+    // The owner ends the connection on the failure; one that has not routed its handlers yet does not
+    // hear it, and the connection ends all the same.
+    cancel();
+}
+
 void TCPChannel::pump() {
     while (auto write = nextWrite()) {
         if (isCancelled()) {
+            settle(write->charge);
             if (write->processed) {
                 write->processed(cancelledFailure());
             }
             continue;
         }
         if (write->isEnd) {
+            settle(write->charge);
             std::error_code error;
             socket_->shutdown(Socket::shutdown_send, error);
             isEndSent_ = !error;
@@ -420,9 +480,12 @@ std::optional<TCPChannel::Write> TCPChannel::nextWrite() {
 }
 
 void TCPChannel::startWrite(Write write) {
-    auto done = [weak = weak_from_this(), processed = std::move(write.processed)](const std::error_code& error,
-                                                                                 std::size_t) mutable {
+    auto done = [weak = weak_from_this(), processed = std::move(write.processed),
+                 charge = write.charge](const std::error_code& error, std::size_t) mutable {
         auto self = weak.lock();
+        if (self) {
+            self->settle(charge);
+        }
         std::optional<ChannelFailure> failure;
         if (error) {
             failure = (self && !self->isCancelled()) ? ChannelOutcome::failure(error) : cancelledFailure();
@@ -471,10 +534,17 @@ void TCPChannel::reportFailure(const std::error_code& error) {
     if (failureReported_ || isCancelled()) {
         return;
     }
+    reportFailure(ChannelOutcome::failure(error));
+}
+
+void TCPChannel::reportFailure(ChannelFailure failure) {
+    if (failureReported_ || isCancelled()) {
+        return;
+    }
     failureReported_ = true;
     auto handler = handlers_.withLock([](const ChannelHandlers& h) { return h.state; });
     if (handler) {
-        handler(ChannelState{ChannelState::Failed{ChannelOutcome::failure(error)}});
+        handler(ChannelState{ChannelState::Failed{std::move(failure)}});
     }
 }
 

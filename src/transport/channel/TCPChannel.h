@@ -3,6 +3,7 @@
 #include "core/concurrency/HandlerMemory.h"
 
 #include "core/concurrency/LockedValue.h"
+#include "core/logging/LogSink.h"
 #include "ports/channel/ByteChannel.h"
 #include "transport/channel/TransportLimits.h"
 
@@ -32,6 +33,12 @@ namespace ov {
 /// the connection and throws away what the peer has not yet received. Any other cancel closes at
 /// once. `finish` sends the end itself and bounds the whole of the gentle close.
 ///
+/// What waits unsent is bounded (`unsentLimit`): a peer that stops reading while this side goes on
+/// sending fills the socket, then this queue, and a connection whose queue would pass the bound is
+/// ended as failed ("the computer does not read what it is sent"), never allowed to take the
+/// program's memory. The write that met the bound and every later one are refused through their
+/// completions.
+///
 /// Own through `make` (completions hold it weakly); releasing the last owner closes the socket.
 /// The socket itself is held by every operation on it until that operation has completed: a read
 /// or write of several steps goes on touching the socket between its steps, so a channel released
@@ -50,12 +57,24 @@ public:
     /// The most a gentle close reads and drops: more than the peer can have in flight towards this
     /// side when it sees the end, so only a peer that goes on sending regardless is cut off early.
     static constexpr std::size_t endDrainLimit = 16U << 20U;
+    /// The most a connection may have queued and not yet written, each write counted with what its
+    /// entry holds besides its bytes (`writeOverhead`). Above what any sender of this side queues
+    /// while its peer reads, however slowly: the files service's open reads (32 pieces of 256 KiB,
+    /// one each in flight) with its listings beside them; the media senders hold a frame or a few
+    /// packets at a time.
+    static constexpr std::size_t unsentLimit = 16U << 20U;
+    /// What one queued write is counted for besides its bytes: its entry, the storage of its piece
+    /// and its completion. A flood of tiny writes (replies to a flood of probes) then meets the bound
+    /// as surely as a few large ones, in memory and not only in bytes.
+    static constexpr std::size_t writeOverhead = 256;
 
     /// Turns on TCP_NODELAY and reads the path's interface, medium and peer once. The socket moves
     /// onto a strand of its own over its I/O context, which must be an `asio::io_context` (the
-    /// runtime's): any other throws `std::invalid_argument`.
+    /// runtime's): any other throws `std::invalid_argument`. `log` hears of a connection ended for
+    /// what it left unread (none: nobody).
     static std::shared_ptr<TCPChannel> make(asio::ip::tcp::socket socket,
-                                            std::chrono::steady_clock::duration endLinger = defaultEndLinger);
+                                            std::chrono::steady_clock::duration endLinger = defaultEndLinger,
+                                            std::shared_ptr<LogSink> log = nullptr);
     ~TCPChannel() override;
 
     asio::any_io_executor queue() const override { return queueExecutor_; }
@@ -97,7 +116,7 @@ public:
     void recycle(ReceivedBytes bytes) override;
 
     struct Private;
-    TCPChannel(Private, Socket socket, std::chrono::steady_clock::duration endLinger);
+    TCPChannel(Private, Socket socket, std::chrono::steady_clock::duration endLinger, std::shared_ptr<LogSink> log);
 
 private:
     struct Write {
@@ -106,6 +125,8 @@ private:
         bool isEnd = false;
         /// Bytes written from the caller's memory instead of `parts`; `processed` owns them.
         std::span<const std::uint8_t> borrowed;
+        /// What the write counts against `unsentLimit` while queued or being written.
+        std::size_t charge = 0;
     };
 
     void enqueue(Write write);
@@ -116,6 +137,11 @@ private:
     std::optional<Write> nextWrite();
     void startWrite(Write write);
     void reportFailure(const std::error_code& error);
+    void reportFailure(ChannelFailure failure);
+    /// The write of `charge` has been written, failed or dropped: it no longer waits.
+    void settle(std::size_t charge);
+    /// On the strand, once: the connection whose queue met the bound is said to fail and ends.
+    void endUnread(std::size_t waiting);
     /// Marks the end or failure a receive met and hands the result on, then reports a failure.
     template <class Content, class Handler>
     void completeReceive(ChannelReceived<Content> received, const std::error_code& error, Handler& handler);
@@ -177,6 +203,11 @@ private:
     std::vector<Write> writes_;
     std::size_t writesFront_ = 0;
     bool isWriting_ = false;
+    // What the queued writes and the one being written are counted for, and whether the queue met
+    // its bound (from then on every write is refused).
+    std::size_t unsentCharge_ = 0;
+    bool isUnread_ = false;
+    std::shared_ptr<LogSink> log_;
 };
 
 } // namespace ov

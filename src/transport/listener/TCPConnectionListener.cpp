@@ -446,7 +446,7 @@ void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t gen
     if (!error) {
         host = hostOf(remote.address());
     }
-    auto channel = TCPChannel::make(std::move(socket));
+    auto channel = TCPChannel::make(std::move(socket), TCPChannel::defaultEndLinger, log_);
     auto newcomer = Newcomer::make(channel, host);
     const MonotonicInstant now = clock_->now();
     std::optional<SealedAdmission> admission;

@@ -1,4 +1,5 @@
 #include "updates/engine/InstallTree.h"
+#include "platform/account/HomeFolder.h"
 
 #include "core/identity/Uuid.h"
 #include "platform/workspace/DesktopEntry.h"
@@ -130,12 +131,11 @@ InstallTree::InstallTree(fs::path root, fs::path binFolder, fs::path application
     : root_(std::move(root)), bin_(std::move(binFolder)), applications_(std::move(applicationsFolder)) {}
 
 InstallTree InstallTree::ofThisUser() {
-    const char* home = std::getenv("HOME");
-    const fs::path homeFolder = home && *home ? fs::path(home) : fs::path("/");
+    const fs::path home = homeFolder().value_or("/");
     const char* data = std::getenv("XDG_DATA_HOME");
     // The base directory specification: a relative value is invalid and ignored.
-    const fs::path dataFolder = data && *data == '/' ? fs::path(data) : homeFolder / ".local" / "share";
-    return InstallTree(dataFolder / "orvane", homeFolder / ".local" / "bin", dataFolder / "applications");
+    const fs::path dataFolder = data && *data == '/' ? fs::path(data) : home / ".local" / "share";
+    return InstallTree(dataFolder / "orvane", home / ".local" / "bin", dataFolder / "applications");
 }
 
 std::string InstallTree::folderName(const AppVersion& version) {

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <ctime>
 #include <signal.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -563,6 +564,60 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     // session (tens of megabytes each) still passes it.
     constexpr double allowance = addressSanitized ? 150 + 256 : 150;
     EXPECT_LT(after, baseline + allowance) << "the program kept the crowd's memory";
+}
+
+// A plain computer greets, then sends time probes as fast as it can, 100 to a write, for 8 s and
+// reads nothing the display sends, its receive buffer 4 KiB; then one that sends them at 20,000 a
+// second, which the display answers as they come. The display ends each once what it read and did
+// not take in, or what waits unsent for it, meets its bound, says why, and grows by far less than a
+// bound of that size allows, while a computer streaming beside them keeps its picture.
+TEST_F(HostileCrowd, AComputerThatNeverReadsIsEndedWithoutTakingMemoryAndAStreamBesideItGoesOn) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    const auto shownBefore = e2e::occurrences(program->log(), "first frame ");
+    auto streaming = computerOn(display, {"--greet", "--raw", "600", "--size", "640x360", "--rate", "30"},
+                                "streaming.out");
+    ASSERT_TRUE(eventually([&] { return e2e::occurrences(program->log(), "first frame ") > shownBefore; }, 30s))
+        << "the streaming computer's picture never reached the stage:\n"
+        << streaming->output();
+    // The queue's bound is 16 MiB; a program built with the address sanitizer keeps freed blocks in
+    // its quarantine (256 MB unless told otherwise), so there the allowance is that much more.
+    constexpr double allowance = addressSanitized ? 64 + 256 : 64;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> floods{
+        {"as fast as it can", {"--greet", "--flood-time-probes", "8"}},
+        {"20,000 probes a second", {"--greet", "--flood-time-probes", "8", "--flood-writes", "200"}},
+    };
+    // Which bound a flood meets first depends on how fast this machine takes the probes in (a
+    // sanitized build, a busy one): whichever it is says so.
+    const auto endings = [&] {
+        const auto log = program->log();
+        return e2e::occurrences(log, "The computer does not read what it is sent") +
+               e2e::occurrences(log, "The computer sends faster than its messages are taken in") +
+               e2e::occurrences(log, "sends faster than its inputs are handled");
+    };
+    int index = 0;
+    for (const auto& [what, options] : floods) {
+        SCOPED_TRACE(what);
+        const double before = settledMemory();
+        const auto endedBefore = endings();
+        auto flooding = computerOn(peer, options, "flooding-" + std::to_string(++index) + ".out");
+        double peak = before;
+        while (!flooding->poll()) {
+            peak = std::max(peak, memory());
+            std::this_thread::sleep_for(100ms);
+        }
+        peak = std::max(peak, memory());
+        const auto said = flooding->output();
+        std::cout << "flooding " << what << ": resident memory in MiB " << before << " before, " << peak
+                  << " at most during it; the computer: " << said.substr(std::min(said.rfind("sent "), said.size()));
+        EXPECT_NE(said.find("the display ended the connection"), std::string::npos) << said;
+        EXPECT_TRUE(eventually([&] { return endings() > endedBefore; }, 10s)) << "no line says why the connection ended";
+        EXPECT_LT(peak, before + allowance) << "the program kept what the computer sent or did not read";
+    }
+
+    const auto streamed = streaming->waitFor(60s);
+    ASSERT_TRUE(streamed) << "the streaming computer did not end";
+    EXPECT_TRUE(WIFEXITED(*streamed) && WEXITSTATUS(*streamed) == 0) << streaming->output();
+    EXPECT_NE(streaming->output().find("sent 600 raw frames"), std::string::npos) << streaming->output();
 }
 
 TEST_F(HostileCrowd, ComputersThatStreamedAndLeftGiveTheirPlacesToNewcomers) {

@@ -67,6 +67,7 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
         {"127.0.0.1 9 --sealed --files --files-read a=b --files-read-times 0",
          "--files-read-times: 0 is not a whole number from 1 to 100000"},
         {"127.0.0.1 9 --idle 5", "--idle requires --greet"},
+        {"127.0.0.1 9 --flood-time-probes 8", "--flood-time-probes requires --greet"},
         {"127.0.0.1 9 --greet --tiles 3", "--tiles requires --h264"},
         {"127.0.0.1 9 --raw 3 --h264 picture.h264", "--raw excludes --h264"},
         {"127.0.0.1 9 --wait 5", "--wait requires --browse"},
@@ -187,7 +188,7 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
                                "--print-input", "--idle", "--sleep-notice", "--screens-sleep", "--goodbye-for-update", "--cursor",
                                "--cursor-at", "--cursor-hide-after", "--placement", "--overlay", "--wake-addresses",
                                "--wake-port", "--from", "--desktop-control", "--desktop-keys", "--desktop-repeat",
-                               "--identity-seed"}) {
+                               "--identity-seed", "--flood-time-probes"}) {
         EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;
     }
 }

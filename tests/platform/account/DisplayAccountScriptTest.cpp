@@ -119,7 +119,8 @@ TEST(DisplayAccountScript, ThePasswordReachesOnlyChpasswdsStandardInputAndTheKey
         }
     }
     EXPECT_EQ(holding, std::vector<std::string>{"printf '%s\\n' 'orvane:" + password + "' | /usr/sbin/chpasswd || fail undone"});
-    EXPECT_NE(batch.find(" | /usr/bin/base64 -d >\"$H\"'/.local/share/orvane/Display Account Key' || fail undone"),
+    EXPECT_NE(batch.find("( umask 077 && printf '%s' "), std::string::npos);
+    EXPECT_NE(batch.find(" | /usr/bin/base64 -d >\"$H\"'/.local/share/orvane/Display Account Key' ) || fail undone"),
               std::string::npos);
 
     // Without a password the account is locked rather than left open.

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <limits>
+#include <thread>
 
 namespace ov::clock_and_probes_test {
 namespace {
@@ -133,6 +137,37 @@ TEST(MainQueueWatchTickerTest, TheTickerPostsProbesOnlyWhileWatching) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(mainQueue.pendingCount(), 1u);
+}
+
+TEST(MainQueueWatchTickerTest, WatchingThatStartsAsTheTickerGoesToSleepIsNeverMissed) {
+    UptimeClock clock;
+    ManualMainQueue mainQueue;
+    // Declared before the watch: the start it holds ends only after the ticker has.
+    std::future<void> started;
+    std::atomic<bool> armed{false};
+    MainQueueWatch* watching = nullptr;
+    MainQueueWatch watch(mainQueue, clock, true, [&] {
+        if (!armed.exchange(false)) {
+            return;
+        }
+        // Watching starts on another thread just as the ticker, having found it dormant, goes to
+        // sleep; the ticker gives it a moment to be done before it sleeps.
+        started = std::async(std::launch::async, [&] { watching->setWatching(true); });
+        started.wait_for(std::chrono::milliseconds(200));
+    });
+    watching = &watch;
+    const auto probePosted = [&] {
+        for (int i = 0; i < 5000 && mainQueue.pendingCount() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return mainQueue.pendingCount() > 0;
+    };
+    watch.setWatching(true);
+    ASSERT_TRUE(probePosted());
+    armed = true;
+    watch.setWatching(false);
+    mainQueue.pump();
+    EXPECT_TRUE(probePosted()) << "the ticker slept through the start of watching";
 }
 
 TEST(ProcessProbesTest, MemoryFootprintIsAbsentRatherThanZeroWhenUnreadable) {

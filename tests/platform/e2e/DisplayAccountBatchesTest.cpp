@@ -152,6 +152,88 @@ TEST(DisplayAccountBatches, TheSetUpMakesTheAccountAndItsAutomaticLoginAndTheSto
     EXPECT_EQ(report.find(password.text()), report.find("key " + password.text()) + 4) << report;
 }
 
+// The key file holds the account's password: it is never readable by anyone but its owner, not
+// even for the moment between its writing and its chmod. Every file the set-up writes through
+// base64 is seen as base64 starts writing it, with the mode it was made with.
+TEST(DisplayAccountBatches, TheKeyFileIsOwnerOnlyFromTheMomentItIsMade) {
+    const auto plan = planOfThisMachine();
+    const auto setUpBatch = DisplayAccountScript::setUp(inputsFor(plan, DisplayAccountPassword::random()));
+    const auto outcome = accountns::inPrivateAccounts([&]() -> std::string {
+        std::ostringstream report;
+        bool ok = false;
+        // base64 made to say, as it starts, the mode and path of the file it writes to.
+        std::ofstream("/tmp/orvane-base64")
+            << "#!/bin/sh\n"
+               "/usr/bin/printf '%s %s\\n' \"$(/usr/bin/stat -L -c %a /proc/$$/fd/1)\" "
+               "\"$(/usr/bin/readlink /proc/$$/fd/1)\" >>/tmp/orvane-made\n"
+               "exec /tmp/orvane-real-base64 \"$@\"\n";
+        report << run(std::string(machineFixture) +
+                          " && /bin/cp /usr/bin/base64 /tmp/orvane-real-base64 && /bin/chmod 755 /tmp/orvane-base64 && "
+                          "/bin/mount --bind /tmp/orvane-base64 /usr/bin/base64",
+                      &ok);
+        if (!ok) {
+            return "fixture failed: " + report.str();
+        }
+        const auto setUp = runUnderDash(setUpBatch, report);
+        report << "setup-done " << setUp.isDone << "\n";
+        report << "made\n" << run("/bin/cat /tmp/orvane-made");
+        return report.str();
+    });
+    if (outcome.unavailable) {
+        GTEST_SKIP() << *outcome.unavailable;
+    }
+    const auto& report = outcome.report;
+    EXPECT_NE(report.find("setup-done 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n600 /home/orvane/.local/share/orvane/Display Account Key\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("644 /home/orvane/.local/share/orvane/Display Account Key"), std::string::npos) << report;
+}
+
+// An administrator who changes GDM's automatic login after the set-up keeps that change when the
+// account is stopped: the stop looks, as it runs, whether the file still names the account, and
+// only then puts the machine's own copy back. The set-up's saved copy goes either way.
+TEST(DisplayAccountBatches, AStopKeepsAnAutomaticLoginAnAdministratorSetSinceTheSetUp) {
+    const auto plan = planOfThisMachine();
+    const auto setUpBatch = DisplayAccountScript::setUp(inputsFor(plan, DisplayAccountPassword::random()));
+    const auto outcome = accountns::inPrivateAccounts([&]() -> std::string {
+        std::ostringstream report;
+        bool ok = false;
+        report << run(machineFixture, &ok);
+        if (!ok) {
+            return "fixture failed: " + report.str();
+        }
+        const auto setUp = runUnderDash(setUpBatch, report);
+        report << "setup-done " << setUp.isDone << "\n";
+        std::ifstream recordFile{std::string(DisplayAccountPaths::recordPath)};
+        const std::string recordText((std::istreambuf_iterator<char>(recordFile)), {});
+        const auto record = DisplayAccountRecord::fromPropertyList(recordText);
+        if (!record) {
+            return report.str() + "no record";
+        }
+        DisplayAccountFacts after;
+        after.record = record;
+        after.accountByName = ExistingAccount{*record->account.uid, record->account.generatedUID};
+        after.accountsWithFullName = 1;
+        after.autoLoginUser = "orvane";
+        after.application = {programFolder, true, true, 0, 0};
+        // Planned while the automatic login named the account; changed before the batch runs.
+        const auto stopBatch = DisplayAccountScript::stop(DisplayAccountPlan::stop(*record, after));
+        run("printf '[daemon]\\nAutomaticLoginEnable=true\\nAutomaticLogin=bob\\n' >/etc/gdm3/custom.conf");
+        const auto stop = runUnderDash(stopBatch, report);
+        report << "stop-done " << stop.isDone << "\n";
+        report << "gdm " << keyFileValue("/etc/gdm3/custom.conf", "daemon", "AutomaticLogin") << "\n";
+        report << "kept [" << run("/bin/ls -A /var/lib") << "]\n";
+        return report.str();
+    });
+    if (outcome.unavailable) {
+        GTEST_SKIP() << *outcome.unavailable;
+    }
+    const auto& report = outcome.report;
+    EXPECT_NE(report.find("setup-done 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("stop-done 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("gdm bob\n"), std::string::npos) << report << "\n(the administrator's change was lost)";
+    EXPECT_NE(report.find("kept []\n"), std::string::npos) << report;
+}
+
 // A step that fails after the account exists runs the rollback: the machine's /etc and /home are
 // as they were before the set-up, whatever the batch had done by then.
 TEST(DisplayAccountBatches, ASetUpThatFailsPartWayLeavesEtcAndHomeAsTheyWere) {

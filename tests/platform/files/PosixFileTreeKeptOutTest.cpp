@@ -7,7 +7,13 @@
 #include "platform/files/FileTreeTestSupport.h"
 #include "platform/files/PosixFileTree.h"
 #include "platform/logging/SystemLogSink.h"
+#include "platform/security/SecretFileFolder.h"
+#include "platform/store/PreferencesSuite.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -263,6 +269,40 @@ TEST(PosixFileTreeKeptOutTest, NothingInsideWhatIsNotThePersonsFilesIsReachedAnd
                   "settings");
         EXPECT_EQ(readFile(home / ".config/editor/settings"), "changed");
         EXPECT_EQ(tree->makeFolder(documents, nameOf("new")).name, "new");
+    }
+}
+
+// Started without HOME (as a service or from a bare shell may start it) in the shared home itself:
+// the program's settings, secrets, logs and cache folders come from the account's home in the
+// password database, absolute, and the file tree keeps every one of them out.
+TEST(PosixFileTreeWithoutHomeTest, TheProgramsFoldersComeFromTheAccountsHomeAndAreKeptOut) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    ASSERT_EQ(account->pw_dir[0], '/');
+    const fs::path home = account->pw_dir;
+    const ScopedVariables variables({{"HOME", std::nullopt},
+                                     {"XDG_CONFIG_HOME", std::nullopt},
+                                     {"XDG_DATA_HOME", std::nullopt},
+                                     {"XDG_STATE_HOME", std::nullopt},
+                                     {"XDG_CACHE_HOME", std::nullopt}});
+    const auto secrets = SecretFileFolder::defaultFolder();
+    ASSERT_TRUE(secrets);
+    const std::vector<std::pair<std::string, fs::path>> found{
+        {"settings", PreferencesSuite::defaultFolder()},
+        {"logs", SystemLogSink::defaultFolder("orvane")},
+        {"secrets", *secrets},
+    };
+    const std::vector<std::pair<std::string, fs::path>> expected{
+        {"settings", home / ".config/orvane"},
+        {"logs", home / ".local/state/orvane/Logs"},
+        {"secrets", home / ".local/share/orvane/Keychain"},
+    };
+    EXPECT_EQ(found, expected);
+    const auto programFolders = PosixFileTree::programFolders(SystemLogSink::defaultFolder("orvane"));
+    const auto keptOut = PosixFileTree::keptOutFolders(home, programFolders);
+    for (const auto& folder : {home / ".config/orvane", home / ".local/state/orvane", home / ".local/share/orvane",
+                               home / ".cache/orvane"}) {
+        EXPECT_NE(std::find(keptOut.begin(), keptOut.end(), folder), keptOut.end()) << folder << " is not kept out";
     }
 }
 

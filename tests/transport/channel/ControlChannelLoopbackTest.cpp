@@ -1,4 +1,5 @@
-// The control channel over a real loopback connection: how its end reaches a computer.
+// The control channel over a real loopback connection: how its end reaches a computer, and how a
+// computer that reads nothing it is sent is ended.
 
 #include "transport/channel/ControlChannel.h"
 
@@ -6,6 +7,7 @@
 #include "core/logging/testing/RecordingLogSink.h"
 #include "transport/channel/TCPChannel.h"
 #include "transport/sealing/SealedChannel.h"
+#include "wire/control/ClockProbes.h"
 #include "wire/control/SessionNotices.h"
 
 #include "../support/ChannelTestSupport.h"
@@ -32,10 +34,10 @@ using wire::ControlMessage;
 /// when its last message has been handed over.
 class ControlChannelLoopback : public ::testing::TestWithParam<bool> {
 protected:
-    void connect(bool sealed) {
+    void connect(bool sealed, int computerReceiveBuffer = 16 * 1024) {
         tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
         computer.open(tcp::v4());
-        computer.set_option(asio::socket_base::receive_buffer_size(16 * 1024));
+        computer.set_option(asio::socket_base::receive_buffer_size(computerReceiveBuffer));
         computer.connect(acceptor.local_endpoint());
         tcp::socket accepted(io);
         acceptor.accept(accepted);
@@ -44,7 +46,7 @@ protected:
             displaySealing = std::make_shared<SealedChannel>(keysOf(1, 2));
             computerSealing = std::make_unique<SealedChannel>(keysOf(2, 1));
         }
-        control = ControlChannel::make(TCPChannel::make(std::move(accepted)),
+        control = ControlChannel::make(TCPChannel::make(std::move(accepted), TCPChannel::defaultEndLinger, log),
                                        wire::ControlChannelReader(wire::WireRole::display, false), displaySealing,
                                        262'144, std::make_shared<ManualClock>(), log, nullptr);
         control->start();
@@ -137,6 +139,52 @@ TEST_P(ControlChannelLoopback, AGoodbyeWrittenBeforeTheCloseReachesAComputerThat
         ASSERT_EQ(received.size(), static_cast<std::size_t>(statements) + 1U);
         EXPECT_EQ(received.back(), ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::quit}));
     }
+}
+
+// A computer whose receive buffer holds 4 KiB and that reads nothing, while the display answers it
+// as it answers a flood of time probes: what waits unsent meets its bound, and the connection ends
+// with a line that says why, long before the display has taken more memory than the bound.
+TEST_P(ControlChannelLoopback, AComputerThatReadsNothingItIsSentIsEndedOnceWhatWaitsUnsentMeetsTheBound) {
+    connect(GetParam(), 2048); // the kernel doubles it: 4 KiB
+    // Every reply is counted for at least the overhead of one write: this many are four times the
+    // bound, with the few that the two sockets hold.
+    constexpr std::size_t mostReplies = 4 * TCPChannel::unsentLimit / TCPChannel::writeOverhead;
+    std::size_t replies = 0;
+    try {
+        for (; replies < mostReplies; ++replies) {
+            control->send(ControlMessage(wire::TimeReply{static_cast<std::uint32_t>(replies), 1, 2, 3}));
+        }
+    } catch (const ControlSendFailure& failure) {
+        EXPECT_EQ(failure.which(), ControlSendFailure::Case::connectionClosed);
+    }
+    ASSERT_LT(replies, mostReplies) << "the display kept queueing for a computer that reads nothing";
+    EXPECT_TRUE(control->isClosed());
+    EXPECT_TRUE(log->contains("The computer does not read what it is sent")) << "no line says why";
+    // What the display answered before the end is all it held: the queue's bound (each reply counted
+    // for at least one write's overhead) and what the sockets keep, with the replies refused while
+    // the end was on its way.
+    EXPECT_LT(replies, 2 * TCPChannel::unsentLimit / TCPChannel::writeOverhead);
+}
+
+// A computer that sends faster than the display takes its messages in (here nobody takes them): the
+// connection is closed once the messages waiting pass their bound, before they take the display's
+// memory, with a line that says why.
+TEST_P(ControlChannelLoopback, AComputerThatSendsFasterThanItsMessagesAreTakenInIsClosed) {
+    connect(GetParam());
+    Bytes flood;
+    for (std::size_t probe = 0; probe < 2 * ControlChannel::unreadEventLimit; ++probe) {
+        const auto one = computerBytes(ControlMessage(wire::TimeProbe{static_cast<std::uint32_t>(probe), 10}));
+        flood.insert(flood.end(), one.begin(), one.end());
+    }
+    std::error_code ignored;
+    asio::write(computer, asio::buffer(flood), ignored);
+    for (int wait = 0; wait < 1000 && !control->isClosed(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(control->isClosed()) << "the display read on for a session that takes nothing in";
+    EXPECT_TRUE(log->contains("The computer sends faster than its messages are taken in")) << "no line says why";
+    // What waits is the bound and the rest of the read that passed it, not all the computer sent.
+    EXPECT_LT(control->events().bufferedCount(), 2 * ControlChannel::unreadEventLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndSealed, ControlChannelLoopback, ::testing::Bool(),

@@ -1,5 +1,7 @@
 #include "transport/channel/TCPChannel.h"
 
+#include "core/logging/testing/RecordingLogSink.h"
+
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
 #include <asio/read.hpp>
@@ -34,7 +36,7 @@ protected:
         if (displaySendBuffer) {
             accepted.set_option(asio::socket_base::send_buffer_size(*displaySendBuffer));
         }
-        channel = TCPChannel::make(std::move(accepted), endLinger);
+        channel = TCPChannel::make(std::move(accepted), endLinger, log);
         for (int index = 0; index < ioThreads; ++index) {
             threads.emplace_back([this] {
                 auto guard = asio::make_work_guard(io);
@@ -69,6 +71,7 @@ protected:
     }
 
     std::optional<int> displaySendBuffer;
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::chrono::steady_clock::duration endLinger = TCPChannel::defaultEndLinger;
     int ioThreads = 1;
     asio::io_context io;
@@ -352,6 +355,52 @@ TEST_F(TCPChannelTest, afterCancelNoReceiveOrStateReachesAnyHandler) {
 
 /// A display whose socket holds everything it sends before its peer reads a byte, so that the
 /// orderly end is reached with all of it still in flight.
+// A peer that reads nothing while this side writes files' pieces from where they lie and copies of
+// its own: once what waits unsent would pass the bound, that write and every later one are refused
+// through their completions, the channel reports the failure once and ends, and a line says why.
+TEST_F(TCPChannelTest, writesToAPeerThatReadsNothingMeetTheBoundAndEndTheChannel) {
+    std::promise<ChannelFailure> failed;
+    std::atomic<bool> reported{false};
+    ChannelHandlers handlers;
+    handlers.state = [&](const ChannelState& state) {
+        if (const auto* failure = std::get_if<ChannelState::Failed>(&state.value); failure && !reported.exchange(true)) {
+            failed.set_value(failure->failure);
+        }
+    };
+    channel->route(std::move(handlers));
+    // Four times the bound, in pieces of 1 MiB.
+    constexpr int pieces = 4 * static_cast<int>(TCPChannel::unsentLimit >> 20U);
+    std::atomic<int> completed{0};
+    std::atomic<int> refused{0};
+    std::promise<void> allCompleted;
+    for (int i = 0; i < pieces; ++i) {
+        auto complete = [&](std::optional<ChannelFailure> failure) {
+            if (failure && failure->logText == "the computer does not read what it is sent") {
+                ++refused;
+            }
+            if (++completed == pieces) {
+                allCompleted.set_value();
+            }
+        };
+        if (i % 2 == 0) {
+            channel->send(Bytes(1U << 20U, static_cast<std::uint8_t>(i)), complete);
+            continue;
+        }
+        auto owner = std::make_shared<Bytes>(1U << 20U, static_cast<std::uint8_t>(i));
+        channel->sendBorrowed(*owner, [owner, complete](std::optional<ChannelFailure> failure) mutable {
+            complete(std::move(failure));
+        });
+    }
+    auto failure = failed.get_future();
+    ASSERT_EQ(failure.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the channel never ended";
+    EXPECT_EQ(failure.get().logText, "the computer does not read what it is sent");
+    ASSERT_EQ(allCompleted.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // What was taken is the bound's worth (each piece counted with its write's overhead) and what
+    // the two sockets hold, far less than twice the bound; everything after it was refused.
+    EXPECT_GE(refused.load(), pieces - 2 * static_cast<int>(TCPChannel::unsentLimit >> 20U));
+    EXPECT_TRUE(log->contains("The computer does not read what it is sent")) << "no line says why";
+}
+
 class TCPChannelEndTest : public TCPChannelTest {
 protected:
     TCPChannelEndTest() { displaySendBuffer = 4 << 20; }
