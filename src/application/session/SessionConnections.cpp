@@ -7,6 +7,8 @@
 #include "ports/sound/MicrophonePorts.h"
 #include "ports/sound/SoundPorts.h"
 
+#include <fmt/format.h>
+
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 #include <string>
@@ -150,6 +152,10 @@ void SessionConnections::forget(const ConnectionID& connection) {
         return;
     }
     auto& removed = node.mapped();
+    if (removed.unsentMessages > 1) {
+        log_->info(LogCategory::displaySession, fmt::format("{} more messages were not sent on {} before it was forgotten",
+                                                            removed.unsentMessages - 1, connection.uuidString()));
+    }
     removed.cancelIntakes();
     host_.connectionForgotten(connection, removed);
     mailbox_->release();
@@ -189,8 +195,10 @@ bool SessionConnections::send(const wire::ControlMessage& message, const Connect
         adopted->connection->send(message);
         return true;
     } catch (const ControlSendFailure& failure) {
-        log_->warning(LogCategory::displaySession, std::string(wire::toToken(message.kind())) + " not sent on " +
-                                                       connection.uuidString() + ": " + failure.what());
+        if (adopted->unsentMessages++ == 0) {
+            log_->warning(LogCategory::displaySession, std::string(wire::toToken(message.kind())) + " not sent on " +
+                                                           connection.uuidString() + ": " + failure.what());
+        }
         return false;
     }
 }

@@ -43,6 +43,10 @@ struct DisplaySessionConnection {
     /// The frame length limit of every stream of the connection.
     ConnectionFrameLimit frameLimit;
     bool hasLastingPicture = false;
+    /// Messages that could not be sent on it: the first is logged, the rest are counted and told
+    /// once when the connection is forgotten (a connection that cannot take its writes fails every
+    /// one of them, and a flood of replies must not flood the log).
+    std::int64_t unsentMessages = 0;
     Task<void> intake;
     Task<void> soundIntake;
     Task<void> microphoneIntake;

@@ -113,6 +113,30 @@ TEST_F(SessionWithDisplayHandshake, GreetsStatesItsGreetingAndEndsOnTheComputers
     EXPECT_TRUE(peer->isClosed());
 }
 
+TEST_F(SessionWithDisplayHandshake, MessagesThatCannotBeSentAreLoggedOnceAndCountedWhenTheConnectionGoes) {
+    startSession();
+    auto peer = connectWithHandshake(1);
+    transcript();
+    // A connection that takes no writes fails every message sent on it: the first says why, the
+    // others are counted, so a computer that floods the display with requests floods no log.
+    for (const std::int64_t level : {100'000, 200'000, 300'000, 400'000}) {
+        peer->failNextEncoding();
+        yield(SessionInputs::BrightnessChanged{PanelBrightness(level)});
+        run();
+    }
+    const auto unsent = [&] {
+        std::size_t count = 0;
+        for (const auto& message : log->messages(LogCategory::displaySession)) {
+            count += message.find(" not sent on " + sessionConnection(1).uuidString()) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(unsent(), 1U);
+    yield(SessionInputs::Message{sessionConnection(1), wire::GoodbyeNotice{wire::WireGoodbyeReason::quit}, clock->now()});
+    run();
+    EXPECT_TRUE(log->contains("3 more messages were not sent on " + sessionConnection(1).uuidString()));
+}
+
 SoundOutput sessionSoundOutput(SoundOutputClass kind, bool muted = false) {
     SoundOutputFacts facts;
     facts.outputClass = kind;
