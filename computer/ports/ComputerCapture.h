@@ -10,6 +10,7 @@
 #include "computer/core/stream/tiles/TilePlanner.h"
 #include "computer/ports/DiallingContracts.h"
 #include "core/analytics/EncoderFailureCause.h"
+#include "core/common/EnumTokens.h"
 #include "core/blockvideo/TileBitmap.h"
 #include "core/blockvideo/TileEncoderFigures.h"
 #include "core/display/PixelSize.h"
@@ -30,9 +31,11 @@
 
 #include <asio/awaitable.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 

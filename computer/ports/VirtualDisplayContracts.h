@@ -12,11 +12,13 @@
 
 #include <asio/awaitable.hpp>
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <variant>
 #include <vector>
 

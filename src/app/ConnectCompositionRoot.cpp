@@ -372,11 +372,14 @@ void ConnectCompositionRoot::roleStarted() {
         }
     });
     powerFollower_ = spawnTask(interfaceStrand_, [noticed = target_.later(*main_, &ConnectCompositionRoot::powerOffNoticed),
+                                                     panel = target_.later(*main_, &ConnectCompositionRoot::panelSleepChanged),
                                                      events = role_->services().power->events()]() mutable
                                                      -> asio::awaitable<void> {
         while (auto event = co_await events.next(asio::use_awaitable)) {
             if (*event == PowerEvent::willPowerOff) {
                 noticed();
+            } else if (*event == PowerEvent::screensDidSleep || *event == PowerEvent::screensDidWake) {
+                panel(*event == PowerEvent::screensDidSleep);
             }
         }
     });
@@ -425,6 +428,12 @@ void ConnectCompositionRoot::terminate() {
         }
         living->quit(presentation::sessionEnding(origin));
     });
+}
+
+void ConnectCompositionRoot::panelSleepChanged(bool asleep) {
+    if (interface_.surfaces) {
+        interface_.surfaces->panelSleepChanged(asleep);
+    }
 }
 
 void ConnectCompositionRoot::powerOffNoticed() {

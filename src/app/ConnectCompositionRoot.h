@@ -136,6 +136,8 @@ public:
     /// systemd-logind's restart, shutdown and the end of this login session come this way; what
     /// logind said of them makes the quit's origin a restart, a shutdown or a log-out.
     void powerOffNoticed();
+    /// The screens went to sleep (true) or woke: the stage's surfaces follow.
+    void panelSleepChanged(bool asleep);
     /// The desktop ends the session (its session manager's save request at log-out): the quit that
     /// follows, without asking, is a log-out unless logind announced a restart or shutdown.
     void desktopEndsSession();

@@ -26,6 +26,8 @@
 #include "application/stage/StageBoard.h"
 #include "blockvideo/TileComposer.h"
 #include "blockvideo/probe/BlockDecodeProbeRun.h"
+#include "core/analytics/AnalyticsEvent.h"
+#include "core/analytics/BlockVideoAnalytics.h"
 #include "core/debug/ExperimentSwitches.h"
 #include "video/compressed/CompressedDecoderAnswer.h"
 #include "video/compressed/CompressedFrameAssembler.h"
@@ -89,8 +91,19 @@ std::shared_ptr<DisplayCameraHub> lentCamera(const SessionAssembly::Inputs& inpu
 void assembleBlockVideo(SessionAssembly::Shared& shared, const SessionAssembly::Inputs& inputs) {
     auto probe = std::make_shared<blockvideo::ProcessorBlockDecodeProbe>(
         blockvideo::ProcessorBlockDecodeProbe::Environment::live());
+    BC7Analytics analytics;
+    if (const auto& record = inputs.environment.analytics) {
+        analytics = [record](const BC7AnalyticsEvent& event) {
+            if (const auto* probed = std::get_if<BC7AnalyticsEvent::ProbeFinished>(&event.value)) {
+                record(AnalyticsEvent::bc7ProbeFinished(BC7ProbeSummary::make(probed->answer, probed->duration)));
+            } else if (const auto* tripped = std::get_if<BC7AnalyticsEvent::GuardTripped>(&event.value)) {
+                record(AnalyticsEvent::bc7GuardTripped(tripped->withdrawal, tripped->cause));
+            }
+        };
+    }
     shared.bc7 = DisplayBC7OfferCoordinator::make(inputs.executor, std::move(probe), true, ExperimentSwitches::none,
-                                                  inputs.environment.clock, nullptr, inputs.environment.log);
+                                                  inputs.environment.clock, std::move(analytics),
+                                                  inputs.environment.log);
     // A composer takes no stream larger than what was offered: every computer's share is shaped
     // within the offer's longer side, so a square of that side bounds them all.
     shared.makeTileAssembler = [coordinator = shared.bc7] {

@@ -339,6 +339,52 @@ TEST(VideoSurfaceRegistry, openingTwiceGivesOneSurfaceAndTheStagePanelIsPublishe
     EXPECT_EQ(registry.openCount(), 1u);
 }
 
+/// A refresh source that never refreshes: its surface's monitor holds it as silent.
+class SilentSource final : public RefreshSource {
+public:
+    bool isPaused() const override { return paused_; }
+    void setPaused(bool paused) override { paused_ = paused; }
+    void invalidate() override {}
+
+private:
+    bool paused_ = false;
+};
+
+TEST(VideoSurfaceRegistry, theScreensSleepAndWakeReachEverySurfaceAndOneOpenedWhileTheySleep) {
+    test::SurfaceHarness h;
+    int made = 0;
+    SurfaceServices services = h.services();
+    services.makeView = [&h, &made](SurfaceLayers& layers) {
+        auto view = std::make_unique<HeadlessSurfaceView>(layers);
+        view->makeSource = [&made](std::function<void(RefreshSource::Refresh)>) -> std::unique_ptr<RefreshSource> {
+            ++made;
+            return std::make_unique<SilentSource>();
+        };
+        h.views.push_back(view.get());
+        return view;
+    };
+    VideoSurfaceRegistry registry(services, CursorMotionPolicy{}, VideoSurfacePlacement{},
+                                  PresentationOptions{false, false, {}},
+                                  Broadcast<std::optional<DisplayPanel>>::withLatest(std::nullopt,
+                                                                                     StreamBuffering::bufferingNewest(1)));
+    const InstallationID computerB = *InstallationID::fromString("66666666-7777-8888-9999-AAAAAAAAAAAA");
+    registry.openSurface(computerA)->controller().refreshMonitor().frameDidArrive();
+    ASSERT_EQ(made, 1);
+
+    registry.panelSleepChanged(true);
+    registry.panelSleepChanged(true);
+    const auto whileAsleep = registry.openSurface(computerB);
+    whileAsleep->controller().refreshMonitor().frameDidArrive();
+    ASSERT_EQ(made, 2);
+    h.clock.advance(TimeSpan::seconds(5));
+    whileAsleep->controller().refreshMonitor().frameDidArrive();
+    EXPECT_EQ(made, 2) << "a silent source is not made again while the screens sleep";
+
+    registry.panelSleepChanged(false);
+    EXPECT_EQ(made, 4) << "at the wake each surface's silent source is made again";
+    EXPECT_TRUE(h.log.contains("The panel woke: the display link made again"));
+}
+
 TEST(VideoSurfaceController, panelIsReadOnceTheSurfaceSettlesAndLoggedOnChange) {
     test::SurfaceHarness h;
     ScreenDescription screen;

@@ -113,7 +113,9 @@ std::optional<session::PictureStatisticsWindow> DisplayPicturePipeline::closeSta
     LinkKind link, const ProcessResources& resources) {
     auto window = pipeline_->closeStatisticsWindow(link, resources);
     auto report = figures::statisticsReport(window, pipeline_->closeTallyWindow());
-    return session::PictureStatisticsWindow{std::move(window), std::move(report)};
+    // The tile figures close with the same window, so the block-video judgement sees the period the
+    // picture's figures describe.
+    return session::PictureStatisticsWindow{std::move(window), std::move(report), pipeline_->closeTileWindow()};
 }
 
 bool DisplayPicturePipelineMaker::carriesTiles(const session::AnnouncedStream& stream) const {

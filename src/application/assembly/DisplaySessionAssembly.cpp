@@ -83,6 +83,9 @@ void addOfferSettling(DisplaySessionAssembly& assembly, bool blockVideo) {
             coordinator->tileStreamChanged(computer, carriesTiles, runsFull);
         };
     }
+    if (!environment.bc7FailureCause && blockVideo) {
+        environment.bc7FailureCause = [coordinator = assembly.bc7] { return coordinator->failureCause(); };
+    }
     if (!environment.settleOffers && (assembly.assemblers || blockVideo)) {
         environment.settleOffers = [assemblers = assembly.assemblers,
                                     coordinator = blockVideo ? assembly.bc7 : nullptr]() -> asio::awaitable<void> {

@@ -66,8 +66,9 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       desktop_(environment_, computer_, mailbox_, *this),
       speedTest_(strand(), environment_.clock, *environment_.log, mailbox_, *this),
       files_(environment_, computer_, *this), touch_(environment_, computer_, *this),
-      pictures_(SessionPictures::Environment{environment_.pictures, environment_.tileStreams, environment_.clock,
-                                             *environment_.log, mailbox_, computer_},
+      pictures_(SessionPictures::Environment{environment_.pictures, environment_.tileStreams,
+                                             environment_.bc7FailureCause, environment_.analytics,
+                                             environment_.clock, *environment_.log, mailbox_, computer_},
                 *this) {}
 
 void DisplaySession::start() {

@@ -4,6 +4,7 @@
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionNeighbours.h"
 #include "application/session/SoundPipeline.h"
+#include "core/analytics/BlockVideoAnalytics.h"
 #include "core/concurrency/ClockService.h"
 #include "core/link/LinkKind.h"
 #include "core/logging/LogSink.h"
@@ -11,6 +12,8 @@
 #include "core/session/ReconnectPolicy.h"
 #include "core/session/TouchSessionSettings.h"
 #include "ports/power/PowerService.h"
+
+#include <asio/awaitable.hpp>
 
 #include <functional>
 #include <memory>
@@ -64,6 +67,9 @@ struct DisplaySessionEnvironment {
     /// Told, for the session's computer, whether its pictures carry tiles and whether they run in the
     /// full tile mode, each time that changes; empty where the display composes no block video.
     std::function<void(InstallationID computer, bool carriesTiles, bool runsFull)> tileStreams;
+    /// Why a tile overlay had to be reset, as the block-video coordinator judges it now; empty where
+    /// the display composes no block video (then no overlay failure is recorded).
+    std::function<asio::awaitable<BC7FailureCause>()> bc7FailureCause;
     /// The display-wide book through which this machine's keyboard and mouse reach computers;
     /// without it keyboard and mouse are not offered.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;

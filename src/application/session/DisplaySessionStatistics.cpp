@@ -66,8 +66,8 @@ asio::awaitable<StatisticsLines> DisplaySession::closeStatisticsWindows(ProcessR
         const auto& profile = self->pictures_.pictureStream(*live)->profile;
         const std::optional<FrameRate> expected =
             profile.encoding.compressedEncoding() ? profile.frameRateLimit() : std::nullopt;
-        DisplayStatisticsLine::Picture line{self->computer_, std::move(closed->window), expected,
-                                            std::nullopt,    std::move(input),          screenStill};
+        DisplayStatisticsLine::Picture line{self->computer_,        std::move(closed->window), expected,
+                                            std::move(closed->tiles), std::move(input),          screenStill};
         lines.push_back(std::make_shared<const DisplayStatisticsLine>(std::move(line)));
         if (soundLine) {
             lines.push_back(std::move(soundLine));

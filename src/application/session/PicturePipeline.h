@@ -8,6 +8,7 @@
 #include "core/session/DisplaySessionEvent.h"
 #include "core/statistics/DisplayStatistics.h"
 #include "core/statistics/ProcessResources.h"
+#include "pipeline/tiles/DisplayTileState.h"
 #include "ports/connection/ConnectionClosureCause.h"
 #include "wire/control/PictureControl.h"
 #include "wire/control/StatisticsReport.h"
@@ -44,11 +45,13 @@ using PictureReport = std::variant<PictureReports::FirstFrameShown, PictureRepor
                                    PictureReports::AssemblerRejected, PictureReports::StreamClosed,
                                    PictureReports::PictureFailed, PictureReports::TilesReceived>;
 
-/// One closed statistics window of a picture: its figures, and the report they make for the computer
-/// (the frames it did not show counted in).
+/// One closed statistics window of a picture: its figures, the report they make for the computer
+/// (the frames it did not show counted in), and the tile figures of a picture drawn with tiles.
 struct PictureStatisticsWindow {
     DisplayStatistics window;
     wire::StatisticsReport report;
+    /// None for a picture without a tile overlay.
+    std::optional<DisplayTileStatistics> tiles;
 };
 
 /// One computer connection's picture: reads stream 0, assembles and presents its frames on the

@@ -1,6 +1,7 @@
 #include "application/session/SessionPictures.h"
 
 #include "application/session/DisplaySession.h"
+#include "core/analytics/AnalyticsEvent.h"
 #include "core/common/EnumTokens.h"
 #include "core/format/TileLayerProfile.h"
 #include "ports/stage/StageSurface.h"
@@ -276,6 +277,14 @@ asio::awaitable<void> SessionPictures::pipelineReported(const session::PictureRe
         co_await host_.firstFrameShown(connection, shown->generation);
     } else if (const auto* needed = std::get_if<P::PictureNeeded>(&report)) {
         host_.sendForPicture(wire::PictureRequest{needed->reason}, connection);
+        if (needed->reason == wire::WirePictureRequestReason::overlayReset && environment_.bc7FailureCause &&
+            failedPipelines_.insert(number).second) {
+            // Read after the request went, so the computer is not kept waiting on the coordinator.
+            const BC7FailureCause cause = co_await environment_.bc7FailureCause();
+            if (environment_.analytics) {
+                environment_.analytics(AnalyticsEvent::bc7Failed(cause));
+            }
+        }
     } else if (const auto* rejected = std::get_if<P::AssemblerRejected>(&report)) {
         log().error(LogCategory::displaySession,
                     "the announced stream cannot be shown on " + connection.uuidString() + ": " + rejected->failure);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "application/devices/DeviceAnalytics.h"
 #include "application/session/DisplaySessionInput.h"
 #include "application/session/DisplaySessionMailbox.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/VideoStreamRouter.h"
+#include "core/analytics/BlockVideoAnalytics.h"
 #include "core/display/DisplayPanel.h"
 #include "core/display/PixelSize.h"
 #include "core/identity/Identifier.h"
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace ov {
 
@@ -73,6 +76,10 @@ public:
         std::shared_ptr<session::PicturePipelineMaker> makers;
         /// Empty where the display composes no block video.
         std::function<void(InstallationID computer, bool carriesTiles, bool runsFull)> tileStreams;
+        /// Empty where the display composes no block video.
+        std::function<asio::awaitable<BC7FailureCause>()> bc7FailureCause;
+        /// Where a pipeline's first overlay failure is recorded; empty records nothing.
+        DeviceAnalytics analytics;
         /// Shared: every stream's router keeps the clock, and the routers' and pipelines' reports,
         /// made on the receivers' and pipelines' threads, keep the mailbox.
         std::shared_ptr<ClockService> clock;
@@ -169,6 +176,8 @@ private:
     /// What the block-video coordinator was last told of this computer's pictures.
     bool reportsTileStream_ = false;
     bool reportsFullStream_ = false;
+    /// The pipelines whose tile overlay has failed once; each failure is recorded only once.
+    std::set<int> failedPipelines_;
 };
 
 } // namespace ov

@@ -63,6 +63,9 @@ std::shared_ptr<VideoStageSurface> VideoSurfaceRegistry::openSurface(Installatio
         view.showsLocalPointer = isLocalPointerShown_;
         view.setPointerIfOver(false);
     }
+    if (isPanelAsleep_) {
+        surface->controller().panelSleepChanged(true);
+    }
     if (placement_.show) {
         placement_.show(view, computer);
     }
@@ -115,6 +118,16 @@ void VideoSurfaceRegistry::watchStage() {
             (*self)->stageMayHaveChanged();
         }
     });
+}
+
+void VideoSurfaceRegistry::panelSleepChanged(bool asleep) {
+    if (asleep == isPanelAsleep_) {
+        return;
+    }
+    isPanelAsleep_ = asleep;
+    for (auto& [computer, surface] : surfaces_) {
+        surface->controller().panelSleepChanged(asleep);
+    }
 }
 
 void VideoSurfaceRegistry::readStage() {

@@ -76,6 +76,9 @@ public:
     void stageMayHaveChanged();
     /// Reads the stage, and from the first call on follows the window system's screen changes.
     void watchStage();
+    /// The screens went to sleep (true) or woke; every surface, and each one opened while they
+    /// sleep, is told.
+    void panelSleepChanged(bool asleep);
 
     std::optional<KeyboardMouseTileGeometry> geometry(InstallationID installation) const override;
     void echo(const std::optional<PointerEcho>& echo, InstallationID on) override;
@@ -96,6 +99,7 @@ private:
     bool isLocalPointerShown_ = false;
     bool isStageReadScheduled_ = false;
     bool isWatchingStage_ = false;
+    bool isPanelAsleep_ = false;
     std::shared_ptr<VideoSurfaceRegistry*> self_;
 };
 
@@ -112,6 +116,8 @@ public:
     AsyncQueue<std::optional<DisplayPanel>> stagePanelUpdates() override;
 
     VideoSurfaceRegistry& pointerSurfaces() { return *registry_; }
+    /// The screens went to sleep (true) or woke; on the main thread.
+    void panelSleepChanged(bool asleep) { registry_->panelSleepChanged(asleep); }
 
 private:
     MainScheduler& main_;

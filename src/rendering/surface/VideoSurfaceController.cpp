@@ -102,6 +102,17 @@ void VideoSurfaceController::finishConstruction() {
     view_->layoutLayers();
 }
 
+void VideoSurfaceController::panelSleepChanged(bool asleep) {
+    if (isClosed_) {
+        return;
+    }
+    if (asleep) {
+        refreshMonitor_->panelDidSleep();
+    } else {
+        refreshMonitor_->panelDidWake();
+    }
+}
+
 void VideoSurfaceController::cursorTick(const RefreshTick& tick) {
     if (isClosed_) {
         return;

@@ -92,6 +92,9 @@ public:
     std::optional<DisplayPanel> readPanel();
     void echoPointer(const std::optional<PointerEcho>& echo);
     void applyCursor(const CursorState& state, bool hidesPointer);
+    /// The screens went to sleep (true) or woke: a silent refresh source is not made again while
+    /// they sleep, and is at their wake when it went silent meanwhile.
+    void panelSleepChanged(bool asleep);
     void close();
 
     bool isClosed() const noexcept { return isClosed_; }

@@ -1,7 +1,8 @@
 // The program as a build configured for analytics runs it: with the analytics document beside its
 // manifest granting analytics storage, the stage's screen view and the user properties of the
-// display role reach the events file in the user's state folder, and so does the summary of a
-// computer's session once it ends; without consent nothing is written.
+// display role reach the events file in the user's state folder, and so do the end of the
+// block-video probe and the summary of a computer's session once it ends; without consent nothing
+// is written.
 
 #include "app/e2e/ProgramRun.h"
 #include "core/settings/ApplicationState.h"
@@ -160,6 +161,19 @@ TEST_F(AnalyticsProgram, AComputersSessionThatEndsLeavesItsSummaryInTheEventsFil
     EXPECT_EQ(parameters.value("codec", ""), "raw") << ended.front().dump();
     EXPECT_EQ(parameters.value("end_cause", ""), "linkLost") << ended.front().dump();
     EXPECT_EQ(parameters.value("encrypted", ""), "false") << ended.front().dump();
+    // The block-video probe measured this display before the computer was greeted, and again at
+    // each change of the display configuration: each end is recorded.
+    const auto log = program->log();
+    std::size_t probes = 0;
+    for (auto at = log.find("BC7 decode probe: "); at != std::string::npos; at = log.find("BC7 decode probe: ", at + 1)) {
+        ++probes;
+    }
+    ASSERT_GT(probes, 0U) << "the probe did not end";
+    const auto probed = eventsNamed("bc7_probe_finished");
+    ASSERT_EQ(probed.size(), probes) << "not every end of the probe was recorded";
+    for (const auto& event : probed) {
+        EXPECT_TRUE(event["parameters"].contains("outcome")) << event.dump();
+    }
 }
 
 TEST_F(AnalyticsProgram, WithoutConsentNothingIsWritten) {

@@ -1,7 +1,8 @@
 // Block video on a screen: the orvane program under a virtual X server measures its block decoding,
 // offers BC7 tiles, and the test computer, after a grey H.264 picture, sends tile updates of four
-// coloured quadrants; the screenshot shows the quadrants where the picture is. The screenshot is kept
-// in the build folder for a person to look at.
+// coloured quadrants; the screenshot shows the quadrants where the picture is, and the statistics
+// line of the period carries the tile figures. The screenshot is kept in the build folder for a
+// person to look at.
 
 #include "app/e2e/ProgramOnScreen.h"
 
@@ -85,6 +86,9 @@ TEST_F(TileOverlayOnScreen, theComputersTileUpdatesShowAsTheirPictureOverTheVide
     ASSERT_TRUE(computer->waitFor(60s)) << "the test computer did not finish its updates";
     const std::string output = computer->output();
     EXPECT_NE(output.find("sent 300 tile updates of 320x240, 300 receipts"), std::string::npos) << output;
+    // The statistics line of the periods the tiles flowed in carries their figures, which the
+    // block-video judgement reads.
+    EXPECT_TRUE(program->waitForLog("tile_updates=", 20s)) << "no statistics line carried the tile figures";
 }
 
 } // namespace

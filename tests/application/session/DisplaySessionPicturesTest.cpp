@@ -1,5 +1,6 @@
 #include "SessionTestKit.h"
 
+#include "core/analytics/AnalyticsEvent.h"
 #include "core/format/TileLayerProfile.h"
 #include "wire/media/FrameHeader.h"
 
@@ -54,6 +55,32 @@ TEST_F(DisplaySessionPictures, PipelineRequestsAndRefusalsReachTheComputer) {
     EXPECT_THAT(transcript(), ElementsAre("C1 > pictureRequest", "C1 > refusal"));
     EXPECT_TRUE(log->contains("the announced stream cannot be shown on " + sessionConnection(1).uuidString() +
                               ": unsupportedStream"));
+}
+
+TEST_F(DisplaySessionPictures, EachPipelinesFirstOverlayResetIsRecordedWithTheCoordinatorsCause) {
+    std::vector<AnalyticsEvent> events;
+    environment.analytics = [&events](const AnalyticsEvent& event) { events.push_back(event); };
+    int asked = 0;
+    environment.bc7FailureCause = [&asked]() -> asio::awaitable<BC7FailureCause> {
+        ++asked;
+        co_return asked == 1 ? BC7FailureCause::device : BC7FailureCause::compose;
+    };
+    startSession();
+    connect(1);
+    announceAndStream(1, 1);
+    transcript();
+    pictures->report(P::PictureNeeded{wire::WirePictureRequestReason::overlayReset});
+    pictures->report(P::PictureNeeded{wire::WirePictureRequestReason::overlayReset});
+    pictures->report(P::PictureNeeded{wire::WirePictureRequestReason::needsStandAlone});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > pictureRequest", "C1 > pictureRequest", "C1 > pictureRequest"))
+        << "every request reaches the computer";
+    arriveVideo(1);  // a new pipeline's overlay may fail once again
+    pictures->report(P::PictureNeeded{wire::WirePictureRequestReason::overlayReset});
+    run();
+    EXPECT_EQ(asked, 2);
+    EXPECT_THAT(events, ElementsAre(AnalyticsEvent::bc7Failed(BC7FailureCause::device),
+                                    AnalyticsEvent::bc7Failed(BC7FailureCause::compose)));
 }
 
 TEST_F(DisplaySessionPictures, AClosedPictureStreamDropsThePictureAndItsStream) {

@@ -275,6 +275,30 @@ TEST_F(DisplaySessionRecord, SoundOnAnotherConnectionGivesItsLineButNoFiguresInT
     EXPECT_EQ(session->summary().sound.underruns, 2) << "the window is in the session's sound totals";
 }
 
+TEST_F(DisplaySessionRecord, APictureDrawnWithTilesCarriesItsTileFiguresOnItsLine) {
+    startSession();
+    connectKeeping(1, false);
+    showPicture(1, 1);
+    DisplayTileStatistics tiles;
+    tiles.tileUpdates = 30;
+    tiles.compose = LatencySummary{TimeSpan::milliseconds(4), TimeSpan::milliseconds(9)};
+    *pictures->window = session::PictureStatisticsWindow{recordPictureWindow(), wire::StatisticsReport{}, tiles};
+
+    const auto withTiles = closeWindows();
+    ASSERT_EQ(withTiles.size(), 1u);
+    const auto* line = dynamic_cast<const DisplayStatisticsLine*>(withTiles[0].get());
+    ASSERT_NE(line, nullptr);
+    const auto* picture = line->picture();
+    ASSERT_TRUE(picture && picture->tiles) << "the block-video judgement reads the tiles of this line";
+    EXPECT_EQ(*picture->tiles, tiles);
+    EXPECT_THAT(line->fieldsLine(), ::testing::HasSubstr("tile_updates=30"));
+
+    *pictures->window = session::PictureStatisticsWindow{recordPictureWindow(), wire::StatisticsReport{}};
+    const auto plain = closeWindows();
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_THAT(plain[0]->fieldsLine(), ::testing::Not(::testing::HasSubstr("tile_updates")));
+}
+
 TEST_F(DisplaySessionRecord, WithoutAPictureOnlyTheSoundLineComesBack) {
     startSession();
     connectKeeping(1, false);
