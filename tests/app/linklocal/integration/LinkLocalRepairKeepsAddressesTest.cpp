@@ -2,6 +2,8 @@
 // by hand. The repair batch (run as root here, not behind the prompt) brings each link-local address
 // back and leaves every other address of the links as it was. Needs root; skips and says why without.
 
+#include "CommandOutput.h"
+
 #include "app/host/ProcLinkLocalAddressService.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +22,7 @@
 namespace ov::app::link_local_repair_keeps_addresses_test {
 namespace {
 
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const auto count = fread(buffer, 1, sizeof buffer, pipe)) {
-            text.append(buffer, count);
-        }
-        pclose(pipe);
-    }
-    return text;
-}
+using linklocaltest::output;
 
 TEST(LinkLocalRepairKeepsAddresses, TheRepairBringsTheLinkLocalAddressBackAndKeepsTheAddressesSetByHand) {
     if (geteuid() != 0) {

@@ -2,6 +2,8 @@
 // Permissions tab names the interface; the repair batch (run as root here, not behind the prompt)
 // brings its link-local address back, and the tab clears. Needs root; skips and says why without.
 
+#include "CommandOutput.h"
+
 #include "app/host/InterfaceAddressInspector.h"
 #include "app/host/ProcLinkLocalAddressService.h"
 #include "application/settings/LivePermissionsSettingsFacade.h"
@@ -31,17 +33,7 @@ public:
     asio::awaitable<LocalNetworkAccess> localNetworkAccess() override { co_return LocalNetworkAccess::notRequired; }
 };
 
-std::string output(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const auto count = fread(buffer, 1, sizeof buffer, pipe)) {
-            text.append(buffer, count);
-        }
-        pclose(pipe);
-    }
-    return text;
-}
+using linklocaltest::output;
 
 class LinkLocalRepairTest : public SettingsFacadeFixture {
 protected:
