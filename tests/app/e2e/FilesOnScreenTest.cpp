@@ -328,17 +328,35 @@ TEST_F(FilesOnScreen, aReadRacingASwapWithAFifoWaitsForNoWriterAndHoldsUpNoOther
         ASSERT_TRUE(computerSays("files access allowed")) << "the share answer did not reach the computer";
     };
 
-    startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'e'), "--files-read",
-                   "race.bin=/dev/null", "--files-read-times", "2000"},
-                  "test-computer-race.out");
+    const std::vector<std::string> racing{"--sealed",
+                                          "--greet",
+                                          "--files",
+                                          "--files-seed",
+                                          std::string(64, 'e'),
+                                          "--files-read",
+                                          "race.bin=/dev/null",
+                                          "--files-read-times",
+                                          "2000"};
+    startComputer(racing, "test-computer-race.out");
     share();
     std::string racer;
     {
         NameSwapper swapper(home, "race.bin", "race.fifo");
-        EXPECT_TRUE(computerSays("read \"race.bin\" 2000 times, every read answered", 60s)) << "reads went unanswered";
-        EXPECT_TRUE(computer->waitFor(30s));
-        racer = computer->output();
-        EXPECT_EQ(threadsWaitingInAnOpen(program->pid()), std::vector<std::string>{});
+        // How often an open meets the FIFO depends on how the swapper and the program share the
+        // processors: the same computer, allowed already, reads again until one has (or a bound far
+        // beyond what one core needs is reached).
+        constexpr int mostRounds = 20;
+        for (int round = 0; round < mostRounds && racer.find("invalid") == std::string::npos; ++round) {
+            if (round > 0) {
+                startComputer(racing, "test-computer-race-" + std::to_string(round) + ".out");
+                ASSERT_TRUE(computerSays("files access allowed")) << "the allowed computer was asked again";
+            }
+            EXPECT_TRUE(computerSays("read \"race.bin\" 2000 times, every read answered", 60s))
+                << "reads went unanswered";
+            EXPECT_TRUE(computer->waitFor(30s));
+            racer = computer->output();
+            EXPECT_EQ(threadsWaitingInAnOpen(program->pid()), std::vector<std::string>{});
+        }
 
         const auto local = program->folder() / "other.bin";
         startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'f'), "--files-read",
