@@ -164,8 +164,9 @@ ReadOptions readOptions(int argc, char** argv) {
         ->check(wholeNumber(0, most))
         ->capture_default_str();
     app.add_flag("--files", options.files,
-                 "then open a sealed files connection under a fresh computer key (printed), ask for the access state "
-                 "and print --count files messages")
+                 "name files and the computer key (--files-seed, else a fresh one, printed) in the greeting, as a "
+                 "computer still setting up, then, before any picture, open a sealed files connection that proves "
+                 "that key, ask for the access state and print --count files messages")
         ->needs(sealed);
     const auto pairOf = [](const std::string& text) {
         const auto at = text.find('=');

@@ -255,8 +255,9 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     if (options.printInputSeconds > 0) {
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::keyboardMouse);
     }
-    if (options.files && !options.filesScript.isEmpty()) {
-        // A computer that means to use the files names them and the key its files connection proves.
+    if (options.files) {
+        // A computer that means to open a files connection names the files and the key that
+        // connection proves: without them its session admits none, and the display declines it.
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::files);
         const auto key = SigningIdentitySeedFactory().identityKey(filesSeed(options));
         greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);

@@ -193,7 +193,12 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     if (platform) {
         ::unsetenv("QT_QPA_PLATFORM");
     }
-    auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem);
+    // Until this copy knows it is the one that runs, its lines stay out of the log files: a second
+    // start that gives way would otherwise write its start and its end into the running copy's.
+    SystemLogSink::Options logOptions;
+    logOptions.holdsFileLines = true;
+    auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity,
+                                               std::move(logOptions));
     keptLog = log;
     // From here on what Qt writes is the program's log's, and what it wrote while starting too. The
     // watch ends first: it puts back the handler it found, which would undo one installed after it.

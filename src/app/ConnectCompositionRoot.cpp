@@ -204,9 +204,14 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     // A copy that starts while an older one runs in this session gives way to it.
     const auto socket = InstanceSocket::location(environment_.identifier);
     if (co_await yieldsToOlderCopy(socket)) {
+        // The log files are the running copy's: what this copy said while starting, and its end,
+        // go only to its terminal and the journal, where its own process tells them apart.
+        log_->keepOutOfFiles();
+        handedOver_ = true;
         finishing(0);
         co_return;
     }
+    log_->keepFiles();
     std::string failure;
     try {
         co_await buildRole();
@@ -541,7 +546,9 @@ void ConnectCompositionRoot::finish(int code) {
         return;
     }
     hasFinished_ = true;
-    if (code == 0) {
+    if (handedOver_) {
+        log_->info(appLog, "this copy handed over to the running one and ends");
+    } else if (code == 0) {
         log_->info(appLog, "quitting");
     }
     log_->flush();

@@ -220,6 +220,9 @@ private:
     /// `isQuitting_` as the copies' socket reads it on the I/O runtime.
     std::shared_ptr<std::atomic<bool>> quitting_ = std::make_shared<std::atomic<bool>>(false);
     bool hasFinished_ = false;
+    /// This copy gave way to an older one: it ends without a role, its lines kept out of the
+    /// running copy's log file.
+    bool handedOver_ = false;
     /// Set on the I/O runtime once the role has quit, for a quit that waits on the main thread.
     std::mutex roleStoppedMutex_;
     std::condition_variable roleStoppedChanged_;

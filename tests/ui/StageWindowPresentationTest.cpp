@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/kit/ConnectSpinner.h"
+#include "ui/kit/WindowFront.h"
 #include "ui/stage/StageCompactScreen.h"
 #include "ui/stage/StageOverlayView.h"
 
@@ -10,11 +11,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ov::ui::stage_window_presentation_test {
@@ -102,6 +105,63 @@ TEST(StageWindowPresentationTest, TheSmallWindowShowsTheFullScreenLayoutZoomedWi
     EXPECT_FALSE(controller.root().catcher().isVisible());
     EXPECT_FALSE(controller.root().zoom());
     EXPECT_EQ(controller.container().size(), controller.window().size());
+}
+
+/// The warnings Qt writes meanwhile, kept instead of printed.
+class QtWarnings {
+public:
+    QtWarnings() : previous_(qInstallMessageHandler(&QtWarnings::keep)) { kept().clear(); }
+    ~QtWarnings() { qInstallMessageHandler(previous_); }
+    QtWarnings(const QtWarnings&) = delete;
+    QtWarnings& operator=(const QtWarnings&) = delete;
+
+    /// Those that mention `text`.
+    std::vector<std::string> mentioning(const std::string& text) const {
+        std::vector<std::string> found;
+        for (const auto& message : kept()) {
+            if (message.find(text) != std::string::npos) {
+                found.push_back(message);
+            }
+        }
+        return found;
+    }
+
+private:
+    static std::vector<std::string>& kept() {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg) {
+            kept().push_back(message.toStdString());
+        }
+    }
+
+    QtMessageHandler previous_;
+};
+
+// The small window takes no keyboard: opening it, bringing the program forward and giving the
+// keyboard back never ask Qt to activate it, which Qt refuses with a warning each time.
+TEST(StageWindowPresentationTest, TheSmallWindowIsNeverAskedToTakeTheKeyboard) {
+    OnePicture stage;
+    ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
+    auto& controller = stage.controller();
+    const QtWarnings warnings;
+    stage.place(StagePlacement::pictureInPicture);
+    ASSERT_TRUE(spinUntil([&] { return controller.pictureInPicture().isActive(); }));
+    QWidget& small = controller.window();
+    ASSERT_TRUE(small.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    bringForward(small);
+    returnKeyboardTo(&small);
+    auto* other = new QWidget(nullptr, Qt::Window);
+    other->resize(200, 100);
+    other->show();
+    bringForwardBeneath(small, *other);
+    stage.scene.settle();
+    delete other;
+    EXPECT_EQ(warnings.mentioning("requestActivate"), std::vector<std::string>{});
+    stage.place(StagePlacement::fullScreen);
+    ASSERT_TRUE(spinUntil([&] { return !controller.pictureInPicture().isActive() && stage.settled(); }));
 }
 
 /// Sends every window to the small floating window and waits for it; answers the window's zoom

@@ -12,12 +12,6 @@
 #include <string>
 
 namespace ov {
-namespace {
-
-using Op = wire::FilesRequest::Op;
-
-} // namespace
-
 void DisplayFileService::list(const wire::FilesRequest& request, FileTreeLocation folder, std::size_t start) {
     const PageAsk ask{request.id, start};
     if (start != 0) {
@@ -48,11 +42,11 @@ void DisplayFileService::list(const wire::FilesRequest& request, FileTreeLocatio
 
 void DisplayFileService::startList(const FileTreeLocation& folder, std::vector<PageAsk> asks) {
     disk_->post([self = shared_from_this(), folder, asks = std::move(asks)]() mutable {
-        Outcome<std::vector<FileTreeItem>> result = FileRequestOutcome::failed;
+        Outcome<std::vector<FileTreeItem>> result = FileTreeFailure(FileRequestOutcome::failed);
         try {
             result = self->tree_->list(folder);
         } catch (const FileTreeFailure& failure) {
-            result = failure.outcome();
+            result = failure;
         } catch (const std::exception&) {
         }
         auto queue = self->connection_->queue();
@@ -82,8 +76,8 @@ void DisplayFileService::listed(const FileTreeLocation& folder, const std::vecto
         return waiting;
     });
     for (const auto& ask : asks) {
-        if (const auto* failed = std::get_if<FileRequestOutcome>(&result)) {
-            refuse(ask.request, Op::list, *failed);
+        if (const auto* failed = std::get_if<FileTreeFailure>(&result)) {
+            refuse(ask.request, asked("list", folder), *failed);
         } else {
             page(ask, folder, std::get<std::vector<FileTreeItem>>(result));
         }
@@ -97,7 +91,8 @@ void DisplayFileService::page(const PageAsk& ask, const FileTreeLocation& folder
                               const std::vector<FileTreeItem>& items) {
     const auto count = items.size();
     if (ask.start > count) {
-        refuse(ask.request, Op::list, FileRequestOutcome::invalid);
+        refuse(ask.request, asked("list", folder),
+               FileTreeFailure(FileRequestOutcome::invalid, "a page past the folder's end"));
         return;
     }
     const auto end = std::min(ask.start + pageLength, count);
@@ -122,10 +117,11 @@ void DisplayFileService::page(const PageAsk& ask, const FileTreeLocation& folder
     reply(std::move(answer));
 }
 
-void DisplayFileService::answerItem(std::uint32_t request, Op kind, const FileTreeItem& item) {
+void DisplayFileService::answerItem(std::uint32_t request, const Asked& asked, const FileTreeItem& item) {
     auto record = fileItem(item);
     if (!record) {
-        refuse(request, kind, FileRequestOutcome::failed);
+        refuse(request, asked,
+               FileTreeFailure(FileRequestOutcome::failed, "the item's name or version cannot be sent"));
         return;
     }
     reply(wire::FilesReply{.id = request, .outcome = wire::WireFileOutcome::ok, .item = std::move(*record)});

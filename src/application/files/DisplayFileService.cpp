@@ -25,8 +25,6 @@
 namespace ov {
 namespace {
 
-using Op = wire::FilesRequest::Op;
-
 static_assert(static_cast<int>(FileRequestOutcome::failed) == static_cast<int>(wire::WireFileOutcome::failed));
 static_assert(static_cast<int>(FileRequestOutcome::cancelled) == static_cast<int>(wire::WireFileOutcome::cancelled));
 
@@ -292,7 +290,7 @@ void DisplayFileService::filesConnectionDidReceive(FilesConnection&, const wire:
     try {
         perform(request, volumes);
     } catch (const FileTreeFailure& failure) {
-        refuse(request.id, wire::FilesRequest::op(request.operation), failure.outcome());
+        refuse(request.id, asked(request), failure);
     }
 }
 
@@ -301,7 +299,7 @@ FileTreeLocation DisplayFileService::location(const wire::FileAddress& address,
     const auto volume = std::find_if(volumes.begin(), volumes.end(),
                                      [&](const FileTreeVolume& v) { return v.id == address.root; });
     if (volume == volumes.end()) {
-        throw FileTreeFailure(FileRequestOutcome::notFound);
+        throw FileTreeFailure(FileRequestOutcome::notFound, "not shared");
     }
     auto path = FilePath::make(address.path);
     if (!path) {
@@ -322,7 +320,7 @@ void DisplayFileService::perform(const wire::FilesRequest& request, const std::v
                 const auto at = location(operation.address, volumes);
                 onDisk<FileTreeItem>(
                     request, [at](FileTreeAccess& tree) { return tree.stat(at); },
-                    [this, id](FileTreeItem item, bool) { answerItem(id, Op::stat, item); });
+                    [this, id, what = asked(request)](FileTreeItem item, bool) { answerItem(id, what, item); });
             } else if constexpr (std::is_same_v<T, wire::FilesRequest::Read>) {
                 const auto at = location(operation.address, volumes);
                 const auto version = versionOf(operation.version);
@@ -345,8 +343,9 @@ void DisplayFileService::perform(const wire::FilesRequest& request, const std::v
                     [parent, name, size, modified, replacing](FileTreeAccess& tree) {
                         return tree.beginUpload(parent, name, size, modified, replacing);
                     },
-                    [this, id, size](std::shared_ptr<FileTreeUpload> upload, bool isCancelled) {
-                        openUpload(id, size, std::move(upload), isCancelled);
+                    [this, id, size, path = asked(request).path](std::shared_ptr<FileTreeUpload> upload,
+                                                                 bool isCancelled) mutable {
+                        openUpload(id, size, std::move(path), std::move(upload), isCancelled);
                     });
             } else if constexpr (std::is_same_v<T, wire::FilesRequest::Commit>) {
                 commit(request, operation.upload);
@@ -355,7 +354,7 @@ void DisplayFileService::perform(const wire::FilesRequest& request, const std::v
                 const auto name = validName(operation.name);
                 onDisk<FileTreeItem>(
                     request, [parent, name](FileTreeAccess& tree) { return tree.makeFolder(parent, name); },
-                    [this, id](FileTreeItem item, bool) { answerItem(id, Op::folder, item); });
+                    [this, id, what = asked(request)](FileTreeItem item, bool) { answerItem(id, what, item); });
             } else if constexpr (std::is_same_v<T, wire::FilesRequest::Rename>) {
                 const auto item = location(operation.address, volumes);
                 const auto destination =
@@ -364,7 +363,7 @@ void DisplayFileService::perform(const wire::FilesRequest& request, const std::v
                 onDisk<FileTreeItem>(
                     request,
                     [item, destination, name](FileTreeAccess& tree) { return tree.rename(item, destination, name); },
-                    [this, id](FileTreeItem moved, bool) { answerItem(id, Op::rename, moved); });
+                    [this, id, what = asked(request)](FileTreeItem moved, bool) { answerItem(id, what, moved); });
             } else if constexpr (std::is_same_v<T, wire::FilesRequest::Trash>) {
                 const auto item = location(operation.address, volumes);
                 std::optional<FileTreeVersion> version;
@@ -390,19 +389,20 @@ template <class T>
 void DisplayFileService::onDisk(const wire::FilesRequest& request, std::function<T(FileTreeAccess&)> operation,
                                 std::function<void(T, bool)> then) {
     const auto id = request.id;
-    const auto kind = wire::FilesRequest::op(request.operation);
     state_.withLock([&](State& state) { state.working.insert_or_assign(id, false); });
-    disk_->post([self = shared_from_this(), id, kind, operation = std::move(operation), then = std::move(then)]() mutable {
-        Outcome<T> result = FileRequestOutcome::failed;
+    disk_->post([self = shared_from_this(), id, what = asked(request), operation = std::move(operation),
+                 then = std::move(then)]() mutable {
+        Outcome<T> result = FileTreeFailure(FileRequestOutcome::failed);
         try {
             result = operation(*self->tree_);
         } catch (const FileTreeFailure& failure) {
-            result = failure.outcome();
+            result = failure;
         } catch (const std::exception&) {
-            result = FileRequestOutcome::failed;
+            result = FileTreeFailure(FileRequestOutcome::failed);
         }
         auto queue = self->connection_->queue();
-        asio::post(queue, [self = std::move(self), id, kind, result = std::move(result), then = std::move(then)]() mutable {
+        asio::post(queue, [self = std::move(self), id, what = std::move(what), result = std::move(result),
+                           then = std::move(then)]() mutable {
             const bool isCancelled = self->state_.withLock([&](State& state) {
                 const auto entry = state.working.find(id);
                 if (entry == state.working.end()) {
@@ -412,14 +412,14 @@ void DisplayFileService::onDisk(const wire::FilesRequest& request, std::function
                 state.working.erase(entry);
                 return marked;
             });
-            if (auto* failed = std::get_if<FileRequestOutcome>(&result)) {
-                self->refuse(id, kind, *failed);
+            if (const auto* failed = std::get_if<FileTreeFailure>(&result)) {
+                self->refuse(id, what, *failed);
                 return;
             }
             try {
                 then(std::move(std::get<T>(result)), isCancelled);
             } catch (const FileTreeFailure& failure) {
-                self->refuse(id, kind, failure.outcome());
+                self->refuse(id, what, failure);
             }
         });
     });
@@ -455,7 +455,97 @@ void DisplayFileService::reply(wire::FilesReply reply) {
     }
 }
 
-void DisplayFileService::refuse(std::uint32_t request, Op kind, FileRequestOutcome outcome) {
+DisplayFileService::Asked DisplayFileService::asked(const wire::FilesRequest& request) {
+    return std::visit(
+        [](const auto& operation) -> Asked {
+            using T = std::decay_t<decltype(operation)>;
+            if constexpr (std::is_same_v<T, wire::FilesRequest::List>) {
+                return {"list", loggedPath(operation.address.path)};
+            } else if constexpr (std::is_same_v<T, wire::FilesRequest::Stat>) {
+                return {"look-up", loggedPath(operation.address.path)};
+            } else if constexpr (std::is_same_v<T, wire::FilesRequest::Read>) {
+                return {"read", loggedPath(operation.address.path)};
+            } else if constexpr (std::is_same_v<T, wire::FilesRequest::Upload>) {
+                auto path = operation.parent.path;
+                path.push_back(operation.name);
+                return {operation.replaces ? "replace" : "upload", loggedPath(path)};
+            } else if constexpr (std::is_same_v<T, wire::FilesRequest::Commit>) {
+                return {"commit", "request " + std::to_string(operation.upload)};
+            } else if constexpr (std::is_same_v<T, wire::FilesRequest::Folder>) {
+                auto path = operation.parent.path;
+                path.push_back(operation.name);
+                return {"new folder", loggedPath(path)};
+            } else if constexpr (std::is_same_v<T, wire::FilesRequest::Rename>) {
+                return {"rename", loggedPath(operation.address.path)};
+            } else if constexpr (std::is_same_v<T, wire::FilesRequest::Trash>) {
+                return {"trash", loggedPath(operation.address.path)};
+            } else {
+                return {"cancel", "request " + std::to_string(operation.request)};
+            }
+        },
+        request.operation);
+}
+
+DisplayFileService::Asked DisplayFileService::asked(std::string_view operation, const FileTreeLocation& location) {
+    std::vector<std::string> names;
+    names.reserve(location.path.names().size());
+    for (const auto& name : location.path.names()) {
+        names.push_back(name.rawValue());
+    }
+    return {operation, loggedPath(names)};
+}
+
+std::string DisplayFileService::loggedPath(const std::vector<std::string>& names) {
+    // A path is the computer's words: bounded, and no byte of it may break or forge a log line.
+    constexpr std::size_t most = 240;
+    std::string text = "\"";
+    const auto escape = [&text](unsigned value) {
+        constexpr char digits[] = "0123456789abcdef";
+        text += "\\x";
+        text += digits[(value >> 4) & 0xf];
+        text += digits[value & 0xf];
+    };
+    bool cut = false;
+    for (std::size_t index = 0; index < names.size() && !cut; ++index) {
+        if (index > 0) {
+            text += '/';
+        }
+        const std::string& name = names[index];
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            if (text.size() >= most) {
+                cut = true;
+                break;
+            }
+            const auto byte = static_cast<unsigned char>(name[at]);
+            if (byte < 0x20 || byte == 0x7f) {
+                escape(byte);
+            } else if (byte == 0xc2 && at + 1 < name.size() && static_cast<unsigned char>(name[at + 1]) >= 0x80 &&
+                       static_cast<unsigned char>(name[at + 1]) <= 0x9f) {
+                // A C1 control character, in UTF-8.
+                escape(static_cast<unsigned char>(name[++at]));
+            } else if (byte == '"' || byte == '\\') {
+                text += '\\';
+                text += static_cast<char>(byte);
+            } else {
+                text += static_cast<char>(byte);
+            }
+        }
+    }
+    if (cut) {
+        // Not in the middle of a character.
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xc0) == 0x80) {
+            text.pop_back();
+        }
+        if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xc0) {
+            text.pop_back();
+        }
+        text += "…";
+    }
+    text += '"';
+    return text;
+}
+
+void DisplayFileService::refuse(std::uint32_t request, const Asked& asked, const FileTreeFailure& failure) {
     const bool counted = state_.withLock([](State& state) {
         if (std::holds_alternative<Ended>(state.access)) {
             return false;
@@ -466,9 +556,9 @@ void DisplayFileService::refuse(std::uint32_t request, Op kind, FileRequestOutco
     if (!counted) {
         return;
     }
-    log_->info(LogCategory::displaySession, "A files " + std::string(wire::toToken(kind)) + " was refused: " +
-                                                std::string(toToken(outcome)));
-    reply(wire::FilesReply{.id = request, .outcome = wireOutcome(outcome)});
+    log_->info(LogCategory::displaySession, "A files " + std::string(asked.operation) + " of " + asked.path +
+                                                " was refused: " + std::string(failure.reason()));
+    reply(wire::FilesReply{.id = request, .outcome = wireOutcome(failure.outcome())});
 }
 
 void DisplayFileService::violation(std::string_view reason) {

@@ -4,6 +4,7 @@
 #include "core/concurrency/LockedValue.h"
 #include "core/time/TimeSpan.h"
 #include "ports/files/FileTreeAccess.h"
+#include "ports/files/FileTreeFailure.h"
 #include "ports/files/FilesConnection.h"
 #include "wire/files/FilesAccessState.h"
 #include "wire/files/FilesReply.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -134,6 +136,8 @@ private:
         std::shared_ptr<UploadChain> chain;
         std::uint64_t size = 0;
         std::uint64_t received = 0;
+        /// Where it goes, for the log of a refused commit.
+        std::string path;
     };
     using Open = std::variant<Read, Upload>;
 
@@ -153,9 +157,21 @@ private:
         std::unordered_map<FileTreeLocation, std::vector<PageAsk>> lists;
     };
 
-    /// What a disk operation gives its continuation: the result, or the outcome it failed with.
+    /// What a disk operation gives its continuation: the result, or the failure it met.
     template <class T>
-    using Outcome = std::variant<T, FileRequestOutcome>;
+    using Outcome = std::variant<T, FileTreeFailure>;
+
+    /// What a request asked, as a refusal's log line names it: the operation as the computer meant
+    /// it ("replace" for an upload over an item) and the path it gave, made safe to log.
+    struct Asked {
+        std::string_view operation;
+        std::string path;
+    };
+    static Asked asked(const wire::FilesRequest& request);
+    static Asked asked(std::string_view operation, const FileTreeLocation& location);
+    /// A path a computer gave, quoted for the log: control characters escaped, at most a few
+    /// hundred bytes.
+    static std::string loggedPath(const std::vector<std::string>& names);
 
     DisplayFileService(std::shared_ptr<FilesConnection> connection, std::shared_ptr<FileTreeAccess> tree,
                        std::shared_ptr<ClockService> clock, std::shared_ptr<FilesDiskQueue> disk,
@@ -175,7 +191,8 @@ private:
     void cancel(std::uint32_t request);
     void reply(wire::FilesReply reply);
     void send(const wire::FilesAccessState& state);
-    void refuse(std::uint32_t request, wire::FilesRequest::Op kind, FileRequestOutcome outcome);
+    /// Answers the request with the failure's outcome and logs, once, what was refused and why.
+    void refuse(std::uint32_t request, const Asked& asked, const FileTreeFailure& failure);
     static wire::WireFileOutcome wireOutcome(FileRequestOutcome outcome) noexcept;
     void violation(std::string_view reason);
     void finish();
@@ -184,7 +201,7 @@ private:
     void startList(const FileTreeLocation& folder, std::vector<PageAsk> asks);
     void listed(const FileTreeLocation& folder, const std::vector<PageAsk>& asks, Outcome<std::vector<FileTreeItem>> result);
     void page(const PageAsk& ask, const FileTreeLocation& folder, const std::vector<FileTreeItem>& items);
-    void answerItem(std::uint32_t request, wire::FilesRequest::Op kind, const FileTreeItem& item);
+    void answerItem(std::uint32_t request, const Asked& asked, const FileTreeItem& item);
 
     void openRead(const wire::FilesRequest& request, std::shared_ptr<FileTreeReader> reader, bool isCancelled);
     bool admit(std::uint32_t request, Open open, bool isCancelled);
@@ -209,7 +226,8 @@ private:
     void keepPieceBuffer(std::vector<std::uint8_t> buffer);
     void finishRead(std::uint32_t request, FileRequestOutcome outcome);
     /// A begun upload enters the open requests (answered ok) unless cancelled meanwhile or over the limit.
-    void openUpload(std::uint32_t request, std::uint64_t size, std::shared_ptr<FileTreeUpload> upload, bool isCancelled);
+    void openUpload(std::uint32_t request, std::uint64_t size, std::string path, std::shared_ptr<FileTreeUpload> upload,
+                    bool isCancelled);
     /// The upload's file is discarded after every write queued before.
     static void discardUpload(UploadChain& chain);
     void commit(const wire::FilesRequest& request, std::uint32_t upload);

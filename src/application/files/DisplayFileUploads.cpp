@@ -15,12 +15,6 @@
 #include <mutex>
 
 namespace ov {
-namespace {
-
-using Op = wire::FilesRequest::Op;
-
-} // namespace
-
 /// Runs one upload's work items one after another on the disk queue, in the order given. Shared:
 /// the turn it queues on the disk keeps it, and may outlast the service that posted its work.
 ///
@@ -82,10 +76,10 @@ private:
     std::optional<FileRequestOutcome> failure_;
 };
 
-void DisplayFileService::openUpload(std::uint32_t request, std::uint64_t size, std::shared_ptr<FileTreeUpload> upload,
-                                    bool isCancelled) {
+void DisplayFileService::openUpload(std::uint32_t request, std::uint64_t size, std::string path,
+                                    std::shared_ptr<FileTreeUpload> upload, bool isCancelled) {
     auto chain = std::make_shared<UploadChain>(std::move(upload), disk_);
-    if (admit(request, Upload{chain, size, 0}, isCancelled)) {
+    if (admit(request, Upload{chain, size, 0, std::move(path)}, isCancelled)) {
         reply(wire::FilesReply{.id = request, .outcome = wire::WireFileOutcome::ok});
     }
 }
@@ -176,40 +170,44 @@ void DisplayFileService::commit(const wire::FilesRequest& request, std::uint32_t
         return entry;
     });
     if (!taken) {
-        throw FileTreeFailure(FileRequestOutcome::invalid);
+        throw FileTreeFailure(FileRequestOutcome::invalid, "it names no open upload");
     }
     auto& entry = *taken;
+    const auto id = request.id;
+    const auto refused = [&](const FileTreeFailure& failure) { refuse(id, Asked{"commit", entry.path}, failure); };
     if (const auto failure = entry.chain->failure()) {
-        throw FileTreeFailure(*failure);
+        refused(FileTreeFailure(*failure));
+        return;
     }
     if (entry.received != entry.size) {
         entry.chain->post([chain = entry.chain.get()] { chain->upload->discard(); });
-        throw FileTreeFailure(FileRequestOutcome::invalid);
+        refused(FileTreeFailure(FileRequestOutcome::invalid, "fewer or more bytes came than were announced"));
+        return;
     }
-    const auto id = request.id;
     state_.withLock([&](State& state) { state.working.insert_or_assign(id, false); });
-    entry.chain->post([self = shared_from_this(), chain = entry.chain, id] {
-        Outcome<FileTreeItem> result = FileRequestOutcome::failed;
-        if (const auto failure = chain->failure()) {
-            result = *failure;
-        } else {
-            try {
-                result = chain->upload->commit();
-            } catch (const FileTreeFailure& failure) {
-                result = failure.outcome();
-            } catch (const std::exception&) {
-            }
-        }
-        auto queue = self->connection_->queue();
-        asio::post(queue, [self = std::move(self), id, result = std::move(result)] {
-            self->state_.withLock([&](State& state) { state.working.erase(id); });
-            if (const auto* failed = std::get_if<FileRequestOutcome>(&result)) {
-                self->refuse(id, Op::commit, *failed);
+    entry.chain->post(
+        [self = shared_from_this(), chain = entry.chain, id, what = Asked{"commit", std::move(entry.path)}] {
+            Outcome<FileTreeItem> result = FileTreeFailure(FileRequestOutcome::failed);
+            if (const auto failure = chain->failure()) {
+                result = FileTreeFailure(*failure);
             } else {
-                self->answerItem(id, Op::commit, std::get<FileTreeItem>(result));
+                try {
+                    result = chain->upload->commit();
+                } catch (const FileTreeFailure& failure) {
+                    result = failure;
+                } catch (const std::exception&) {
+                }
             }
+            auto queue = self->connection_->queue();
+            asio::post(queue, [self = std::move(self), id, what = std::move(what), result = std::move(result)] {
+                self->state_.withLock([&](State& state) { state.working.erase(id); });
+                if (const auto* failed = std::get_if<FileTreeFailure>(&result)) {
+                    self->refuse(id, what, *failed);
+                } else {
+                    self->answerItem(id, what, std::get<FileTreeItem>(result));
+                }
+            });
         });
-    });
 }
 
 } // namespace ov

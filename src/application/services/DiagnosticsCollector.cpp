@@ -30,7 +30,9 @@ asio::awaitable<DiagnosticsExportOutcome> DiagnosticsCollector::exportTo(std::fi
         problem = error.problem();
     }
     if (failure) {
-        parts_.log.error(LogCategory::diagnostics, "diagnostics export failed: " + std::string(toToken(*failure)));
+        // The exporter has told the failure, with its reason, as the export's one error; this line
+        // only names the outcome.
+        parts_.log.info(LogCategory::diagnostics, "diagnostics export failed: " + std::string(toToken(*failure)));
         co_return DiagnosticsExportOutcome::failed(problem);
     }
     parts_.analytics.record(AnalyticsEvent::diagnosticsExported(parts_.role));

@@ -9,8 +9,9 @@ FileTreeFailure fileTreeFailure(int errorNumber) noexcept {
     switch (errorNumber) {
     case EPERM:
     case EACCES:
+        return FileTreeFailure(FileRequestOutcome::denied, "the file system denies it");
     case EROFS:
-        return FileTreeFailure(FileRequestOutcome::denied);
+        return FileTreeFailure(FileRequestOutcome::denied, "the file system is read-only");
     case ENOENT:
     case ENOTDIR:
     case ELOOP:

@@ -36,12 +36,19 @@ void addOnce(std::vector<OtherAppsData::Folder>& folders, const OtherAppsData::F
 } // namespace
 
 OtherAppsData OtherAppsData::make(const std::filesystem::path& home, std::set<std::string> ownGroups,
-                                  const std::vector<std::filesystem::path>& keptOutFolders) {
+                                  const std::vector<std::filesystem::path>& keptOutFolders,
+                                  const std::vector<std::filesystem::path>& programFolders) {
     OtherAppsData data{.containers = folderAt(home / "Library" / "Containers"),
                        .groupContainers = folderAt(home / "Library" / "Group Containers"),
                        .ownGroups = std::move(ownGroups),
                        .keptOut = {},
+                       .programsOwn = {},
                        .holdingKeptOut = {}};
+    for (const auto& path : programFolders) {
+        if (const auto own = path.is_absolute() ? folderAt(path) : std::nullopt) {
+            addOnce(data.programsOwn, *own);
+        }
+    }
     // The folders share most of their parents (the home, ".local", ".local/share"): each is looked
     // up once.
     std::set<std::filesystem::path> parents;
@@ -88,20 +95,26 @@ void OtherAppsData::checkEntry(std::string_view name, int folder) const {
     }
     const Folder current = identity(record);
     if (containers && *containers == current) {
-        throw FileTreeFailure(FileRequestOutcome::denied);
+        throw FileTreeFailure(FileRequestOutcome::denied, "kept out: another application's data");
     }
     if (groupContainers && *groupContainers == current && !ownGroups.contains(std::string(name))) {
-        throw FileTreeFailure(FileRequestOutcome::denied);
+        throw FileTreeFailure(FileRequestOutcome::denied, "kept out: another application's data");
     }
     if (keptOut.empty()) {
         return;
     }
     if (holds(keptOut, current)) {
-        throw FileTreeFailure(FileRequestOutcome::denied);
+        refuseKeptOut(current);
     }
     if (const auto entry = folderNamed(name, folder); entry && holds(keptOut, *entry)) {
-        throw FileTreeFailure(FileRequestOutcome::denied);
+        refuseKeptOut(*entry);
     }
+}
+
+void OtherAppsData::refuseKeptOut(const Folder& folder) const {
+    throw FileTreeFailure(FileRequestOutcome::denied,
+                          holds(programsOwn, folder) ? "kept out: the program's own data"
+                                                     : "kept out: another application's data or the desktop's keys");
 }
 
 void OtherAppsData::checkFolder(int folder) const {
@@ -112,8 +125,8 @@ void OtherAppsData::checkFolder(int folder) const {
     if (::fstat(folder, &record) != 0) {
         throw fileTreeFailure(errno);
     }
-    if (holds(keptOut, identity(record))) {
-        throw FileTreeFailure(FileRequestOutcome::denied);
+    if (const auto current = identity(record); holds(keptOut, current)) {
+        refuseKeptOut(current);
     }
 }
 
@@ -123,7 +136,7 @@ void OtherAppsData::checkMove(std::string_view name, int folder) const {
         return;
     }
     if (const auto entry = folderNamed(name, folder); entry && holds(holdingKeptOut, *entry)) {
-        throw FileTreeFailure(FileRequestOutcome::denied);
+        throw FileTreeFailure(FileRequestOutcome::denied, "it holds data kept out, which may not be moved away");
     }
 }
 

@@ -28,6 +28,8 @@ struct OtherAppsData {
     /// the desktop's secret stores): nothing inside may be reached, and they may not be moved,
     /// trashed or replaced. Listing their parent still shows them.
     std::vector<Folder> keptOut;
+    /// The kept-out folders that are the program's own.
+    std::vector<Folder> programsOwn;
     /// The folders that hold a kept-out folder, at any depth. They stay open, but may not be moved
     /// or trashed: that would carry a kept-out folder away from the path its owner finds it by,
     /// and the next start, looking the folders up by path again, would leave the moved one open.
@@ -35,8 +37,11 @@ struct OtherAppsData {
 
     /// Looks both folders up under `home`, and each of `keptOutFolders` with its parents, following
     /// links; a field or entry stays absent when its folder is missing or not a folder.
+    /// Those of `keptOutFolders` that are also among `programFolders` are told apart in the
+    /// reasons of refusals as the program's own data.
     static OtherAppsData make(const std::filesystem::path& home, std::set<std::string> ownGroups,
-                              const std::vector<std::filesystem::path>& keptOutFolders = {});
+                              const std::vector<std::filesystem::path>& keptOutFolders = {},
+                              const std::vector<std::filesystem::path>& programFolders = {});
 
     /// Whether a step from the open `folder` into `name`, or an operation on `name` there, is
     /// allowed; throws `denied`, or the failure of a failed status read.
@@ -50,6 +55,8 @@ struct OtherAppsData {
 
 private:
     bool checksNothing() const noexcept { return !containers && !groupContainers && keptOut.empty(); }
+    /// Refuses reaching the kept-out `folder`, with the reason the log tells.
+    [[noreturn]] void refuseKeptOut(const Folder& folder) const;
     /// The identity of `name` in `folder` when it is a folder, links not followed.
     static std::optional<Folder> folderNamed(std::string_view name, int folder);
 };

@@ -96,7 +96,8 @@ PosixRoot PosixFileTree::root(std::uint32_t volume) const {
         throw FileTreeFailure(FileRequestOutcome::notFound);
     }
     // This machine has no application groups: every other application's data stays closed.
-    return PosixRoot(top->second, OtherAppsData::make(*home_, {}, keptOut_), options_.partFiles);
+    return PosixRoot(top->second, OtherAppsData::make(*home_, {}, keptOut_, options_.programFolders),
+                     options_.partFiles);
 }
 
 std::vector<FileTreeVolume> PosixFileTree::volumes(bool includingDisks) {

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include <csignal>
@@ -182,8 +183,12 @@ void SystemLogSink::enqueue(Item item) {
         return;
     }
     if (queue_.size() >= options_.queueLimit) {
-        Item pushedOut = std::move(queue_.front());
-        queue_.pop_front();
+        // A decision about the files is never pushed out: the entry after it goes instead.
+        const auto oldest = queue_.size() > 1 && std::holds_alternative<FileDecision>(queue_.front())
+                                ? std::next(queue_.begin())
+                                : queue_.begin();
+        Item pushedOut = std::move(*oldest);
+        queue_.erase(oldest);
         if (auto* barrier = std::get_if<Barrier>(&pushedOut)) {
             barrier->done.set_value(); // a flush must not wait for a barrier that will never come
         } else {
@@ -196,6 +201,14 @@ void SystemLogSink::enqueue(Item item) {
     if (wasEmpty) { // the drain only ever waits on an empty queue
         queueChanged_.notify_one();
     }
+}
+
+void SystemLogSink::keepFiles() {
+    enqueue(FileDecision{true});
+}
+
+void SystemLogSink::keepOutOfFiles() {
+    enqueue(FileDecision{false});
 }
 
 void SystemLogSink::flush() {
@@ -226,7 +239,8 @@ std::vector<std::filesystem::path> SystemLogSink::flushedLogFiles() {
 class SystemLogSink::Writing {
 public:
     explicit Writing(const SystemLogSink& sink)
-        : sink_(sink), formatter_(sink.options_.timeZone),
+        : sink_(sink), files_(sink.options_.holdsFileLines ? Files::held : Files::written),
+          formatter_(sink.options_.timeZone),
           journal_(sink.subsystem_, JournalVisibility::redacted, sink.options_.journal),
           reportFailure_([failureOutput = sink.options_.failureOutput, subsystem = sink.subsystem_,
                           this](const std::string& failure) {
@@ -249,7 +263,25 @@ public:
                 barrier->done.set_value();
                 continue;
             }
+            if (const auto* decision = std::get_if<FileDecision>(&item)) {
+                writeLines();
+                decide(decision->writes);
+                continue;
+            }
             auto& entryItem = std::get<EntryItem>(item);
+            if (files_ != Files::written) {
+                if (files_ == Files::held) {
+                    hold(entryItem, dropped);
+                }
+                dropped = 0;
+                formatter_.appendLine(lines_, entryItem.entry, entryItem.date);
+                lineEnds_.push_back(lines_.size());
+                forSystemLog_.push_back(&entryItem.entry);
+                if (lines_.size() >= partLimit) {
+                    writeLines();
+                }
+                continue;
+            }
             if (!writer_ || writerRole_ != entryItem.role) {
                 writeLines();
                 writer_ = std::make_unique<LogFileWriter>(LogFileLayout{sink_.folder_, baseName(entryItem.role)},
@@ -273,11 +305,77 @@ public:
         writeLines();
     }
 
+    /// The sink ends: lines still held back go to the files, as nobody said they were not theirs.
+    void finish() {
+        if (files_ == Files::held) {
+            decide(true);
+        }
+    }
+
 private:
     static constexpr std::size_t partLimit = 256 * 1024;
+    /// What the lines held back may take; a start writes a few dozen.
+    static constexpr std::size_t heldLimit = 1024 * 1024;
+
+    /// Where the entries' lines go besides the terminal and the system log.
+    enum class Files { written, held, keptOut };
+
+    void hold(const EntryItem& entryItem, std::int64_t dropped) {
+        heldDropped_ += dropped;
+        const std::size_t size = entryItem.entry.message.size() + sizeof(EntryItem);
+        if (heldBytes_ + size > heldLimit) {
+            ++heldDropped_;
+            return;
+        }
+        heldBytes_ += size;
+        held_.push_back(entryItem);
+    }
+
+    /// Ends the holding: the held lines reach the files, in the order recorded, or are let go.
+    void decide(bool writes) {
+        if (files_ != Files::held) {
+            return;
+        }
+        files_ = writes ? Files::written : Files::keptOut;
+        std::deque<EntryItem> held;
+        held.swap(held_);
+        const std::int64_t dropped = std::exchange(heldDropped_, 0);
+        heldBytes_ = 0;
+        if (!writes || held.empty()) {
+            return;
+        }
+        // Already on the terminal and in the system log: only the files take them now.
+        std::string lines;
+        std::vector<std::size_t> ends;
+        bool droppedTold = dropped == 0;
+        for (const auto& entryItem : held) {
+            if (!writer_ || writerRole_ != entryItem.role) {
+                if (writer_ && !lines.empty()) {
+                    writer_->append(lines, ends);
+                }
+                lines.clear();
+                ends.clear();
+                writer_ = std::make_unique<LogFileWriter>(LogFileLayout{sink_.folder_, baseName(entryItem.role)},
+                                                          sink_.capacity_, reportFailure_);
+                writerRole_ = entryItem.role;
+            }
+            if (!droppedTold) {
+                const LogEntry warning{LogLevel::warning, LogCategory::diagnostics,
+                                       fmt::format("{} log entries were dropped while logging fell behind", dropped)};
+                formatter_.appendLine(lines, warning, entryItem.date);
+                ends.push_back(lines.size());
+                droppedTold = true;
+            }
+            formatter_.appendLine(lines, entryItem.entry, entryItem.date);
+            ends.push_back(lines.size());
+        }
+        if (writer_ && !lines.empty()) {
+            writer_->append(lines, ends);
+        }
+    }
 
     void writeLines() {
-        if (writer_ && !lines_.empty()) {
+        if (writer_ && !lines_.empty() && files_ == Files::written) {
             writer_->append(lines_, lineEnds_);
         }
         if (sink_.options_.terminal && !lines_.empty()) {
@@ -292,6 +390,10 @@ private:
     }
 
     const SystemLogSink& sink_;
+    Files files_;
+    std::deque<EntryItem> held_;
+    std::size_t heldBytes_ = 0;
+    std::int64_t heldDropped_ = 0;
     const LogLineFormatter formatter_;
     const JournalLogWriter journal_;
     const std::function<void(const std::string&)> reportFailure_;
@@ -322,6 +424,8 @@ void SystemLogSink::drain(std::stop_token) {
             std::unique_lock lock(queueLock_);
             queueChanged_.wait(lock, [this] { return finished_ || !queue_.empty(); });
             if (queue_.empty()) {
+                lock.unlock();
+                writing.finish();
                 return; // finished and everything written
             }
             batch.swap(queue_);

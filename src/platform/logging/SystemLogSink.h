@@ -58,6 +58,10 @@ public:
         std::function<void(const std::string&)> failureOutput;
         /// Holds the drain back until released; lets tests fill the queue deterministically.
         std::shared_future<void> drainGate;
+        /// Keeps the files' lines back (the terminal and the system log still get them at once)
+        /// until `keepFiles` or `keepOutOfFiles` says whether this copy is the one whose files
+        /// they are: a second start that gives way writes nothing into the running copy's file.
+        bool holdsFileLines = false;
     };
 
     SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
@@ -94,6 +98,13 @@ public:
     /// store is followed. The store must outlive the following.
     void followVerbosity(SettingsStore& store);
 
+    /// With `holdsFileLines`: the lines held back, and every later one, go to the files (the default
+    /// when the sink ends undecided). Without: nothing changes.
+    void keepFiles();
+    /// With `holdsFileLines`: the lines held back are dropped from the files, and no later line
+    /// reaches them; the terminal and the system log go on as before.
+    void keepOutOfFiles();
+
     /// Returns once every item queued before the call was handled (or pushed out of a full queue).
     void flush();
     /// Flushes, then lists the log files that exist (see `LogFileLayout::existingFiles`).
@@ -117,7 +128,11 @@ private:
     struct Barrier {
         std::promise<void> done;
     };
-    using Item = std::variant<EntryItem, Barrier>;
+    /// Whether the lines held back, and later ones, reach the files.
+    struct FileDecision {
+        bool writes = true;
+    };
+    using Item = std::variant<EntryItem, Barrier, FileDecision>;
 
     /// Writes the drained entries to the role's file, the terminal and the system log.
     class Writing;

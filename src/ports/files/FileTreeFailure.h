@@ -4,16 +4,23 @@
 
 #include <exception>
 #include <functional>
+#include <string_view>
 
 namespace ov {
 
-/// The one error of the file tree ports. Its outcome goes back to the computer unchanged, so it
-/// carries no text of its own; `ok` is never thrown.
+/// The one error of the file tree ports. Its outcome goes back to the computer unchanged; the
+/// reason, a fixed text for this display's log ("kept out: the program's own data"), never
+/// travels. `ok` is never thrown.
 class FileTreeFailure : public std::exception {
 public:
-    explicit FileTreeFailure(FileRequestOutcome outcome) noexcept : outcome_(outcome) {}
+    explicit FileTreeFailure(FileRequestOutcome outcome, const char* reason = nullptr) noexcept
+        : outcome_(outcome), reason_(reason) {}
 
     FileRequestOutcome outcome() const noexcept { return outcome_; }
+    /// Why, for the log: the reason when one was given, else the outcome's token.
+    std::string_view reason() const noexcept {
+        return reason_ != nullptr ? std::string_view(reason_) : toToken(outcome_);
+    }
     const char* what() const noexcept override { return toToken(outcome_).data(); }
 
     friend bool operator==(const FileTreeFailure& a, const FileTreeFailure& b) noexcept {
@@ -22,6 +29,7 @@ public:
 
 private:
     FileRequestOutcome outcome_;
+    const char* reason_;
 };
 
 } // namespace ov

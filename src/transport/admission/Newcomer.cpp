@@ -164,7 +164,7 @@ void Newcomer::vetPreamble(PreambleExchange::Preamble read) {
                 return;
             }
             if (!received.content || received.content->empty()) {
-                self->settle(UnprovenEnding::declined);
+                self->decline("the computer ended it before proving its key");
                 return;
             }
             const auto proof = challenge.sealing->openOnlyRecord(*received.content);
@@ -183,11 +183,24 @@ void Newcomer::vetPreamble(PreambleExchange::Preamble read) {
                 self->settle(UnprovenEnding::silentUntilProofDeadline);
             }
         });
-    } else if (std::holds_alternative<PreambleVetting::Decline>(verdict.value)) {
-        settle(UnprovenEnding::declined);
+    } else if (const auto* declined = std::get_if<PreambleVetting::Decline>(&verdict.value)) {
+        decline(declined->reason);
     } else {
         settle(UnprovenEnding::silentUntilProofDeadline);
     }
+}
+
+void Newcomer::decline(std::string_view reason) {
+    state_.withLock([&](State& state) {
+        if (!state.isSettled) {
+            state.declineReason = reason;
+        }
+    });
+    settle(UnprovenEnding::declined);
+}
+
+std::string_view Newcomer::declineReason() const {
+    return state_.withLock([](const State& state) { return state.declineReason; });
 }
 
 void Newcomer::settle(Outcome outcome) {

@@ -69,6 +69,8 @@ public:
     /// The first call settles the newcomer silently and hands back its watchdog and completion (the
     /// caller cancels them and the channel, and never calls the completion); later calls give none.
     std::optional<Settlement> claimSettlement();
+    /// Why it was declined, once it settled as declined (a fixed text); empty otherwise.
+    std::string_view declineReason() const;
 
     struct Private;
     Newcomer(Private, std::shared_ptr<ByteChannel> channel, std::optional<std::string> peerHost);
@@ -79,11 +81,13 @@ private:
         Completion completion;
         Task<void> watchdog;
         bool isSettled = false;
+        std::string_view declineReason;
     };
 
     void connectionChanged(const ChannelState& state);
     void vetPreamble(PreambleExchange::Preamble read);
     void settle(Outcome outcome);
+    void decline(std::string_view reason);
 
     std::shared_ptr<ByteChannel> channel_;
     std::optional<std::string> peerHost_;

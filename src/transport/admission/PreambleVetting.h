@@ -4,6 +4,7 @@
 #include "wire/framing/ConnectionPreamble.h"
 
 #include <memory>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -41,8 +42,11 @@ struct PreambleVetting {
     };
     /// Not acceptable: counts against the source as silent or invalid.
     struct Refuse {};
-    /// Well-formed, but not taken now: does not count against the source.
-    struct Decline {};
+    /// Well-formed, but not taken now: does not count against the source. `reason` (a fixed
+    /// text) says why, for the log.
+    struct Decline {
+        std::string_view reason;
+    };
 
     std::variant<Admit, Join, Files, Refuse, Decline> value;
 };

@@ -56,11 +56,19 @@ PreambleVetting SealedAdmission::vet(std::span<const std::uint8_t> bytes, Sessio
         if (!session) {
             return {PreambleVetting::Refuse{}};
         }
+        if (!identity_) {
+            return {PreambleVetting::Decline{"this display has no usable connection identity"}};
+        }
         const auto filesKey = session->peer->filesKey();
-        if (!identity_ || !session->peer->admitsFilesConnection() || !filesKey ||
-            !std::equal(filesKey->bytes.begin(), filesKey->bytes.end(), offer->identity.bytes.begin(),
+        if (!session->peer->admitsFilesConnection() || !filesKey) {
+            // The session lets files in only for a computer that named its files key in its greeting
+            // and that this display shows (or sets up), while file sharing is on.
+            return {PreambleVetting::Decline{"its session admits no files connection now: file sharing is off, the "
+                                             "computer named no files key, or it is not shown on this display yet"}};
+        }
+        if (!std::equal(filesKey->bytes.begin(), filesKey->bytes.end(), offer->identity.bytes.begin(),
                         offer->identity.bytes.end())) {
-            return {PreambleVetting::Decline{}};
+            return {PreambleVetting::Decline{"it offers a key other than the one its computer named in its greeting"}};
         }
         try {
             auto handshake = FilesHandshake::answer(bytes, *identity_, versions);

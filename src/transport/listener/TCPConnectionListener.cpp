@@ -507,6 +507,11 @@ void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Ne
         admission = state.admission;
         return true;
     });
+    if (ending && *ending == UnprovenEnding::declined) {
+        if (const auto reason = newcomer->declineReason(); !reason.empty()) {
+            log_->info(LogCategory::transport, "Declined a files connection: " + std::string(reason));
+        }
+    }
     if (!present || ending) {
         newcomer->channel()->cancel();
         if (refusedUntil) {

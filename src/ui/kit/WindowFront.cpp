@@ -282,7 +282,7 @@ private:
         }
         if (QWidget* own = standing.fromOwn.data(); own != nullptr && own->isVisible() && !own->isMinimized()) {
             own->raise();
-            own->activateWindow();
+            askForKeyboard(*own);
             return;
         }
         if (standing.fromOther) {
@@ -302,7 +302,7 @@ private:
             return;
         }
         if (QWidget* window = last(true)) {
-            window->activateWindow();
+            askForKeyboard(*window);
         }
     }
 
@@ -352,13 +352,21 @@ void restoreAllBut(const QWidget* except) {
 
 } // namespace
 
+void askForKeyboard(QWidget& window) {
+    // Qt itself refuses to activate such a window, with a warning each time it is asked.
+    if (window.window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        return;
+    }
+    // QWindow::requestActivate underneath.
+    window.activateWindow();
+}
+
 void bringForward(QWidget& window) {
     window.setProperty(returnsWithProgramProperty, false);
     unminimise(window);
     window.show();
     window.raise();
-    // Asks the window manager to activate the window (QWindow::requestActivate underneath).
-    window.activateWindow();
+    askForKeyboard(window);
 }
 
 void bringForwardBeneath(QWidget& window, QWidget& inFront) {
@@ -374,7 +382,7 @@ void bringForwardBeneath(QWidget& window, QWidget& inFront) {
         stackBeneath(window, inFront);
         inFront.raise();
         if (!inFront.isActiveWindow()) {
-            inFront.activateWindow();
+            askForKeyboard(inFront);
         }
         return;
     }
@@ -383,7 +391,7 @@ void bringForwardBeneath(QWidget& window, QWidget& inFront) {
     // Restacked over it again, without a window manager too; the keyboard stays where it is, or
     // comes back there if the window manager handed it to the window that came back.
     inFront.raise();
-    inFront.activateWindow();
+    askForKeyboard(inFront);
 }
 
 void showBeneath(QWidget& window, QWidget& inFront) {
@@ -498,7 +506,7 @@ QWidget* windowInUse() {
 
 void returnKeyboardTo(QWidget* window) {
     if (window != nullptr && window->isVisible()) {
-        window->window()->activateWindow();
+        askForKeyboard(*window->window());
     }
 }
 

@@ -12,6 +12,11 @@ namespace ov::ui {
 /// thread only.
 void bringForward(QWidget& window);
 
+/// Asks the window manager to give `window` the keyboard (activates it), unless it is a window that
+/// takes none (`Qt::WindowDoesNotAcceptFocus`: the small picture-in-picture window), which
+/// nothing activates. Main thread only.
+void askForKeyboard(QWidget& window);
+
 /// Brings `window` forward as `bringForward` does, but beneath `inFront`, another of the program's
 /// windows that the person is working in: that one stays over it and keeps the keyboard. A window
 /// not shown yet comes as `showBeneath` shows it; one shown already is stacked beneath without

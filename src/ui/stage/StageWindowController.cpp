@@ -407,7 +407,7 @@ void StageWindowController::updatePlacement(StagePlacement placement) {
             } else {
                 window_->show();
                 window_->raise();
-                window_->activateWindow();
+                askForKeyboard(*window_);
                 if (presentation_.activate) {
                     presentation_.activate();
                 }

@@ -34,7 +34,7 @@ void StageWindowController::returnBeneathWindowInUse() {
     } else {
         window_->show();
         window_->raise();
-        window_->activateWindow();
+        askForKeyboard(*window_);
     }
 }
 
@@ -117,7 +117,7 @@ void StageWindowController::heldBeneathGoes(bool hidden) {
         auto self = weak.lock();
         if (self && !self->closed_ && QApplication::activeWindow() == nullptr && self->window_->isVisible() &&
             !self->window_->isMinimized()) {
-            self->window_->activateWindow();
+            askForKeyboard(*self->window_);
         }
     });
 }

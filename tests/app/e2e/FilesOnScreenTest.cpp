@@ -278,13 +278,16 @@ bool seesSystemCallsOf(pid_t pid) {
 }
 
 /// Another program swaps two names in `folder` in one step (`renameat2` with RENAME_EXCHANGE),
-/// over and over, until it is let go.
+/// over and over, until it is let go. It naps for a moment after each swap: on one core a swap
+/// then comes as it wakes, wherever the program's reads are, not only while they wait for the
+/// network, so that some swaps fall between a read's name check and its open there too.
 class NameSwapper {
 public:
     NameSwapper(fs::path folder, std::string first, std::string second)
         : thread_([a = folder / first, b = folder / second](std::stop_token stop) {
               while (!stop.stop_requested()) {
                   ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+                  std::this_thread::sleep_for(std::chrono::microseconds(10));
               }
           }) {}
 
@@ -328,17 +331,33 @@ TEST_F(FilesOnScreen, aReadRacingASwapWithAFifoWaitsForNoWriterAndHoldsUpNoOther
         ASSERT_TRUE(computerSays("files access allowed")) << "the share answer did not reach the computer";
     };
 
-    startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'e'), "--files-read",
-                   "race.bin=/dev/null", "--files-read-times", "2000"},
-                  "test-computer-race.out");
+    const auto racing = [](int reads) {
+        return std::vector<std::string>{"--sealed",     "--greet",           "--files",
+                                        "--files-seed", std::string(64, 'e'), "--files-read",
+                                        "race.bin=/dev/null", "--files-read-times", std::to_string(reads)};
+    };
+    startComputer(racing(2000), "test-computer-race.out");
     share();
     std::string racer;
     {
         NameSwapper swapper(home, "race.bin", "race.fifo");
-        EXPECT_TRUE(computerSays("read \"race.bin\" 2000 times, every read answered", 60s)) << "reads went unanswered";
-        EXPECT_TRUE(computer->waitFor(30s));
-        racer = computer->output();
-        EXPECT_EQ(threadsWaitingInAnOpen(program->pid()), std::vector<std::string>{});
+        // How often an open meets the FIFO depends on how the swapper and the program share the
+        // processors: on one core a swap rarely falls between a read's name check and its open. The
+        // same computer, allowed already, reads again, 20,000 times a round, until one open has met
+        // the FIFO, or half a million reads have not.
+        constexpr int mostRounds = 25;
+        for (int round = 0; round < mostRounds && racer.find("invalid") == std::string::npos; ++round) {
+            const int reads = round == 0 ? 2000 : 20'000;
+            if (round > 0) {
+                startComputer(racing(reads), "test-computer-race-" + std::to_string(round) + ".out");
+                ASSERT_TRUE(computerSays("files access allowed")) << "the allowed computer was asked again";
+            }
+            EXPECT_TRUE(computerSays("read \"race.bin\" " + std::to_string(reads) + " times, every read answered", 120s))
+                << "reads went unanswered";
+            EXPECT_TRUE(computer->waitFor(30s));
+            racer = computer->output();
+            EXPECT_EQ(threadsWaitingInAnOpen(program->pid()), std::vector<std::string>{});
+        }
 
         const auto local = program->folder() / "other.bin";
         startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'f'), "--files-read",

@@ -402,6 +402,14 @@ TEST_F(DesktopControlOnBareScreen, anEarlierApprovalCountsOnlyForAKeyTheComputer
     EXPECT_FALSE(answeredAfter(proven, "needsPermission")) << proven;
     EXPECT_NE(program->log().find("starts: approved earlier (key proven on its files connection)"), std::string::npos)
         << program->log();
+
+    // The way the test computer's help gives to prove a key, without any files work.
+    const std::string recipe = askingComputer({"--sealed", "--identity-seed", seed, "--files", "--files-seed", seed},
+                                              "test-computer-recipe.out");
+    EXPECT_NE(recipe.find("files connection sealed with display installation"), std::string::npos) << recipe;
+    EXPECT_TRUE(answeredAfter(recipe, "active")) << "control was not given:\n" << recipe << program->log();
+    EXPECT_FALSE(answeredAfter(recipe, "needsPermission")) << recipe;
+    EXPECT_EQ(program->log().find("Declined a files connection"), std::string::npos) << program->log();
 }
 
 TEST_F(DesktopControlOnBareScreen, aKeyGoesDownWithTheModifiersItsSampleNamesInForce) {

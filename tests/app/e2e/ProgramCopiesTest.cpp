@@ -56,13 +56,27 @@ protected:
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
         EXPECT_TRUE(program->waitForLog("another copy asked this one to come forward"));
         const auto log = program->log();
-        // An ordinary second start: information, not a warning, and no warning of the later copy's.
-        EXPECT_NE(log.find(" INFO  [app] an older copy of the program runs (process " + std::to_string(program->pid()) +
-                           ") and came forward: this copy gives way"),
-                  std::string::npos)
-            << log;
+        // The log file is the running copy's: the later copy's start and end are not in it, and
+        // nothing there says the program quits while it runs on.
+        EXPECT_EQ(log.find("quitting"), std::string::npos) << log;
+        EXPECT_EQ(log.find("this copy gives way"), std::string::npos) << log;
+        EXPECT_EQ(e2e::occurrences(log, "Windows are shown through Qt's"), 1u) << log;
         EXPECT_EQ(log.find(" WARN  [analytics] "), std::string::npos) << log;
         EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "the later copy built no role";
+        // Its terminal says it gave way, as information, and that it ended (where a journal runs,
+        // the lines of a program without a terminal go there instead).
+        if (std::filesystem::exists("/run/systemd/journal/socket")) {
+            EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
+            return;
+        }
+        const auto output = second->output();
+        EXPECT_NE(output.find(" INFO  [app] an older copy of the program runs (process " +
+                              std::to_string(program->pid()) + ") and came forward: this copy gives way"),
+                  std::string::npos)
+            << output;
+        EXPECT_NE(output.find(" INFO  [app] this copy handed over to the running one and ends"), std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("quitting"), std::string::npos) << output;
         EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
     }
 

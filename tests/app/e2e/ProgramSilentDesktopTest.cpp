@@ -233,13 +233,17 @@ TEST_F(ProgramOnSilentDesktop, APortalThatGrantsLateHoldsThePictureWhileItShowsA
             30s);
         ASSERT_TRUE(computer->poll()) << "the computer did not leave";
         EXPECT_TRUE(sawPictureHeld) << "the picture's hold (suspend and idle) was never in effect";
-        // 12 s after the picture ended the screen may sleep and lock again.
-        std::this_thread::sleep_for(12s);
+        // Once the session has ended, 10 s after the picture (the time a computer has to come
+        // back), the screen may sleep and lock again: the portal hears of it a moment later,
+        // however long that moment is on a loaded machine or one core.
+        EXPECT_TRUE(closely([&] { return program->log().find(" ended: linkLost") != std::string::npos; }, 30s))
+            << "the session did not end";
+        closely([&] { return !holdsIdle(portal.held()); }, 10s);
         const auto held = portal.held();
         EXPECT_FALSE(holdsIdle(held)) << held.size() << " holds in effect, one of them the picture's";
         EXPECT_GE(portal.closed().size(), 1U);
         std::cout << name << ": " << portal.granted() << " grants, " << portal.closed().size() << " closed, "
-                  << held.size() << " in effect 12 s after the picture ended\n";
+                  << held.size() << " in effect once the session ended\n";
         program->process().stop();
     }
 }

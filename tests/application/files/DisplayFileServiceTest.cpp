@@ -221,6 +221,7 @@ TEST_F(DisplayFileServiceTest, EveryProtocolViolationClosesTheConnectionWithItsR
 TEST_F(DisplayFileServiceTest, RefusedRequestsAreAnsweredWithTheirOutcomeAndTheConnectionStays) {
     allowHome();
     const auto folder = tree->addFolder(1, {"docs"});
+    log->clear();
     struct Case {
         const char* what;
         FilesRequest::Operation operation;
@@ -250,7 +251,19 @@ TEST_F(DisplayFileServiceTest, RefusedRequestsAreAnsweredWithTheirOutcomeAndTheC
         EXPECT_EQ(reply->outcome, c.expected) << c.what;
         EXPECT_FALSE(reply->item || reply->items || reply->length) << c.what;
     }
-    EXPECT_TRUE(log->contains("A files folder was refused: invalid"));
+    // Each refusal is one information line that names the operation as it was, the path asked for
+    // and why.
+    for (const auto* line :
+         {"A files look-up of \"\" was refused: not shared", "A files look-up of \"../etc\" was refused: invalid",
+          "A files new folder of \"..\" was refused: invalid", "A files upload of \"../escape\" was refused: invalid",
+          "A files commit of request 42 was refused: it names no open upload",
+          "A files list of \"docs\" was refused: a page past the folder's end"}) {
+        EXPECT_TRUE(log->contains(line)) << line;
+    }
+    EXPECT_EQ(log->entries().size(), cases.size()) << "one line a refused request";
+    for (const auto& entry : log->entries()) {
+        EXPECT_EQ(entry.level, LogLevel::info) << entry.message;
+    }
     // A flood of refused requests is answered one by one and ends nothing.
     for (std::uint32_t flood = 1000; flood < 3000; ++flood) {
         receive(FilesRequest::Stat{{9, {}, 0}}, flood);
@@ -258,6 +271,46 @@ TEST_F(DisplayFileServiceTest, RefusedRequestsAreAnsweredWithTheirOutcomeAndTheC
     settle();
     EXPECT_EQ(replies().size(), cases.size() + 2000);
     EXPECT_FALSE(connection->closed);
+}
+
+// The path in a refusal's line is the computer's: its control characters are escaped, a quote
+// cannot end it early, and a long one is cut, so no request can break or forge a log line.
+TEST_F(DisplayFileServiceTest, ARefusalsLineNamesAReadOrAReplaceWithThePathMadeSafe) {
+    allowHome();
+    tree->addFile(1, {"notes.txt"}, "text");
+    const auto version = versionOf({"notes.txt"});
+    struct Case {
+        const char* what;
+        FilesRequest::Operation operation;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"a read of a name with a line feed and an escape",
+         FilesRequest::Read{{1, {"a\nINFO  [app] forged\x1b[31m"}, 5}, version, 0, 10},
+         "A files read of \"a\\x0aINFO  [app] forged\\x1b[31m\" was refused: notFound"},
+        {"a read through a quote and a C1 control", FilesRequest::Read{{1, {"say \"hi\"\xc2\x85"}, 5}, version, 0, 10},
+         "A files read of \"say \\\"hi\\\"\\x85\" was refused: notFound"},
+        {"a replace", FilesRequest::Upload{{9, {"docs"}, 0}, "notes.txt", 4, 0, FilesRequest::Replaced{1, version}},
+         "A files replace of \"docs/notes.txt\" was refused: not shared"},
+    };
+    std::uint32_t id = 300;
+    for (const auto& c : cases) {
+        log->clear();
+        receive(c.operation, ++id);
+        settle();
+        ASSERT_TRUE(replyTo(id)) << c.what;
+        const auto entries = log->entries();
+        ASSERT_EQ(entries.size(), 1u) << c.what;
+        EXPECT_EQ(entries[0].level, LogLevel::info) << c.what;
+        EXPECT_EQ(entries[0].message, c.line) << c.what;
+    }
+    log->clear();
+    receive(FilesRequest::Stat{{1, std::vector<std::string>(60, std::string(200, 'n')), 0}}, ++id);
+    settle();
+    const auto entries = log->entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_LT(entries[0].message.size(), 400u) << "a long path is cut";
+    EXPECT_NE(entries[0].message.find("nnn…\" was refused: "), std::string::npos) << entries[0].message;
 }
 
 TEST_F(DisplayFileServiceTest, ACancelOfNothingSendsNothingAndACancelDuringAStatLetsItAnswer) {

@@ -105,13 +105,15 @@ TEST_F(DiagnosticsCollectorTest, ASuccessfulExportReportsWhereTheExporterWrote) 
     EXPECT_EQ(log.messages(LogCategory::diagnostics), std::vector<std::string>{"diagnostics exported"});
 }
 
-TEST_F(DiagnosticsCollectorTest, AFailedExportLogsOnceAndRecordsNothing) {
+// The exporter says why it failed, as the export's one error line; the collector only names the
+// outcome, at information level, so a failed export writes one ERROR, not two.
+TEST_F(DiagnosticsCollectorTest, AFailedExportLogsOnceWithoutASecondErrorAndRecordsNothing) {
     exporter.failure = DiagnosticsExportFailure::writeFailed;
     EXPECT_EQ(run(collector.exportTo("/nowhere")), DiagnosticsExportOutcome::failed());
     EXPECT_TRUE(recorder.events.empty());
     const auto entries = log.entries();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].level, LogLevel::error);
+    EXPECT_EQ(entries[0].level, LogLevel::info);
     EXPECT_EQ(entries[0].message, "diagnostics export failed: writeFailed");
 }
 

@@ -228,6 +228,16 @@ TEST(PosixFileTreeKeptOutTest, NothingInsideWhatIsNotThePersonsFilesIsReachedAnd
             for (const auto& c : cases) {
                 EXPECT_EQ(outcomeOf(c.operation), c.expected) << c.what;
             }
+            // The refusal tells the display's log why: the program's own data, or another's.
+            std::string reason;
+            try {
+                tree->openForReading(keptFile, tree->stat(report).version);
+            } catch (const FileTreeFailure& failure) {
+                reason = failure.reason();
+            }
+            EXPECT_EQ(reason, fs::path(kept).filename() == "orvane"
+                                  ? "kept out: the program's own data"
+                                  : "kept out: another application's data or the desktop's keys");
             EXPECT_EQ(readFile(home / file), before) << "untouched";
             const auto listed = desktop.listedNames(holder);
             EXPECT_NE(std::find(listed.begin(), listed.end(), keptName), listed.end()) << "still listed";

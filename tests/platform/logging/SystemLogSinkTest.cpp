@@ -131,6 +131,59 @@ TEST_F(SystemLogSinkFixture, ATerminalReadsTheFilesLinesAtTheSinksLevelWhileTheS
     EXPECT_EQ(unified, (std::vector<std::string>{"transport <private>", "diagnostics <private>", "storage <private>"}));
 }
 
+// A second start holds its files' lines until it knows whether it runs: one that gives way writes
+// nothing into the running copy's file, one that runs (or ends undecided) writes them all, in order.
+TEST_F(SystemLogSinkFixture, HeldLinesReachTheFilesOnlyWhenThisCopyIsTheOneThatRuns) {
+    enum class Decision { keepFiles, keepOutOfFiles, none };
+    for (const auto decision : {Decision::keepFiles, Decision::keepOutOfFiles, Decision::none}) {
+        SCOPED_TRACE(static_cast<int>(decision));
+        std::filesystem::remove_all(folder);
+        std::mutex terminalLock;
+        std::string terminal;
+        auto held = options();
+        held.holdsFileLines = true;
+        held.terminal = [&](std::string_view text) {
+            std::lock_guard lock(terminalLock);
+            terminal.append(text);
+        };
+        {
+            SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, held);
+            sink.info(LogCategory::app, "There is no session bus");
+            sink.info(LogCategory::app, "an older copy came forward: this copy gives way");
+            sink.flush();
+            {
+                std::lock_guard lock(terminalLock);
+                EXPECT_NE(terminal.find("INFO  [app] There is no session bus\n"), std::string::npos)
+                    << "the terminal reads the lines as they come";
+            }
+            EXPECT_FALSE(std::filesystem::exists(folder / "Display.log")) << "nothing is in the files yet";
+            if (decision == Decision::keepFiles) {
+                sink.keepFiles();
+            } else if (decision == Decision::keepOutOfFiles) {
+                sink.keepOutOfFiles();
+            }
+            sink.info(LogCategory::app, "quitting");
+            sink.flush();
+        }
+        std::vector<std::string> written;
+        if (std::filesystem::exists(folder / "Display.log")) {
+            for (const auto& line : lines(folder / "Display.log")) {
+                written.push_back(withoutTimestamp(line));
+            }
+        }
+        if (decision == Decision::keepOutOfFiles) {
+            EXPECT_TRUE(written.empty()) << written.front();
+        } else {
+            EXPECT_EQ(written, (std::vector<std::string>{"INFO  [app] There is no session bus",
+                                                         "INFO  [app] an older copy came forward: this copy gives way",
+                                                         "INFO  [app] quitting"}));
+        }
+        std::lock_guard lock(terminalLock);
+        EXPECT_EQ(terminal.find("quitting"), terminal.rfind("quitting")) << "each line reaches the terminal once";
+        EXPECT_NE(terminal.find("INFO  [app] quitting\n"), std::string::npos) << terminal;
+    }
+}
+
 TEST_F(SystemLogSinkFixture, VerbosityChangesAreLoggedOnceAndAdmitLowerLevels) {
     SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, options());
     sink.setVerbosity(LogVerbosity::debug);

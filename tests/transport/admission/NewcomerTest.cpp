@@ -191,6 +191,7 @@ TEST(NewcomerTest, AFilesConnectionClosedWithoutAReplyIsDeclinedAndOneThatStaysS
     EXPECT_EQ(closed.channel->sentBytes().size(), 176U);
     closed.channel->deliverEnd();
     EXPECT_EQ(closed.ending(), UnprovenEnding::declined);
+    EXPECT_EQ(closed.newcomer->declineReason(), "the computer ended it before proving its key");
 
     NewcomerFixture silent;
     const FilesHandshake::Offer second(token, computerSeed, ProtocolVersions::thisBuild());

@@ -183,14 +183,21 @@ TEST_F(VettingFixture, FilesOffersNeedTheSessionsAdmissionAndItsExactKey) {
     const auto computerKey = *SigningIdentitySeedFactory().identityKey(computerSeed);
     const FilesHandshake::Offer offer(token, computerSeed, ProtocolVersions::thisBuild());
 
+    // Each decline says why, for the display's log.
+    const auto declinedBecause = [&](const SealedAdmission& vetting) -> std::string {
+        const auto verdict = vetting.vet(offer.preamble(), sessions);
+        const auto* declined = std::get_if<PreambleVetting::Decline>(&verdict.value);
+        return declined != nullptr ? std::string(declined->reason) : std::string("not declined");
+    };
     EXPECT_TRUE(is<PreambleVetting::Refuse>(admission.vet(offer.preamble(), sessions))); // unknown session
     const auto peer = enter(true, std::nullopt);
-    EXPECT_TRUE(is<PreambleVetting::Decline>(admission.vet(offer.preamble(), sessions))); // no key, not admitting
+    EXPECT_EQ(declinedBecause(admission), "its session admits no files connection now: file sharing is off, the "
+                                          "computer named no files key, or it is not shown on this display yet");
     peer->filesAdmitted = true;
     auto otherKey = computerKey;
     otherKey.bytes[31] ^= 1;
     peer->key = otherKey;
-    EXPECT_TRUE(is<PreambleVetting::Decline>(admission.vet(offer.preamble(), sessions)));
+    EXPECT_EQ(declinedBecause(admission), "it offers a key other than the one its computer named in its greeting");
     peer->key = computerKey;
     const auto vetting = admission.vet(offer.preamble(), sessions);
     ASSERT_TRUE(is<PreambleVetting::Files>(vetting));
@@ -200,7 +207,7 @@ TEST_F(VettingFixture, FilesOffersNeedTheSessionsAdmissionAndItsExactKey) {
     EXPECT_NO_THROW(files.handshake.verifyProof(offer.verify(files.handshake.answerPreamble, std::nullopt, std::nullopt).proof));
 
     const SealedAdmission withoutIdentity(security(false, false), log);
-    EXPECT_TRUE(is<PreambleVetting::Decline>(withoutIdentity.vet(offer.preamble(), sessions)));
+    EXPECT_EQ(declinedBecause(withoutIdentity), "this display has no usable connection identity");
 }
 
 TEST_F(VettingFixture, AClipboardIsRefusedWhateverItsSecurityPart) {

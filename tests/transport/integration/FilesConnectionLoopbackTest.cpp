@@ -168,7 +168,7 @@ struct FilesLoopback : testing::LoopbackListenerFixture<> {
         requireEncryption(true);
     }
 
-    Session openSession() {
+    Session openSession(bool admitsFiles = true) {
         Session session;
         session.control = connect();
         if (!session.control->openSealed(session.token, true, displayKey).session) {
@@ -178,7 +178,9 @@ struct FilesLoopback : testing::LoopbackListenerFixture<> {
         if (!session.peer) {
             throw std::runtime_error("the listener ended");
         }
-        session.peer->admitFilesConnections(computerKey);
+        if (admitsFiles) {
+            session.peer->admitFilesConnections(computerKey);
+        }
         return session;
     }
     Files openFiles(Session& session, std::vector<std::size_t> inPlaceChunks = {}) {
@@ -312,11 +314,44 @@ TEST_F(FilesLoopback, AFilesConnectionThatDoesNotProveTheAdmittedKeyIsClosedWith
         c.attempt(*computer);
         EXPECT_TRUE(computer->waitForEnd()) << c.name;
     }
-    // All of them are turned away while they prove themselves: none is ever built or routed.
+    // All of them are turned away while they prove themselves: none is ever built or routed. The
+    // one with the wrong key was declined, and says why.
     EXPECT_EQ(session.peer->incomingFilesConnections().bufferedCount(), 0U);
-    EXPECT_FALSE(log->contains("files connection"));
+    EXPECT_FALSE(log->contains("Closed a files connection"));
+    EXPECT_FALSE(log->contains("opened its files connection"));
+    EXPECT_TRUE(log->contains("Declined a files connection: it offers a key other than the one its computer named"));
 
     // The admitted key still opens a files connection of the session.
+    auto files = openFiles(session);
+    files.computer->sendFiles(FilesMessage{wire::FilesAsk{}});
+    EXPECT_EQ(std::get<FilesMessage>(files.computer->receiveFiles()), FilesMessage{wire::FilesAccessState::notShared()});
+}
+
+// A files connection offered before its session admits files (the computer not shown yet, or it
+// named no files key) is declined at once; the display says why, once, at information level.
+TEST_F(FilesLoopback, ADeclinedFilesConnectionSaysWhyOnceAtInformationLevel) {
+    auto session = openSession(false);
+    log->clear();
+    {
+        auto computer = connect();
+        EXPECT_THROW(computer->openFiles(session.token, computerSeed, displayKey), TestComputerConnection::Failure);
+        EXPECT_TRUE(computer->waitForEnd());
+    }
+    ASSERT_TRUE(eventually([&] { return log->contains("Declined a files connection"); }));
+    std::vector<LogEntry> declines;
+    for (const auto& entry : log->entries()) {
+        if (entry.message.find("Declined a files connection") != std::string::npos) {
+            declines.push_back(entry);
+        }
+    }
+    ASSERT_EQ(declines.size(), 1u);
+    EXPECT_EQ(declines[0].level, LogLevel::info);
+    EXPECT_EQ(declines[0].message,
+              "Declined a files connection: its session admits no files connection now: file "
+              "sharing is off, the computer named no files key, or it is not shown on this display yet");
+
+    // Once its session admits files the same computer's connection is served.
+    session.peer->admitFilesConnections(computerKey);
     auto files = openFiles(session);
     files.computer->sendFiles(FilesMessage{wire::FilesAsk{}});
     EXPECT_EQ(std::get<FilesMessage>(files.computer->receiveFiles()), FilesMessage{wire::FilesAccessState::notShared()});

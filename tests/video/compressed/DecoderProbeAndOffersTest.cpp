@@ -357,9 +357,14 @@ TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsOffersOnlyWhatThePicturesAreDec
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto asked = std::make_shared<std::atomic<int>>(0);
+        // The device's queries answer only once what is offered before the measurement has been
+        // read: on one core the measurement would otherwise be over first.
+        std::promise<void> measure;
+        const std::shared_future<void> measurable = measure.get_future().share();
         DecoderQueries queries;
         queries.decodesOnDevice = c.decodesOnDevice;
-        queries.reports = [asked](CompressedCodec) {
+        queries.reports = [asked, measurable](CompressedCodec) {
+            measurable.wait();
             ++*asked;
             return true;
         };
@@ -373,6 +378,7 @@ TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsOffersOnlyWhatThePicturesAreDec
                                                              clock, caseLog, std::move(queries));
         EXPECT_EQ(formats(measuring->offers()), c.placeholder);
         EXPECT_FALSE(measuring->offers().back().isHardwareAccelerated) << "H.264 in hardware before the measurement";
+        measure.set_value();
         auto settled = asio::co_spawn(io, makeCapability(measuring, nullptr, caseLog).settle(), asio::use_future);
         ASSERT_EQ(settled.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         ASSERT_TRUE(measuring->isMeasured());
