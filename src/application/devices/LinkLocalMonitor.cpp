@@ -374,7 +374,16 @@ void LinkLocalMonitor::schedule() {
             if (!monitor) {
                 co_return;
             }
-            monitor->check(std::nullopt);
+            // Read afresh: judged with the last facts, a link whose address is just coming back
+            // (IPv6 turned on again) would be named as lacking it for another cause.
+            const auto inspector = monitor->inspector_;
+            monitor.reset();
+            auto facts = co_await inspector->currentFacts();
+            monitor = weak.lock();
+            if (!monitor) {
+                co_return;
+            }
+            monitor->check(facts);
         }
     });
 }

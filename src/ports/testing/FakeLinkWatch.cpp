@@ -4,7 +4,7 @@
 
 namespace ov::testing {
 
-asio::awaitable<LinkFacts> FakeLinkInspector::currentFacts() { co_return *facts_.latest(); }
+asio::awaitable<LinkFacts> FakeLinkInspector::currentFacts() { co_return current_ ? *current_ : *facts_.latest(); }
 
 AsyncQueue<LinkFacts> FakeLinkInspector::factUpdates() { return facts_.makeStream(); }
 

@@ -5,6 +5,7 @@
 #include "ports/system/SystemPorts.h"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ public:
     asio::awaitable<LinkKind> linkKind(NetworkInterfaceID of, std::optional<InterfaceMedium> reportedAs) override;
 
     void publish(LinkFacts facts);
+    /// What a fresh reading finds from now on, before the updates tell of it (none: the last published).
+    void setCurrentFacts(std::optional<LinkFacts> facts) { current_ = std::move(facts); }
 
 private:
     Broadcast<LinkFacts> facts_ = Broadcast<LinkFacts>::withLatest(LinkFacts::unread(), StreamBuffering::unbounded());
+    std::optional<LinkFacts> current_;
 };
 
 /// The link-local readings as the test sets them; counts how often they were read.

@@ -140,6 +140,25 @@ TEST_F(LinkLocalMonitorTest, AGapIsReportedOnlyAfterFifteenSecondsOfTheSameInter
     EXPECT_EQ(clock->sleeperCount(), 0u);  // polling stopped
 }
 
+TEST_F(LinkLocalMonitorTest, ALinkWhoseIPv6IsTurnedBackOnIsBackAtTheNextLookNotLackingForAnotherCause) {
+    publish(factsWith({linkInterface("eth1", LinkKind::ethernet, true, false)}));
+    addresses->setServicesWithIPv6Off({"eth1"});
+    clock->advance(TimeSpan::seconds(15));
+    ASSERT_EQ(monitor->status().verdict, LinkLocalVerdict::missing({"eth1"}, LinkLocalCause::ipv6Off({"eth1"})));
+    const auto warnings = log->messages(LogCategory::link).size();
+
+    // IPv6 on again: the address is there before the link facts' updates say so. The next look
+    // reads the links afresh and finds it back, rather than naming an unknown cause for a gap
+    // that is over.
+    addresses->setServicesWithIPv6Off({});
+    inspector->setCurrentFacts(factsWith({linkInterface("eth1", LinkKind::ethernet, true, true)}));
+    clock->advance(TimeSpan::seconds(5));
+    EXPECT_FALSE(monitor->status().isMissing());
+    const auto said = log->messages(LogCategory::link);
+    ASSERT_EQ(said.size(), warnings + 1) << said.back();
+    EXPECT_EQ(said.back(), "IPv6 link-local back on eth1");
+}
+
 TEST_F(LinkLocalMonitorTest, AServiceThatDoesNotAnswerDelaysNothingAndIsNamedOnce) {
     holdsQuestions = true;
     addresses->setServicesWithIPv6Off({"usb0"});
