@@ -274,12 +274,7 @@ public:
                     hold(entryItem, dropped);
                 }
                 dropped = 0;
-                formatter_.appendLine(lines_, entryItem.entry, entryItem.date);
-                lineEnds_.push_back(lines_.size());
-                forSystemLog_.push_back(&entryItem.entry);
-                if (lines_.size() >= partLimit) {
-                    writeLines();
-                }
+                append(entryItem);
                 continue;
             }
             if (!writer_ || writerRole_ != entryItem.role) {
@@ -295,14 +290,20 @@ public:
                 lineEnds_.push_back(lines_.size());
                 dropped = 0;
             }
-            formatter_.appendLine(lines_, entryItem.entry, entryItem.date);
-            lineEnds_.push_back(lines_.size());
-            forSystemLog_.push_back(&entryItem.entry);
-            if (lines_.size() >= partLimit) {
-                writeLines();
-            }
+            append(entryItem);
         }
         writeLines();
+    }
+
+    /// The entry's line, for the files (unless they are kept out) and the system log; a full part
+    /// is written out.
+    void append(const EntryItem& entryItem) {
+        formatter_.appendLine(lines_, entryItem.entry, entryItem.date);
+        lineEnds_.push_back(lines_.size());
+        forSystemLog_.push_back(&entryItem.entry);
+        if (lines_.size() >= partLimit) {
+            writeLines();
+        }
     }
 
     /// The sink ends: lines still held back go to the files, as nobody said they were not theirs.
