@@ -86,7 +86,7 @@ set(ORVANE_MODULE_FILES_transport
   admission/SealedAdmission.cpp admission/SessionTable.cpp channel/ByteSource.cpp
   channel/ChannelOutcome.cpp channel/ControlChannel.cpp channel/EndWatch.cpp
   channel/PreambleReader.cpp channel/ReceiveLoop.cpp
-  channel/TCPChannel.cpp computer/ComputerHandshakes.cpp crypto/Crypto.cpp
+  channel/TCPChannel.cpp channel/TCPChannelReceive.cpp computer/ComputerHandshakes.cpp crypto/Crypto.cpp
   files/TCPDisplayFilesConnection.cpp media/ChannelFrameReceiver.cpp
   media/ChannelSoundReceiver.cpp sealing/KeySchedule.cpp sealing/RecordOpener.cpp
   sealing/RecordSealer.cpp sealing/SealedChannel.cpp sealing/SealingFailure.cpp

@@ -178,7 +178,7 @@ set(ORVANE_MODULE_FILES_transport
   admission/FilesHandshake.cpp admission/JoinHandshake.cpp admission/Newcomer.cpp
   admission/ProvenConnectionRouter.cpp admission/SealedAdmission.cpp admission/SessionTable.cpp
   channel/ByteSource.cpp channel/ChannelOutcome.cpp channel/ControlChannel.cpp
-  channel/EndWatch.cpp channel/PreambleReader.cpp channel/ReceiveLoop.cpp channel/TCPChannel.cpp
+  channel/EndWatch.cpp channel/PreambleReader.cpp channel/ReceiveLoop.cpp channel/TCPChannel.cpp channel/TCPChannelReceive.cpp
   computer/ComputerHandshakes.cpp computer/TestComputer.cpp crypto/Crypto.cpp
   files/TCPDisplayFilesConnection.cpp identity/EdwardsIdentitySignatures.cpp
   identity/SigningIdentitySeedFactory.cpp listener/IncomingConnectionTally.cpp
