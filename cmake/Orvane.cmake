@@ -94,6 +94,29 @@ target_compile_options(orvane_test_settings INTERFACE ${ORVANE_TEST_COMPILE_OPTI
 set(ORVANE_HOT_MODULES "" CACHE STRING "Modules compiled with ORVANE_HOT_MODULE_OPTIONS added (a list)")
 set(ORVANE_HOT_MODULE_OPTIONS "" CACHE STRING "Compile options added to the modules ORVANE_HOT_MODULES names")
 
+# A cold build is as long as its longest compiles, if they start at once: the modules that
+# ORVANE_HEAVY_MODULES names (whose batches take longest) may compile in a Ninja job pool of their own,
+# "heavy", with ORVANE_HEAVY_JOBS places, and every other compile in "light", with ORVANE_LIGHT_JOBS.
+# Ninja starts the compiles that are ready in an order of its own, and one long compile started late
+# holds the whole build back; with places kept for them, the long ones start first. scripts/run sets
+# the places from the cores and the memory there are; 0 (the default) keeps one pool for all.
+set(ORVANE_HEAVY_MODULES "" CACHE STRING "Modules whose compiles take the job pool 'heavy' (a list)")
+set(ORVANE_HEAVY_JOBS 0 CACHE STRING "Places of the job pool 'heavy' (0: no pools)")
+set(ORVANE_LIGHT_JOBS 0 CACHE STRING "Places of the job pool 'light', every other compile's")
+if(ORVANE_HEAVY_JOBS GREATER 0 AND ORVANE_LIGHT_JOBS GREATER 0)
+  set_property(GLOBAL PROPERTY JOB_POOLS heavy=${ORVANE_HEAVY_JOBS} light=${ORVANE_LIGHT_JOBS})
+  set(CMAKE_JOB_POOL_COMPILE light)
+endif()
+
+# orvane_compile_pool(<module>)
+#   Puts the compiles of orvane_<module> into the job pool "heavy" when pools are on and
+#   ORVANE_HEAVY_MODULES names the module.
+function(orvane_compile_pool name)
+  if(ORVANE_HEAVY_JOBS GREATER 0 AND ORVANE_LIGHT_JOBS GREATER 0 AND name IN_LIST ORVANE_HEAVY_MODULES)
+    set_property(TARGET orvane_${name} PROPERTY JOB_POOL_COMPILE heavy)
+  endif()
+endfunction()
+
 # orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
 #   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
 #   path below <include root> (which must be on the target's include path), not by an absolute one
@@ -102,19 +125,29 @@ set(ORVANE_HOT_MODULE_OPTIONS "" CACHE STRING "Compile options added to the modu
 #   so a file added in one folder moves no other folder's files into new company: a clash it brings
 #   shows in its own folder. With <span> "all", batches run on across folders in name order: fewer,
 #   larger batches, each of which instantiates the templates its files share once.
+#   A group of files that needs more than one batch is shared out evenly (105 files at 64 a batch
+#   make two batches of 53 and 52, not 64 and 41), so that no batch of a module takes much longer than
+#   its others and the longest compile of the build is as short as the batch size allows.
 function(orvane_unity_batches out target size span base root)
+  # First the number of files of each group, then each file's batch.
+  foreach(src IN LISTS ARGN)
+    orvane_unity_group_folder(${src} ${span} ${base} folder)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT DEFINED total_${key})
+      set(total_${key} 0)
+    endif()
+    math(EXPR total_${key} "${total_${key}} + 1")
+  endforeach()
   set(groups "")
   foreach(src IN LISTS ARGN)
-    if(span STREQUAL "all")
-      set(folder ${base})
-    else()
-      get_filename_component(folder ${src} DIRECTORY)
-    endif()
+    orvane_unity_group_folder(${src} ${span} ${base} folder)
     string(MAKE_C_IDENTIFIER "${folder}" key)
     if(NOT DEFINED count_${key})
       set(count_${key} 0)
+      math(EXPR batches_${key} "(${total_${key}} + ${size} - 1) / ${size}")
+      math(EXPR per_batch_${key} "(${total_${key}} + ${batches_${key}} - 1) / ${batches_${key}}")
     endif()
-    math(EXPR batch "${count_${key}} / ${size}")
+    math(EXPR batch "${count_${key}} / ${per_batch_${key}}")
     math(EXPR count_${key} "${count_${key}} + 1")
     file(RELATIVE_PATH group ${base} ${folder})
     string(MAKE_C_IDENTIFIER "f_${group}_${batch}" group)
@@ -130,6 +163,18 @@ function(orvane_unity_batches out target size span base root)
     list(APPEND batches ${file})
   endforeach()
   set(${out} ${batches} PARENT_SCOPE)
+endfunction()
+
+# orvane_unity_group_folder(<file> <span> <folder of the files> <out-var>)
+#   The folder whose files a file is batched with: its own, or with <span> "all" the whole module's
+#   or suite's.
+function(orvane_unity_group_folder src span base out)
+  if(span STREQUAL "all")
+    set(${out} ${base} PARENT_SCOPE)
+  else()
+    get_filename_component(folder ${src} DIRECTORY)
+    set(${out} ${folder} PARENT_SCOPE)
+  endif()
 endfunction()
 
 # orvane_listed_sources(<module> <sources-var>)
@@ -203,6 +248,7 @@ function(orvane_module name)
     if(name IN_LIST ORVANE_HOT_MODULES)
       target_compile_options(orvane_${name} PRIVATE ${ORVANE_HOT_MODULE_OPTIONS})
     endif()
+    orvane_compile_pool(${name})
     if(batched)
       # gcc takes a file's anonymous namespace, once included into a batch, for one in a header and
       # warns about every type of external linkage that uses it; the batch is still one file.
@@ -384,6 +430,11 @@ endfunction()
 #   a string literal (cheap to compile, as short as the bytes allow), made again when the file
 #   changes and identical in every clone, so the compiler cache serves it until the bytes differ.
 #   The declarations reach every file of the target as orvane_build_paths' do.
+#   The generated sources form a small library of their own, <target>_embedded, which depends on
+#   nothing: a custom command of a target waits for every library the target links, and every
+#   compile of the target and of the targets that link it waits for its custom commands, so
+#   generating the sources inside <target> would hold those compiles back until the libraries below
+#   are built.
 set(ORVANE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake)
 function(orvane_embedded_files target)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded_files)
@@ -419,7 +470,9 @@ ${declarations}")
   # The literals may pass the length C++ compilers must support (65,536), which every compiler of
   # this project takes; they are never read as text.
   set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:Clang>:-Wno-overlength-strings>")
-  target_sources(${target} PRIVATE ${sources})
+  add_library(${target}_embedded STATIC ${sources})
+  target_include_directories(${target}_embedded PRIVATE ${folder})
+  target_link_libraries(${target} INTERFACE ${target}_embedded)
   target_compile_definitions(${target} PRIVATE ${names})
   target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
 endfunction()
