@@ -94,28 +94,13 @@ target_compile_options(orvane_test_settings INTERFACE ${ORVANE_TEST_COMPILE_OPTI
 set(ORVANE_HOT_MODULES "" CACHE STRING "Modules compiled with ORVANE_HOT_MODULE_OPTIONS added (a list)")
 set(ORVANE_HOT_MODULE_OPTIONS "" CACHE STRING "Compile options added to the modules ORVANE_HOT_MODULES names")
 
-# A cold build is as long as its longest compiles, if they start at once: the modules that
-# ORVANE_HEAVY_MODULES names (whose batches take longest) may compile in a Ninja job pool of their own,
-# "heavy", with ORVANE_HEAVY_JOBS places, and every other compile in "light", with ORVANE_LIGHT_JOBS.
-# Ninja starts the compiles that are ready in an order of its own, and one long compile started late
-# holds the whole build back; with places kept for them, the long ones start first. scripts/run sets
-# the places from the cores and the memory there are; 0 (the default) keeps one pool for all.
-set(ORVANE_HEAVY_MODULES "" CACHE STRING "Modules whose compiles take the job pool 'heavy' (a list)")
-set(ORVANE_HEAVY_JOBS 0 CACHE STRING "Places of the job pool 'heavy' (0: no pools)")
-set(ORVANE_LIGHT_JOBS 0 CACHE STRING "Places of the job pool 'light', every other compile's")
-if(ORVANE_HEAVY_JOBS GREATER 0 AND ORVANE_LIGHT_JOBS GREATER 0)
-  set_property(GLOBAL PROPERTY JOB_POOLS heavy=${ORVANE_HEAVY_JOBS} light=${ORVANE_LIGHT_JOBS})
-  set(CMAKE_JOB_POOL_COMPILE light)
-endif()
-
-# orvane_compile_pool(<module>)
-#   Puts the compiles of orvane_<module> into the job pool "heavy" when pools are on and
-#   ORVANE_HEAVY_MODULES names the module.
-function(orvane_compile_pool name)
-  if(ORVANE_HEAVY_JOBS GREATER 0 AND ORVANE_LIGHT_JOBS GREATER 0 AND name IN_LIST ORVANE_HEAVY_MODULES)
-    set_property(TARGET orvane_${name} PROPERTY JOB_POOL_COMPILE heavy)
-  endif()
-endfunction()
+# A cold build is as long as its longest compile at least: the modules that ORVANE_HEAVY_MODULES
+# names, whose files take longest to compile, may have each of their batches cut into
+# ORVANE_HEAVY_SPLIT smaller parts (see orvane_unity_batches), which a build with many cores compiles
+# side by side: a shorter longest compile, for a little more processor time. Ninja starts the compiles
+# that are ready in an order of its own, so no compile may be much longer than the others.
+set(ORVANE_HEAVY_MODULES "" CACHE STRING "Modules whose batches are cut into ORVANE_HEAVY_SPLIT parts (a list)")
+set(ORVANE_HEAVY_SPLIT 1 CACHE STRING "Parts each batch of the heavy modules is cut into")
 
 # orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
 #   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
@@ -128,7 +113,15 @@ endfunction()
 #   A group of files that needs more than one batch is shared out evenly (105 files at 64 a batch
 #   make two batches of 53 and 52, not 64 and 41), so that no batch of a module takes much longer than
 #   its others and the longest compile of the build is as short as the batch size allows.
+#   The batches of a module that ORVANE_HEAVY_MODULES names are each cut into ORVANE_HEAVY_SPLIT
+#   parts: smaller compiles that run side by side, each of whose files shares one batch in every
+#   build, so the parts bring no new company and no new name clash.
 function(orvane_unity_batches out target size span base root)
+  set(split 1)
+  string(REGEX REPLACE "^orvane_" "" module "${target}")
+  if(module IN_LIST ORVANE_HEAVY_MODULES AND ORVANE_HEAVY_SPLIT GREATER 1)
+    set(split ${ORVANE_HEAVY_SPLIT})
+  endif()
   # First the number of files of each group, then each file's batch.
   foreach(src IN LISTS ARGN)
     orvane_unity_group_folder(${src} ${span} ${base} folder)
@@ -148,6 +141,16 @@ function(orvane_unity_batches out target size span base root)
       math(EXPR per_batch_${key} "(${total_${key}} + ${batches_${key}} - 1) / ${batches_${key}}")
     endif()
     math(EXPR batch "${count_${key}} / ${per_batch_${key}}")
+    if(split GREATER 1)
+      # The batch's own files, shared out evenly among its parts.
+      math(EXPR first "${batch} * ${per_batch_${key}}")
+      math(EXPR files "${total_${key}} - ${first}")
+      if(files GREATER per_batch_${key})
+        set(files ${per_batch_${key}})
+      endif()
+      math(EXPR per_part "(${files} + ${split} - 1) / ${split}")
+      math(EXPR batch "${batch} * ${split} + (${count_${key}} - ${first}) / ${per_part}")
+    endif()
     math(EXPR count_${key} "${count_${key}} + 1")
     file(RELATIVE_PATH group ${base} ${folder})
     string(MAKE_C_IDENTIFIER "f_${group}_${batch}" group)
@@ -248,7 +251,6 @@ function(orvane_module name)
     if(name IN_LIST ORVANE_HOT_MODULES)
       target_compile_options(orvane_${name} PRIVATE ${ORVANE_HOT_MODULE_OPTIONS})
     endif()
-    orvane_compile_pool(${name})
     if(batched)
       # gcc takes a file's anonymous namespace, once included into a batch, for one in a header and
       # warns about every type of external linkage that uses it; the batch is still one file.
@@ -430,11 +432,10 @@ endfunction()
 #   a string literal (cheap to compile, as short as the bytes allow), made again when the file
 #   changes and identical in every clone, so the compiler cache serves it until the bytes differ.
 #   The declarations reach every file of the target as orvane_build_paths' do.
-#   The generated sources form a small library of their own, <target>_embedded, which depends on
-#   nothing: a custom command of a target waits for every library the target links, and every
-#   compile of the target and of the targets that link it waits for its custom commands, so
-#   generating the sources inside <target> would hold those compiles back until the libraries below
-#   are built.
+#   The sources are written when CMake configures the build (again when a file changes), not by a
+#   build step: a build step of a target waits for every library the target links, and every compile
+#   of the target and of the targets that link it waits for the target's build steps, which would
+#   hold those compiles back until the libraries below were built.
 set(ORVANE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake)
 function(orvane_embedded_files target)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded_files)
@@ -446,11 +447,11 @@ function(orvane_embedded_files target)
     list(POP_FRONT pairs name path)
     set(symbol orvane_file_${name})
     set(source ${folder}/${name}.cpp)
-    add_custom_command(OUTPUT ${source}
-      COMMAND ${CMAKE_COMMAND} -DINPUT=${path} -DOUTPUT=${source} -DSYMBOL=${symbol} -P ${ORVANE_EMBED_SCRIPT}
-      DEPENDS ${path} ${ORVANE_EMBED_SCRIPT}
-      COMMENT "Embedding ${name}"
-      VERBATIM)
+    set(INPUT ${path})
+    set(OUTPUT ${source})
+    set(SYMBOL ${symbol})
+    include(${ORVANE_EMBED_SCRIPT})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path} ${ORVANE_EMBED_SCRIPT})
     string(APPEND declarations "extern \"C\" const orvane_embedded_file ${symbol};\n")
     list(APPEND names "${name}=${symbol}")
     list(APPEND sources ${source})
@@ -470,9 +471,7 @@ ${declarations}")
   # The literals may pass the length C++ compilers must support (65,536), which every compiler of
   # this project takes; they are never read as text.
   set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:Clang>:-Wno-overlength-strings>")
-  add_library(${target}_embedded STATIC ${sources})
-  target_include_directories(${target}_embedded PRIVATE ${folder})
-  target_link_libraries(${target} INTERFACE ${target}_embedded)
+  target_sources(${target} PRIVATE ${sources})
   target_compile_definitions(${target} PRIVATE ${names})
   target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
 endfunction()
