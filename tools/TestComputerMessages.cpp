@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cstdio>
 #include <chrono>
 #include <string_view>
@@ -260,18 +261,35 @@ void ComputerMessages::floodAsks(int seconds) {
     const auto started = Clock::now();
     const auto until = started + std::chrono::seconds(seconds);
     std::int64_t pairs = 0;
+    std::map<std::string, std::int64_t> answers;
+    const auto readAnswers = [&](Clock::time_point until) {
+        // Read as they come, so the display's sending never waits; counted by state.
+        while (const auto message = control_.next(until)) {
+            if (const auto* state = message->message.as<wire::DesktopControlState>()) {
+                ++answers[std::string(wire::toToken(state->state))];
+            }
+        }
+    };
     fmt::print("asking and asking to stop back to back for {} s\n", seconds);
     std::fflush(stdout);
     while (Clock::now() < until) {
         control_.connection().sendControl(wire::ControlMessage(wire::DesktopControlRequest{true}));
         control_.connection().sendControl(wire::ControlMessage(wire::DesktopControlRequest{false}));
         ++pairs;
-        // The display's answers are read and passed over as they come, so its sending never waits.
-        while (control_.next(Clock::now())) {
+        readAnswers(Clock::now());
+        // A breath every 64 pairs, so that the flood lasts: a display closes a connection whose
+        // messages wait faster than it takes them in.
+        if (pairs % 64 == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
-    fmt::print("asked and asked to stop {} times in {} ms\n", pairs, took);
+    readAnswers(Clock::now() + std::chrono::seconds(1));
+    fmt::print("asked and asked to stop {} times in {} ms; answers:", pairs, took);
+    for (const auto& [state, count] : answers) {
+        fmt::print(" {} {}", state, count);
+    }
+    fmt::print("\n");
     std::fflush(stdout);
 }
 
@@ -291,6 +309,11 @@ void ComputerMessages::sendBurst(int pairs) {
             input.samples = {Sample{Sample::KeyDown{usage, {}}}, Sample{Sample::KeyUp{usage, {}}}};
         }
         control_.connection().sendControl(wire::ControlMessage(input));
+        // A breath every 128 messages, so that the burst outruns the desktop rather than the
+        // display's reading of its connection (which closes a connection sending faster than that).
+        if (i % 128 == 127) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
     fmt::print("sent {} presses and releases back to back in {} ms; keeping control for 5 s\n", pairs, took);

@@ -402,13 +402,13 @@ ReadOptions readOptions(int argc, char** argv) {
         ->needs(desktop);
     app.add_option("--desktop-flood", options.messages.desktopFloodSeconds,
                    "with --desktop-control: instead of asking once, ask and ask to stop back to back for N "
-                   "seconds, passing over the display's answers, and print how many times")
+                   "seconds (2 ms apart every 64 times), counting the display's answers, and print how many times")
         ->check(wholeNumber(1, 3600))
         ->needs(desktop);
     app.add_option("--desktop-burst", options.messages.desktopBurstPairs,
                    "with --desktop-control: once control is active, send N presses and releases back to back, "
                    "each pair in a desktop input message of its own (three letters, then a mouse button, in "
-                   "turn), then keep control for 5 s")
+                   "turn; 2 ms apart every 128 messages), then keep control for 5 s")
         ->check(wholeNumber(1, 1'000'000))
         ->needs(desktop);
     app.add_option("--identity-seed", options.identitySeed,

@@ -57,7 +57,8 @@ asio::awaitable<void> DesktopControlApprovals::removeAll(DesktopControlApprovalS
     if (approvals.empty()) {
         co_return;
     }
-    co_await store.setApprovals({});
+    std::vector<DesktopControlApproval> none;  // named: GCC 12 destroys an awaited call's temporaries twice
+    co_await store.setApprovals(std::move(none));
     log.info(LogCategory::displaySession, "a reset of every setting forgot " + std::to_string(approvals.size()) +
                                               (approvals.size() == 1 ? " computer" : " computers") +
                                               " allowed to control this computer");

@@ -81,8 +81,10 @@ asio::awaitable<void> DesktopControlHub::request(bool active, InstallationID com
             self->stopRequested(computer, tell);
             co_return;
         }
-        co_await self->start(Ask{computer, std::move(name), connection, std::move(statedKey), std::move(provenKey),
-                                 isLocked, std::move(tell)});
+        // Named, not a temporary of the awaited call: GCC 12 destroys such temporaries twice.
+        Ask ask{computer, std::move(name), connection, std::move(statedKey), std::move(provenKey), isLocked,
+                std::move(tell)};
+        co_await self->start(std::move(ask));
     });
 }
 

@@ -211,7 +211,8 @@ protected:
     bool withHub() const override { return false; }
     void storeApproval() {
         auto task = spawnTask(step.executor(), [this]() -> asio::awaitable<void> {
-            co_await approvals->setApprovals({DesktopControlApproval{key, "Studio"}});
+            std::vector<DesktopControlApproval> stored{DesktopControlApproval{key, "Studio"}};
+            co_await approvals->setApprovals(std::move(stored));
         });
         settle();
     }
@@ -226,12 +227,13 @@ TEST_F(DesktopControlAllowanceWithoutXTest, AResetOrForgetEmptiesTheStoredApprov
     settle();
     EXPECT_TRUE(approvals->stored().empty());
     EXPECT_TRUE(hubLog->contains("a reset of every setting forgot 1 computer allowed to control this computer"));
-    model->appeared();
+    // The tab, still shown, reads the list again within a second.
+    clock->advance(TimeSpan::seconds(1));
     settle();
     EXPECT_TRUE(listed().empty());
 
     storeApproval();
-    model->appeared();
+    clock->advance(TimeSpan::seconds(1));
     settle();
     ASSERT_EQ(listed().size(), 1u);
     ASSERT_TRUE(model->forgetDesktopControlComputer(listed()[0]));
