@@ -280,7 +280,7 @@ void ComputerMessages::floodAsks(int seconds) {
         // A breath every 64 pairs, so that the flood lasts: a display closes a connection whose
         // messages wait faster than it takes them in.
         if (pairs % 64 == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();

@@ -402,7 +402,7 @@ ReadOptions readOptions(int argc, char** argv) {
         ->needs(desktop);
     app.add_option("--desktop-flood", options.messages.desktopFloodSeconds,
                    "with --desktop-control: instead of asking once, ask and ask to stop back to back for N "
-                   "seconds (2 ms apart every 64 times), counting the display's answers, and print how many times")
+                   "seconds (10 ms apart every 64 times), counting the display's answers, and print how many times")
         ->check(wholeNumber(1, 3600))
         ->needs(desktop);
     app.add_option("--desktop-burst", options.messages.desktopBurstPairs,
