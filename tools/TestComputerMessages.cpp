@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <cstdio>
 #include <chrono>
 #include <string_view>
 #include <thread>
@@ -185,9 +187,26 @@ void ComputerMessages::afterFrame(int index, int frames) {
 
 void ComputerMessages::controlDesktop() {
     using Clock = std::chrono::steady_clock;
+    if (plan_.desktopAskDelayMilliseconds > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(plan_.desktopAskDelayMilliseconds));
+    }
+    if (plan_.desktopFloodSeconds) {
+        floodAsks(*plan_.desktopFloodSeconds);
+        return;
+    }
     control_.connection().sendControl(wire::ControlMessage(wire::DesktopControlRequest{true}));
     fmt::print("asked to control the display's desktop\n");
+    std::fflush(stdout);
     const auto asked = Clock::now();
+    if (plan_.desktopWithdrawMilliseconds) {
+        printStates(asked, asked + std::chrono::milliseconds(*plan_.desktopWithdrawMilliseconds), "");
+        control_.connection().sendControl(wire::ControlMessage(wire::DesktopControlRequest{false}));
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+        fmt::print("asked to stop controlling the display's desktop after {} ms\n", waited);
+        std::fflush(stdout);
+        printStates(asked, Clock::now() + std::chrono::seconds(1), "");
+        return;
+    }
     const auto until = asked + std::chrono::seconds(plan_.desktopRepeatSeconds.value_or(5));
     while (const auto message = control_.next(until)) {
         const auto* state = message->message.as<wire::DesktopControlState>();
@@ -199,6 +218,10 @@ void ComputerMessages::controlDesktop() {
                    state->ended ? " (" + std::string(wire::toToken(*state->ended)) + ")" : std::string(), waited);
         if (state->state == wire::WireDesktopControlState::needsPermission) {
             continue;
+        }
+        if (state->state == wire::WireDesktopControlState::active && plan_.desktopBurstPairs) {
+            sendBurst(*plan_.desktopBurstPairs);
+            return;
         }
         if (state->state == wire::WireDesktopControlState::active && !plan_.desktopKeys.empty()) {
             wire::DesktopInput input;
@@ -215,6 +238,87 @@ void ComputerMessages::controlDesktop() {
         return;
     }
     fmt::print("no settled desktop control state within 5 s\n");
+}
+
+void ComputerMessages::printStates(std::chrono::steady_clock::time_point asked,
+                                   std::chrono::steady_clock::time_point until, const char* what) {
+    using Clock = std::chrono::steady_clock;
+    while (const auto message = control_.next(until)) {
+        const auto* state = message->message.as<wire::DesktopControlState>();
+        if (state == nullptr) {
+            continue;
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+        fmt::print("desktop control {}{}{} after {} ms\n", wire::toToken(state->state),
+                   state->ended ? " (" + std::string(wire::toToken(*state->ended)) + ")" : std::string(), what,
+                   waited);
+        std::fflush(stdout);
+    }
+}
+
+void ComputerMessages::floodAsks(int seconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto until = started + std::chrono::seconds(seconds);
+    std::int64_t pairs = 0;
+    std::map<std::string, std::int64_t> answers;
+    const auto readAnswers = [&](Clock::time_point until) {
+        // Read as they come, so the display's sending never waits; counted by state.
+        while (const auto message = control_.next(until)) {
+            if (const auto* state = message->message.as<wire::DesktopControlState>()) {
+                ++answers[std::string(wire::toToken(state->state))];
+            }
+        }
+    };
+    fmt::print("asking and asking to stop back to back for {} s\n", seconds);
+    std::fflush(stdout);
+    while (Clock::now() < until) {
+        control_.connection().sendControl(wire::ControlMessage(wire::DesktopControlRequest{true}));
+        control_.connection().sendControl(wire::ControlMessage(wire::DesktopControlRequest{false}));
+        ++pairs;
+        readAnswers(Clock::now());
+        // A breath every 64 pairs, so that the flood lasts: a display closes a connection whose
+        // messages wait faster than it takes them in.
+        if (pairs % 64 == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    readAnswers(Clock::now() + std::chrono::seconds(1));
+    fmt::print("asked and asked to stop {} times in {} ms; answers:", pairs, took);
+    for (const auto& [state, count] : answers) {
+        fmt::print(" {} {}", state, count);
+    }
+    fmt::print("\n");
+    std::fflush(stdout);
+}
+
+void ComputerMessages::sendBurst(int pairs) {
+    using Clock = std::chrono::steady_clock;
+    using Sample = wire::WireDesktopSample;
+    constexpr wire::WireMouseButton buttons[] = {wire::WireMouseButton::left, wire::WireMouseButton::right,
+                                                 wire::WireMouseButton::middle};
+    const auto started = Clock::now();
+    for (int i = 0; i < pairs; ++i) {
+        wire::DesktopInput input;
+        if (i % 4 == 3) {
+            const auto button = buttons[(i / 4) % std::size(buttons)];
+            input.samples = {Sample{Sample::Down{button}}, Sample{Sample::Up{button}}};
+        } else {
+            const auto usage = static_cast<std::uint16_t>(0x04 + i % 26);
+            input.samples = {Sample{Sample::KeyDown{usage, {}}}, Sample{Sample::KeyUp{usage, {}}}};
+        }
+        control_.connection().sendControl(wire::ControlMessage(input));
+        // A breath every 128 messages, so that the burst outruns the desktop rather than the
+        // display's reading of its connection (which closes a connection sending faster than that).
+        if (i % 128 == 127) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    fmt::print("sent {} presses and releases back to back in {} ms; keeping control for 5 s\n", pairs, took);
+    std::fflush(stdout);
+    printStates(started, Clock::now() + std::chrono::seconds(5), " after the burst");
 }
 
 void ComputerMessages::keepTyping(const wire::DesktopInput& input, int seconds) {

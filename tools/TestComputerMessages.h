@@ -4,6 +4,7 @@
 #include "wire/control/KeyboardMessages.h"
 #include "wire/control/StagePresentation.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,16 @@ struct ComputerMessagesPlan {
     /// stays active (and wait as long for the first settled state), printing every state the
     /// display sends meanwhile, and for a second after control ends; none: type them once.
     std::optional<int> desktopRepeatSeconds;
+    /// Wait this many milliseconds more before asking for control (two computers ask in turn).
+    int desktopAskDelayMilliseconds = 0;
+    /// Ask to stop this many milliseconds after asking, whatever the display answered meanwhile.
+    std::optional<int> desktopWithdrawMilliseconds;
+    /// Instead of asking once: ask and ask to stop back to back for this many seconds.
+    std::optional<int> desktopFloodSeconds;
+    /// Once control is active: send this many presses and releases back to back, each pair in a
+    /// desktop input message of its own, letters and mouse buttons in turn, then keep control for
+    /// five seconds.
+    std::optional<int> desktopBurstPairs;
 
     /// How many frames the pictures go on before the placement is asked for: two seconds' worth
     /// (a display places only a computer whose picture it shows), or the last frame of fewer.
@@ -85,6 +96,11 @@ private:
     void controlDesktop();
     /// Sends `input` again every 250 ms while control stays active, for up to `seconds`.
     void keepTyping(const wire::DesktopInput& input, int seconds);
+    /// Prints each desktop control state the display sends until `until`.
+    void printStates(std::chrono::steady_clock::time_point asked, std::chrono::steady_clock::time_point until,
+                     const char* what);
+    void floodAsks(int seconds);
+    void sendBurst(int pairs);
 
     const ComputerMessagesPlan& plan_;
     ControlTalk& control_;

@@ -211,6 +211,9 @@ ReadOptions readOptions(int argc, char** argv) {
         ->needs("--files");
     auto* greet = app.add_flag("--greet", options.greets,
                                "greet the display as a computer of a fresh installation and wait for its full greeting");
+    app.add_option("--computer-name", options.computerName,
+                   "with --greet: the name the computer gives itself (not \"Test Computer\")")
+        ->needs(greet);
     app.add_flag("--until-goodbye", options.untilGoodbye,
                  "at the end, read the display's messages until it says goodbye, and print the reason");
 
@@ -388,6 +391,26 @@ ReadOptions readOptions(int argc, char** argv) {
                    "second more")
         ->check(wholeNumber(1, 3600))
         ->needs("--desktop-keys");
+    app.add_option("--desktop-ask-delay", options.messages.desktopAskDelayMilliseconds,
+                   "with --desktop-control: wait N milliseconds more before asking")
+        ->check(wholeNumber(0, 600'000))
+        ->needs(desktop);
+    app.add_option("--desktop-withdraw-after", options.messages.desktopWithdrawMilliseconds,
+                   "with --desktop-control: ask to stop N milliseconds after asking, whatever the display "
+                   "answered meanwhile, and print the states it sends for a second more")
+        ->check(wholeNumber(0, 600'000))
+        ->needs(desktop);
+    app.add_option("--desktop-flood", options.messages.desktopFloodSeconds,
+                   "with --desktop-control: instead of asking once, ask and ask to stop back to back for N "
+                   "seconds (10 ms apart every 64 times), counting the display's answers, and print how many times")
+        ->check(wholeNumber(1, 3600))
+        ->needs(desktop);
+    app.add_option("--desktop-burst", options.messages.desktopBurstPairs,
+                   "with --desktop-control: once control is active, send N presses and releases back to back, "
+                   "each pair in a desktop input message of its own (three letters, then a mouse button, in "
+                   "turn; 2 ms apart every 128 messages), then keep control for 5 s")
+        ->check(wholeNumber(1, 1'000'000))
+        ->needs(desktop);
     app.add_option("--identity-seed", options.identitySeed,
                    "with --desktop-control: name the identity key of this 32-byte seed (64 hexadecimal digits) in the "
                    "greeting, so that the display knows the computer by its key, without proving it (the display "

@@ -38,6 +38,8 @@ struct TestComputerOptions {
     /// The seed, in hexadecimal, of the identity key the greeting names for desktop control
     /// (none: no key, unless files name theirs).
     std::optional<std::string> identitySeed;
+    /// The name the computer gives itself in its greeting.
+    std::string computerName = "Test Computer";
     bool greets = false;
     bool untilGoodbye = false;
     int soundPackets = 0;

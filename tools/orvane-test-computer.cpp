@@ -239,7 +239,7 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     auto& video = options.video;
     wire::ComputerGreeting greeting;
     greeting.identity.installation = Uuid::random();
-    greeting.identity.name = "Test Computer";
+    greeting.identity.name = options.computerName;
     greeting.identity.appVersion = "1.0";
     greeting.identity.build = 1;
     greeting.identity.protocolVersions = options.versions;

@@ -103,12 +103,12 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
             loginItems = role->noLoginItems_.get();
         }
         // A reset of every setting takes back the yeses given to computers as well.
+        // The store itself is emptied whatever was assembled: without XTest there is no hub, and
+        // the approvals would otherwise give control without asking once there is one.
         std::function<asio::awaitable<void>()> alsoResetAll;
-        if (made.desktopControl) {
-            alsoResetAll = [hub = std::weak_ptr<DesktopControlHub>(made.desktopControl)]() -> asio::awaitable<void> {
-                if (const auto held = hub.lock()) {
-                    co_await held->forgetAll();
-                }
+        if (made.desktopControlApprovals) {
+            alsoResetAll = [approvals = made.desktopControlApprovals]() -> asio::awaitable<void> {
+                co_await approvals->forgetAll();
             };
         }
         role->settings_ = std::make_unique<SettingsController>(
@@ -167,7 +167,7 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
     // This system names its settings application by no version of its own.
     DisplayPermissionInputs inputs{
         accessibilityTrust_, made.files, sources.cameraHub, sources.microphoneHub, SettingsAppStyle::systemSettings,
-        made.desktopControl};
+        made.desktopControlApprovals};
     facades->permissions = LivePermissionsSettingsFacade::make(
         facades->executor, {.display = std::move(inputs),
                             .settings = *settings_,

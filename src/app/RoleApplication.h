@@ -56,9 +56,11 @@ struct ApplicationServices {
     DiagnosticsCollector::RevealLogFiles revealLogFiles;
     /// Whether input may be posted on the desktop (desktop control); none: not shown.
     std::shared_ptr<InputPostingPermission> inputPosting;
-    /// Desktop control, whose allowed computers the Permissions tab lists and forgets and a reset
-    /// of every setting empties; none: no list.
+    /// Desktop control; none without XTest.
     std::shared_ptr<DesktopControlHub> desktopControl;
+    /// The computers allowed to control the desktop, which the Permissions tab lists and forgets and
+    /// a reset of every setting empties, with or without `desktopControl`; none: no list.
+    std::shared_ptr<DesktopControlApprovals> desktopControlApprovals;
     /// The links' link-local readings and repair; none: no link-local monitor.
     std::shared_ptr<LinkLocalAddressService> linkLocalAddresses;
     /// The interfaces and addresses the link-local monitor follows; none: the display's link ports.

@@ -33,7 +33,6 @@
 #include "video/compressed/CompressedFrameAssembler.h"
 #include "video/compressed/H264DecoderProbe.h"
 #include "platform/input/XTestDesktopInputPoster.h"
-#include "platform/store/JsonDocumentDesktopControlApprovalStore.h"
 #include "ports/system/PermissionPorts.h"
 #include "sound/PulseMicrophoneSource.h"
 #include "transport/identity/EdwardsIdentitySignatures.h"
@@ -141,7 +140,7 @@ SessionAssembly::frameAssemblers(asio::any_io_executor executor, std::optional<P
 
 std::shared_ptr<DesktopControlHub> SessionAssembly::desktopControl(asio::any_io_executor executor,
                                                                    std::shared_ptr<StageBoard> board,
-                                                                   const PreferencesSuite& suite,
+                                                                   std::shared_ptr<DesktopControlApprovalStore> approvals,
                                                                    std::shared_ptr<ClockService> clock,
                                                                    std::shared_ptr<LogSink> log) {
     std::shared_ptr<DesktopInputPoster> poster = XTestDesktopInputPoster::open();
@@ -151,7 +150,7 @@ std::shared_ptr<DesktopControlHub> SessionAssembly::desktopControl(asio::any_io_
     }
     auto hub = DesktopControlHub::make(
         executor, std::move(poster), std::make_shared<XTestInputPostingPermission>(true),
-        std::make_shared<JsonDocumentDesktopControlApprovalStore>(suite, *log),
+        std::move(approvals),
         std::make_shared<StageDesktopControlBoard>(std::move(board)), std::move(clock), log);
     hub->start();
     return hub;

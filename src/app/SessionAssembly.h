@@ -21,6 +21,7 @@ class DisplayFileSharing;
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
 class DisplayPowerActivities;
+class DesktopControlApprovalStore;
 class DesktopControlHub;
 class FrameAssemblerFactory;
 struct PreferencesSuite;
@@ -70,11 +71,11 @@ struct Inputs {
 };
 
 /// Desktop control of this machine's X desktop through XTest, by computers the user approved
-/// (remembered in the settings suite as file-sharing approvals are), started; none when there is
-/// no X display with XTest (the reason is logged), and then no computer may control the desktop.
+/// (remembered in `approvals`, the settings suite's store), started; none when there is no X
+/// display with XTest (the reason is logged), and then no computer may control the desktop.
 std::shared_ptr<DesktopControlHub> desktopControl(asio::any_io_executor executor, std::shared_ptr<StageBoard> board,
-                                                  const PreferencesSuite& suite, std::shared_ptr<ClockService> clock,
-                                                  std::shared_ptr<LogSink> log);
+                                                  std::shared_ptr<DesktopControlApprovalStore> approvals,
+                                                  std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log);
 
 /// What every session shares with the others and with the registry, made once for the display: one
 /// block-video offer (one BC7 budget) and its tile composers, the power activities that hold the

@@ -45,6 +45,8 @@ namespace ov {
     X(desktopControlTitle, "stage.desktopControlTitle")                                                      \
     X(desktopControlBody, "stage.desktopControlBody")                                                        \
     X(desktopControlAllow, "stage.desktopControlAllow")                                                      \
+    X(desktopControlFingerprint, "stage.desktopControlFingerprint")                                          \
+    X(desktopControlUnproven, "stage.desktopControlUnproven")                                                \
     X(separateHint, "stage.separateHint")                                                                    \
     X(separateHintOne, "stage.separateHintOne")                                                              \
     X(keyboardMouseReady, "stage.keyboardMouseReady")                                                        \
@@ -122,6 +124,10 @@ std::string allow(PermissionPrompt prompt) {
 
 std::string desktopControlTitle(const std::string& computerName) {
     return named(Key::desktopControlTitle, computerName);
+}
+
+std::string desktopControlKey(const std::string& fingerprint, bool isProven) {
+    return named(isProven ? Key::desktopControlFingerprint : Key::desktopControlUnproven, fingerprint);
 }
 
 std::string separateHint(const std::vector<std::string>& otherNames) {

@@ -52,6 +52,9 @@ std::string setUpUnfinishedDetail();
 std::string continueSetUpTitle();
 std::string allow(PermissionPrompt prompt);
 std::string desktopControlTitle(const std::string& computerName);
+/// The question's line about the asking computer's key: its fingerprint, and a warning when the
+/// computer only named the key without proving it.
+std::string desktopControlKey(const std::string& fingerprint, bool isProven);
 std::string separateHint(const std::vector<std::string>& otherNames);
 std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,
                                              bool canCloseApp);

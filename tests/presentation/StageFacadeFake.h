@@ -30,8 +30,9 @@ public:
         co_return logOutAnswer;
     }
     void returnToFullScreen(InstallationID computer) override { returned.push_back(computer); }
-    asio::awaitable<void> answerDesktopControl(bool allows) override {
+    asio::awaitable<void> answerDesktopControl(std::int64_t claim, bool allows) override {
         desktopAnswers.push_back(allows);
+        desktopAnswerClaims.push_back(claim);
         co_return;
     }
     asio::awaitable<void> wakeComputer(InstallationID computer) override {
@@ -47,6 +48,7 @@ public:
     std::vector<DisplayAccountLogOutOrigin> logOuts;
     std::vector<InstallationID> returned;
     std::vector<bool> desktopAnswers;
+    std::vector<std::int64_t> desktopAnswerClaims;
     std::vector<InstallationID> woken;
 };
 

@@ -117,8 +117,12 @@ TEST(StagePromptsTest, DesktopControlQuestionFollowsTheViewState) {
     AlertRecorder host;
     DesktopControlQuestion question(host);
     std::vector<bool> answers;
-    const auto record = [&](bool allows) { answers.push_back(allows); };
-    const DesktopControlPermissionState asking{"May Studio control?", "Body", "Not Now", "Open Settings"};
+    std::vector<std::int64_t> claims;
+    const auto record = [&](std::int64_t claim, bool allows) {
+        claims.push_back(claim);
+        answers.push_back(allows);
+    };
+    const DesktopControlPermissionState asking{"May Studio control?", "Body", "Not Now", "Open Settings", 1};
     question.update(asking, record);
     question.update(asking, record);
     EXPECT_EQ(host.shows, 1) << "unchanged question does not flicker";
@@ -131,6 +135,15 @@ TEST(StagePromptsTest, DesktopControlQuestionFollowsTheViewState) {
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
     question.update(std::nullopt, record);
     EXPECT_EQ(answers.size(), 2u);
+
+    // Another claim under the same words is a new alert, and its answers name it.
+    question.update(asking, record);
+    auto twin = asking;
+    twin.claim = 2;
+    question.update(twin, record);
+    EXPECT_EQ(host.shows, 3) << "the twin's question replaces the first one";
+    host.press(StageAlert::firstButton);
+    EXPECT_EQ(claims, (std::vector<std::int64_t>{1, 1, 2}));
 }
 
 TEST(StagePromptsTest, KioskOptionsTable) {
@@ -190,7 +203,8 @@ TEST(StagePromptsTest, FilesQuestionsAnswerOnceAndWithdrawnOnesNever) {
 TEST(StagePromptsTest, QuestionsThatGiveAComputerSomethingNameTheirRefusalAsSafe) {
     AlertRecorder host;
     DesktopControlQuestion desktop(host);
-    desktop.update(DesktopControlPermissionState{"May Studio control?", "Body", "Not Now", "Open Settings"}, [](bool) {});
+    desktop.update(DesktopControlPermissionState{"May Studio control?", "Body", "Not Now", "Open Settings"},
+                   [](std::int64_t, bool) {});
     ASSERT_TRUE(host.shown);
     const struct {
         const char* question;

@@ -265,7 +265,7 @@ TEST(StageStateMapperTest, ContentLookupAndDesktopControlQuestion) {
     MappedStage mapped;
     StageSnapshot snapshot;
     snapshot.windows.push_back(stageWindow(1, "Studio", StagePhase::connected()));
-    snapshot.desktopControlAsker = "Studio";
+    snapshot.desktopControlAsker = DesktopControlAsk{4, "Studio", std::vector<std::uint8_t>(32, 7), true};
     snapshot.settingsApp = SettingsAppStyle::systemPreferences;
     const auto state = mapped.map(snapshot);
     EXPECT_EQ(state.content(std::nullopt), StageContentState{state.waiting});
@@ -279,6 +279,22 @@ TEST(StageStateMapperTest, ContentLookupAndDesktopControlQuestion) {
     EXPECT_EQ(state.desktopControlPermission->notNowTitle, "Not Now");
     snapshot.settingsApp = SettingsAppStyle::systemSettings;
     EXPECT_EQ(mapped.map(snapshot).desktopControlPermission->openTitle, "Allow");
+
+    // The question names its claim and shows the key's fingerprint as the files question does; a
+    // computer of the same name with another key, or a key only stated, is another question.
+    EXPECT_EQ(state.desktopControlPermission->claim, 4);
+    EXPECT_EQ(state.desktopControlPermission->message,
+              StageWording::desktopControlBody() + "\n\nIts key fingerprint is 4BB0 6F8E 4E3A 7715.");
+    const auto question = *state.desktopControlPermission;
+    snapshot.desktopControlAsker = DesktopControlAsk{5, "Studio", std::vector<std::uint8_t>(32, 9), true};
+    const auto twin = *mapped.map(snapshot).desktopControlPermission;
+    EXPECT_EQ(twin.title, question.title);
+    EXPECT_NE(twin, question);
+    EXPECT_NE(twin.message.find("8C0C C17A 0494 2CC4"), std::string::npos) << twin.message;
+    snapshot.desktopControlAsker = DesktopControlAsk{6, "Studio", std::vector<std::uint8_t>(32, 7), false};
+    EXPECT_NE(mapped.map(snapshot).desktopControlPermission->message.find(
+                  "It names the key fingerprint 4BB0 6F8E 4E3A 7715 but has not proven it"),
+              std::string::npos);
 }
 
 TEST(StageStateMapperTest, SymbolsOfLinksAndModels) {

@@ -205,9 +205,10 @@ TEST_F(StageViewModelTest, DeferredToastNeedsFullScreenAgainAfterTheComputerRetu
 
 TEST_F(StageViewModelTest, DesktopControlAnswerGoesToTheFacade) {
     makeModel();
-    model->answerDesktopControl(false);
+    model->answerDesktopControl(3, false);
     settle();
     EXPECT_EQ(facade.desktopAnswers, std::vector<bool>{false});
+    EXPECT_EQ(facade.desktopAnswerClaims, std::vector<std::int64_t>{3});
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "UiTestSupport.h"
 
 #include "presentation/files/FilesApprovalFacade.h"
+#include "ui/kit/AnswerGuard.h"
 #include "ui/shell/AppMainMenu.h"
 #include "ui/shell/DisplayCoordinator.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -111,7 +113,7 @@ TEST(DisplayShellTest, DesktopControlQuestionAnswersThroughTheViewModel) {
     ShellScene scene;
     scene.shell->showStage();
     auto snapshot = shellSnapshot({}, StagePresentation::standard);
-    snapshot.desktopControlAsker = "Studio";
+    snapshot.desktopControlAsker = DesktopControlAsk{7, "Studio", std::vector<std::uint8_t>(32, 7), true};
     scene.send(snapshot);
     ASSERT_TRUE(scene.shell->desktopControlPanel().isShowing());
     // The first button is the grant and says so; the safe answer, the default, is the second.
@@ -123,9 +125,25 @@ TEST(DisplayShellTest, DesktopControlQuestionAnswersThroughTheViewModel) {
     EXPECT_EQ(grant->text().toStdString(), "Allow");
     EXPECT_EQ(notNow->text().toStdString(), "Not Now");
     EXPECT_TRUE(notNow->isDefault());
+    const auto* guard = AnswerGuard::of(*question);
+    ASSERT_NE(guard, nullptr) << "the question holds off hasty clicks";
+
+    // A computer of the same name takes the claim's place: a new question, whose hold starts
+    // again, and whose answer names the new claim.
+    snapshot.desktopControlAsker = DesktopControlAsk{8, "Studio", std::vector<std::uint8_t>(32, 9), true};
+    scene.send(snapshot);
+    QDialog* twin = scene.shell->desktopControlPanel().dialog();
+    ASSERT_NE(twin, nullptr);
+    EXPECT_NE(twin, question);
+    ASSERT_NE(AnswerGuard::of(*twin), nullptr);
+    EXPECT_FALSE(AnswerGuard::of(*twin)->isOpen()) << "the twin's question takes no click at first";
+    const auto* message = twin->findChildren<QLabel*>().back();
+    EXPECT_NE(message->text().toStdString().find("8C0C C17A 0494 2CC4"), std::string::npos)
+        << "the question shows the key's fingerprint";
     scene.shell->desktopControlPanel().press(1);
     scene.settle();
     EXPECT_EQ(scene.facade.desktopAnswers, std::vector<bool>{false});
+    EXPECT_EQ(scene.facade.desktopAnswerClaims, std::vector<std::int64_t>{8});
     EXPECT_FALSE(scene.shell->desktopControlPanel().isShowing());
 }
 
@@ -146,7 +164,7 @@ TEST(DisplayShellTest, AStageWindowTakingTheKeyboardGivesItBackToTheOpenQuestion
     };
     const auto askDesktopControl = [&] {
         auto snapshot = shellSnapshot({stageWindow(1, "Studio", StagePhase::connected())}, StagePresentation::standard);
-        snapshot.desktopControlAsker = "Studio";
+        snapshot.desktopControlAsker = DesktopControlAsk{7, "Studio", std::vector<std::uint8_t>(32, 7), true};
         scene.send(snapshot);
         return scene.shell->desktopControlPanel().dialog();
     };

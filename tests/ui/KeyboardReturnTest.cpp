@@ -105,11 +105,11 @@ TEST(KeyboardReturnTest, TheDesktopControlQuestionGivesTheKeyboardBackToTheWindo
     StageAlertPanel panel;
     presentation::DesktopControlQuestion question(panel);
     question.update(presentation::DesktopControlPermissionState{"Let Studio control?", "Body", "Not Now", "Open Settings"},
-                    [](bool) {});
+                    [](std::int64_t, bool) {});
     ASSERT_NE(panel.dialog(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == panel.dialog(); }));
 
-    question.update(std::nullopt, [](bool) {});  // the computer stopped asking
+    question.update(std::nullopt, [](std::int64_t, bool) {});  // the computer stopped asking
     ASSERT_FALSE(panel.isShowing());
     EXPECT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &inUse; }))
         << "the keyboard did not go back to the window that had it";

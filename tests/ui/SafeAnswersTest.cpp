@@ -91,7 +91,7 @@ TEST(SafeAnswersTest, TheStageQuestionsThatGiveLeaveReturnWithTheRefusalAndTheRe
         {"desktop control",
          [&] {
              desktop.update(presentation::DesktopControlPermissionState{"Let Studio control?", "Body", "Not Now", "Open Settings"},
-                            [](bool) {});
+                            [](std::int64_t, bool) {});
          },
          "Open Settings", 1, true},
         {"log out, which gives nothing away",

@@ -117,6 +117,7 @@ ApplicationServices withHostServices(ApplicationServices services, HostServicesI
         *inputs.log);
     services.inputPosting = std::make_shared<XTestInputPostingPermission>(inputs.stage.desktopControl != nullptr);
     services.desktopControl = inputs.stage.desktopControl;
+    services.desktopControlApprovals = inputs.stage.desktopControlApprovals;
     services.linkLocalAddresses = std::make_shared<ProcLinkLocalAddressService>(
         std::make_shared<AdministratorBatchRunner>(inputs.pool, false, *inputs.log));
     services.linkLocalInterfaces = InterfaceAddressInspector::make(inputs.pool, inputs.clock);

@@ -4,9 +4,11 @@
 #include "app/host/HostSystemInformation.h"
 #include "app/host/QtSystemEventRelay.h"
 #include "app/stage/StageAdapters.h"
+#include "application/devices/DesktopControlApprovals.h"
 #include "application/devices/DesktopControlHub.h"
 #include "application/stage/LiveStageFacade.h"
 #include "platform/clock/UptimeClock.h"
+#include "platform/store/JsonDocumentDesktopControlApprovalStore.h"
 #include "platform/store/PreferencesSuite.h"
 #include "platform/workspace/SystemEventMonitor.h"
 #include "platform/workspace/WorkspaceOpeners.h"
@@ -36,9 +38,14 @@ StageParts buildStage(StageInputs inputs) {
     stage.webOpener = std::make_shared<XdgURLOpener>(*inputs.log);
     stage.folderOpener = std::make_shared<XdgFolderOpener>(*inputs.log);
     stage.wake = std::make_unique<RegistryComputerWake>();
-    stage.desktopControl = SessionAssembly::desktopControl(inputs.pool, inputs.board,
-                                                           PreferencesSuite::named(environment.identifier),
-                                                           inputs.clock, inputs.log);
+    // The approvals are kept, listed, forgotten and reset whether or not this desktop can be
+    // controlled now: without XTest there is no hub, but an approval stored before still counts
+    // once there is one.
+    auto approvals = std::make_shared<JsonDocumentDesktopControlApprovalStore>(
+        PreferencesSuite::named(environment.identifier), *inputs.log);
+    stage.desktopControl = SessionAssembly::desktopControl(inputs.pool, inputs.board, approvals, inputs.clock, inputs.log);
+    stage.desktopControlApprovals =
+        std::make_shared<DesktopControlApprovals>(std::move(approvals), inputs.log, stage.desktopControl);
     stage.facade = std::make_unique<LiveStageFacade>(
         LiveStageFacade::Inputs{.board = *inputs.board,
                                 .readouts = std::move(inputs.readouts),

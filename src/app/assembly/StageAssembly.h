@@ -13,6 +13,7 @@
 #include <optional>
 
 namespace ov {
+class DesktopControlApprovals;
 class DesktopControlHub;
 class FolderOpener;
 class LiveStageFacade;
@@ -71,6 +72,8 @@ struct StageParts {
     /// Desktop control of this machine by approved computers; none without an X display with XTest.
     /// Shared with the sessions, which drive it on the I/O runtime.
     std::shared_ptr<DesktopControlHub> desktopControl;
+    /// The computers allowed to control the desktop, with or without the hub.
+    std::shared_ptr<DesktopControlApprovals> desktopControlApprovals;
     std::unique_ptr<LiveStageFacade> facade;
 
     StageParts();

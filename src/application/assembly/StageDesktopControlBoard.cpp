@@ -15,8 +15,8 @@ void StageDesktopControlBoard::endControl(InstallationID computer, bool keepingP
     });
 }
 
-void StageDesktopControlBoard::askForDesktopControl(std::optional<std::string> name) {
-    board_->update([&name](StageBoardState& state) { state.desktopControlAsker = std::move(name); });
+void StageDesktopControlBoard::askForDesktopControl(std::optional<DesktopControlAsk> ask) {
+    board_->update([&ask](StageBoardState& state) { state.desktopControlAsker = std::move(ask); });
 }
 
 std::optional<StagePlacement> StageDesktopControlBoard::placement(InstallationID computer) const {

@@ -16,7 +16,7 @@ public:
 
     void placeForControl(InstallationID computer) override;
     void endControl(InstallationID computer, bool keepingPicture) override;
-    void askForDesktopControl(std::optional<std::string> name) override;
+    void askForDesktopControl(std::optional<DesktopControlAsk> ask) override;
     std::optional<StagePlacement> placement(InstallationID computer) const override;
     AsyncQueue<Placements> placementUpdates() override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/stage/DesktopControlAsk.h"
 #include "core/concurrency/AsyncQueue.h"
 #include "core/identity/Identifier.h"
 #include "core/input/StageRect.h"
@@ -25,8 +26,8 @@ public:
     /// Clears the permission question and, when the computer was placed for control, forgets that
     /// and, unless `keepingPicture`, puts its window back to full screen.
     virtual void endControl(InstallationID computer, bool keepingPicture) = 0;
-    /// The name of the computer whose question the stage shows; none hides it.
-    virtual void askForDesktopControl(std::optional<std::string> name) = 0;
+    /// The claim whose question the stage shows; none hides it.
+    virtual void askForDesktopControl(std::optional<DesktopControlAsk> ask) = 0;
     virtual std::optional<StagePlacement> placement(InstallationID computer) const = 0;
     /// The placements now, then at every change.
     virtual AsyncQueue<Placements> placementUpdates() = 0;

@@ -1,5 +1,6 @@
 #include "application/devices/DesktopControlHub.h"
 
+#include "application/devices/DesktopControlApprovals.h"
 #include "application/devices/DesktopControlBoard.h"
 #include "core/concurrency/ClockService.h"
 #include "core/logging/LogSink.h"
@@ -80,8 +81,10 @@ asio::awaitable<void> DesktopControlHub::request(bool active, InstallationID com
             self->stopRequested(computer, tell);
             co_return;
         }
-        co_await self->start(computer, std::move(name), connection, std::move(statedKey), std::move(provenKey),
-                             isLocked, std::move(tell));
+        // Named, not a temporary of the awaited call: GCC 12 destroys such temporaries twice.
+        Ask ask{computer, std::move(name), connection, std::move(statedKey), std::move(provenKey), isLocked,
+                std::move(tell)};
+        co_await self->start(std::move(ask));
     });
 }
 
@@ -91,83 +94,140 @@ void DesktopControlHub::stopRequested(InstallationID computer, const Tell& tell)
             false, true);
         return;
     }
+    std::erase_if(held_, [&](const Ask& ask) { return ask.computer == computer; });
     waiting_.erase(computer);
     tell(DesktopControlStatus::off());
 }
 
-asio::awaitable<void> DesktopControlHub::start(InstallationID computer, std::string name, ConnectionID connection,
-                                               std::optional<PeerIdentityKey> statedKey,
-                                               std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell) {
-    if (!statedKey) {
+asio::awaitable<void> DesktopControlHub::start(Ask ask) {
+    const InstallationID computer = ask.computer;
+    if (!ask.statedKey) {
         // Control is given only to a computer the user approved by its key: without one there is
         // nothing to approve, and nobody is asked.
         log_->info(LogCategory::displaySession,
                    "desktop control of " + computer.uuidString() + " refused: it named no identity key to approve");
         waiting_.erase(computer);
-        tell(DesktopControlStatus::off());
+        ask.tell(DesktopControlStatus::off());
         co_return;
     }
     // A public key is no secret: it travels in greetings, files offers and the settings document.
     // Anyone may state one the user approved, so only a key the computer proved finds its approval.
-    if (provenKey != statedKey) {
-        provenKey.reset();
+    if (ask.provenKey != ask.statedKey) {
+        ask.provenKey.reset();
+    }
+    if (!claim_ && isPaced()) {
+        hold(std::move(ask));
+        co_return;
     }
     const auto answer = co_await permission_->permission();
+    if (claim_) {
+        answerWhileClaimed(ask);
+        co_return;
+    }
+    // The approvals are read only for a claim about to be made, at most once a pace.
     bool approved = false;
-    if (provenKey) {
-        approved = co_await isApproved(*provenKey);
+    if (ask.provenKey) {
+        approved = co_await isApproved(*ask.provenKey);
     }
-    if (!claim_) {
-        waiting_.erase(computer);
-        if (isLocked) {
-            tell(DesktopControlStatus::locked());
-            co_return;
-        }
-        board_->placeForControl(computer);
-        if (board_->placement(computer) != StagePlacement::pictureInPicture) {
-            tell(DesktopControlStatus::off());
-            co_return;
-        }
-        ++claims_;
-        const bool isActive = approved && answer == AccessibilityPermission::granted;
-        claim_ = Claim{.computer = computer,
-                       .connection = connection,
-                       .number = claims_,
-                       .askedAt = clock_->now(),
-                       .tell = tell,
-                       .statedKey = *statedKey,
-                       .provenKey = provenKey,
-                       .name = name,
-                       .isApproved = approved,
-                       .askedUser = !approved,
-                       .isActive = isActive};
-        const std::string of = "desktop control of " + computer.uuidString();
-        const std::string earlier = ": approved earlier (key proven on its files connection)";
-        if (!isActive) {
-            board_->askForDesktopControl(name);
-            // X has no permission of its own for posting input: what is waited for is the XTest
-            // extension, without which no input can be posted here.
-            std::string waits = of + " waits until input can be posted on this desktop (XTest)" + earlier;
-            if (!approved) {
-                waits = of + " waits for the user's approval" +
-                        (provenKey ? std::string() : std::string(", and asks: its key is stated, not proven"));
-            }
-            log_->info(LogCategory::displaySession, waits);
-            tell(DesktopControlStatus::needsPermission());
-            watch(waitingCheck);
-        } else {
-            log_->info(LogCategory::displaySession, of + " starts" + earlier);
-            tell(DesktopControlStatus::active());
-            watch(activeCheck);
-        }
+    if (claim_) {
+        answerWhileClaimed(ask);
         co_return;
     }
-    if (claim_->computer == computer) {
-        tell(claim_->isActive ? DesktopControlStatus::active() : DesktopControlStatus::needsPermission());
+    if (isPaced()) {
+        hold(std::move(ask));
         co_return;
     }
-    waiting_.insert_or_assign(computer, Waiting{connection, tell});
-    tell(DesktopControlStatus::heldByOther());
+    waiting_.erase(computer);
+    std::erase_if(held_, [&](const Ask& other) { return other.computer == computer; });
+    if (ask.isLocked) {
+        ask.tell(DesktopControlStatus::locked());
+        co_return;
+    }
+    board_->placeForControl(computer);
+    if (board_->placement(computer) != StagePlacement::pictureInPicture) {
+        ask.tell(DesktopControlStatus::off());
+        co_return;
+    }
+    ++claims_;
+    lastClaimAt_ = clock_->now();
+    const bool isActive = approved && answer == AccessibilityPermission::granted;
+    claim_ = Claim{.computer = computer,
+                   .connection = ask.connection,
+                   .number = claims_,
+                   .askedAt = *lastClaimAt_,
+                   .tell = ask.tell,
+                   .statedKey = *ask.statedKey,
+                   .provenKey = ask.provenKey,
+                   .name = ask.name,
+                   .isApproved = approved,
+                   .askedUser = !approved,
+                   .isActive = isActive};
+    const std::string of = "desktop control of " + computer.uuidString();
+    const std::string earlier = ": approved earlier (key proven on its files connection)";
+    if (!isActive) {
+        board_->askForDesktopControl(
+            DesktopControlAsk{claims_, ask.name, ask.statedKey->bytes, ask.provenKey.has_value()});
+        // X has no permission of its own for posting input: what is waited for is the XTest
+        // extension, without which no input can be posted here.
+        std::string waits = of + " waits until input can be posted on this desktop (XTest)" + earlier;
+        if (!approved) {
+            waits = of + " waits for the user's approval" +
+                    (ask.provenKey ? std::string() : std::string(", and asks: its key is stated, not proven"));
+        }
+        log_->info(LogCategory::displaySession, waits);
+        ask.tell(DesktopControlStatus::needsPermission());
+        watch(waitingCheck);
+    } else {
+        log_->info(LogCategory::displaySession, of + " starts" + earlier);
+        ask.tell(DesktopControlStatus::active());
+        watch(activeCheck);
+    }
+}
+
+void DesktopControlHub::answerWhileClaimed(const Ask& ask) {
+    if (claim_->computer == ask.computer) {
+        ask.tell(claim_->isActive ? DesktopControlStatus::active() : DesktopControlStatus::needsPermission());
+        return;
+    }
+    std::erase_if(held_, [&](const Ask& other) { return other.computer == ask.computer; });
+    waiting_.insert_or_assign(ask.computer, Waiting{ask.connection, ask.tell});
+    ask.tell(DesktopControlStatus::heldByOther());
+}
+
+bool DesktopControlHub::isPaced() const { return lastClaimAt_ && clock_->now() < *lastClaimAt_ + claimPace; }
+
+void DesktopControlHub::hold(Ask ask) {
+    const auto found =
+        std::find_if(held_.begin(), held_.end(), [&](const Ask& other) { return other.computer == ask.computer; });
+    if (found != held_.end()) {
+        *found = std::move(ask);
+    } else {
+        held_.push_back(std::move(ask));
+    }
+    if (isPaceArmed_) {
+        return;
+    }
+    isPaceArmed_ = true;
+    pace_ = spawn([weak = weak_from_this(), clock = clock_, at = *lastClaimAt_ + claimPace]() -> asio::awaitable<void> {
+        try {
+            co_await clock->sleep(at);
+        } catch (const std::system_error&) {
+            co_return;
+        }
+        if (auto hub = weak.lock()) {
+            co_await hub->takeHeld();
+        }
+    });
+}
+
+asio::awaitable<void> DesktopControlHub::takeHeld() {
+    // This runs in the pace's task: an ask held again meanwhile arms a new one without ending this.
+    pace_.release();
+    isPaceArmed_ = false;
+    auto held = std::exchange(held_, {});
+    for (auto& ask : held) {
+        co_await start(std::move(ask));
+    }
 }
 
 asio::awaitable<bool> DesktopControlHub::isApproved(const PeerIdentityKey& key) {
@@ -180,17 +240,27 @@ void DesktopControlHub::post(std::vector<DesktopInputEvent> events, Installation
     Actor::post([self = shared_from_this(), events = std::move(events), from, on]() mutable {
         const auto count = static_cast<std::int64_t>(events.size());
         if (self->claim_ && self->claim_->computer == from && self->claim_->connection == on && self->claim_->isActive) {
-            self->poster_->post(std::move(events));
-            self->claim_->posted += count;
+            // Counted as the poster took them: input beyond what it keeps waiting is refused there.
+            const auto taken = static_cast<std::int64_t>(self->poster_->post(std::move(events)));
+            self->claim_->posted += taken;
+            self->dropped_ += count - taken;
         } else {
             self->dropped_ += count;
         }
     });
 }
 
-asio::awaitable<void> DesktopControlHub::answerPermission(bool allows) {
-    return onStrand([self = shared_from_this(), allows]() -> asio::awaitable<void> {
-        if (!self->claim_ || self->claim_->isActive) {
+asio::awaitable<void> DesktopControlHub::answerPermission(std::int64_t claim, bool allows) {
+    return onStrand([self = shared_from_this(), claim, allows]() -> asio::awaitable<void> {
+        if (!self->claim_ || self->claim_->number != claim) {
+            // The question it answers is gone: its claim ended, and a later claim, whoever makes
+            // it, is asked about with a question of its own.
+            self->log_->info(LogCategory::displaySession,
+                             std::string("the user's ") + (allows ? "yes" : "no") + " to desktop-control question " +
+                                 std::to_string(claim) + " came after that claim ended: it changes nothing");
+            co_return;
+        }
+        if (self->claim_->isActive) {
             co_return;
         }
         if (!allows) {
@@ -231,6 +301,9 @@ void DesktopControlHub::release(InstallationID computer, std::optional<Connectio
         if (!connection || (found != self->waiting_.end() && found->second.connection == *connection)) {
             self->waiting_.erase(computer);
         }
+        std::erase_if(self->held_, [&](const Ask& ask) {
+            return ask.computer == computer && (!connection || ask.connection == *connection);
+        });
         if (self->claim_ && self->claim_->computer == computer &&
             (!connection || *connection == self->claim_->connection)) {
             self->end(DesktopControlStatus::off(), false, false);
@@ -254,32 +327,14 @@ asio::awaitable<std::vector<DesktopControlApproval>> DesktopControlHub::approved
 
 asio::awaitable<void> DesktopControlHub::forget(PeerIdentityKey key) {
     return onStrand([self = shared_from_this(), key = std::move(key)]() -> asio::awaitable<void> {
-        auto approvals = co_await self->approvals_->approvals();
-        const auto found =
-            std::find_if(approvals.begin(), approvals.end(),
-                         [&](const DesktopControlApproval& approval) { return approval.computerKey == key; });
-        if (found != approvals.end()) {
-            const std::string name = found->name;
-            std::erase_if(approvals,
-                          [&](const DesktopControlApproval& approval) { return approval.computerKey == key; });
-            co_await self->approvals_->setApprovals(std::move(approvals));
-            self->log_->info(LogCategory::displaySession,
-                             "the user forgot \"" + name + "\": it is no longer allowed to control this computer");
-        }
+        co_await DesktopControlApprovals::remove(*self->approvals_, *self->log_, key);
         self->approvalWithdrawn(key, "the user forgot it");
     });
 }
 
 asio::awaitable<void> DesktopControlHub::forgetAll() {
     return onStrand([self = shared_from_this()]() -> asio::awaitable<void> {
-        const auto approvals = co_await self->approvals_->approvals();
-        if (!approvals.empty()) {
-            co_await self->approvals_->setApprovals({});
-            self->log_->info(LogCategory::displaySession, "a reset of every setting forgot " +
-                                                              std::to_string(approvals.size()) +
-                                                              (approvals.size() == 1 ? " computer" : " computers") +
-                                                              " allowed to control this computer");
-        }
+        co_await DesktopControlApprovals::removeAll(*self->approvals_, *self->log_);
         self->approvalWithdrawn(std::nullopt, "every setting was reset");
     });
 }
@@ -296,6 +351,8 @@ void DesktopControlHub::approvalWithdrawn(const std::optional<PeerIdentityKey>& 
 
 void DesktopControlHub::stop() {
     Actor::post([self = shared_from_this()] {
+        self->pace_ = Task<void>();
+        self->held_.clear();
         self->check_ = Task<void>();
         self->placementWatch_ = Task<void>();
     });

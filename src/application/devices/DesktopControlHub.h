@@ -40,6 +40,18 @@ class LogSink;
 /// its window's return to full screen; every end hands the release of the keys and buttons held on
 /// this machine to the poster before the computer is told, so it goes ahead of any later input. The stage facade reaches it as the answers to its question.
 ///
+/// The question the stage shows names the claim it asks about (`DesktopControlAsk`: its number, the
+/// computer's name and the fingerprint of its key), and only an answer naming the claim that waits
+/// counts: a yes given to a claim that has ended, or to an earlier claim of a computer that took the
+/// same name, grants nothing, and the new claim is asked about afresh.
+///
+/// However fast a computer asks and stops, the stage changes at most once a `claimPace`: an ask
+/// that would make a new claim sooner after the last one was made is held (one per computer, the
+/// latest) and taken up when the pace allows; a stop takes it back. Each ask and stop is thus a
+/// few steps on the hub, and the windows and the question on the main thread are not driven by the
+/// computer's rate. The counts of the end's log line are what the poster took to post, in order,
+/// and what it or the hub refused.
+///
 /// A yes can be taken back: forgetting a computer (or every computer, on a reset of every setting)
 /// drops its remembered approval and ends the control it holds on that approval at once, released
 /// and told like any other end; its next request is asked about again.
@@ -52,6 +64,8 @@ public:
     static constexpr TimeSpan permissionWait = TimeSpan::seconds(120);
     static constexpr TimeSpan waitingCheck = TimeSpan::seconds(1);
     static constexpr TimeSpan activeCheck = TimeSpan::seconds(5);
+    /// The least time between two claims.
+    static constexpr TimeSpan claimPace = TimeSpan::seconds(1);
 
     static std::shared_ptr<DesktopControlHub> make(const asio::any_io_executor& executor,
                                                    std::shared_ptr<DesktopInputPoster> poster,
@@ -72,9 +86,10 @@ public:
                                   std::optional<PeerIdentityKey> statedKey, std::optional<PeerIdentityKey> provenKey,
                                   bool isLocked, Tell tell);
     void post(std::vector<DesktopInputEvent> events, InstallationID from, ConnectionID on);
-    /// The user's answer to the question on the stage: approves the computer (remembered when its
-    /// key was proven) and lets the system ask for the permission, or refuses.
-    asio::awaitable<void> answerPermission(bool allows) override;
+    /// The user's answer to the question on the stage about claim `claim`: approves the computer
+    /// (remembered when its key was proven) and lets the system ask for the permission, or
+    /// refuses. Nothing happens unless that claim is the one waiting for the answer.
+    asio::awaitable<void> answerPermission(std::int64_t claim, bool allows) override;
     /// The computer's session no longer serves desktop control on that connection (none: on any).
     void release(InstallationID computer, std::optional<ConnectionID> connection);
     /// This machine's screen locked while the computer's session ran.
@@ -109,15 +124,30 @@ private:
         ConnectionID connection;
         Tell tell;
     };
+    /// A request to start, as the computer's session handed it over.
+    struct Ask {
+        InstallationID computer;
+        std::string name;
+        ConnectionID connection;
+        std::optional<PeerIdentityKey> statedKey;
+        std::optional<PeerIdentityKey> provenKey;
+        bool isLocked = false;
+        Tell tell;
+    };
 
     DesktopControlHub(const asio::any_io_executor& executor, std::shared_ptr<DesktopInputPoster> poster,
                       std::shared_ptr<InputPostingPermission> permission,
                       std::shared_ptr<DesktopControlApprovalStore> approvals, std::shared_ptr<DesktopControlBoard> board,
                       std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log);
 
-    asio::awaitable<void> start(InstallationID computer, std::string name, ConnectionID connection,
-                                std::optional<PeerIdentityKey> statedKey, std::optional<PeerIdentityKey> provenKey,
-                                bool isLocked, Tell tell);
+    asio::awaitable<void> start(Ask ask);
+    /// Answers a start while a claim exists: its holder hears how it stands, another computer waits.
+    void answerWhileClaimed(const Ask& ask);
+    /// Whether a claim made now would follow the last one sooner than `claimPace`.
+    bool isPaced() const;
+    /// Keeps the ask until the pace allows a claim, in place of an earlier one of the computer.
+    void hold(Ask ask);
+    asio::awaitable<void> takeHeld();
     void stopRequested(InstallationID computer, const Tell& tell);
     asio::awaitable<bool> isApproved(const PeerIdentityKey& key);
     void placementsChanged();
@@ -138,6 +168,11 @@ private:
     std::int64_t claims_ = 0;
     std::int64_t dropped_ = 0;
     std::unordered_map<InstallationID, Waiting> waiting_;
+    /// Asks held for the pace, at most one per computer, in order of arrival.
+    std::vector<Ask> held_;
+    std::optional<MonotonicInstant> lastClaimAt_;
+    Task<void> pace_;
+    bool isPaceArmed_ = false;
     Task<void> check_;
     Task<void> placementWatch_;
 };

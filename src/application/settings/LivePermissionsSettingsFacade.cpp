@@ -65,8 +65,8 @@ asio::awaitable<void> LivePermissionsSettingsFacade::readDisplayValues() {
     } else {
         desktopControl_.reset();
     }
-    if (display->desktopControlHub) {
-        desktopControlComputers_ = co_await display->desktopControlHub->approvedComputers();
+    if (display->desktopControlApprovals) {
+        desktopControlComputers_ = co_await display->desktopControlApprovals->approvedComputers();
     } else {
         desktopControlComputers_.reset();
     }
@@ -185,12 +185,12 @@ asio::awaitable<void> LivePermissionsSettingsFacade::requestDesktopControl() {
 }
 
 asio::awaitable<void> LivePermissionsSettingsFacade::forgetDesktopControlComputer(PeerIdentityKey computer) {
-    if (!parts_.display || !parts_.display->desktopControlHub) {
+    if (!parts_.display || !parts_.display->desktopControlApprovals) {
         return nothing();
     }
     return workThenRefresh(
         [computer = std::move(computer)](LivePermissionsSettingsFacade& facade) -> asio::awaitable<void> {
-            co_await facade.parts_.display->desktopControlHub->forget(computer);
+            co_await facade.parts_.display->desktopControlApprovals->forget(computer);
         });
 }
 

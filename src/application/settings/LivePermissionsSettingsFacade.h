@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/devices/AccessibilityTrust.h"
+#include "application/devices/DesktopControlApprovals.h"
 #include "application/devices/DesktopControlHub.h"
 #include "application/devices/DisplayCameraHub.h"
 #include "application/devices/DisplayMicrophoneHub.h"
@@ -29,8 +30,9 @@ struct DisplayPermissionInputs {
     std::shared_ptr<DisplayCameraHub> camera;
     std::shared_ptr<DisplayMicrophoneHub> microphone;
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
-    /// Keeps the computers allowed to control the desktop; none: no list and nothing to forget.
-    std::shared_ptr<DesktopControlHub> desktopControlHub;
+    /// Keeps the computers allowed to control the desktop, with or without desktop control now;
+    /// none: no list and nothing to forget.
+    std::shared_ptr<DesktopControlApprovals> desktopControlApprovals;
 };
 
 /// The Permissions settings tab: whether the program holds what its features need (desktop control,

@@ -89,13 +89,13 @@ void LiveStageFacade::returnToFullScreen(InstallationID computer) {
     board_.update([computer](StageBoardState& state) { state.requestPlacement(StagePlacement::fullScreen, computer); });
 }
 
-asio::awaitable<void> LiveStageFacade::answerDesktopControl(bool allows) {
+asio::awaitable<void> LiveStageFacade::answerDesktopControl(std::int64_t claim, bool allows) {
     if (desktopControl_ == nullptr) {
         co_return;
     }
     // The answer is the whole grant here: X asks for no permission to post input, so no settings
     // pane is opened after a yes.
-    co_await desktopControl_->answerPermission(allows);
+    co_await desktopControl_->answerPermission(claim, allows);
 }
 
 asio::awaitable<void> LiveStageFacade::wakeComputer(InstallationID computer) { co_await sessions_.wakeComputer(computer); }

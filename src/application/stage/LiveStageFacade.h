@@ -64,7 +64,7 @@ public:
     asio::awaitable<void> retryAfterSafeStart() override;
     asio::awaitable<bool> logOut(DisplayAccountLogOutOrigin origin) override;
     void returnToFullScreen(InstallationID computer) override;
-    asio::awaitable<void> answerDesktopControl(bool allows) override;
+    asio::awaitable<void> answerDesktopControl(std::int64_t claim, bool allows) override;
     asio::awaitable<void> wakeComputer(InstallationID computer) override;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/stage/DesktopControlAsk.h"
 #include "application/stage/DisplaySessionStatus.h"
 #include "application/stage/PermissionPromptState.h"
 #include "application/stage/StageSideValues.h"
@@ -41,7 +42,7 @@ struct StageBoardState {
     std::map<InstallationID, StagePlacement> placements;
     /// The computer whose window went into picture in picture for desktop control.
     std::optional<InstallationID> placedForControl;
-    std::optional<std::string> desktopControlAsker;
+    std::optional<DesktopControlAsk> desktopControlAsker;
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
     /// Per-computer overrides of `showsStatistics`.
     std::map<InstallationID, bool> statisticsChoices;

@@ -21,7 +21,8 @@ public:
     /// Whether the Display account was logged out.
     virtual asio::awaitable<bool> logOut(DisplayAccountLogOutOrigin origin) = 0;
     virtual void returnToFullScreen(InstallationID computer) = 0;
-    virtual asio::awaitable<void> answerDesktopControl(bool allows) = 0;
+    /// The user's answer to the desktop-control question of that claim (`DesktopControlAsk::claim`).
+    virtual asio::awaitable<void> answerDesktopControl(std::int64_t claim, bool allows) = 0;
     virtual asio::awaitable<void> wakeComputer(InstallationID computer) = 0;
 };
 

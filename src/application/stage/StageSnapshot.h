@@ -3,6 +3,7 @@
 // StagePhase.h uses std::variant without including it.
 #include <variant>
 
+#include "application/stage/DesktopControlAsk.h"
 #include "application/stage/PermissionPromptState.h"
 #include "core/identity/Identifier.h"
 #include "core/input/KeyboardMouseWindowFacts.h"
@@ -81,8 +82,8 @@ struct StageSnapshot {
     std::optional<PermissionPrompt> heldForPermission;
     StagePlacement placement = StagePlacement::fullScreen;
     StageLayout layout = StageLayout::separate;
-    /// The name of the computer asking to control this machine's desktop.
-    std::optional<std::string> desktopControlAsker;
+    /// The claim of the computer asking to control this machine's desktop.
+    std::optional<DesktopControlAsk> desktopControlAsker;
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
 
     /// The computers whose window shows a picture (lost or connected), in window order.

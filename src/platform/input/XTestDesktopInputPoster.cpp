@@ -8,9 +8,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -84,6 +85,7 @@ struct XTestDesktopInputPoster::Desktop {
     int lowestKeyCode = 8;
     int highestKeyCode = 255;
     int buttons = 3;
+    /// What the server holds down, as this poster pressed it: read and written by the queue's jobs.
     std::set<std::uint8_t> heldKeys;
     std::set<unsigned int> heldButtons;
     // Thousandths not yet moved or scrolled.
@@ -91,8 +93,17 @@ struct XTestDesktopInputPoster::Desktop {
     std::int32_t carriedY = 0;
     std::int32_t carriedScrollX = 0;
     std::int32_t carriedScrollY = 0;
-    /// Posts handed to the queue and not yet done.
-    std::atomic<std::size_t> waiting{0};
+    /// Handed over and not yet posted, in order, under `mutex`: an event, or none to let go of
+    /// everything held. `posting` is the batch the queue's job works through, swapped with it.
+    std::mutex mutex;
+    std::vector<std::optional<DesktopInputEvent>> waiting;
+    std::vector<std::optional<DesktopInputEvent>> posting;
+    /// A job to post what waits is on the queue.
+    bool isPostingScheduled = false;
+    /// What will be held once everything waiting is posted, under `mutex`: a release is taken
+    /// only for these.
+    std::set<std::uint8_t> keysToHold;
+    std::set<unsigned int> buttonsToHold;
 
     Desktop() = default;
     Desktop(const Desktop&) = delete;
@@ -104,15 +115,33 @@ struct XTestDesktopInputPoster::Desktop {
         }
     }
 
-    void post(const std::vector<DesktopInputEvent>& events) {
-        for (const auto& event : events) {
-            postOne(event);
+    /// Whether `event` joins what waits (under `mutex`).
+    bool take(const DesktopInputEvent& event);
+    /// Posts what waits, batch after batch, until nothing does; the queue's one job for it.
+    void postWaiting() {
+        for (;;) {
+            {
+                const std::lock_guard lock(mutex);
+                if (waiting.empty()) {
+                    isPostingScheduled = false;
+                    return;
+                }
+                std::swap(waiting, posting);
+            }
+            for (const auto& item : posting) {
+                if (item) {
+                    postOne(*item);
+                } else {
+                    letGo();
+                }
+            }
+            posting.clear();
+            // A round trip: the input has reached the server when the batch is done, before any
+            // later request of another connection.
+            XSync(x, False);
         }
-        // A round trip: the input has reached the server when the job ends, before any later
-        // request of another connection.
-        XSync(x, False);
     }
-    void release() {
+    void letGo() {
         for (const auto code : heldKeys) {
             XTestFakeKeyEvent(x, code, False, CurrentTime);
         }
@@ -122,6 +151,9 @@ struct XTestDesktopInputPoster::Desktop {
         heldKeys.clear();
         heldButtons.clear();
         carriedX = carriedY = carriedScrollX = carriedScrollY = 0;
+    }
+    void release() {
+        letGo();
         XSync(x, False);
     }
     void postOne(const DesktopInputEvent& event);
@@ -203,22 +235,106 @@ unsigned int XTestDesktopInputPoster::buttonNumber(DesktopPointerButton button) 
     return 1;
 }
 
-void XTestDesktopInputPoster::post(std::vector<DesktopInputEvent> events) {
-    if (events.empty()) {
-        return;
+std::size_t XTestDesktopInputPoster::post(std::vector<DesktopInputEvent> events) {
+    std::size_t taken = 0;
+    bool schedules = false;
+    {
+        const std::lock_guard lock(desktop_->mutex);
+        for (const auto& event : events) {
+            taken += desktop_->take(event) ? 1 : 0;
+        }
+        schedules = !desktop_->waiting.empty() && !std::exchange(desktop_->isPostingScheduled, true);
     }
-    if (desktop_->waiting.fetch_add(1, std::memory_order_relaxed) >= maximumWaitingPosts) {
-        desktop_->waiting.fetch_sub(1, std::memory_order_relaxed);
-        return;
+    if (schedules) {
+        asio::post(queue_, [desktop = desktop_] { desktop->postWaiting(); });
     }
-    asio::post(queue_, [desktop = desktop_, events = std::move(events)] {
-        desktop->post(events);
-        desktop->waiting.fetch_sub(1, std::memory_order_relaxed);
-    });
+    return taken;
 }
 
 void XTestDesktopInputPoster::releaseHeldInput() {
-    asio::post(queue_, [desktop = desktop_] { desktop->release(); });
+    bool schedules = false;
+    {
+        const std::lock_guard lock(desktop_->mutex);
+        // One letting go stands for several in a row.
+        if (desktop_->waiting.empty() || desktop_->waiting.back()) {
+            desktop_->waiting.emplace_back(std::nullopt);
+        }
+        desktop_->keysToHold.clear();
+        desktop_->buttonsToHold.clear();
+        schedules = !std::exchange(desktop_->isPostingScheduled, true);
+    }
+    if (schedules) {
+        asio::post(queue_, [desktop = desktop_] { desktop->postWaiting(); });
+    }
+}
+
+bool XTestDesktopInputPoster::Desktop::take(const DesktopInputEvent& event) {
+    using E = DesktopInputEvent;
+    const bool isFull = waiting.size() >= maximumWaitingEvents;
+    const auto validKey = [this](KeyUsage usage) -> std::optional<std::uint8_t> {
+        const auto code = keyCode(usage);
+        if (!code || *code < lowestKeyCode || *code > highestKeyCode) {
+            return std::nullopt;
+        }
+        return code;
+    };
+    const auto validButton = [this](DesktopPointerButton button) -> std::optional<unsigned int> {
+        const unsigned int number = buttonNumber(button);
+        return number <= static_cast<unsigned int>(buttons) ? std::optional<unsigned int>(number) : std::nullopt;
+    };
+    // A press is taken while there is room; the release of a key or button that will be held is
+    // taken whatever waits (at most one for each), any other release never.
+    const auto press = [&](const auto& code, auto& toHold) {
+        if (isFull || !code) {
+            return false;
+        }
+        toHold.insert(*code);
+        waiting.emplace_back(event);
+        return true;
+    };
+    const auto releaseOf = [&](const auto& code, auto& toHold) {
+        if (!code || toHold.erase(*code) == 0) {
+            return false;
+        }
+        waiting.emplace_back(event);
+        return true;
+    };
+    return std::visit(
+        [&](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, E::KeyDown>) {
+                return press(validKey(c.key), keysToHold);
+            } else if constexpr (std::is_same_v<C, E::ButtonDown>) {
+                return press(validButton(c.button), buttonsToHold);
+            } else if constexpr (std::is_same_v<C, E::KeyUp>) {
+                return releaseOf(validKey(c.key), keysToHold);
+            } else if constexpr (std::is_same_v<C, E::ButtonUp>) {
+                return releaseOf(validButton(c.button), buttonsToHold);
+            } else if constexpr (std::is_same_v<C, E::Move>) {
+                if (isFull) {
+                    // A motion joins one waiting last, so the pointer still gets there.
+                    const auto* last = waiting.back() ? std::get_if<E::Move>(&waiting.back()->value()) : nullptr;
+                    if (last == nullptr) {
+                        return false;
+                    }
+                    const auto join = [](std::int32_t a, std::int32_t b) {
+                        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                            std::int64_t{a} + b, E::deltaLowerBound, E::deltaUpperBound));
+                    };
+                    waiting.back() = DesktopInputEvent(E::Move{join(last->dx, c.dx), join(last->dy, c.dy)});
+                    return true;
+                }
+                waiting.emplace_back(event);
+                return true;
+            } else {
+                if (isFull) {
+                    return false;
+                }
+                waiting.emplace_back(event);
+                return true;
+            }
+        },
+        event.value());
 }
 
 void XTestDesktopInputPoster::Desktop::postOne(const DesktopInputEvent& event) {

@@ -34,20 +34,24 @@ class QueueExecutor;
 ///
 /// Promises: callable from any thread, and never waits on the X server: every call into it (the
 /// round trip that makes sure input has arrived, the read of the keys held) runs on the poster's
-/// queue, a thread of its own, one job at a time in the order handed over, on one private
-/// connection. Every key and button it pressed is known, and `releaseHeldInput` lets them all go,
-/// as does the poster's end, so no key stays down on this machine once control ends. A key or
-/// button without a counterpart on this X server is skipped, never posted (the X error would end
-/// the program).
+/// queue, a thread of its own, on one private connection, taking what was handed over in the order
+/// handed. At most `maximumWaitingEvents` wait for the server; beyond that a press, a wheel step or
+/// a motion (unless it joins a motion waiting last) is refused, while the release of a key or
+/// button that will be held is always taken, so a burst however large leaves nothing held. `post`
+/// says how many it took, and exactly those reach the server. Every key and button it pressed is
+/// known, and `releaseHeldInput` lets them all go, after what was handed over before it and ahead
+/// of anything later, as does the poster's end, so no key stays down on this machine once control
+/// ends. A key or button without a counterpart on this X server is refused, never posted (the X
+/// error would end the program).
 /// Under Wayland only the programs of XWayland see the input.
 class XTestDesktopInputPoster final : public DesktopInputPoster {
 public:
     static constexpr std::int32_t pixelsPerWheelClick = 20;
     /// The most wheel clicks one scroll step posts, however far it asks to scroll.
     static constexpr std::int64_t maximumClicksPerStep = 50;
-    /// The most posts handed over and not yet done: while the X server does not take them, later
-    /// input is dropped rather than kept without end (a release is never dropped).
-    static constexpr std::size_t maximumWaitingPosts = 256;
+    /// The most events handed over and not yet posted: while the X server does not take them, later
+    /// presses and motions are refused rather than kept without end (a release is never refused).
+    static constexpr std::size_t maximumWaitingEvents = 4096;
 
     /// Opens the X display named (none: the one `DISPLAY` names); none when there is no display or
     /// it has no XTest extension. The X work runs on `queue` (one job at a time on it), by default
@@ -58,7 +62,7 @@ public:
     XTestDesktopInputPoster(const XTestDesktopInputPoster&) = delete;
     XTestDesktopInputPoster& operator=(const XTestDesktopInputPoster&) = delete;
 
-    void post(std::vector<DesktopInputEvent> events) override;
+    std::size_t post(std::vector<DesktopInputEvent> events) override;
     void releaseHeldInput() override;
 
     /// The X key code of a key's USB usage (evdev code + 8); none for a usage with no key here.

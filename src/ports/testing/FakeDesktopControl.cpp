@@ -1,10 +1,19 @@
 #include "ports/testing/FakeDesktopControl.h"
 
+#include <algorithm>
+
 namespace ov::testing {
 
-void FakeDesktopInputPoster::post(std::vector<DesktopInputEvent> events) {
+std::size_t FakeDesktopInputPoster::post(std::vector<DesktopInputEvent> events) {
     const std::lock_guard lock(mutex_);
-    posted_.insert(posted_.end(), events.begin(), events.end());
+    const std::size_t taken = std::min(events.size(), room_ - posted_.size());
+    posted_.insert(posted_.end(), events.begin(), events.begin() + static_cast<std::ptrdiff_t>(taken));
+    return taken;
+}
+
+void FakeDesktopInputPoster::takesAtMost(std::size_t events) {
+    const std::lock_guard lock(mutex_);
+    room_ = posted_.size() + events;
 }
 
 void FakeDesktopInputPoster::releaseHeldInput() {

@@ -4,16 +4,20 @@
 #include "ports/input/DesktopInputPoster.h"
 #include "ports/input/InputPostingPermission.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
 namespace ov::testing {
 
-/// Records posted events and releases; the test reads them back.
+/// Records posted events and releases; the test reads them back. Takes every event unless told
+/// to take at most so many in all.
 class FakeDesktopInputPoster final : public DesktopInputPoster {
 public:
-    void post(std::vector<DesktopInputEvent> events) override;
+    std::size_t post(std::vector<DesktopInputEvent> events) override;
     void releaseHeldInput() override;
+    void takesAtMost(std::size_t events);
 
     std::vector<DesktopInputEvent> posted() const;
     int releases() const;
@@ -21,6 +25,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<DesktopInputEvent> posted_;
+    std::size_t room_ = SIZE_MAX;
     int releases_ = 0;
 };
 

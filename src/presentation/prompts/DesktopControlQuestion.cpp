@@ -2,8 +2,7 @@
 
 namespace ov::presentation {
 
-void DesktopControlQuestion::update(const std::optional<DesktopControlPermissionState>& question,
-                                    std::function<void(bool)> answer) {
+void DesktopControlQuestion::update(const std::optional<DesktopControlPermissionState>& question, Answer answer) {
     if (question == shown_) {
         return;
     }
@@ -15,16 +14,16 @@ void DesktopControlQuestion::update(const std::optional<DesktopControlPermission
     // The first button gives the computer this desktop's keyboard and mouse: "Not Now" is the safe
     // answer, and the one a stray Return or Escape gives.
     StageAlert alert{question->title, question->message, {question->openTitle, question->notNowTitle}, 1, 1};
-    host_.show(alert, [this, answer = std::move(answer)](int response) {
+    host_.show(alert, [this, claim = question->claim, answer = std::move(answer)](int response) {
         if (response == StageAlert::firstButton) {
             if (answer) {
-                answer(true);
+                answer(claim, true);
             }
             return;
         }
         dismiss();
         if (answer) {
-            answer(false);
+            answer(claim, false);
         }
     });
 }

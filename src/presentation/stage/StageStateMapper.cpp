@@ -1,6 +1,7 @@
 #include "presentation/stage/StageStateMapper.h"
 
 #include "core/common/Overloaded.h"
+#include "presentation/files/FilesApprovalPrompt.h"
 #include "text/MenuWording.h"
 #include "text/OnboardingWording.h"
 #include "text/StageWording.h"
@@ -261,9 +262,12 @@ StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastL
     state.placement = s.placement;
     state.layout = s.layout;
     if (s.desktopControlAsker) {
+        const auto& ask = *s.desktopControlAsker;
         state.desktopControlPermission = DesktopControlPermissionState{
-            StageWording::desktopControlTitle(*s.desktopControlAsker), StageWording::desktopControlBody(),
-            StageWording::desktopControlNotNow(), StageWording::desktopControlAllow()};
+            StageWording::desktopControlTitle(ask.name),
+            StageWording::desktopControlBody() + "\n\n" +
+                StageWording::desktopControlKey(FilesApprovalPrompt::fingerprint(ask.key), ask.isKeyProven),
+            StageWording::desktopControlNotNow(), StageWording::desktopControlAllow(), ask.claim};
     }
     return state;
 }

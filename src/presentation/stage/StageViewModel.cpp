@@ -208,9 +208,9 @@ void StageViewModel::wakeWaitWoke() {
     }
 }
 
-void StageViewModel::answerDesktopControl(bool allows) {
-    spawnTask(environment_.work, [self = shared_from_this(), allows]() -> asio::awaitable<void> {
-        co_await self->facade_.answerDesktopControl(allows);
+void StageViewModel::answerDesktopControl(std::int64_t claim, bool allows) {
+    spawnTask(environment_.work, [self = shared_from_this(), claim, allows]() -> asio::awaitable<void> {
+        co_await self->facade_.answerDesktopControl(claim, allows);
     }).release();
 }
 

@@ -66,7 +66,7 @@ public:
     /// Run on the main thread for the waiting screen's continue-set-up button.
     std::function<void()> continueSetUp;
     /// Passes the user's answer to the desktop-control question on; no busy marking.
-    void answerDesktopControl(bool allows);
+    void answerDesktopControl(std::int64_t claim, bool allows);
 
     // For the window set and the shell.
     const std::set<InstallationID>& inFullScreen() const noexcept { return inFullScreen_; }

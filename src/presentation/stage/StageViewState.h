@@ -12,6 +12,7 @@
 #include "core/updates/ComputerRoleAvailability.h"
 #include "text/StatisticsWording.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -165,13 +166,17 @@ struct StageQuitState {
     friend bool operator==(const StageQuitState&, const StageQuitState&) = default;
 };
 
-/// The question whether a computer may control this machine's desktop.
+/// The question whether a computer may control this machine's desktop: which claim it asks about
+/// (the answer names it), the computer's name in the title and its key's fingerprint in the
+/// message. Another claim is another question, even under the same name.
 struct DesktopControlPermissionState {
     std::string title;
     std::string message;
     std::string notNowTitle;
     /// The first button, which grants: "Allow", since X needs no system setting opened for it.
     std::string openTitle;
+    /// The hub's number for the claim asked about (`DesktopControlAsk::claim`).
+    std::int64_t claim = 0;
     friend bool operator==(const DesktopControlPermissionState&, const DesktopControlPermissionState&) = default;
 };
 

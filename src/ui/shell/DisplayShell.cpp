@@ -209,11 +209,12 @@ void DisplayShell::apply(const StageViewState& state) {
     // The alert, once answered or withdrawn, gives the keyboard back to the window that had it
     // when it opened, as every dialog of the program does: over the small picture, another
     // program's window.
-    desktopControl_.update(state.desktopControlPermission, [weak = std::weak_ptr<StageViewModel>(model_)](bool allows) {
-        if (auto model = weak.lock()) {
-            model->answerDesktopControl(allows);
-        }
-    });
+    desktopControl_.update(state.desktopControlPermission,
+                           [weak = std::weak_ptr<StageViewModel>(model_)](std::int64_t claim, bool allows) {
+                               if (auto model = weak.lock()) {
+                                   model->answerDesktopControl(claim, allows);
+                               }
+                           });
     applyKiosk(state);
     if (keyboardMouse_) {
         keyboardMouse_->factsChanged();

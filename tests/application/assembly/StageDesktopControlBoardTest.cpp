@@ -63,12 +63,15 @@ protected:
 TEST_F(StageDesktopControl, TheUsersApprovalOnTheStageLetsTheComputerControlUntilItsWindowGoesBackToFullScreen) {
     ask(true);
     EXPECT_EQ(told, std::vector<Status>{Status::needsPermission()});
-    EXPECT_EQ(stage().desktopControlAsker, "Studio") << "the stage asks the user";
+    ASSERT_TRUE(stage().desktopControlAsker) << "the stage asks the user";
+    EXPECT_EQ(stage().desktopControlAsker->name, "Studio");
+    EXPECT_EQ(stage().desktopControlAsker->key, key.bytes);
     EXPECT_EQ(stage().placements.at(studio.installationID), StagePlacement::pictureInPicture);
     EXPECT_EQ(stage().placedForControl, studio.installationID);
 
+    const auto claim = stage().desktopControlAsker->claim;
     auto answered =
-        spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await answers.answerPermission(true); });
+        spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await answers.answerPermission(claim, true); });
     step.runReady();
     ASSERT_EQ(approvals->stored().size(), 1U);
     EXPECT_EQ(approvals->stored()[0].computerKey, key);
@@ -95,8 +98,10 @@ TEST_F(StageDesktopControl, TheUsersApprovalOnTheStageLetsTheComputerControlUnti
 
 TEST_F(StageDesktopControl, TheUsersRefusalEndsTheClaimAndRemembersNothing) {
     ask(true);
+    ASSERT_TRUE(stage().desktopControlAsker);
+    const auto claim = stage().desktopControlAsker->claim;
     auto answered =
-        spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await answers.answerPermission(false); });
+        spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await answers.answerPermission(claim, false); });
     step.runReady();
     EXPECT_EQ(told.back(), Status::off(DesktopControlEnd::declined));
     EXPECT_TRUE(approvals->stored().empty());

@@ -27,6 +27,7 @@ using Status = DesktopControlStatus;
 class ControlBoardDouble final : public DesktopControlBoard {
 public:
     void placeForControl(InstallationID computer) override {
+        ++placings;
         if (placements[computer] == StagePlacement::pictureInPicture || !showsPicture) {
             return;
         }
@@ -42,7 +43,7 @@ public:
             }
         }
     }
-    void askForDesktopControl(std::optional<std::string> name) override { asker = std::move(name); }
+    void askForDesktopControl(std::optional<DesktopControlAsk> ask) override { asker = std::move(ask); }
     std::optional<StagePlacement> placement(InstallationID computer) const override {
         const auto found = placements.find(computer);
         if (found == placements.end()) {
@@ -60,7 +61,9 @@ public:
     bool showsPicture = true;
     Placements placements;
     std::optional<InstallationID> placedForControl;
-    std::optional<std::string> asker;
+    std::optional<DesktopControlAsk> asker;
+    /// How often a claim was about to be made (each a change of the stage on the main thread).
+    int placings = 0;
     Broadcast<Placements> updates = Broadcast<Placements>::withLatest({}, StreamBuffering::unbounded());
 };
 
@@ -90,8 +93,17 @@ protected:
         step.runReady();
     }
 
+    /// A request to start comes a pace after the last claim, as a person's would (the pace has tests
+    /// of its own); a stop at once.
     void ask(bool active, ControlComputer& computer, bool namesKey = true, bool isLocked = false,
              std::optional<ConnectionID> on = std::nullopt) {
+        if (active) {
+            clock->advance(DesktopControlHub::claimPace);
+        }
+        askAtOnce(active, computer, namesKey, isLocked, on);
+    }
+    void askAtOnce(bool active, ControlComputer& computer, bool namesKey = true, bool isLocked = false,
+                   std::optional<ConnectionID> on = std::nullopt) {
         // Made outside the coroutine: gcc 12 destroys a conditional's temporary twice inside one.
         std::optional<PeerIdentityKey> stated;
         if (namesKey) {
@@ -104,9 +116,15 @@ protected:
         });
         step.runReady();
     }
-    void answer(bool allows) {
-        auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await hub->answerPermission(allows); });
+    /// The user's answer to the question the stage shows now (or to the claim named).
+    void answer(bool allows, std::optional<std::int64_t> claim = std::nullopt) {
+        const std::int64_t asked = claim.value_or(board->asker ? board->asker->claim : 0);
+        auto task = spawnTask(step.executor(),
+                              [&]() -> asio::awaitable<void> { co_await hub->answerPermission(asked, allows); });
         step.runReady();
+    }
+    std::optional<std::string> askerName() const {
+        return board->asker ? std::optional<std::string>(board->asker->name) : std::nullopt;
     }
     void approve(const ControlComputer& computer) {
         std::vector<DesktopControlApproval> list;
@@ -176,7 +194,7 @@ TEST_F(DesktopControlHubTest, AnUnapprovedComputerWaitsForTheUserWhoseApprovalIs
     permission->set(AccessibilityPermission::granted);
     ask(true, first);
     EXPECT_EQ(first.told.back(), Status::needsPermission());
-    EXPECT_EQ(board->asker, "Studio");
+    EXPECT_EQ(askerName(), "Studio");
     EXPECT_EQ(board->placement(first.id), StagePlacement::pictureInPicture);
     type(first);
     EXPECT_TRUE(poster->posted().empty());
@@ -186,7 +204,7 @@ TEST_F(DesktopControlHubTest, AnUnapprovedComputerWaitsForTheUserWhoseApprovalIs
     EXPECT_EQ(approvals->stored()[0].computerKey, first.key);
     clock->advance(DesktopControlHub::waitingCheck);
     EXPECT_EQ(first.told.back(), Status::active());
-    EXPECT_EQ(board->asker, std::nullopt);
+    EXPECT_EQ(askerName(), std::nullopt);
     type(first);
     EXPECT_EQ(poster->posted().size(), 1u);
 
@@ -244,7 +262,7 @@ TEST_F(DesktopControlHubTest, AnEarlierApprovalCountsOnlyForAKeyTheComputerProve
         type(computer);
         EXPECT_EQ(poster->posted().size() - postedBefore, c.told == Status::active() ? 1U : 0U);
         if (c.told != Status::active()) {
-            EXPECT_EQ(board->asker, "Studio");
+            EXPECT_EQ(askerName(), "Studio");
             // The question's yes gives control this time, and is kept only for a proven key.
             answer(true);
             clock->advance(DesktopControlHub::waitingCheck);
@@ -254,7 +272,7 @@ TEST_F(DesktopControlHubTest, AnEarlierApprovalCountsOnlyForAKeyTheComputerProve
                 EXPECT_EQ(approvals->stored().back().computerKey, computer.key);
             }
         }
-        EXPECT_EQ(board->asker, std::nullopt);
+        EXPECT_EQ(askerName(), std::nullopt);
         // Asked again next time, unless the key was proven and approved.
         ask(false, computer);
         ask(true, computer);
@@ -275,7 +293,7 @@ TEST_F(DesktopControlHubTest, AKeyProvenWhileTheQuestionIsOpenLeavesTheQuestionA
     ask(true, first);
     clock->advance(TimeSpan::seconds(3));
     EXPECT_EQ(first.told.back(), Status::needsPermission());
-    EXPECT_EQ(board->asker, "Studio");
+    EXPECT_EQ(askerName(), "Studio");
     type(first);
     EXPECT_TRUE(poster->posted().empty());
 }
@@ -393,7 +411,7 @@ TEST_F(DesktopControlHubTest, AForgottenComputerLosesControlAtOnceAndIsAskedAgai
     // Its next request is a question again, even with its key proven.
     ask(true, first);
     EXPECT_EQ(first.told.back(), Status::needsPermission());
-    EXPECT_EQ(board->asker, "Studio");
+    EXPECT_EQ(askerName(), "Studio");
     type(first);
     EXPECT_EQ(poster->posted().size(), 1u);
 }
@@ -412,7 +430,7 @@ TEST_F(DesktopControlHubTest, ForgettingAnotherComputerOrOneStillAskedChangesNoC
     ask(true, first);
     forget(first);
     EXPECT_EQ(first.told.back(), Status::needsPermission());
-    EXPECT_EQ(board->asker, "Studio");
+    EXPECT_EQ(askerName(), "Studio");
     EXPECT_EQ(poster->releases(), 1) << "only the earlier end released input";
 }
 
@@ -442,6 +460,115 @@ TEST_F(DesktopControlHubTest, ALockedScreenOrNoPictureMakesNoClaim) {
     EXPECT_EQ(first.told.back(), Status::off());
     ask(true, second);
     EXPECT_EQ(second.told.back(), Status::off());  // no claim was held
+}
+
+TEST_F(DesktopControlHubTest, AYesReachesOnlyTheClaimItsQuestionShowed) {
+    // Two computers of the same name, each with its own proven key.
+    permission->set(AccessibilityPermission::granted);
+    ask(true, first);
+    ASSERT_TRUE(board->asker);
+    const DesktopControlAsk shownFirst = *board->asker;
+    EXPECT_EQ(shownFirst.name, "Studio");
+    EXPECT_EQ(shownFirst.key, first.key.bytes);
+    EXPECT_TRUE(shownFirst.isKeyProven);
+
+    // The first withdraws and the second asks a tenth of a second later.
+    ask(false, first);
+    clock->advance(TimeSpan::milliseconds(100));
+    askAtOnce(true, second);
+    clock->advance(DesktopControlHub::claimPace);
+    ASSERT_EQ(second.told.back(), Status::needsPermission());
+    ASSERT_TRUE(board->asker);
+    const DesktopControlAsk shownSecond = *board->asker;
+    EXPECT_EQ(shownSecond.name, "Studio");
+    EXPECT_NE(shownSecond.claim, shownFirst.claim) << "another claim is another question";
+    EXPECT_EQ(shownSecond.key, second.key.bytes);
+
+    // The yes the user gave to the first question grants the second computer nothing.
+    log->clear();
+    answer(true, shownFirst.claim);
+    clock->advance(DesktopControlHub::waitingCheck);
+    EXPECT_EQ(second.told.back(), Status::needsPermission());
+    EXPECT_TRUE(approvals->stored().empty());
+    EXPECT_EQ(board->asker, shownSecond);
+    type(second);
+    EXPECT_TRUE(poster->posted().empty());
+    EXPECT_EQ(log->messages(LogCategory::displaySession),
+              std::vector<std::string>{"the user's yes to desktop-control question " +
+                                       std::to_string(shownFirst.claim) +
+                                       " came after that claim ended: it changes nothing"});
+
+    // A no to it takes nothing from the second either; the yes to its own question gives control.
+    answer(false, shownFirst.claim);
+    EXPECT_EQ(second.told.back(), Status::needsPermission());
+    answer(true, shownSecond.claim);
+    clock->advance(DesktopControlHub::waitingCheck);
+    EXPECT_EQ(second.told.back(), Status::active());
+    EXPECT_EQ(approvals->stored(), (std::vector<DesktopControlApproval>{{second.key, "Studio"}}));
+
+    // A key only stated is shown as such.
+    ask(false, second);
+    first.proven.reset();
+    ask(true, first);
+    ASSERT_TRUE(board->asker);
+    EXPECT_FALSE(board->asker->isKeyProven);
+}
+
+TEST_F(DesktopControlHubTest, AsksAndStopsHoweverFastMakeAtMostOneClaimAPace) {
+    permission->set(AccessibilityPermission::granted);
+    approve(first);
+    ask(true, first);
+    ASSERT_EQ(first.told.back(), Status::active());
+    ASSERT_EQ(board->placings, 1);
+    // Ten thousand asks and stops in a second: each is answered, the stage changes no more.
+    for (int i = 0; i < 10'000; ++i) {
+        askAtOnce(false, first);
+        askAtOnce(true, first);
+    }
+    askAtOnce(false, first);
+    EXPECT_EQ(board->placings, 1);
+    EXPECT_EQ(first.told.size(), 1U + 10'000U + 1U) << "every stop is answered, every ask after the first held";
+    EXPECT_EQ(first.told.back(), Status::off());
+    // With the pace over nothing is left to take up: the last word was a stop.
+    clock->advance(DesktopControlHub::claimPace);
+    EXPECT_EQ(board->placings, 1);
+
+    // Over five seconds of asking and stopping, a claim a pace at most.
+    for (int tick = 0; tick < 50; ++tick) {
+        for (int i = 0; i < 100; ++i) {
+            askAtOnce(true, first);
+            askAtOnce(false, first);
+        }
+        clock->advance(TimeSpan::milliseconds(100));
+    }
+    EXPECT_EQ(board->placings, 1 + 5);
+    // An ask held for the pace is taken up once it is over, and a stop takes it back.
+    askAtOnce(true, first);
+    ASSERT_EQ(first.told.back(), Status::active());
+    askAtOnce(false, first);
+    askAtOnce(true, first);
+    const auto told = first.told.size();
+    clock->advance(DesktopControlHub::claimPace);
+    ASSERT_EQ(first.told.size(), told + 1);
+    EXPECT_EQ(first.told.back(), Status::active());
+    askAtOnce(false, first);
+    askAtOnce(true, first);
+    askAtOnce(false, first);
+    clock->advance(DesktopControlHub::claimPace);
+    EXPECT_EQ(first.told.back(), Status::off());
+    EXPECT_EQ(askerName(), std::nullopt);
+}
+
+TEST_F(DesktopControlHubTest, TheEndCountsWhatThePosterTookAndWhatItRefused) {
+    permission->set(AccessibilityPermission::granted);
+    approve(first);
+    ask(true, first);
+    poster->takesAtMost(3);
+    for (int i = 0; i < 5; ++i) {
+        type(first);
+    }
+    ask(false, first);
+    EXPECT_TRUE(log->contains("ended (cancelled by the Computer): 3 events posted, 2 dropped"));
 }
 
 } // namespace

@@ -20,11 +20,11 @@ using namespace servicetest;
 
 class FakeDesktopControl final : public DesktopControlAnswers {
 public:
-    asio::awaitable<void> answerPermission(bool allows) override {
-        answers.push_back(allows);
+    asio::awaitable<void> answerPermission(std::int64_t claim, bool allows) override {
+        answers.emplace_back(claim, allows);
         co_return;
     }
-    std::vector<bool> answers;
+    std::vector<std::pair<std::int64_t, bool>> answers;
 };
 
 class FakeWake final : public ComputerWakeRequests {
@@ -233,10 +233,11 @@ TEST_F(LiveStageFacadeTest, IntentsReachTheirServices) {
     EXPECT_EQ(recorder.events[0], AnalyticsEvent::screenAppeared(AnalyticsScreen::stage()));
 
     run(facade->openSystemSettings(SystemSettingsPane::displays));
-    run(facade->answerDesktopControl(false));
+    run(facade->answerDesktopControl(4, false));
     EXPECT_EQ(settings.opened, std::vector<SystemSettingsPane>{SystemSettingsPane::displays});
-    run(facade->answerDesktopControl(true));
-    EXPECT_EQ(hub.answers, (std::vector<bool>{false, true}));
+    run(facade->answerDesktopControl(5, true));
+    // Each answer names the claim its question showed.
+    EXPECT_EQ(hub.answers, (std::vector<std::pair<std::int64_t, bool>>{{4, false}, {5, true}}));
     // A yes is the grant itself: nothing needs opening on X.
     EXPECT_EQ(settings.opened, std::vector<SystemSettingsPane>{SystemSettingsPane::displays});
 
@@ -259,7 +260,7 @@ TEST_F(LiveStageFacadeTest, IntentsReachTheirServices) {
 TEST_F(LiveStageFacadeTest, MissingCollaboratorsDegradeQuietly) {
     build({.withHub = false, .withLogOut = false});
     EXPECT_FALSE(run(facade->logOut(DisplayAccountLogOutOrigin::settings)));
-    run(facade->answerDesktopControl(true));
+    run(facade->answerDesktopControl(1, true));
     EXPECT_TRUE(settings.opened.empty());
     run(facade->retryAfterSafeStart());
     EXPECT_EQ(retries, 0);

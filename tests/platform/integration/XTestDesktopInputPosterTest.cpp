@@ -116,6 +116,25 @@ protected:
         return lines;
     }
 
+    /// Reads the server: no key is down and no button of the pointer.
+    void expectNothingHeld() {
+        char keys[32] = {};
+        XQueryKeymap(watcher, keys);
+        for (std::size_t i = 0; i < sizeof keys; ++i) {
+            EXPECT_EQ(keys[i], 0) << "a key is still down: byte " << i;
+        }
+        ::Window root = 0;
+        ::Window child = 0;
+        int x = 0;
+        int y = 0;
+        int wx = 0;
+        int wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(watcher, DefaultRootWindow(watcher), &root, &child, &x, &y, &wx, &wy, &mask);
+        EXPECT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask), 0U)
+            << "a button is still down";
+    }
+
     void postNow(std::vector<DesktopInputEvent> events) {
         poster->post(std::move(events));
         runQueue();
@@ -316,28 +335,69 @@ TEST_F(XTestPosting, TheCallerNeverWaitsOnTheXServer) {
     EXPECT_EQ(arrived, (std::vector<std::string>{"press b", "release b"}));
 }
 
-TEST_F(XTestPosting, InputTheServerHasNotTakenYetIsKeptOnlyUpToABound) {
-    const auto press = [] {
-        return std::vector<DesktopInputEvent>{E::KeyDown{KeyUsage(0x04), KeyModifiers()},
-                                              E::KeyUp{KeyUsage(0x04), KeyModifiers()}};
+/// Pressed and released at once: letters, and every fourth a mouse button.
+std::vector<DesktopInputEvent> pressAndRelease(int i) {
+    if (i % 4 == 3) {
+        const DesktopPointerButton buttons[] = {DesktopPointerButton::left, DesktopPointerButton::right,
+                                                DesktopPointerButton::middle};
+        const auto button = buttons[(i / 4) % 3];
+        return {E::ButtonDown{button}, E::ButtonUp{button}};
+    }
+    const KeyUsage key(static_cast<std::uint16_t>(0x04 + i % 26));
+    return {E::KeyDown{key, KeyModifiers()}, E::KeyUp{key, KeyModifiers()}};
+}
+
+TEST_F(XTestPosting, ABurstBeyondTheBoundLeavesNothingHeldAndSaysWhatItTook) {
+    // Thousands of presses and releases handed over while the server takes none yet: beyond the
+    // bound presses are refused, and the releases of the presses taken never are.
+    constexpr int pairs = 5'000;
+    std::size_t taken = 0;
+    for (int i = 0; i < pairs; ++i) {
+        taken += poster->post(pressAndRelease(i));
+    }
+    EXPECT_GE(taken, XTestDesktopInputPoster::maximumWaitingEvents);
+    EXPECT_LT(taken, 2U * pairs) << "some presses were refused";
+    // Motions beyond the bound join the one waiting last; a wheel step is refused.
+    EXPECT_EQ(poster->post({E::Scroll{DesktopScroll{DesktopScrollUnit::line, 0, 1'000}}}), 0U);
+    runQueue();
+    const auto events = heard();
+    EXPECT_EQ(events.size(), taken) << "what the poster took is what reached the server";
+    // Each press is followed by its own release.
+    const auto releaseOf = [](const std::string& press) {
+        return press.starts_with("press ") ? "release " + press.substr(6) : press.substr(0, press.size() - 4) + "up";
     };
-    for (std::size_t i = 0; i < XTestDesktopInputPoster::maximumWaitingPosts + 10; ++i) {
-        poster->post(press());
+    for (std::size_t i = 0; i + 1 < events.size(); i += 2) {
+        ASSERT_EQ(events[i + 1], releaseOf(events[i])) << i;
     }
-    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
-    const auto posted = heard();
-    ASSERT_EQ(posted.size(), 2 * XTestDesktopInputPoster::maximumWaitingPosts);
-    EXPECT_EQ(posted.back(), "release a");
-    // Once it has taken them, input is posted again, and a release is never dropped.
-    for (std::size_t i = 0; i < XTestDesktopInputPoster::maximumWaitingPosts; ++i) {
-        poster->post(press());
+    expectNothingHeld();
+
+    // Once the server took them, input is taken again.
+    EXPECT_EQ(poster->post(pressAndRelease(0)), 2U);
+    runQueue();
+    EXPECT_EQ(heard(), (std::vector<std::string>{"press a", "release a"}));
+}
+
+TEST_F(XTestPosting, ABurstWhileThePostersThreadPostsLeavesNothingHeld) {
+    auto own = XTestDesktopInputPoster::open(screen.display());
+    ASSERT_NE(own, nullptr);
+    constexpr int pairs = 6'000;
+    std::size_t taken = 0;
+    for (int i = 0; i < pairs; ++i) {
+        taken += own->post(pressAndRelease(i));
     }
-    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
-    releaseNow();
-    EXPECT_EQ(heard().size(), 2 * XTestDesktopInputPoster::maximumWaitingPosts);
-    postNow({E::KeyDown{KeyUsage(0x05), KeyModifiers()}});
-    releaseNow();
-    EXPECT_EQ(heard(), (std::vector<std::string>{"press b", "release b"}));
+    // Every event taken arrives, however the poster's thread and the burst interleaved.
+    std::size_t arrived = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (arrived < taken && std::chrono::steady_clock::now() < until) {
+        const auto more = heard().size();
+        arrived += more;
+        if (more == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_EQ(arrived, taken);
+    EXPECT_EQ(taken % 2, 0U);
+    expectNothingHeld();
 }
 
 } // namespace

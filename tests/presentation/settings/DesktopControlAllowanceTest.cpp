@@ -1,4 +1,5 @@
 #include "application/devices/DesktopControlBoard.h"
+#include "application/devices/DesktopControlApprovals.h"
 #include "application/devices/DesktopControlHub.h"
 #include "application/settings/LivePermissionsSettingsFacade.h"
 #include "application/settings/SettingsFacadeFixture.h"
@@ -34,7 +35,7 @@ public:
             placements[computer] = StagePlacement::fullScreen;
         }
     }
-    void askForDesktopControl(std::optional<std::string> name) override { asker = std::move(name); }
+    void askForDesktopControl(std::optional<DesktopControlAsk> ask) override { asker = std::move(ask); }
     std::optional<StagePlacement> placement(InstallationID computer) const override {
         const auto found = placements.find(computer);
         return found == placements.end() ? std::nullopt : std::optional(found->second);
@@ -42,7 +43,7 @@ public:
     AsyncQueue<Placements> placementUpdates() override { return AsyncQueue<Placements>(); }
 
     std::map<InstallationID, StagePlacement> placements;
-    std::optional<std::string> asker;
+    std::optional<DesktopControlAsk> asker;
 };
 
 class NoLocalNetworkQuestion final : public PermissionService {
@@ -63,15 +64,14 @@ protected:
         posting->set(AccessibilityPermission::granted);
         board->placements[studio] = StagePlacement::fullScreen;
         hub->start();
-        auto& controller =
-            makeSettings(Role::display, [weak = std::weak_ptr<DesktopControlHub>(hub)]() -> asio::awaitable<void> {
-                if (const auto held = weak.lock()) {
-                    co_await held->forgetAll();
-                }
-            });
+        // As the role assembles it: the approvals are kept with or without desktop control now.
+        allowed = std::make_shared<DesktopControlApprovals>(approvals, hubLog, withHub() ? hub : nullptr);
+        auto& controller = makeSettings(Role::display, [allowed = allowed]() -> asio::awaitable<void> {
+            co_await allowed->forgetAll();
+        });
         facade = LivePermissionsSettingsFacade::make(
             step.executor(), {.display = DisplayPermissionInputs{trust, nullptr, nullptr, nullptr,
-                                                                 SettingsAppStyle::systemSettings, hub},
+                                                                 SettingsAppStyle::systemSettings, allowed},
                               .settings = controller,
                               .clock = clock,
                               .linkLocal = nullptr,
@@ -92,6 +92,8 @@ protected:
         hub->stop();
         settle();
     }
+    /// Whether this desktop can be controlled now (XTest); without, there is no hub.
+    virtual bool withHub() const { return true; }
     void settle() {
         while (step.runReady() + main.pump() > 0) {
         }
@@ -109,7 +111,7 @@ protected:
         ask(true);
         ASSERT_EQ(told.back(), Status::needsPermission());
         auto task =
-            spawnTask(step.executor(), [this]() -> asio::awaitable<void> { co_await hub->answerPermission(true); });
+            spawnTask(step.executor(), [this]() -> asio::awaitable<void> { co_await hub->answerPermission(board->asker->claim, true); });
         settle();
         clock->advance(DesktopControlHub::waitingCheck);
         settle();
@@ -147,6 +149,7 @@ protected:
     std::shared_ptr<RecordingLogSink> hubLog = std::make_shared<RecordingLogSink>();
     std::shared_ptr<DesktopControlHub> hub =
         DesktopControlHub::make(step.executor(), poster, posting, approvals, board, clock, hubLog);
+    std::shared_ptr<DesktopControlApprovals> allowed;
     servicetest::RecordingSettingsOpener opener;
     std::shared_ptr<AccessibilityTrust> trust = std::make_shared<AccessibilityTrust>(step.executor(), *posting, opener);
     NoLocalNetworkQuestion permissions;
@@ -177,7 +180,8 @@ TEST_F(DesktopControlAllowanceTest, ForgetOnTheTabTakesControlAwayAtOnceAndTheCo
 
     ask(true);
     EXPECT_EQ(told.back(), Status::needsPermission());
-    EXPECT_EQ(board->asker, "Studio") << "the person is asked again";
+    ASSERT_TRUE(board->asker);
+    EXPECT_EQ(board->asker->name, "Studio") << "the person is asked again";
     model->disappeared();
 }
 
@@ -197,6 +201,46 @@ TEST_F(DesktopControlAllowanceTest, AResetOfEverySettingForgetsEveryAllowedCompu
     EXPECT_EQ(poster->releases(), 1);
     ask(true);
     EXPECT_EQ(told.back(), Status::needsPermission());
+}
+
+/// No XTest on this desktop, so no hub: the approvals stored while it had one stay in the settings
+/// file, and would give control without asking once it has one again, unless a reset or Forget
+/// takes them out of the store itself.
+class DesktopControlAllowanceWithoutXTest : public DesktopControlAllowanceTest {
+protected:
+    bool withHub() const override { return false; }
+    void storeApproval() {
+        auto task = spawnTask(step.executor(), [this]() -> asio::awaitable<void> {
+            std::vector<DesktopControlApproval> stored{DesktopControlApproval{key, "Studio"}};
+            co_await approvals->setApprovals(std::move(stored));
+        });
+        settle();
+    }
+};
+
+TEST_F(DesktopControlAllowanceWithoutXTest, AResetOrForgetEmptiesTheStoredApprovals) {
+    storeApproval();
+    model->appeared();
+    settle();
+    ASSERT_EQ(listed(), (std::vector<DesktopControlApproval>{{key, "Studio"}})) << "listed without a hub";
+    ASSERT_TRUE(run(settings->reset(SettingsReset::allSettings)));
+    settle();
+    EXPECT_TRUE(approvals->stored().empty());
+    EXPECT_TRUE(hubLog->contains("a reset of every setting forgot 1 computer allowed to control this computer"));
+    // The tab, still shown, reads the list again within a second.
+    clock->advance(TimeSpan::seconds(1));
+    settle();
+    EXPECT_TRUE(listed().empty());
+
+    storeApproval();
+    clock->advance(TimeSpan::seconds(1));
+    settle();
+    ASSERT_EQ(listed().size(), 1u);
+    ASSERT_TRUE(model->forgetDesktopControlComputer(listed()[0]));
+    settle();
+    EXPECT_TRUE(approvals->stored().empty());
+    EXPECT_TRUE(listed().empty());
+    model->disappeared();
 }
 
 } // namespace
