@@ -39,6 +39,10 @@ struct TestComputerOptions {
     /// (none: no key, unless files name theirs).
     std::optional<std::string> identitySeed;
     bool greets = false;
+    /// The name the greeting gives this computer.
+    std::string computerName = "Test Computer";
+    /// A member of this name the greeting carries besides its own, which no display reads.
+    std::optional<std::string> greetingMember;
     bool untilGoodbye = false;
     int soundPackets = 0;
     int microphonePackets = 0;
