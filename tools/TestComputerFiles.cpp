@@ -164,7 +164,8 @@ bool readOverAndOver(Client& client, const std::string& path, int times) {
 /// Reads a file that is not there for `seconds`, as fast as the display answers, and prints how
 /// many reads were refused and how fast; whether every read was answered.
 bool floodWithRefusedReads(Client& client, std::uint32_t root, const std::string& path, int seconds) {
-    const FilesRequest::Read read{wire::FileAddress{root, namesOf(path), 0}, {}, 0, 1};
+    const std::uint8_t anyVersion[] = {1};
+    const FilesRequest::Read read{wire::FileAddress{root, namesOf(path), 0}, *wire::FileVersion::make(anyVersion), 0, 1};
     std::set<std::uint32_t> waiting;
     std::map<std::string, int> outcomes;
     long sent = 0;

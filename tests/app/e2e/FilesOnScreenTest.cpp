@@ -496,7 +496,9 @@ TEST_F(FilesOnScreen, aComputersControlCharactersAndItsFloodOfRefusedReadsNeithe
     const double flooded = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStarted).count();
     const auto sizeAfter = fs::file_size(logFile);
     const std::string said = computer->output();
-    const auto sentAt = said.find("sent ");
+    const auto floodLine = said.find(" reads of a file that is not there");
+    ASSERT_NE(floodLine, std::string::npos) << said;
+    const auto sentAt = said.rfind("sent ", floodLine);
     ASSERT_NE(sentAt, std::string::npos);
     const long sent = std::stol(said.substr(sentAt + 5));
     EXPECT_GT(sent, 1000) << said;
@@ -522,6 +524,13 @@ TEST_F(FilesOnScreen, aComputersControlCharactersAndItsFloodOfRefusedReadsNeithe
     EXPECT_LE(written, 10u * (1 + floodSeconds / 60 + 1)) << "refusals beyond the first few of a minute were written";
     EXPECT_GE(occurrences(log, "more like it in the last minute"), 1u) << log;
     EXPECT_LT(sizeAfter - sizeBefore, 64'000u) << "the flood grew the log by " << (sizeAfter - sizeBefore) << " bytes";
+    for (const std::string part : {"of control message kind 2 was ignored", "more like it in the last minute"}) {
+        const auto at = log.find(part);
+        if (at != std::string::npos) {
+            const auto start = log.rfind('\n', at) + 1;
+            std::cout << "[ log line ] " << log.substr(start, log.find('\n', at) - start) << "\n";
+        }
+    }
 }
 
 // A hard link in the shared home folder to the display's connection identity seed, kept in the
@@ -553,6 +562,11 @@ TEST_F(FilesOnScreen, aHardLinkToTheIdentitySeedInTheSharedHomeIsRefusedAndTheLo
     EXPECT_NE(computer->output().find("file seed-link"), std::string::npos) << "the link is listed as a file";
     EXPECT_TRUE(program->waitForLog("A files read of \"seed-link\" was refused: kept out: the program's own data"))
         << program->log();
+    const std::string log = program->log();
+    if (const auto at = log.find("A files read of \"seed-link\""); at != std::string::npos) {
+        const auto start = log.rfind('\n', at) + 1;
+        std::cout << "[ log line ] " << log.substr(start, log.find('\n', at) - start) << "\n";
+    }
     EXPECT_FALSE(fs::exists(local) && fs::file_size(local) > 0) << "the seed's bytes reached the computer";
     EXPECT_TRUE(computer->waitFor(30s));
 

@@ -225,7 +225,7 @@ TEST_F(SystemLogSinkFixture, AFullQueueDropsTheOldestAndTheLossIsReportedBeforeT
 // ends is counted too.
 TEST_F(SystemLogSinkFixture, RepeatedLinesOfOneComputerAreWrittenAFewAWindowAndThenCounted) {
     auto limited = options();
-    limited.repeats = {2, TimeSpan::milliseconds(std::int64_t{300}), 16};
+    limited.repeats = {2, TimeSpan::seconds(std::int64_t{2}), 16};
     auto sink = std::make_unique<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
                                                 limited);
     sink->info(LogCategory::app, "started");
@@ -249,7 +249,7 @@ TEST_F(SystemLogSinkFixture, RepeatedLinesOfOneComputerAreWrittenAFewAWindowAndT
     EXPECT_EQ(withoutTimestamp(written[2]), "INFO  [displaySession] A files read was refused: 1");
     EXPECT_EQ(withoutTimestamp(written[3]), "INFO  [displaySession] A files read was refused: -1");
     EXPECT_EQ(withoutTimestamp(written[4]),
-              "INFO  [displaySession] A files read was refused: 9999 … and 9997 more like it in the last 0.3 s");
+              "INFO  [displaySession] A files read was refused: 9999 … and 9997 more like it in the last 2 s");
 
     sink->recordRepeatable(refused(1), {"files refusal", "computer A"});
     sink->recordRepeatable(refused(2), {"files refusal", "computer A"});
