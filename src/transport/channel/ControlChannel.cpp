@@ -175,8 +175,9 @@ void ControlChannel::write(const wire::ControlMessage& message, ByteChannel::Pro
     std::vector<std::uint8_t> bytes;
     try {
         bytes = message.encoded();
-    } catch (...) {
-        throw ControlSendFailure(ControlSendFailure::Case::messageTooLarge);
+    } catch (const wire::WireError& error) {
+        // What the encoder found: a body over its kind's limit, or a value it refused.
+        throw ControlSendFailure::encoding(error);
     }
     if (!sealing_) {
         loop_.channel()->send(std::move(bytes), std::move(processed));

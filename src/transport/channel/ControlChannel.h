@@ -61,7 +61,8 @@ public:
 
     /// Installs the connection's handlers and asks for the first bytes. Called once.
     void start();
-    /// Throws `ControlSendFailure`: `connectionClosed` (nothing written), `messageTooLarge`.
+    /// Throws `ControlSendFailure`: `connectionClosed` (nothing written), `messageTooLarge` or
+    /// `invalidValue` (a message that cannot be written, with the encoder's error).
     void send(const wire::ControlMessage& message);
     /// As `send`; `processed` runs once the last byte was handed on (none) or the write failed (why).
     void sendFinal(const wire::ControlMessage& message, PeerConnection::Processed processed);
