@@ -214,6 +214,33 @@ std::vector<std::string> rawControlBytes(const std::string& text) {
     return found;
 }
 
+/// The titles of every window on the screen that has one.
+std::vector<std::string> windowTitles(const std::string& display) {
+    std::vector<std::string> titles;
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return titles;
+    }
+    std::vector<Window> pending{DefaultRootWindow(connection)};
+    while (!pending.empty() && pending.size() < 10'000) {
+        const Window window = pending.back();
+        pending.pop_back();
+        if (const auto title = e2e::windowTitle(connection, window); title && !title->empty()) {
+            titles.push_back(*title);
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(connection, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    XCloseDisplay(connection);
+    return titles;
+}
+
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
@@ -489,6 +516,12 @@ TEST_F(FilesOnScreen, aComputersControlCharactersAndItsFloodOfRefusedReadsNeithe
                    "--files-refused-path", path},
                   "test-computer-hostile.out");
     shareWhenAsked(desk);
+    // The stage names the computer in its title: words only, none of its control characters.
+    for (const auto& title : windowTitles(screen.display())) {
+        std::cout << "[ window title ] " << title << "\n";
+        EXPECT_EQ(rawControlBytes(title), std::vector<std::string>{}) << "a window's title holds control characters";
+    }
+    shoot("program-files-hostile-name");
     const auto logFile = program->folder() / "state" / "orvane" / "Logs" / "Display.log";
     const auto sizeBefore = fs::file_size(logFile);
     const auto floodStarted = std::chrono::steady_clock::now();
