@@ -161,6 +161,36 @@ bool readOverAndOver(Client& client, const std::string& path, int times) {
     return true;
 }
 
+/// Reads a file that is not there for `seconds`, as fast as the display answers, and prints how
+/// many reads were refused and how fast; whether every read was answered.
+bool floodWithRefusedReads(Client& client, std::uint32_t root, const std::string& path, int seconds) {
+    const std::uint8_t anyVersion[] = {1};
+    const FilesRequest::Read read{wire::FileAddress{root, namesOf(path), 0}, *wire::FileVersion::make(anyVersion), 0, 1};
+    std::set<std::uint32_t> waiting;
+    std::map<std::string, int> outcomes;
+    long sent = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const auto until = started + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until || !waiting.empty()) {
+        while (std::chrono::steady_clock::now() < until && waiting.size() < static_cast<std::size_t>(FilesScript::readsAtOnce)) {
+            waiting.insert(client.send(read));
+            ++sent;
+        }
+        const auto reply = client.awaitAny(waiting);
+        waiting.erase(reply.id);
+        ++outcomes[std::string(wire::toToken(reply.outcome))];
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string counts;
+    for (const auto& [outcome, count] : outcomes) {
+        counts += fmt::format("{}{} {}", counts.empty() ? "" : ", ", outcome, count);
+    }
+    fmt::print("sent {} reads of a file that is not there in {:.1f} s ({:.0f} a second), every one answered: {}\n",
+               sent, took, static_cast<double>(sent) / took, counts);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int runFilesScript(computer::TestComputerConnection& files, const FilesScript& script) {
@@ -239,6 +269,7 @@ int runFilesScript(computer::TestComputerConnection& files, const FilesScript& s
                 client.request(FilesRequest::Read{file->first, file->second->version, offset, length}, &bytes);
             if (reply.outcome != wire::WireFileOutcome::ok || !reply.length || *reply.length == 0) {
                 fmt::print("files read refused: {}\n", wire::toToken(reply.outcome));
+                std::fflush(stdout);
                 failed = true;
                 break;
             }
@@ -249,6 +280,9 @@ int runFilesScript(computer::TestComputerConnection& files, const FilesScript& s
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         fmt::print("read \"{}\": {} bytes to {} in {} ms\n", path, bytes.size(), local, took.count());
         status = failed ? 1 : status;
+    }
+    if (script.refusedReadSeconds > 0) {
+        status = floodWithRefusedReads(client, home->id, script.refusedPath, script.refusedReadSeconds) ? status : 1;
     }
     for (const auto& [local, path] : script.uploads) {
         std::ifstream in(local, std::ios::binary);

@@ -22,12 +22,19 @@ struct FilesScript {
     static constexpr int readsAtOnce = 8;
     /// Local path, display path.
     std::vector<std::pair<std::string, std::string>> uploads;
+    /// After the reads: for this many seconds, read `refusedPath` (a file that is not there, its
+    /// names any bytes) as fast as the display answers, `readsAtOnce` waiting at a time, as a
+    /// computer that floods the display with refused requests does; 0: not.
+    int refusedReadSeconds = 0;
+    std::string refusedPath = "not there";
     /// Seconds to wait for a change note; 0: none.
     int waitChangeSeconds = 0;
     /// With a wait: the folder a note must name (or everything); none: any note.
     std::optional<std::string> changeFolder;
 
-    bool isEmpty() const { return lists.empty() && reads.empty() && uploads.empty() && waitChangeSeconds == 0; }
+    bool isEmpty() const {
+        return lists.empty() && reads.empty() && uploads.empty() && waitChangeSeconds == 0 && refusedReadSeconds == 0;
+    }
 };
 
 /// Waits for the display's answer to the ask (past "awaiting approval") and prints it; then, when

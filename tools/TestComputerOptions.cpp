@@ -199,6 +199,14 @@ ReadOptions readOptions(int argc, char** argv) {
            },
            "with --files: upload LOCAL=PATH, a local file into the home root")
         ->needs("--files");
+    app.add_option("--files-refused-reads", options.filesScript.refusedReadSeconds,
+                   "with --files: after the reads, read a file that is not there for N seconds, as fast as the "
+                   "display answers, and print how many reads were refused")
+        ->check(wholeNumber(0, 3600))
+        ->needs("--files");
+    app.add_option("--files-refused-path", options.filesScript.refusedPath,
+                   "with --files-refused-reads: the path read (names joined with /; any bytes)")
+        ->needs("--files-refused-reads");
     app.add_option("--files-wait-change", options.filesScript.waitChangeSeconds,
                    "with --files: at the end, wait up to N seconds for a change note")
         ->check(wholeNumber(0, 3600))
@@ -209,6 +217,10 @@ ReadOptions readOptions(int argc, char** argv) {
     app.add_option("--files-seed", options.filesSeed,
                    "with --files: the computer key's 32-byte seed in hexadecimal, to be the same computer again")
         ->needs("--files");
+    app.add_option("--computer-name", options.computerName, "the name the greeting gives this computer (any bytes)")
+        ->capture_default_str();
+    app.add_option("--greeting-member", options.greetingMember,
+                   "put a member of this name (any bytes), which no display reads, in the greeting");
     auto* greet = app.add_flag("--greet", options.greets,
                                "greet the display as a computer of a fresh installation and wait for its full greeting");
     app.add_option("--computer-name", options.computerName,

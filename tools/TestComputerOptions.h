@@ -41,6 +41,10 @@ struct TestComputerOptions {
     /// The name the computer gives itself in its greeting.
     std::string computerName = "Test Computer";
     bool greets = false;
+    /// The name the greeting gives this computer.
+    std::string computerName = "Test Computer";
+    /// A member of this name the greeting carries besides its own, which no display reads.
+    std::optional<std::string> greetingMember;
     bool untilGoodbye = false;
     int soundPackets = 0;
     int microphonePackets = 0;

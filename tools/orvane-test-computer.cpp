@@ -38,6 +38,7 @@
 #include "wire/control/StagePresentation.h"
 #include "wire/control/CameraMessages.h"
 #include "wire/control/ClockProbes.h"
+#include "wire/framing/MessageEnvelope.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/media/CameraFrame.h"
 #include "wire/media/SoundPacketHeader.h"
@@ -233,6 +234,33 @@ ov::ConnectionIdentitySeed filesSeed(const ov::testcomputer::TestComputerOptions
     return seed;
 }
 
+/// The message framed with one more member, `name` (any bytes, escaped as JSON text), set to 1.
+std::vector<std::uint8_t> withMember(const ov::wire::ControlMessage& message, const std::string& name) {
+    std::string member = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            member += '\\';
+            member += c;
+        } else if (byte < 0x20) {
+            member += fmt::format("\\u{:04x}", byte);
+        } else {
+            member += c;
+        }
+    }
+    member += "\":1";
+    auto body = message.encodedBody();
+    if (body.size() > 2) {
+        member += ',';
+    }
+    body.insert(body.begin() + 1, member.begin(), member.end());
+    std::vector<std::uint8_t> framed(ov::wire::MessageEnvelope::prefixLength + body.size());
+    ov::wire::MessageEnvelope::writePrefix(ov::wire::rawValue(message.kind()), static_cast<std::uint32_t>(body.size()),
+                                           framed);
+    std::copy(body.begin(), body.end(), framed.begin() + ov::wire::MessageEnvelope::prefixLength);
+    return framed;
+}
+
 int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcomputer::ControlTalk& talk) {
     using namespace ov;
     auto& connection = talk.connection();
@@ -287,7 +315,11 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         // The display offers to wake a computer's screens only to one that shares its secure screen.
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::secureScreen);
     }
-    connection.sendControl(wire::ControlMessage(greeting));
+    if (options.greetingMember) {
+        connection.sendFramed(withMember(wire::ControlMessage(greeting), *options.greetingMember));
+    } else {
+        connection.sendControl(wire::ControlMessage(greeting));
+    }
     fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
     // As a computer does, wait for the display's own greeting with its panel and formats
     // before going on: a stream announced sooner meets a display that offered nothing yet.

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -239,10 +240,24 @@ std::optional<StartupProblem> checkStateFolder(const std::filesystem::path& fold
                                           "state folder writable for this user, or set XDG_STATE_HOME to one that is.",
                                           folder.string(), reason)};
     };
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        return problem(error.message());
+    // Every missing folder is made 0700, as the desktop's rules for its state folder ask; the
+    // program's own two (its state folder and the log folder in it) are made 0700 if they were not,
+    // so that nobody else lists or reads what the program keeps there.
+    std::filesystem::path partial;
+    for (const auto& component : folder) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            return problem(std::strerror(errno));
+        }
+    }
+    for (const auto& own : {folder, folder.parent_path()}) {
+        struct stat status {};
+        if (::lstat(own.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+            return problem(std::strerror(ENOTDIR));
+        }
+        if (status.st_uid == ::geteuid() && (status.st_mode & 077) != 0) {
+            ::chmod(own.c_str(), 0700);
+        }
     }
     const auto probe = folder / fmt::format(".write-probe-{}", ::getpid());
     const int descriptor = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

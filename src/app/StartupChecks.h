@@ -77,7 +77,8 @@ bool isQtPlatformInstalled(std::string_view platform);
 /// out: see `QtPlatformFailureWatch`.
 std::optional<StartupProblem> checkDisplay(const DisplayFacts& facts);
 
-/// Creates `folder` when missing and writes (and removes) a probe file in it.
+/// Creates `folder` when missing (each missing folder 0700), makes it and the program's state folder
+/// above it 0700 when they were open to others, and writes (and removes) a probe file in it.
 std::optional<StartupProblem> checkStateFolder(const std::filesystem::path& folder);
 
 /// The fixed port "advanced.listeningPort" holds in the settings document `file`; none when it is

@@ -9,6 +9,7 @@
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/Task.h"
 #include "core/identity/RandomBytes.h"
+#include "core/logging/LogRepeatKey.h"
 #include "core/logging/LogSink.h"
 #include "ports/files/FilesDiskQueue.h"
 #include "wire/files/FilesLimits.h"
@@ -496,39 +497,24 @@ DisplayFileService::Asked DisplayFileService::asked(std::string_view operation, 
 }
 
 std::string DisplayFileService::loggedPath(const std::vector<std::string>& names) {
-    // A path is the computer's words: bounded, and no byte of it may break or forge a log line.
+    // A path is the computer's words: quoted and bounded here; the log line escapes its control
+    // characters as it does every message's.
     constexpr std::size_t most = 240;
     std::string text = "\"";
-    const auto escape = [&text](unsigned value) {
-        constexpr char digits[] = "0123456789abcdef";
-        text += "\\x";
-        text += digits[(value >> 4) & 0xf];
-        text += digits[value & 0xf];
-    };
     bool cut = false;
     for (std::size_t index = 0; index < names.size() && !cut; ++index) {
         if (index > 0) {
             text += '/';
         }
-        const std::string& name = names[index];
-        for (std::size_t at = 0; at < name.size(); ++at) {
+        for (const char c : names[index]) {
             if (text.size() >= most) {
                 cut = true;
                 break;
             }
-            const auto byte = static_cast<unsigned char>(name[at]);
-            if (byte < 0x20 || byte == 0x7f) {
-                escape(byte);
-            } else if (byte == 0xc2 && at + 1 < name.size() && static_cast<unsigned char>(name[at + 1]) >= 0x80 &&
-                       static_cast<unsigned char>(name[at + 1]) <= 0x9f) {
-                // A C1 control character, in UTF-8.
-                escape(static_cast<unsigned char>(name[++at]));
-            } else if (byte == '"' || byte == '\\') {
+            if (c == '"' || c == '\\') {
                 text += '\\';
-                text += static_cast<char>(byte);
-            } else {
-                text += static_cast<char>(byte);
             }
+            text += c;
         }
     }
     if (cut) {
@@ -556,8 +542,13 @@ void DisplayFileService::refuse(std::uint32_t request, const Asked& asked, const
     if (!counted) {
         return;
     }
-    log_->info(LogCategory::displaySession, "A files " + std::string(asked.operation) + " of " + asked.path +
-                                                " was refused: " + std::string(failure.reason()));
+    // A computer may ask for refused things as fast as it likes: its refusals are limited.
+    const auto& key = connection_->computerKey().bytes;
+    recordRepeatable(*log_,
+                     LogEntry{LogLevel::info, LogCategory::displaySession,
+                              "A files " + std::string(asked.operation) + " of " + asked.path +
+                                  " was refused: " + std::string(failure.reason())},
+                     LogRepeatKey{"files refusal", std::string(key.begin(), key.end())});
     reply(wire::FilesReply{.id = request, .outcome = wireOutcome(failure.outcome())});
 }
 

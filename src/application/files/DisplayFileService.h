@@ -169,8 +169,8 @@ private:
     };
     static Asked asked(const wire::FilesRequest& request);
     static Asked asked(std::string_view operation, const FileTreeLocation& location);
-    /// A path a computer gave, quoted for the log: control characters escaped, at most a few
-    /// hundred bytes.
+    /// A path a computer gave, quoted for the log, at most a few hundred bytes (the log line escapes
+    /// its control characters, as it does in every message).
     static std::string loggedPath(const std::vector<std::string>& names);
 
     DisplayFileService(std::shared_ptr<FilesConnection> connection, std::shared_ptr<FileTreeAccess> tree,

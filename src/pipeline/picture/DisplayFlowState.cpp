@@ -21,6 +21,19 @@ LogEntry pipelineEntry(LogLevel level, std::string message) {
 
 void increment(std::int64_t& counter) noexcept { counter = addingSaturating(counter, std::int64_t{1}); }
 
+/// What the recovery's arrival rule makes of a frame, the recovery left as it is.
+FrameAcceptance acceptanceOf(const DisplayPictureRecovery& recovery, bool standsAlone) {
+    DisplayPictureRecovery probe = recovery;
+    return probe.frameArrived(standsAlone);
+}
+
+/// Whether the arrival rule ends the wait for a stand-alone frame with this one.
+bool endsStandAloneWait(const DisplayPictureRecovery& recovery, bool standsAlone) {
+    DisplayPictureRecovery probe = recovery;
+    probe.frameArrived(standsAlone);
+    return recovery.isAwaitingStandAloneFrame && !probe.isAwaitingStandAloneFrame;
+}
+
 std::optional<MonotonicInstant> headerStamp(std::uint64_t nanoseconds) noexcept {
     return nanoseconds == 0 ? std::nullopt : std::optional(MonotonicInstant(nanoseconds));
 }
@@ -128,10 +141,7 @@ void DisplayFlowState::preparationFinished(const std::optional<FrameAssemblyFail
 }
 
 void DisplayFlowState::frameAccepted(const wire::FrameHeader& header, MonotonicInstant at) {
-    if (header.standsAlone() && recovery.isAwaitingStandAloneFrame) {
-        recovery.isAwaitingStandAloneFrame = false;
-        recovery.connectionGraceEndsAt.reset();
-    }
+    recovery.frameArrived(header.standsAlone());
     if (tiles && tiles->pairing && tiles->pairing->sequence == FrameSequenceNumber(header.sequence)) {
         tiles->pairing->isAccepted = true;
     }
@@ -145,7 +155,7 @@ FrameAdmission DisplayFlowState::admitFrame(const wire::FrameHeader& header, Mon
     if (!admission.assembler) {
         return admission;
     }
-    if (header.standsAlone() && recovery.isAwaitingStandAloneFrame) {
+    if (endsStandAloneWait(recovery, header.standsAlone())) {
         admission.endedStandAloneWait = true;
         admission.endedGrace = recovery.connectionGraceEndsAt;
     }
@@ -279,7 +289,7 @@ std::shared_ptr<FrameAssembler> DisplayFlowState::chooseAssembler(const wire::Fr
     if (phase != Phase::running || !isPrepared || !stages) {
         return nullptr;
     }
-    if (recovery.isAwaitingStandAloneFrame && !header.standsAlone()) {
+    if (acceptanceOf(recovery, header.standsAlone()) == FrameAcceptance::drop) {
         increment(tally.droppedAwaitingStandAlone);
         return nullptr;
     }

@@ -64,11 +64,6 @@ std::optional<SoundCorrection> DisplaySoundFlowState::resetCorrection() {
     return SoundCorrection{SoundRateCorrection::none, std::nullopt};
 }
 
-void DisplaySoundFlowState::forgetMarginHistory() noexcept {
-    margin.previousLateness.reset();
-    margin.backlogPeak.reset();
-}
-
 bool DisplaySoundFlowState::needsReading(const SoundPacketFacts& facts) const noexcept {
     return phase == Phase::running && idle.isOutputRunning && !facts.isSilence &&
            (!anchor || !anchor->target || facts.isDiscontinuous || !generation || facts.generation != *generation);
@@ -122,7 +117,7 @@ DisplaySoundEffects DisplaySoundFlowState::packetArrived(const DisplaySoundArriv
         anchor.reset();
         reference.reset();
         arrivalMapping.reset();
-        forgetMarginHistory();
+        margin.startRun();
         if (packet.facts.isSilence) {
             effects.marksSilence = true;
         } else {
@@ -131,7 +126,7 @@ DisplaySoundEffects DisplaySoundFlowState::packetArrived(const DisplaySoundArriv
         break;
     case Kind::anchor:
         anchor.reset();
-        forgetMarginHistory();
+        margin.startRun();
         play(packet, reading, now, effects);
         break;
     case Kind::afterGap: play(packet, reading, now, effects); break;
@@ -246,7 +241,7 @@ DisplaySoundEffects DisplaySoundFlowState::clockTick(const SoundPlayerReading& r
     if (idle.stopDue(now)) {
         effects.correction = resetCorrection();
         anchor.reset();
-        forgetMarginHistory();
+        margin.startRun();
         effects.stopsOutput = true;
         return effects;
     }
@@ -342,7 +337,7 @@ DisplaySoundEffects DisplaySoundFlowState::clockOffsetChanged(const std::optiona
     }
     arrivalMapping.reset();
     latestTarget.reset();
-    forgetMarginHistory();
+    margin.startRun();
     effects.correction = resetCorrection();
     return effects;
 }
@@ -353,7 +348,7 @@ DisplaySoundEffects DisplaySoundFlowState::playerReconfigured() {
         return effects;
     }
     anchor.reset();
-    forgetMarginHistory();
+    margin.startRun();
     outputLead.reset();
     outputStartup.reset();
     effects.correction = resetCorrection();

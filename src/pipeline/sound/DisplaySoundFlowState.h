@@ -134,7 +134,6 @@ private:
                                                   const SoundRenderPoint& render, MonotonicInstant now);
     void accountUnderruns(const SoundPlayerReading& reading, MonotonicInstant now);
     std::optional<SoundCorrection> resetCorrection();
-    void forgetMarginHistory() noexcept;
     /// How much more latency the settled anchor keeps than the playout target asks for now.
     TimeSpan keptLateness(TimeSpan latencyOfOutput) const;
     void play(const DisplaySoundArrival& packet, const std::optional<SoundPlayerReading>& reading, MonotonicInstant now,

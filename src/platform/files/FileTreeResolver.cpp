@@ -9,6 +9,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -111,6 +112,15 @@ void FileTreeResolver::checkEntry(std::string_view name, int folder) const {
 void FileTreeResolver::checkMove(std::string_view name, int folder) const {
     if (otherAppsData_) {
         otherAppsData_->checkMove(name, folder);
+    }
+}
+
+void FileTreeResolver::checkFile(const FileStatus& opened) const {
+    if (otherAppsData_) {
+        // The status keeps the device as its major and minor numbers; the folders' identities are
+        // the kernel's device numbers.
+        const auto device = makedev(static_cast<unsigned>(opened.device >> 32), static_cast<unsigned>(opened.device));
+        otherAppsData_->checkFile(static_cast<std::uint64_t>(device), opened.inode);
     }
 }
 

@@ -42,6 +42,9 @@ public:
     void checkEntry(std::string_view name, int folder) const;
     /// As `checkEntry`, and refuses moving or trashing a folder that holds data kept out.
     void checkMove(std::string_view name, int folder) const;
+    /// Refuses a file opened for a computer that is one of the program's own files, whatever name
+    /// led to it (a hard link, a bind mount).
+    void checkFile(const FileStatus& opened) const;
 
     /// The entry's status, links not followed; anything but a regular file or folder is `notFound`.
     static FileStatus status(const FileItemName& name, int folder);

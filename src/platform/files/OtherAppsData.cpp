@@ -47,6 +47,7 @@ OtherAppsData OtherAppsData::make(const std::filesystem::path& home, std::set<st
     for (const auto& path : programFolders) {
         if (const auto own = path.is_absolute() ? folderAt(path) : std::nullopt) {
             addOnce(data.programsOwn, *own);
+            data.programFolderPaths.push_back(path);
         }
     }
     // The folders share most of their parents (the home, ".local", ".local/share"): each is looked
@@ -127,6 +128,39 @@ void OtherAppsData::checkFolder(int folder) const {
     }
     if (const auto current = identity(record); holds(keptOut, current)) {
         refuseKeptOut(current);
+    }
+}
+
+void OtherAppsData::checkFile(std::uint64_t device, std::uint64_t inode) const {
+    // Only a file on the device of one of the program's folders can be one of its files.
+    if (std::none_of(programsOwn.begin(), programsOwn.end(), [&](const Folder& own) { return own.device == device; })) {
+        return;
+    }
+    // The folders are looked through afresh at every open: the settings and the logs are
+    // replaced by new files as they are written. They hold a few dozen entries; the walk of each
+    // is bounded all the same, in depth and in entries, whatever else was put there (the secrets,
+    // settings and logs come before the cache).
+    constexpr int deepest = 4;
+    constexpr int mostEntries = 4096;
+    for (const auto& top : programFolderPaths) {
+        int seen = 0;
+        std::error_code error;
+        std::filesystem::recursive_directory_iterator entries(
+            top, std::filesystem::directory_options::skip_permission_denied, error);
+        for (const std::filesystem::recursive_directory_iterator end; !error && entries != end;
+             entries.increment(error)) {
+            if (++seen > mostEntries) {
+                break;
+            }
+            if (entries.depth() >= deepest) {
+                entries.disable_recursion_pending();
+            }
+            struct stat record {};
+            if (::lstat(entries->path().c_str(), &record) == 0 && S_ISREG(record.st_mode) &&
+                static_cast<std::uint64_t>(record.st_dev) == device && static_cast<std::uint64_t>(record.st_ino) == inode) {
+                throw FileTreeFailure(FileRequestOutcome::denied, "kept out: the program's own data");
+            }
+        }
     }
 }
 

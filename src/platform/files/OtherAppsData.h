@@ -34,6 +34,10 @@ struct OtherAppsData {
     /// or trashed: that would carry a kept-out folder away from the path its owner finds it by,
     /// and the next start, looking the folders up by path again, would leave the moved one open.
     std::vector<Folder> holdingKeptOut;
+    /// The program's own folders, whose files (its identity seed, settings, peer records, logs,
+    /// approvals) are refused by what they are wherever a computer opens them from: a hard link to
+    /// one, or a bind mount of one, in the person's files is the same file.
+    std::vector<std::filesystem::path> programFolderPaths;
 
     /// Looks both folders up under `home`, and each of `keptOutFolders` with its parents, following
     /// links; a field or entry stays absent when its folder is missing or not a folder.
@@ -50,11 +54,16 @@ struct OtherAppsData {
     void checkFolder(int folder) const;
     /// As `checkEntry`, and refuses moving or trashing a folder that holds a kept-out folder.
     void checkMove(std::string_view name, int folder) const;
+    /// Refuses a file opened for a computer that is one of the program's own files (by device and
+    /// inode), whatever name led to it.
+    void checkFile(std::uint64_t device, std::uint64_t inode) const;
 
     friend bool operator==(const OtherAppsData&, const OtherAppsData&) = default;
 
 private:
-    bool checksNothing() const noexcept { return !containers && !groupContainers && keptOut.empty(); }
+    bool checksNothing() const noexcept {
+        return !containers && !groupContainers && keptOut.empty() && programFolderPaths.empty();
+    }
     /// Refuses reaching the kept-out `folder`, with the reason the log tells.
     [[noreturn]] void refuseKeptOut(const Folder& folder) const;
     /// The identity of `name` in `folder` when it is a folder, links not followed.

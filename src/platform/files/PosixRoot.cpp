@@ -95,6 +95,9 @@ std::shared_ptr<FileTreeReader> PosixRoot::openForReading(const FileTreeLocation
     if (!status.isRegularFile()) {
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
+    // Judged on what was opened: a name in the person's files may be another way to one of the
+    // program's own files.
+    resolver_.checkFile(status);
     const int flags = ::fcntl(raw, F_GETFL);
     if (flags < 0 || ::fcntl(raw, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         throw fileTreeFailure(errno);

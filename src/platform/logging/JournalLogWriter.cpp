@@ -1,4 +1,5 @@
 #include "platform/logging/JournalLogWriter.h"
+#include "platform/logging/LogLineFormatter.h"
 
 #include <filesystem>
 #include <string>
@@ -30,8 +31,14 @@ void JournalLogWriter::write(const LogEntry& entry) const {
     if (!output_) {
         return;
     }
-    const std::string_view message =
-        visibility_ == JournalVisibility::readable ? std::string_view(entry.message) : std::string_view("<private>");
+    if (visibility_ == JournalVisibility::redacted) {
+        output_(priority(entry.level), entry.category, subsystem_, "<private>");
+        return;
+    }
+    // The same text as the file's line: a computer's words reach the journal's readers escaped too.
+    std::string message;
+    message.reserve(entry.message.size());
+    appendLoggedMessage(message, entry.message);
     output_(priority(entry.level), entry.category, subsystem_, message);
 }
 

@@ -18,7 +18,91 @@ void refreshSystemTimeZoneAtMostOncePerSecond(std::time_t now) {
     }
 }
 
+void appendHexEscape(std::string& out, const char* prefix, unsigned value) {
+    constexpr char digits[] = "0123456789abcdef";
+    out += prefix;
+    out += digits[(value >> 4) & 0xf];
+    out += digits[value & 0xf];
+}
+
+bool isContinuation(unsigned char byte) noexcept { return (byte & 0xc0) == 0x80; }
+
+/// The length of the well-formed UTF-8 sequence at `at` (no overlong forms, no surrogates, nothing
+/// beyond U+10FFFF); 0 when the bytes there are not one.
+std::size_t sequenceLength(std::string_view text, std::size_t at) noexcept {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const auto byteAt = [&](std::size_t offset) {
+        return at + offset < text.size() ? static_cast<unsigned char>(text[at + offset]) : 0u;
+    };
+    std::size_t length = 0;
+    unsigned low = 0x80;
+    unsigned high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    const unsigned second = byteAt(1);
+    if (second < low || second > high) {
+        return 0;
+    }
+    for (std::size_t offset = 2; offset < length; ++offset) {
+        if (!isContinuation(static_cast<unsigned char>(byteAt(offset)))) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 } // namespace
+
+void appendLoggedMessage(std::string& out, std::string_view message) {
+    std::size_t plainStart = 0;
+    const auto flushPlain = [&](std::size_t upTo) { out.append(message, plainStart, upTo - plainStart); };
+    for (std::size_t i = 0; i < message.size();) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        if (byte >= 0x20 && byte < 0x7f) {
+            ++i;
+            continue;
+        }
+        if (byte >= 0x80) {
+            const std::size_t length = sequenceLength(message, i);
+            if (length == 2 && byte == 0xc2 && static_cast<unsigned char>(message[i + 1]) <= 0x9f) {
+                flushPlain(i); // a C1 control character, U+0080 to U+009F
+                appendHexEscape(out, "\\u00", static_cast<unsigned char>(message[i + 1]));
+                i += 2;
+                plainStart = i;
+            } else if (length == 0) {
+                flushPlain(i);
+                appendHexEscape(out, "\\x", byte);
+                plainStart = ++i;
+            } else {
+                i += length;
+            }
+            continue;
+        }
+        flushPlain(i);
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else {
+            appendHexEscape(out, "\\x", byte);
+        }
+        plainStart = ++i;
+    }
+    flushPlain(message.size());
+}
 
 void LogTimeZone::localTime(std::time_t time, std::tm& fields, long& offsetSeconds) const {
     if (fixed_) {
@@ -101,21 +185,7 @@ void LogLineFormatter::appendLine(std::string& out, const LogEntry& entry,
     out += " [";
     out += toToken(entry.category);
     out += "] ";
-    // CR LF and lone CR both end a line; every line after the first is indented by four blanks.
-    const std::string& message = entry.message;
-    std::size_t plainStart = 0;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        const char c = message[i];
-        if (c == '\r' || c == '\n') {
-            out.append(message, plainStart, i - plainStart);
-            if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
-                ++i;
-            }
-            out += "\n    ";
-            plainStart = i + 1;
-        }
-    }
-    out.append(message, plainStart, message.size() - plainStart);
+    appendLoggedMessage(out, entry.message);
     out += '\n';
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ov {
 
@@ -26,8 +27,11 @@ private:
 
 /// Turns an entry and the wall-clock time it was recorded at into one log file line:
 ///   2025-01-31T09:05:07.042+01:00 INFO  [app] message
-/// Continuation lines of a multi-line message are indented by four blanks; the line ends with a
-/// line feed. Readers (diagnostics, people, scripts) rely on exactly this shape.
+/// The line ends with a line feed. Readers (diagnostics, people, scripts) rely on exactly this
+/// shape, and a message cannot break it: its control characters are escaped (see
+/// `appendLoggedMessage`), so whatever a computer's words hold, no terminal sequence reaches a file
+/// or a terminal and no line starts that the program did not begin: a line break in a message
+/// is shown as "\n" (a text of several lines is logged as an entry a line).
 ///
 /// Lines of the same second share their date, time and zone: the formatter keeps the last second
 /// it broke into fields, so one formatter serves one thread at a time.
@@ -50,6 +54,12 @@ private:
     mutable std::string cachedDateTime_; ///< "yyyy-MM-ddTHH:mm:ss" of `cachedSecond_`
     mutable std::string cachedZone_;     ///< "+hh:mm"
 };
+
+/// Appends `message` as every line the program writes shows it: printable text as it is; C0 control
+/// characters, DEL and bytes that are not UTF-8 as "\xNN" (line feed, carriage return and tab as
+/// "\n", "\r", "\t"); C1 control characters as "\u00NN". The one place where a message is made
+/// safe to show: the file, the terminal and the journal all take it from here.
+void appendLoggedMessage(std::string& out, std::string_view message);
 
 /// The level name padded to five characters: "TRACE", "DEBUG", "INFO ", "WARN ", "ERROR".
 const char* paddedLevelName(LogLevel level) noexcept;

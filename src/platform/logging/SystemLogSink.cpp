@@ -41,6 +41,11 @@ void writeAllToStandardError(std::string_view text) {
     }
 }
 
+MonotonicInstant steadyNow() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return MonotonicInstant(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
+}
+
 } // namespace
 
 /// The background task that follows the verbosity setting: its own small context and thread, so
@@ -90,7 +95,7 @@ SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> r
 SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
                              ByteCount capacity, Options options)
     : folder_(std::move(folder)), subsystem_(std::move(subsystem)), capacity_(capacity.bytes()),
-      options_(std::move(options)), role_(role) {
+      options_(std::move(options)), role_(role), repeats_(options_.repeats) {
     if (options_.queueLimit == 0) {
         options_.queueLimit = 1;
     }
@@ -150,6 +155,63 @@ void SystemLogSink::record(LogEntry entry) {
         role = role_;
     }
     enqueue(EntryItem{std::move(entry), std::chrono::system_clock::now(), role});
+}
+
+void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
+    {
+        std::lock_guard lock(configurationLock_);
+        if (!includes(verbosity_, entry.level)) {
+            return;
+        }
+    }
+    const MonotonicInstant now = steadyNow();
+    // A passed minute's count goes first, so that it is not taken for the new minute's.
+    for (auto& item : passedRepeats(now)) {
+        enqueue(std::move(item));
+    }
+    bool admitted = false;
+    {
+        std::lock_guard lock(repeatLock_);
+        admitted = repeats_.admits(key, entry, now);
+    }
+    if (admitted) {
+        record(std::move(entry));
+    }
+}
+
+std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant now) {
+    std::vector<LogEntry> lines;
+    {
+        std::lock_guard lock(repeatLock_);
+        if (!repeats_.nextEnd() || now < *repeats_.nextEnd()) {
+            return {};
+        }
+        for (const auto& summary : repeats_.ended(now)) {
+            lines.push_back(repeats_.summaryLine(summary));
+        }
+    }
+    std::deque<Item> items;
+    const auto date = std::chrono::system_clock::now();
+    const auto role = currentRole();
+    for (auto& line : lines) {
+        items.emplace_back(EntryItem{std::move(line), date, role});
+    }
+    return items;
+}
+
+std::optional<std::chrono::steady_clock::time_point> SystemLogSink::nextRepeatEnd() {
+    std::lock_guard lock(repeatLock_);
+    if (!repeats_.nextEnd()) {
+        return std::nullopt;
+    }
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::nanoseconds(static_cast<std::int64_t>(repeats_.nextEnd()->nanoseconds()))));
+}
+
+std::optional<Role> SystemLogSink::currentRole() const {
+    std::lock_guard lock(configurationLock_);
+    return role_;
 }
 
 void SystemLogSink::switchRole(std::optional<Role> role) {
@@ -421,19 +483,32 @@ void SystemLogSink::drain(std::stop_token) {
     std::deque<Item> batch;
     while (true) {
         std::int64_t dropped = 0;
+        // A minute of repeats that passes wakes the drain for its count, even when nothing else comes.
+        const auto repeatEnd = nextRepeatEnd();
+        bool finished = false;
         {
             std::unique_lock lock(queueLock_);
-            queueChanged_.wait(lock, [this] { return finished_ || !queue_.empty(); });
-            if (queue_.empty()) {
-                lock.unlock();
-                writing.finish();
-                return; // finished and everything written
+            const auto ready = [this] { return finished_ || !queue_.empty(); };
+            if (repeatEnd) {
+                queueChanged_.wait_until(lock, *repeatEnd, ready);
+            } else {
+                queueChanged_.wait(lock, ready);
             }
+            finished = finished_ && queue_.empty();
             batch.swap(queue_);
             dropped = std::exchange(droppedEntries_, 0);
         }
-        writing.write(batch, dropped);
+        // At the end every open minute counts as passed: no count is lost.
+        auto repeats = passedRepeats(finished ? MonotonicInstant(~std::uint64_t{0}) : steadyNow());
+        std::move(repeats.begin(), repeats.end(), std::back_inserter(batch));
+        if (!batch.empty() || dropped > 0) {
+            writing.write(batch, dropped);
+        }
         batch.clear();
+        if (finished) {
+            writing.finish();
+            return; // finished and everything written
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/logging/LogSink.h"
 #include "core/logging/LogVerbosity.h"
+#include "core/logging/LogRepeatKey.h"
+#include "core/logging/RepeatedLogLimiter.h"
 #include "core/peer/Role.h"
 #include "core/time/ByteCount.h"
 #include "platform/logging/LogLineFormatter.h"
@@ -39,7 +41,7 @@ class SettingsStore;
 /// Memory is bounded: the queue keeps the newest `queueLimit` items (50,000) and pushes out the
 /// oldest when producers outrun the disk; the loss is written to the file as one warning before the
 /// next entry. `flush` waits until everything recorded before it has been written.
-class SystemLogSink final : public LogSink {
+class SystemLogSink final : public LogSink, public RepeatLimitingLogSink {
 public:
     static constexpr ByteCount defaultCapacity{8'388'608};
     static constexpr std::size_t defaultQueueLimit = 50'000;
@@ -62,6 +64,8 @@ public:
         /// until `keepFiles` or `keepOutOfFiles` says whether this copy is the one whose files
         /// they are: a second start that gives way writes nothing into the running copy's file.
         bool holdsFileLines = false;
+        /// How lines of one kind from one computer are limited (see `recordRepeatable`).
+        RepeatedLogLimiter::Settings repeats{};
     };
 
     SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
@@ -86,6 +90,11 @@ public:
     const std::filesystem::path& folder() const noexcept { return folder_; }
 
     void record(LogEntry entry) override;
+    /// Of the entries of one key, the first few of a minute are recorded as any other, the rest
+    /// only counted; when the minute has passed, the latest left out is written with the count
+    /// ("… and 812 more like it in the last minute"), so a computer's flood of refused requests
+    /// leaves the log's history in place. Counted before the queue: a flood costs one lock an entry.
+    void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
 
     /// Entries recorded from now on go to this role's files (none: the onboarding files). Entries
     /// already queued keep the role they were recorded under.
@@ -139,6 +148,11 @@ private:
 
     void enqueue(Item item);
     void drain(std::stop_token stop);
+    /// The entries that stand for repeats whose minute passed by `now`, stamped for the queue.
+    std::deque<Item> passedRepeats(MonotonicInstant now);
+    /// When the drain must wake to write the count of a passing minute; none: no minute is open.
+    std::optional<std::chrono::steady_clock::time_point> nextRepeatEnd();
+    std::optional<Role> currentRole() const;
 
     std::filesystem::path folder_;
     std::string subsystem_;
@@ -154,6 +168,9 @@ private:
     std::deque<Item> queue_;
     bool finished_ = false;
     std::int64_t droppedEntries_ = 0; // guarded by queueLock_
+
+    std::mutex repeatLock_;
+    RepeatedLogLimiter repeats_; // guarded by repeatLock_
 
     std::jthread drainThread_;
 

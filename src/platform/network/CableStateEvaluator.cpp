@@ -2,6 +2,8 @@
 
 #include "platform/network/RegistryReader.h"
 
+#include "core/link/CableObservation.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -14,19 +16,6 @@ namespace {
 namespace cable_state_evaluator {
 
 constexpr std::int64_t appleVendor = 0x05ac;
-
-int orderOf(const CableState& state) {
-    struct Order {
-        int operator()(const CableState::Linked&) const { return 0; }
-        int operator()(const CableState::LinkedNotReady&) const { return 1; }
-        int operator()(const CableState::AwaitingAccessoryApproval&) const { return 2; }
-        int operator()(const CableState::PluggedNotThunderbolt&) const { return 3; }
-        int operator()(const CableState::None&) const { return 4; }
-        int operator()(const CableState::Unknown&) const { return 5; }
-        int operator()(const CableState::NoThunderboltHardware&) const { return 6; }
-    };
-    return std::visit(Order{}, state.value());
-}
 
 LinkNotReadyReason serviceProblem(std::string_view name, const LinkInventory& inventory) {
     if (!inventory.areServicesKnown) {
@@ -165,16 +154,6 @@ bool hasThunderbolt(const LinkInventory& inventory) {
 
 using namespace cable_state_evaluator;
 
-std::optional<CableState> prevailing(const std::vector<CableState>& among) {
-    const CableState* best = nullptr;
-    for (const auto& state : among) {
-        if (best == nullptr || orderOf(state) < orderOf(*best)) {
-            best = &state;
-        }
-    }
-    return best ? std::optional<CableState>(*best) : std::nullopt;
-}
-
 CableState cableState(const LinkInventory& inventory) {
     if (!hasThunderbolt(inventory)) {
         auto state = stateWithoutThunderboltPorts(inventory);
@@ -189,7 +168,7 @@ CableState cableState(const LinkInventory& inventory) {
         for (const auto* port : active) {
             states.push_back(linkedState(*port, inventory));
         }
-        return *prevailing(states);
+        return *prevailingCableState(states);
     }
     std::vector<CableState> candidates;
     if (!inventory.crossDomainLinks.empty()) {
@@ -202,7 +181,7 @@ CableState cableState(const LinkInventory& inventory) {
     if (const auto cause = pluggedCause(inventory)) {
         candidates.push_back(CableState::pluggedNotThunderbolt(*cause));
     }
-    return prevailing(candidates).value_or(CableState::none());
+    return prevailingCableState(candidates).value_or(CableState::none());
 }
 
 std::optional<CableState> cableBesideThunderbolt(const LinkInventory& inventory) {
@@ -233,7 +212,7 @@ std::optional<CableState> cableBesideThunderbolt(const LinkInventory& inventory)
     if (const auto cause = receptacleCause(others)) {
         candidates.push_back(CableState::pluggedNotThunderbolt(*cause));
     }
-    return prevailing(candidates);
+    return prevailingCableState(candidates);
 }
 
 std::int64_t linkedPeerCount(const LinkInventory& inventory) {

@@ -22,10 +22,6 @@ namespace CableStateEvaluator {
 CableState cableState(const LinkInventory& inventory);
 std::optional<CableState> cableBesideThunderbolt(const LinkInventory& inventory);
 std::int64_t linkedPeerCount(const LinkInventory& inventory);
-/// Of the states, the one whose case comes first in the order linked, linked-not-ready,
-/// awaiting approval, plugged-not-Thunderbolt, none, unknown, no hardware; the earlier element
-/// wins between states of one case. None for no states.
-std::optional<CableState> prevailing(const std::vector<CableState>& among);
 
 } // namespace CableStateEvaluator
 

@@ -88,12 +88,15 @@ void JsonDocumentSettingsStore::migrateStoredSettings(const SettingsMigrator& mi
                      fmt::format("Settings of schema {} come from a newer build; they are read as far as possible and "
                                  "never rewritten",
                                  from));
-        return;
+        break;
     case SettingsMigrationOutcome::Kind::upToDate:
-        return;
+        break;
     case SettingsMigrationOutcome::Kind::initialised:
         log_.info(LogCategory::storage, fmt::format("Settings start at schema {}", current));
         break;
+    }
+    if (!result.outcome.needsWrite()) {
+        return;
     }
     // One replacement of the document: a crash never leaves half-migrated settings behind.
     domain_.defaults->change([&](nlohmann::json& values) {

@@ -7,6 +7,7 @@
 #include "ports/channel/ChannelFailure.h"
 #include "ports/channel/NetworkInterfaceID.h"
 #include "ports/connection/ConnectionClosureCause.h"
+#include "wire/text/WireError.h"
 #include "wire/control/ControlMessage.h"
 #include "wire/control/ProtocolVersions.h"
 #include "wire/framing/SessionToken.h"
@@ -60,23 +61,37 @@ struct PeerConnectionEvent {
     friend bool operator==(const PeerConnectionEvent&, const PeerConnectionEvent&) = default;
 };
 
-enum class ControlSendFailureCase { connectionClosed, messageTooLarge };
+/// Why a control message was not sent: the connection is closed; the message's body is longer
+/// than its kind's limit; or a member holds a value its kind cannot carry (a cursor image that is
+/// not a PNG, say), which its writer refuses as its reader would.
+enum class ControlSendFailureCase { connectionClosed, messageTooLarge, invalidValue };
 
 template <>
 struct EnumTokens<ControlSendFailureCase> {
-    static constexpr std::array<std::string_view, 2> tokens{"connectionClosed", "messageTooLarge"};
+    static constexpr std::array<std::string_view, 3> tokens{"connectionClosed", "messageTooLarge", "invalidValue"};
 };
 
-/// Thrown by `send` and `sendFinal`.
+/// Thrown by `send` and `sendFinal`. A message that could not be written keeps the encoder's own
+/// error (`encodingError`), with the kind, the length and the limit, or the member it refused.
 class ControlSendFailure : public std::exception {
 public:
     using Case = ControlSendFailureCase;
     explicit ControlSendFailure(Case which) noexcept : which_(which) {}
+    /// The failure of a message whose encoding threw `error`: `messageTooLarge` for a body over its
+    /// kind's limit, `invalidValue` for any other refusal.
+    static ControlSendFailure encoding(const wire::WireError& error) {
+        ControlSendFailure failure(error.as<wire::WireError::MessageTooLarge>() != nullptr ? Case::messageTooLarge
+                                                                                           : Case::invalidValue);
+        failure.encodingError_ = error;
+        return failure;
+    }
     Case which() const noexcept { return which_; }
     const char* what() const noexcept override { return toToken(which_).data(); }
+    const std::optional<wire::WireError>& encodingError() const noexcept { return encodingError_; }
 
 private:
     Case which_;
+    std::optional<wire::WireError> encodingError_;
 };
 
 /// The control connection of one session with a peer. Every requirement may be called from any
@@ -96,7 +111,7 @@ public:
     /// One stream per connection, unbounded, one consumer at a time.
     virtual AsyncQueue<PeerConnectionEvent>& events() = 0;
     /// Queues the encoded (and, when sealed, sealed) message; returns before it is written.
-    /// Throws `ControlSendFailure` (`connectionClosed`, `messageTooLarge`).
+    /// Throws `ControlSendFailure` (`connectionClosed`, `messageTooLarge`, `invalidValue`).
     virtual void send(const wire::ControlMessage& message) = 0;
     /// As `send`; `processed` runs on the channel's queue once the bytes were written (none) or
     /// writing failed (the failure). When the call throws, `processed` never runs.

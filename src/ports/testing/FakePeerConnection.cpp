@@ -18,8 +18,8 @@ void FakePeerConnection::admitSend(const wire::ControlMessage& message) {
     // Encoded as the transport would, so that a message the wire refuses is refused here too.
     try {
         static_cast<void>(message.encoded());
-    } catch (const wire::WireError&) {
-        throw ControlSendFailure(ControlSendFailure::Case::messageTooLarge);
+    } catch (const wire::WireError& error) {
+        throw ControlSendFailure::encoding(error);
     }
     ++sent_;
     auto observer = sendObserver_;

@@ -81,6 +81,13 @@ PreambleVetting SealedAdmission::vet(std::span<const std::uint8_t> bytes, Sessio
     return {PreambleVetting::Admit{*preamble}};
 }
 
+// The admitting side's rule (`ConnectionSecurityPolicy::displayAdmission`: plain unless encryption
+// is required, sealed for a session offer, "encryption required" for a sealable computer that offers
+// less), made stricter on purpose: while encryption is required, no connection is admitted in
+// plain whatever versions it names (the older rule let a computer below the sealing version in
+// plain, and a session in plain carries picture and input unsealed); such a computer is closed
+// with the "encryption required" answer, where the policy would refuse it as incompatible; and a
+// security part that is not a session offer counts as none.
 ControlAdmission SealedAdmission::control(const ConnectionPreamble& preamble, std::span<const std::uint8_t> bytes) const {
     const auto versions = wire::ProtocolVersions::thisBuild();
     auto plainAnswer = ConnectionPreamble{versions, preamble.sessionToken, wire::ChannelKind::control(), std::nullopt}.encoded();

@@ -1,5 +1,7 @@
 #include "transport/channel/ControlChannel.h"
 
+#include "core/logging/LogRepeatKey.h"
+
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
@@ -29,6 +31,14 @@ ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wi
       onClose_(std::move(onClose)),
       state_(State{std::move(reader)}) {
     loop_.setReadLength(idleReadLength);
+    if (const auto address = loop_.channel()->peerAddress()) {
+        logSource_ = address->text();
+    }
+}
+
+void ControlChannel::logRepeatable(std::string_view kind, std::string message) {
+    recordRepeatable(*log_, LogEntry{LogLevel::info, LogCategory::transport, std::move(message)},
+                     LogRepeatKey{std::string(kind), logSource_});
 }
 
 bool ControlChannel::isClosed() const {
@@ -121,8 +131,7 @@ void ControlChannel::deliver(const wire::ControlChannelEvent& event, MonotonicIn
     if (const auto* skipped = std::get_if<wire::ControlChannelEvent::Skipped>(&event.value)) {
         const auto decision = state_.withLock([&](State& state) { return state.unknownKinds.decide(skipped->kind); });
         if (decision == OncePerKeyLogDecision::report) {
-            log_->info(LogCategory::transport,
-                       "Skipped a control message of unknown kind " + std::to_string(skipped->kind));
+            logRepeatable("unknown control kind", "Skipped a control message of unknown kind " + std::to_string(skipped->kind));
         } else if (decision == OncePerKeyLogDecision::reportSuppression) {
             log_->info(LogCategory::transport, "Further unknown control message kinds are not logged");
         }
@@ -143,7 +152,8 @@ void ControlChannel::noteFields(const wire::DecodedControlMessage& decoded, bool
             return (ignored ? state.ignoredFields : state.clampedFields).decide(key);
         });
         if (decision == OncePerKeyLogDecision::report) {
-            log_->info(LogCategory::transport, "Field " + name + " of control message kind " + code + " was " + word);
+            logRepeatable(ignored ? "ignored field" : "clamped field",
+                          "Field " + name + " of control message kind " + code + " was " + word);
         } else if (decision == OncePerKeyLogDecision::reportSuppression) {
             log_->info(LogCategory::transport, "Further control message fields " + word + " are not logged");
         }
@@ -165,8 +175,9 @@ void ControlChannel::write(const wire::ControlMessage& message, ByteChannel::Pro
     std::vector<std::uint8_t> bytes;
     try {
         bytes = message.encoded();
-    } catch (...) {
-        throw ControlSendFailure(ControlSendFailure::Case::messageTooLarge);
+    } catch (const wire::WireError& error) {
+        // What the encoder found: a body over its kind's limit, or a value it refused.
+        throw ControlSendFailure::encoding(error);
     }
     if (!sealing_) {
         loop_.channel()->send(std::move(bytes), std::move(processed));

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ov {
 
@@ -60,7 +61,8 @@ public:
 
     /// Installs the connection's handlers and asks for the first bytes. Called once.
     void start();
-    /// Throws `ControlSendFailure`: `connectionClosed` (nothing written), `messageTooLarge`.
+    /// Throws `ControlSendFailure`: `connectionClosed` (nothing written), `messageTooLarge` or
+    /// `invalidValue` (a message that cannot be written, with the encoder's error).
     void send(const wire::ControlMessage& message);
     /// As `send`; `processed` runs once the last byte was handed on (none) or the write failed (why).
     void sendFinal(const wire::ControlMessage& message, PeerConnection::Processed processed);
@@ -88,6 +90,9 @@ private:
     void deliver(const wire::ControlChannelEvent& event, MonotonicInstant arrival);
     void noteFields(const wire::DecodedControlMessage& decoded, bool ignored);
     void write(const wire::ControlMessage& message, ByteChannel::Processed processed);
+    /// A line a computer can have written as often as it likes, limited per kind and address
+    /// across its connections.
+    void logRepeatable(std::string_view kind, std::string message);
 
     AsyncQueue<PeerConnectionEvent> events_;
     /// The receive loop's byte source keeps it too, to open what arrives; this seals what goes out.
@@ -95,6 +100,8 @@ private:
     ReceiveLoop loop_;
     std::shared_ptr<ClockService> clock_;
     std::shared_ptr<LogSink> log_;
+    /// The computer's address, which names it to the log's limiting of repeated lines.
+    std::string logSource_;
     OnClose onClose_;
     LockedValue<State> state_;
 };

@@ -307,7 +307,10 @@ void StageWindowController::transitionTurnFreed() {
 }
 
 void StageWindowController::updateTitle(const std::string& title) {
-    const QString text = QString::fromStdString(title);
+    // The title may hold a computer's name: its control characters (a line break, an escape
+    // sequence's ESC, C1 controls) are dropped, so the window manager and the taskbar show words.
+    QString text = QString::fromStdString(title);
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     if (window_->windowTitle() != text) {
         window_->setWindowTitle(text);
     }

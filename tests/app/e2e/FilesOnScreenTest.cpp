@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -161,9 +163,91 @@ protected:
         desk.clickAt((buttons->spans[0].first + buttons->spans[0].second) / 2, buttons->y - 8);
     }
 
+    /// Shares with the computer that asks, as a person does: Tab takes the focus to Share and Space
+    /// presses it, once the question has been up long enough.
+    void shareWhenAsked(e2e::XDesk& desk) {
+        ASSERT_TRUE(computerSays("files access awaiting approval")) << "the computer was not asked to wait";
+        ASSERT_TRUE(awaitQuestion(desk)) << "the files question did not come up";
+        std::this_thread::sleep_for(1500ms);
+        pressKey(screen.display(), XK_Tab);
+        pressKey(screen.display(), XK_space);
+        ASSERT_TRUE(computerSays("files access allowed")) << "the share answer did not reach the computer";
+    }
+
+    /// Quits the program as SIGTERM does, so that it writes what it still holds, and waits for it.
+    void quitProgram() {
+        ASSERT_EQ(::kill(program->pid(), SIGTERM), 0);
+        EXPECT_TRUE(program->waitForEnd(30s)) << "the program did not quit";
+    }
+
     fs::path home;
     std::string original;
 };
+
+/// The raw control bytes in `text` (C0 but the line feeds that end lines, DEL, C1 in UTF-8, bytes
+/// that are not UTF-8), each with a little of what comes before it, for a failure message.
+std::vector<std::string> rawControlBytes(const std::string& text) {
+    std::vector<std::string> found;
+    const auto note = [&](std::size_t at) {
+        if (found.size() < 10) {
+            const auto from = at > 40 ? at - 40 : 0;
+            found.push_back(text.substr(from, at - from) + " <" + std::to_string(static_cast<unsigned char>(text[at])) + ">");
+        }
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7f) {
+            note(at);
+        } else if (byte >= 0x80) {
+            std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc2 ? 2 : 0;
+            bool valid = length > 0 && at + length <= text.size() && byte < 0xf5;
+            for (std::size_t i = 1; valid && i < length; ++i) {
+                valid = (static_cast<unsigned char>(text[at + i]) & 0xc0) == 0x80;
+            }
+            if (!valid || (byte == 0xc2 && static_cast<unsigned char>(text[at + 1]) < 0xa0)) {
+                note(at);
+            } else {
+                at += length - 1;
+            }
+        }
+    }
+    return found;
+}
+
+/// The titles of every window on the screen that has one.
+std::vector<std::string> windowTitles(const std::string& display) {
+    std::vector<std::string> titles;
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return titles;
+    }
+    std::vector<Window> pending{DefaultRootWindow(connection)};
+    while (!pending.empty() && pending.size() < 10'000) {
+        const Window window = pending.back();
+        pending.pop_back();
+        if (const auto title = e2e::windowTitle(connection, window); title && !title->empty()) {
+            titles.push_back(*title);
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(connection, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    XCloseDisplay(connection);
+    return titles;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
 
 /// The same on a screen without a window manager, where the program raises and focuses its
 /// question itself; the profile is a returning one's, so no onboarding window stands in the way.
@@ -404,6 +488,126 @@ TEST_F(FilesOnBareScreen, withoutAWindowManagerTheQuestionIgnoresAnEarlyReturnRe
     ASSERT_TRUE(computerSays("files access allowed")) << "a click on Share after a second did not share";
     ASSERT_TRUE(computerSays("listed \"\": ")) << computer->output();
     ASSERT_TRUE(computer->waitFor(30s));
+}
+
+} // namespace
+} // namespace ov::files_on_screen_test
+
+namespace ov::files_on_screen_test {
+namespace {
+
+// A computer whose name, whose greeting's unknown member and whose file paths hold terminal
+// sequences, line breaks, other C0 controls, DEL and C1 controls, and that then floods the display
+// with reads of a file that is not there: neither Display.log nor the program's standard error
+// holds a raw control byte (a line feed only ends a line), the name and the member are there
+// escaped, the refusals beyond the first few of a minute are counted instead of written, with the
+// count in one line once the program quits, and the lines from before the flood are still there.
+TEST_F(FilesOnScreen, aComputersControlCharactersAndItsFloodOfRefusedReadsNeitherBreakNorFloodTheLog) {
+    startAdvertised();
+    const std::string name = "Twin \x1b[2J\x1b]0;owned\x07 Mac\r\nFORGED 2026-01-01T00:00:00.000+00:00 INFO  [app] forged"
+                             "\x01\x7f\xc2\x9b" "31m";
+    const std::string member = "x\x1b[31m\nFORGED";
+    const std::string path = "no\x1b[2J there\xc2\x85/\nFORGED\x7f";
+    constexpr int floodSeconds = 20;
+    e2e::XDesk desk(screen.display());
+    ASSERT_TRUE(desk.isOpen());
+    startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'c'), "--computer-name", name,
+                   "--greeting-member", member, "--files-refused-reads", std::to_string(floodSeconds),
+                   "--files-refused-path", path},
+                  "test-computer-hostile.out");
+    shareWhenAsked(desk);
+    // The stage names the computer in its title: words only, none of its control characters.
+    for (const auto& title : windowTitles(screen.display())) {
+        std::cout << "[ window title ] " << title << "\n";
+        EXPECT_EQ(rawControlBytes(title), std::vector<std::string>{}) << "a window's title holds control characters";
+    }
+    shoot("program-files-hostile-name");
+    const auto logFile = program->folder() / "state" / "orvane" / "Logs" / "Display.log";
+    const auto sizeBefore = fs::file_size(logFile);
+    const auto floodStarted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(computerSays("every one answered", std::chrono::seconds(floodSeconds + 60))) << computer->output();
+    const double flooded = std::chrono::duration<double>(std::chrono::steady_clock::now() - floodStarted).count();
+    const auto sizeAfter = fs::file_size(logFile);
+    const std::string said = computer->output();
+    const auto floodLine = said.find(" reads of a file that is not there");
+    ASSERT_NE(floodLine, std::string::npos) << said;
+    const auto sentAt = said.rfind("sent ", floodLine);
+    ASSERT_NE(sentAt, std::string::npos);
+    const long sent = std::stol(said.substr(sentAt + 5));
+    EXPECT_GT(sent, 1000) << said;
+    std::cout << "[ measured ] " << sent << " refused reads in " << flooded << " s ("
+              << static_cast<double>(sent) / flooded << " a second); Display.log grew by " << (sizeAfter - sizeBefore)
+              << " bytes, " << static_cast<double>(sizeAfter - sizeBefore) / flooded << " bytes a second\n";
+    EXPECT_TRUE(computer->waitFor(30s));
+    quitProgram();
+
+    const std::string log = program->log();
+    EXPECT_EQ(rawControlBytes(log), std::vector<std::string>{}) << "raw control bytes in Display.log";
+    EXPECT_EQ(rawControlBytes(program->output()), std::vector<std::string>{}) << "raw control bytes on standard error";
+    EXPECT_NE(log.find("Field x\\x1b[31m\\nFORGED of control message kind 2 was ignored"), std::string::npos) << log;
+    if (log.find("Twin ") != std::string::npos) {
+        EXPECT_NE(log.find("Twin \\x1b[2J\\x1b]0;owned\\x07 Mac\\r\\nFORGED"), std::string::npos)
+            << "the computer's name is in the log, but not escaped as it should be";
+    }
+    EXPECT_EQ(log.find("\nFORGED"), std::string::npos) << "a computer's line break started a line";
+    EXPECT_NE(log.find(" runs the display role"), std::string::npos) << "the lines from before the flood are gone";
+    const std::string refusal = "A files read of \"no\\x1b[2J there\\u0085/\\nFORGED\\x7f\" was refused: notFound";
+    const auto written = occurrences(log, refusal);
+    EXPECT_GE(written, 10u) << log;
+    EXPECT_LE(written, 10u * (1 + floodSeconds / 60 + 1)) << "refusals beyond the first few of a minute were written";
+    EXPECT_GE(occurrences(log, "more like it in the last minute"), 1u) << log;
+    EXPECT_LT(sizeAfter - sizeBefore, 64'000u) << "the flood grew the log by " << (sizeAfter - sizeBefore) << " bytes";
+    for (const std::string part : {"of control message kind 2 was ignored", "more like it in the last minute"}) {
+        const auto at = log.find(part);
+        if (at != std::string::npos) {
+            const auto start = log.rfind('\n', at) + 1;
+            std::cout << "[ log line ] " << log.substr(start, log.find('\n', at) - start) << "\n";
+        }
+    }
+}
+
+// A hard link in the shared home folder to the display's connection identity seed, kept in the
+// program's own folder: the computer sees it listed, but its read is refused, and the log says
+// why. The program's state and log folders are the person's alone.
+TEST_F(FilesOnScreen, aHardLinkToTheIdentitySeedInTheSharedHomeIsRefusedAndTheLogSaysSo) {
+    startAdvertised();
+    const auto keychain = program->folder() / "data" / "orvane" / "Keychain";
+    std::optional<fs::path> seed;
+    ASSERT_TRUE(sandbox::eventually([&] {
+        std::error_code error;
+        for (fs::recursive_directory_iterator entry(keychain, error), end; !error && entry != end; entry.increment(error)) {
+            if (entry->is_regular_file() && entry->path().filename().string().find("identity") != std::string::npos) {
+                seed = entry->path();
+                return true;
+            }
+        }
+        return false;
+    }, 20s)) << "no identity seed under " << keychain;
+    fs::create_hard_link(*seed, home / "seed-link");
+    const auto local = program->folder() / "seed-read.bin";
+    e2e::XDesk desk(screen.display());
+    ASSERT_TRUE(desk.isOpen());
+    startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'd'), "--files-list", "",
+                   "--files-read", "seed-link=" + local.string()},
+                  "test-computer-seed-link.out");
+    shareWhenAsked(desk);
+    ASSERT_TRUE(computerSays("files read refused: denied")) << computer->output();
+    EXPECT_NE(computer->output().find("file seed-link"), std::string::npos) << "the link is listed as a file";
+    EXPECT_TRUE(program->waitForLog("A files read of \"seed-link\" was refused: kept out: the program's own data"))
+        << program->log();
+    const std::string log = program->log();
+    if (const auto at = log.find("A files read of \"seed-link\""); at != std::string::npos) {
+        const auto start = log.rfind('\n', at) + 1;
+        std::cout << "[ log line ] " << log.substr(start, log.find('\n', at) - start) << "\n";
+    }
+    EXPECT_FALSE(fs::exists(local) && fs::file_size(local) > 0) << "the seed's bytes reached the computer";
+    EXPECT_TRUE(computer->waitFor(30s));
+
+    for (const auto& folder : {program->folder() / "state" / "orvane", program->folder() / "state" / "orvane" / "Logs"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 0777, 0700u) << folder;
+    }
 }
 
 } // namespace

@@ -273,8 +273,8 @@ TEST_F(DisplayFileServiceTest, RefusedRequestsAreAnsweredWithTheirOutcomeAndTheC
     EXPECT_FALSE(connection->closed);
 }
 
-// The path in a refusal's line is the computer's: its control characters are escaped, a quote
-// cannot end it early, and a long one is cut, so no request can break or forge a log line.
+// The path in a refusal's line is the computer's: a quote cannot end it early and a long one is
+// cut (its control characters are the log line's to escape, as in every message).
 TEST_F(DisplayFileServiceTest, ARefusalsLineNamesAReadOrAReplaceWithThePathMadeSafe) {
     allowHome();
     tree->addFile(1, {"notes.txt"}, "text");
@@ -287,9 +287,9 @@ TEST_F(DisplayFileServiceTest, ARefusalsLineNamesAReadOrAReplaceWithThePathMadeS
     const std::vector<Case> cases{
         {"a read of a name with a line feed and an escape",
          FilesRequest::Read{{1, {"a\nINFO  [app] forged\x1b[31m"}, 5}, version, 0, 10},
-         "A files read of \"a\\x0aINFO  [app] forged\\x1b[31m\" was refused: notFound"},
+         "A files read of \"a\nINFO  [app] forged\x1b[31m\" was refused: notFound"},
         {"a read through a quote and a C1 control", FilesRequest::Read{{1, {"say \"hi\"\xc2\x85"}, 5}, version, 0, 10},
-         "A files read of \"say \\\"hi\\\"\\x85\" was refused: notFound"},
+         "A files read of \"say \\\"hi\\\"\xc2\x85\" was refused: notFound"},
         {"a replace", FilesRequest::Upload{{9, {"docs"}, 0}, "notes.txt", 4, 0, FilesRequest::Replaced{1, version}},
          "A files replace of \"docs/notes.txt\" was refused: not shared"},
     };

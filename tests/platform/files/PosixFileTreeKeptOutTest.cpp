@@ -282,6 +282,44 @@ TEST(PosixFileTreeKeptOutTest, NothingInsideWhatIsNotThePersonsFilesIsReachedAnd
     }
 }
 
+// The program's own files are refused by what they are: a hard link to one in the person's files
+// is the same file, and its read is refused as one of the program's own; the settings file replaced
+// by a new one (as every save does) is known by its new identity. A hard link to the person's own
+// file is read as any file.
+TEST(PosixFileTreeKeptOutTest, AHardLinkToOneOfTheProgramsFilesIsRefusedWhateverItsName) {
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        Desktop desktop(layout);
+        auto& tree = desktop.tree;
+        const auto& home = desktop.home;
+        const auto settings = home / (layout.config + "/orvane/app.orvane.Orvane.json");
+        // Saved again: a new file under the same name.
+        writeFile(home / (layout.config + "/orvane/saved.tmp"), "{\"saved\":true}");
+        fs::rename(home / (layout.config + "/orvane/saved.tmp"), settings);
+        const std::vector<std::pair<std::string, fs::path>> programFiles{
+            {"identity-seed", home / (layout.data + "/orvane/Keychain/app.orvane.Orvane/connection.identity")},
+            {"settings.json", settings},
+            {"Display.log", home / (layout.state + "/orvane/Logs/Display.log")},
+        };
+        for (const auto& [name, target] : programFiles) {
+            SCOPED_TRACE(name);
+            fs::create_hard_link(target, home / "Documents" / name);
+            const auto link = desktop.at("Documents/" + name);
+            std::string reason;
+            try {
+                tree->openForReading(link, tree->stat(link).version);
+            } catch (const FileTreeFailure& failure) {
+                EXPECT_EQ(failure.outcome(), FileRequestOutcome::denied);
+                reason = failure.reason();
+            }
+            EXPECT_EQ(reason, "kept out: the program's own data");
+        }
+        fs::create_hard_link(home / "Documents/report.txt", home / "report-link.txt");
+        const auto link = desktop.at("report-link.txt");
+        EXPECT_NE(tree->openForReading(link, tree->stat(link).version), nullptr);
+    }
+}
+
 // Started without HOME (as a service or from a bare shell may start it) in the shared home itself:
 // the program's settings, secrets, logs and cache folders come from the account's home in the
 // password database, absolute, and the file tree keeps every one of them out.

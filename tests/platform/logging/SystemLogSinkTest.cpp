@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 namespace ov::system_log_sink_test {
 namespace {
@@ -59,10 +60,9 @@ TEST_F(SystemLogSinkFixture, WritesAdmittedEntriesToTheRoleFileAndPrivatelyToThe
     const auto files = sink.flushedLogFiles();
     ASSERT_EQ(files, std::vector{folder / "Display.log"});
     const auto written = lines(folder / "Display.log");
-    ASSERT_EQ(written.size(), 3u);
-    EXPECT_EQ(written[1], "    second");
-    EXPECT_EQ(withoutTimestamp(written[0]), "INFO  [sessions] first");
-    EXPECT_EQ(withoutTimestamp(written[2]), "ERROR [transport] broken");
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(withoutTimestamp(written[0]), "INFO  [sessions] first\\nsecond");
+    EXPECT_EQ(withoutTimestamp(written[1]), "ERROR [transport] broken");
     std::lock_guard lock(unifiedLock);
     EXPECT_EQ(unified, (std::vector<std::string>{"sessions <private>", "transport <private>"}));
 }
@@ -217,6 +217,47 @@ TEST_F(SystemLogSinkFixture, AFullQueueDropsTheOldestAndTheLossIsReportedBeforeT
     EXPECT_EQ(withoutTimestamp(written.back()), "INFO  [app] newest");
     std::lock_guard lock(unifiedLock);
     EXPECT_EQ(unified.size(), 50'000u); // the loss warning goes to the file only
+}
+
+// A computer's flood of one kind of line leaves the lines before it in place: the first few are
+// written, and once its window has passed, one line with the count, without another entry to wake
+// the sink; a line of another computer is not held back by it. A window still open when the sink
+// ends is counted too.
+TEST_F(SystemLogSinkFixture, RepeatedLinesOfOneComputerAreWrittenAFewAWindowAndThenCounted) {
+    auto limited = options();
+    limited.repeats = {2, TimeSpan::seconds(std::int64_t{2}), 16};
+    auto sink = std::make_unique<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
+                                                limited);
+    sink->info(LogCategory::app, "started");
+    const auto refused = [](int i) {
+        return LogEntry{LogLevel::info, LogCategory::displaySession, "A files read was refused: " + std::to_string(i)};
+    };
+    for (int i = 0; i < 10'000; ++i) {
+        sink->recordRepeatable(refused(i), {"files refusal", "computer A"});
+    }
+    sink->recordRepeatable(refused(-1), {"files refusal", "computer B"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> written;
+    while (written.size() < 5 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sink->flush();
+        written = lines(folder / "Display.log");
+    }
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(withoutTimestamp(written[0]), "INFO  [app] started");
+    EXPECT_EQ(withoutTimestamp(written[1]), "INFO  [displaySession] A files read was refused: 0");
+    EXPECT_EQ(withoutTimestamp(written[2]), "INFO  [displaySession] A files read was refused: 1");
+    EXPECT_EQ(withoutTimestamp(written[3]), "INFO  [displaySession] A files read was refused: -1");
+    EXPECT_EQ(withoutTimestamp(written[4]),
+              "INFO  [displaySession] A files read was refused: 9999 … and 9997 more like it in the last 2 s");
+
+    sink->recordRepeatable(refused(1), {"files refusal", "computer A"});
+    sink->recordRepeatable(refused(2), {"files refusal", "computer A"});
+    sink->recordRepeatable(refused(3), {"files refusal", "computer A"});
+    sink.reset();
+    written = lines(folder / "Display.log");
+    ASSERT_EQ(written.size(), 8u);
+    EXPECT_EQ(withoutTimestamp(written[7]), "INFO  [displaySession] A files read was refused: 3");
 }
 
 TEST_F(SystemLogSinkFixture, AFlushWhoseBarrierIsPushedOutReturnsAtOnce) {

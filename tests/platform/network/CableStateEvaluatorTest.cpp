@@ -1,4 +1,5 @@
 #include "platform/network/CableStateEvaluator.h"
+#include "core/link/CableObservation.h"
 #include "platform/network/NetlinkLinkInspector.h"
 
 #include <gtest/gtest.h>
@@ -216,12 +217,13 @@ TEST(CrossDomainLinkRecord, NegotiatedSpeedIsTheLanesTimesTheSpeedOfOne) {
     }
 }
 
+// The evaluator's choice among several links' states is the cable rule's own.
 TEST(CableStateEvaluator, PrevailingTakesTheFirstCaseInItsOrder) {
-    EXPECT_FALSE(CableStateEvaluator::prevailing({}));
-    EXPECT_EQ(CableStateEvaluator::prevailing({CableState::noThunderboltHardware(), CableState::unknown(),
+    EXPECT_FALSE(prevailingCableState({}));
+    EXPECT_EQ(prevailingCableState(std::vector<CableState>{CableState::noThunderboltHardware(), CableState::unknown(),
                                                CableState::none(), CableState::awaitingAccessoryApproval()}),
               CableState::awaitingAccessoryApproval());
-    EXPECT_EQ(CableStateEvaluator::prevailing({CableState::linkedNotReady(LinkNotReadyReason::serviceMissing),
+    EXPECT_EQ(prevailingCableState(std::vector<CableState>{CableState::linkedNotReady(LinkNotReadyReason::serviceMissing),
                                                CableState::linkedNotReady(LinkNotReadyReason::configuring)}),
               CableState::linkedNotReady(LinkNotReadyReason::serviceMissing))
         << "the earlier of one case";

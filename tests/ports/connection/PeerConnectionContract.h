@@ -140,6 +140,30 @@ TYPED_TEST_P(PeerConnectionContract, SendsThatThrowNeverRunProcessedAndSayWhy) {
               ControlSendFailure::Case::messageTooLarge);
     EXPECT_EQ(this->sendFailure([&] { connection.send(this->smallMessage()); }), std::nullopt)
         << "a message too large leaves the connection open";
+    // A message the encoder refuses for a value, not its length, says so, with the encoder's error.
+    wire::CursorShape notAPicture;
+    notAPicture.image = {1, 2, 3};
+    notAPicture.pixelWidth = 1;
+    notAPicture.pixelHeight = 1;
+    EXPECT_EQ(this->sendFailure([&] { connection.send(wire::ControlMessage(notAPicture)); }),
+              ControlSendFailure::Case::invalidValue);
+    try {
+        connection.send(this->oversizedMessage());
+    } catch (const ControlSendFailure& failure) {
+        ASSERT_TRUE(failure.encodingError());
+        const auto* tooLarge = failure.encodingError()->template as<wire::WireError::MessageTooLarge>();
+        ASSERT_NE(tooLarge, nullptr);
+        EXPECT_EQ(tooLarge->kind, wire::rawValue(wire::MessageKind::keyEvents));
+        EXPECT_GT(tooLarge->length, tooLarge->limit);
+    }
+    try {
+        connection.send(wire::ControlMessage(notAPicture));
+    } catch (const ControlSendFailure& failure) {
+        ASSERT_TRUE(failure.encodingError());
+        EXPECT_NE(failure.encodingError()->template as<wire::WireError::UnsupportedValue>(), nullptr);
+    }
+    EXPECT_EQ(this->sendFailure([&] { connection.send(this->smallMessage()); }), std::nullopt)
+        << "a message that cannot be written leaves the connection open";
 
     connection.close(ConnectionCloseReason::sessionEnded);
     EXPECT_EQ(this->sendFailure([&] { connection.send(this->smallMessage()); }), ControlSendFailure::Case::connectionClosed);

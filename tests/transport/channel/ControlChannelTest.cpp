@@ -198,6 +198,38 @@ TEST_F(ControlChannelTest, onlyTheFirstCloseCountsAndSendsAfterItWriteNothing) {
     EXPECT_TRUE(log->contains("Control channel closed: closedByThisDisplay(superseded)"));
 }
 
+// A message that cannot be written says why, with the encoder's error, writes nothing and leaves the
+// channel open: a body over its kind's limit is too large, a value its kind cannot carry is not.
+TEST_F(ControlChannelTest, aMessageThatCannotBeWrittenSaysWhyAndLeavesTheChannelOpen) {
+    make();
+    std::vector<wire::WireKeySample> samples(64, wire::WireKeySample{wire::WireKeyEvent::text(std::string(256, 'a')), {}});
+    wire::CursorShape notAPicture;
+    notAPicture.image = {1, 2, 3};
+    notAPicture.pixelWidth = 1;
+    notAPicture.pixelHeight = 1;
+    struct Case {
+        const char* what;
+        ControlMessage message;
+        ControlSendFailure::Case expected;
+    };
+    const Case cases[] = {
+        {"a body over its limit", ControlMessage(wire::KeyEvents{samples}), ControlSendFailure::Case::messageTooLarge},
+        {"a cursor that is not a PNG", ControlMessage(notAPicture), ControlSendFailure::Case::invalidValue},
+    };
+    for (const auto& c : cases) {
+        try {
+            control->send(c.message);
+            ADD_FAILURE() << c.what << " was sent";
+        } catch (const ControlSendFailure& failure) {
+            EXPECT_EQ(failure.which(), c.expected) << c.what;
+            EXPECT_TRUE(failure.encodingError()) << c.what;
+        }
+    }
+    EXPECT_TRUE(channel->sentBytes().empty());
+    control->send(ControlMessage(TimeProbe{}));
+    EXPECT_FALSE(channel->sentBytes().empty()) << "the channel stays open";
+}
+
 TEST_F(ControlChannelTest, viabilityIsReportedOnlyWhenItChangesWhileOpen) {
     make();
     channel->reportViability(true);

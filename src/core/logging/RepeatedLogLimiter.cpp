@@ -1,0 +1,82 @@
+#include "core/logging/RepeatedLogLimiter.h"
+
+#include "core/time/Saturating.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace ov {
+
+bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now) {
+    auto found = windows_.find(key);
+    if (found == windows_.end()) {
+        // Beyond the capacity, every further key shares the one with no kind and no source (one
+        // more window at most).
+        const LogRepeatKey shared{};
+        const LogRepeatKey& held = windows_.size() < settings_.capacity ? key : shared;
+        found = windows_.find(held);
+        if (found == windows_.end()) {
+            found = windows_.emplace(held, Window{now, opened_++, 0, 0, std::nullopt}).first;
+            if (!nextEnd_ || now + settings_.window < *nextEnd_) {
+                nextEnd_ = now + settings_.window;
+            }
+        }
+    }
+    Window& window = found->second;
+    if (window.written < settings_.burst) {
+        ++window.written;
+        return true;
+    }
+    window.leftOut = addingSaturating(window.leftOut, std::int64_t{1});
+    window.latest = entry;
+    return false;
+}
+
+std::vector<RepeatedLogLimiter::Summary> RepeatedLogLimiter::ended(MonotonicInstant now) {
+    std::vector<std::pair<std::uint64_t, Summary>> passed;
+    if (!nextEnd_ || now < *nextEnd_) {
+        return {};
+    }
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        if (now - it->second.opened < settings_.window) {
+            ++it;
+            continue;
+        }
+        if (it->second.leftOut > 0 && it->second.latest) {
+            passed.emplace_back(it->second.order, Summary{it->first, std::move(*it->second.latest), it->second.leftOut});
+        }
+        it = windows_.erase(it);
+    }
+    recomputeNextEnd();
+    std::sort(passed.begin(), passed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Summary> summaries;
+    summaries.reserve(passed.size());
+    for (auto& [order, summary] : passed) {
+        summaries.push_back(std::move(summary));
+    }
+    return summaries;
+}
+
+LogEntry RepeatedLogLimiter::summaryLine(const Summary& summary) const {
+    LogEntry line = summary.latest;
+    if (summary.leftOut > 1) {
+        const std::string window = settings_.window == TimeSpan::minutes(std::int64_t{1})
+                                       ? std::string("minute")
+                                       : fmt::format("{:g} s", settings_.window.seconds());
+        line.message += fmt::format(" … and {} more like it in the last {}", summary.leftOut - 1, window);
+    }
+    return line;
+}
+
+void RepeatedLogLimiter::recomputeNextEnd() noexcept {
+    nextEnd_.reset();
+    for (const auto& [key, window] : windows_) {
+        const MonotonicInstant end = window.opened + settings_.window;
+        if (!nextEnd_ || end < *nextEnd_) {
+            nextEnd_ = end;
+        }
+    }
+}
+
+} // namespace ov

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/common/HashCombine.h"
+#include "core/logging/LogEntry.h"
+#include "core/logging/LogRepeatKey.h"
+#include "core/time/MonotonicInstant.h"
+#include "core/time/TimeSpan.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ov {
+
+/// Keeps a flood of one kind of line from one computer from pushing the log's history out: of the
+/// lines of one key, the first `burst` of a window (which opens with the key's first line) are
+/// written, the rest only counted, and when the window has passed, the latest line left out comes
+/// back with the count (`ended`). A key whose window passed is forgotten, so the next line of it
+/// opens a new window. At most `capacity` keys are held, and one more that the lines of any
+/// further key share, so the memory is bounded whatever a computer sends. Holds no clock and arms no timer:
+/// the owner passes the instant and asks for the ended windows by `nextEnd`.
+/// A plain value: the owner serialises access.
+class RepeatedLogLimiter {
+public:
+    struct Settings {
+        std::int64_t burst = 10;
+        TimeSpan window = TimeSpan::minutes(std::int64_t{1});
+        std::size_t capacity = 256;
+    };
+    /// A window that passed with lines left out: the latest of them and how many there were.
+    struct Summary {
+        LogRepeatKey key;
+        LogEntry latest;
+        std::int64_t leftOut = 0;
+        bool operator==(const Summary&) const = default;
+    };
+
+    explicit RepeatedLogLimiter(Settings settings) : settings_(settings) {
+        if (settings_.burst < 1) {
+            settings_.burst = 1;
+        }
+        if (settings_.capacity < 1) {
+            settings_.capacity = 1;
+        }
+    }
+    RepeatedLogLimiter() : RepeatedLogLimiter(Settings{}) {}
+
+    /// Whether `entry` is written now; when not, it is counted, and the latest counted entry is
+    /// kept for the summary. Windows that passed by `now` should be taken with `ended` first, so
+    /// that a key's new window does not swallow the old one's count.
+    bool admits(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now);
+
+    /// Takes every window that passed by `now`; the summaries of those that left lines out, in the
+    /// order their windows opened.
+    std::vector<Summary> ended(MonotonicInstant now);
+
+    /// The line that stands for a summary's left-out lines: the latest of them, then " … and N more
+    /// like it in the last minute" (the window's length in seconds when it is not a minute) when it
+    /// stands for more than itself.
+    LogEntry summaryLine(const Summary& summary) const;
+
+    /// When the earliest open window passes; none when no window is open.
+    std::optional<MonotonicInstant> nextEnd() const noexcept { return nextEnd_; }
+
+    const Settings& settings() const noexcept { return settings_; }
+    std::size_t openWindows() const noexcept { return windows_.size(); }
+
+private:
+    struct Window {
+        MonotonicInstant opened;
+        std::uint64_t order = 0;
+        std::int64_t written = 0;
+        std::int64_t leftOut = 0;
+        std::optional<LogEntry> latest;
+    };
+
+    void recomputeNextEnd() noexcept;
+
+    Settings settings_;
+    std::unordered_map<LogRepeatKey, Window> windows_;
+    std::optional<MonotonicInstant> nextEnd_;
+    std::uint64_t opened_ = 0;
+};
+
+} // namespace ov

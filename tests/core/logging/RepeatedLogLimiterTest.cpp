@@ -1,0 +1,87 @@
+#include "core/logging/RepeatedLogLimiter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ov::repeated_log_limiter_test {
+namespace {
+
+MonotonicInstant atSeconds(double seconds) {
+    return MonotonicInstant(5'000'000'000ULL) + TimeSpan::seconds(seconds);
+}
+
+LogEntry refusal(int number) {
+    return {LogLevel::info, LogCategory::displaySession, "A files read of \"x\" was refused: " + std::to_string(number)};
+}
+
+const LogRepeatKey refusedFromA{"files refusal", "computer A"};
+const LogRepeatKey refusedFromB{"files refusal", "computer B"};
+const LogRepeatKey unknownFromA{"unknown kind", "computer A"};
+
+// A flood of one key writes its first lines, counts the rest and gives the latest back with the
+// count once its minute has passed; other keys, and other computers, keep their own minute.
+TEST(RepeatedLogLimiterTest, AFloodOfOneKeyIsWrittenOnceABurstAndCountedAfter) {
+    RepeatedLogLimiter limiter({3, TimeSpan::minutes(std::int64_t{1}), 16});
+    int written = 0;
+    for (int i = 0; i < 10'000; ++i) {
+        written += limiter.admits(refusedFromA, refusal(i), atSeconds(i * 0.0001)) ? 1 : 0;
+    }
+    EXPECT_EQ(written, 3);
+    EXPECT_TRUE(limiter.admits(refusedFromB, refusal(0), atSeconds(1)));
+    EXPECT_TRUE(limiter.admits(unknownFromA, refusal(0), atSeconds(2)));
+    EXPECT_EQ(limiter.nextEnd(), atSeconds(60));
+
+    EXPECT_TRUE(limiter.ended(atSeconds(59.9)).empty());
+    const auto summaries = limiter.ended(atSeconds(60));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].key, refusedFromA);
+    EXPECT_EQ(summaries[0].leftOut, 9'997);
+    EXPECT_EQ(summaries[0].latest, refusal(9'999));
+    EXPECT_EQ(limiter.summaryLine(summaries[0]).message,
+              "A files read of \"x\" was refused: 9999 … and 9996 more like it in the last minute");
+    EXPECT_EQ(limiter.nextEnd(), atSeconds(61));
+
+    // The passed key opens a new minute with a new burst; the keys that left nothing out pass quietly.
+    EXPECT_TRUE(limiter.admits(refusedFromA, refusal(1), atSeconds(70)));
+    EXPECT_TRUE(limiter.ended(atSeconds(62)).empty());
+    EXPECT_EQ(limiter.openWindows(), 1u);
+}
+
+TEST(RepeatedLogLimiterTest, OneLineLeftOutComesBackAsItselfAndAnEmptyLimiterHasNoEnd) {
+    RepeatedLogLimiter limiter({1, TimeSpan::seconds(std::int64_t{2}), 16});
+    EXPECT_FALSE(limiter.nextEnd());
+    EXPECT_TRUE(limiter.ended(atSeconds(1'000)).empty());
+    EXPECT_TRUE(limiter.admits(refusedFromA, refusal(1), atSeconds(0)));
+    EXPECT_FALSE(limiter.admits(refusedFromA, refusal(2), atSeconds(1)));
+    const auto summaries = limiter.ended(atSeconds(2));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(limiter.summaryLine(summaries[0]), refusal(2));
+    EXPECT_FALSE(limiter.nextEnd());
+
+    EXPECT_TRUE(limiter.admits(refusedFromA, refusal(3), atSeconds(3)));
+    EXPECT_FALSE(limiter.admits(refusedFromA, refusal(4), atSeconds(3)));
+    EXPECT_FALSE(limiter.admits(refusedFromA, refusal(5), atSeconds(3)));
+    EXPECT_EQ(limiter.summaryLine(limiter.ended(atSeconds(5)).at(0)).message,
+              "A files read of \"x\" was refused: 5 … and 1 more like it in the last 2 s");
+}
+
+// Keys beyond the capacity share one window of their own, so a computer naming endless sources
+// holds no more memory, and its lines are still limited and counted.
+TEST(RepeatedLogLimiterTest, KeysBeyondTheCapacityShareOneWindow) {
+    RepeatedLogLimiter limiter({2, TimeSpan::minutes(std::int64_t{1}), 4});
+    int written = 0;
+    for (int i = 0; i < 1'000; ++i) {
+        written += limiter.admits({"files refusal", "computer " + std::to_string(i)}, refusal(i), atSeconds(0)) ? 1 : 0;
+    }
+    EXPECT_EQ(limiter.openWindows(), 5u);
+    EXPECT_EQ(written, 4 + 2);
+    const auto summaries = limiter.ended(atSeconds(60));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].key, LogRepeatKey{});
+    EXPECT_EQ(summaries[0].leftOut, 1'000 - 6);
+}
+
+} // namespace
+} // namespace ov::repeated_log_limiter_test
