@@ -3,6 +3,7 @@
 #include "application/devices/DesktopControlApprovals.h"
 #include "application/devices/DesktopControlBoard.h"
 #include "core/concurrency/ClockService.h"
+#include "core/logging/LogRepeatKey.h"
 #include "core/logging/LogSink.h"
 #include "ports/input/DesktopControlApprovalStore.h"
 #include "ports/input/DesktopInputPoster.h"
@@ -104,8 +105,8 @@ asio::awaitable<void> DesktopControlHub::start(Ask ask) {
     if (!ask.statedKey) {
         // Control is given only to a computer the user approved by its key: without one there is
         // nothing to approve, and nobody is asked.
-        log_->info(LogCategory::displaySession,
-                   "desktop control of " + computer.uuidString() + " refused: it named no identity key to approve");
+        logForComputer(computer, "desktop control of " + computer.uuidString() +
+                                     " refused: it named no identity key to approve");
         waiting_.erase(computer);
         ask.tell(DesktopControlStatus::off());
         co_return;
@@ -174,11 +175,11 @@ asio::awaitable<void> DesktopControlHub::start(Ask ask) {
             waits = of + " waits for the user's approval" +
                     (ask.provenKey ? std::string() : std::string(", and asks: its key is stated, not proven"));
         }
-        log_->info(LogCategory::displaySession, waits);
+        logForComputer(ask.computer, waits);
         ask.tell(DesktopControlStatus::needsPermission());
         watch(waitingCheck);
     } else {
-        log_->info(LogCategory::displaySession, of + " starts" + earlier);
+        logForComputer(ask.computer, of + " starts" + earlier);
         ask.tell(DesktopControlStatus::active());
         watch(activeCheck);
     }
@@ -419,6 +420,11 @@ asio::awaitable<bool> DesktopControlHub::recheck() {
     co_return false;
 }
 
+void DesktopControlHub::logForComputer(const InstallationID& computer, std::string text) {
+    recordRepeatable(*log_, LogEntry{LogLevel::info, LogCategory::displaySession, std::move(text)},
+                     LogRepeatKey{"desktop control", computer.uuidString()});
+}
+
 void DesktopControlHub::end(DesktopControlStatus status, bool keepsPlacement, bool cancelledByComputer) {
     if (!claim_) {
         return;
@@ -428,7 +434,7 @@ void DesktopControlHub::end(DesktopControlStatus status, bool keepsPlacement, bo
     check_ = Task<void>();
     poster_->releaseHeldInput();
     board_->endControl(claim.computer, keepsPlacement);
-    log_->info(LogCategory::displaySession,
+    logForComputer(claim.computer,
                "desktop control of " + claim.computer.uuidString() + " ended (" +
                    (cancelledByComputer ? std::string("cancelled by the Computer") : describe(status)) +
                    "): " + std::to_string(claim.posted) + " events posted, " + std::to_string(dropped_) + " dropped");

@@ -154,6 +154,9 @@ private:
     void watch(TimeSpan every);
     asio::awaitable<bool> recheck();
     void end(DesktopControlStatus status, bool keepsPlacement, bool cancelledByComputer);
+    /// Logs a line a computer makes the hub write with each ask, stop or decline: limited per
+    /// computer, as it may send those as fast as it likes.
+    void logForComputer(const InstallationID& computer, std::string text);
     /// Ends the claim when it runs on an approval the user just took back (`key` none: any key).
     void approvalWithdrawn(const std::optional<PeerIdentityKey>& key, const std::string& why);
 
