@@ -310,6 +310,28 @@ ReadOptions readOptions(int argc, char** argv) {
         ->excludes("--sleep-notice")
         ->needs(greet);
 
+    auto* power = app.add_flag("--power", options.power.shares,
+                               "with --greet: name power in the greeting, and print the wake addresses and wake "
+                               "port the display states")
+                      ->needs(greet);
+    auto* askSleep =
+        app.add_option("--ask-sleep", options.power.askSleepSeconds,
+                       "with --power: after the greeting, ask the display to sleep its screens (as a computer does "
+                       "before it sleeps), say this computer's screens sleep, and stay connected this many seconds "
+                       "printing each message the display sends")
+            ->check(wholeNumber(1, most))
+            ->needs(power)
+            ->excludes("--screens-sleep");
+    app.add_option("--wake-call", options.power.wakeCallSeconds,
+                   "with --ask-sleep: then send a wake call to the wake port the display stated (UDP, to the "
+                   "display's address), say this computer is awake, and stay this many seconds more")
+        ->check(wholeNumber(1, most))
+        ->needs(askSleep);
+    app.add_flag("--close-app", options.closesApp,
+                 "with --greet: name closeApp in the greeting and, at the end, ask the display to close its "
+                 "program, then print its goodbye")
+        ->needs(greet);
+
     bool sendsCursor = false;
     auto* cursor = app.add_flag("--cursor", sendsCursor,
                                 "with --greet and --raw or --h264: send a pointer, a 32 x 32 magenta (255, 0, 255) square "

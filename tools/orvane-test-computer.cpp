@@ -233,6 +233,9 @@ ov::ConnectionIdentitySeed filesSeed(const ov::testcomputer::TestComputerOptions
     return seed;
 }
 
+/// The installation this computer greeted as.
+ov::Uuid greetedAs;
+
 int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcomputer::ControlTalk& talk) {
     using namespace ov;
     auto& connection = talk.connection();
@@ -287,6 +290,13 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         // The display offers to wake a computer's screens only to one that shares its secure screen.
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::secureScreen);
     }
+    if (options.power.shares) {
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::power);
+    }
+    if (options.closesApp) {
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::closeApp);
+    }
+    greetedAs = greeting.identity.installation;
     connection.sendControl(wire::ControlMessage(greeting));
     fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
     // As a computer does, wait for the display's own greeting with its panel and formats
@@ -510,9 +520,11 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     }
     // The camera's state may be among the messages printed here: the camera step starts from it.
     std::optional<wire::CameraState> statedCamera;
+    testcomputer::PowerTold powerTold;
     for (int received = 0; received < options.count; ++received) {
         const auto message = talk.nextAsItCame();
         fmt::print("received message of kind {}\n", static_cast<unsigned>(message.message.kind()));
+        powerTold.print(message, false);
         if (const auto* camera = message.message.as<wire::CameraState>()) {
             statedCamera = *camera;
         }
@@ -642,6 +654,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         talk.serviceUntil(std::chrono::steady_clock::now() + std::chrono::seconds(options.idleSeconds));
         fmt::print("stayed idle for {} s\n", options.idleSeconds);
     }
+    if (const auto failed = testcomputer::runPower(options.power, talk, powerTold, host, greetedAs); failed != 0) {
+        return failed;
+    }
     if (options.leavesToUpdate) {
         connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::update}));
         fmt::print("said goodbye to install an update\n");
@@ -672,10 +687,16 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         fmt::print("stayed connected for {} s with its screens asleep\n", options.screensSleepSeconds);
         return 0;
     }
-    if (options.untilGoodbye) {
-        // Every message before the goodbye is read and passed over (statistics reports printed).
+    if (options.closesApp) {
+        connection.sendControl(wire::ControlMessage(wire::AppCloseRequest{}));
+        fmt::print("asked the display to close its program\n");
+    }
+    if (options.untilGoodbye || options.closesApp) {
+        // Every message before the goodbye is read and passed over (statistics reports and wake
+        // addresses printed).
         for (;;) {
             const auto message = talk.next();
+            powerTold.print(message, false);
             if (const auto* statistics = message.message.as<wire::StatisticsReport>()) {
                 testcomputer::printStatistics(*statistics);
             }
