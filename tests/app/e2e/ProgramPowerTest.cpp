@@ -238,6 +238,10 @@ TEST_F(PowerOnScreen, APowerSharingComputerSleepsTheScreensWakesThemAndClosesThe
     ASSERT_TRUE(waitForOutput(*computer, "sent a wake call to port ", 15s)) << computer->output();
     EXPECT_TRUE(monitorBecomes("On", 8s)) << "the wake call did not light the screens";
     EXPECT_TRUE(program->waitForLog("a wake call from a Computer this display waits for: the screens wake", 5s));
+    // The program lit the screens itself: that is no person at this machine, whom the computers
+    // would be asked to wake for.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(program->log().find("is asked to wake"), std::string::npos) << program->log();
 
     // A second computer, which does not share power, is told no wake addresses; when the first
     // closes the program, both are told goodbye.
