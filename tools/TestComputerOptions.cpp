@@ -223,9 +223,6 @@ ReadOptions readOptions(int argc, char** argv) {
                    "put a member of this name (any bytes), which no display reads, in the greeting");
     auto* greet = app.add_flag("--greet", options.greets,
                                "greet the display as a computer of a fresh installation and wait for its full greeting");
-    app.add_option("--computer-name", options.computerName,
-                   "with --greet: the name the computer gives itself (not \"Test Computer\")")
-        ->needs(greet);
     app.add_flag("--until-goodbye", options.untilGoodbye,
                  "at the end, read the display's messages until it says goodbye, and print the reason");
 
@@ -323,6 +320,28 @@ ReadOptions readOptions(int argc, char** argv) {
                    "sends by its kind (wakeRequest when it asks the computer to wake its screens)")
         ->check(wholeNumber(1, most))
         ->excludes("--sleep-notice")
+        ->needs(greet);
+
+    auto* power = app.add_flag("--power", options.power.shares,
+                               "with --greet: name power in the greeting, and print the wake addresses and wake "
+                               "port the display states")
+                      ->needs(greet);
+    auto* askSleep =
+        app.add_option("--ask-sleep", options.power.askSleepSeconds,
+                       "with --power: after the greeting, ask the display to sleep its screens (as a computer does "
+                       "before it sleeps), say this computer's screens sleep, and stay connected this many seconds "
+                       "printing each message the display sends")
+            ->check(wholeNumber(1, most))
+            ->needs(power)
+            ->excludes("--screens-sleep");
+    app.add_option("--wake-call", options.power.wakeCallSeconds,
+                   "with --ask-sleep: then send a wake call to the wake port the display stated (UDP, to the "
+                   "display's address), say this computer is awake, and stay this many seconds more")
+        ->check(wholeNumber(1, most))
+        ->needs(askSleep);
+    app.add_flag("--close-app", options.closesApp,
+                 "with --greet: name closeApp in the greeting and, at the end, ask the display to close its "
+                 "program, then print its goodbye")
         ->needs(greet);
 
     bool sendsCursor = false;

@@ -2,6 +2,7 @@
 
 #include "TestComputerFiles.h"
 #include "TestComputerMessages.h"
+#include "TestComputerPower.h"
 #include "TestComputerSpeedTest.h"
 #include "TestComputerVideo.h"
 
@@ -38,8 +39,6 @@ struct TestComputerOptions {
     /// The seed, in hexadecimal, of the identity key the greeting names for desktop control
     /// (none: no key, unless files name theirs).
     std::optional<std::string> identitySeed;
-    /// The name the computer gives itself in its greeting.
-    std::string computerName = "Test Computer";
     bool greets = false;
     /// The name the greeting gives this computer.
     std::string computerName = "Test Computer";
@@ -71,6 +70,11 @@ struct TestComputerOptions {
     int screensSleepSeconds = 0;
     /// At the end, say goodbye because this computer quits to install its own update.
     bool leavesToUpdate = false;
+    /// Power shared with the display: its wake addresses printed, its screens asked to sleep.
+    PowerPlan power;
+    /// Name "closeApp" in the greeting and, at the end, ask the display to close its program, then
+    /// read until its goodbye.
+    bool closesApp = false;
     VideoPlan video;
     SpeedTestPlan speedTest;
     /// The pointer, placement, overlay and wake addresses it states.

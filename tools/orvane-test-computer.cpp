@@ -261,6 +261,9 @@ std::vector<std::uint8_t> withMember(const ov::wire::ControlMessage& message, co
     return framed;
 }
 
+/// The installation this computer greeted as.
+ov::Uuid greetedAs;
+
 int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcomputer::ControlTalk& talk) {
     using namespace ov;
     auto& connection = talk.connection();
@@ -315,6 +318,13 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         // The display offers to wake a computer's screens only to one that shares its secure screen.
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::secureScreen);
     }
+    if (options.power.shares) {
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::power);
+    }
+    if (options.closesApp) {
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::closeApp);
+    }
+    greetedAs = greeting.identity.installation;
     if (options.greetingMember) {
         connection.sendFramed(withMember(wire::ControlMessage(greeting), *options.greetingMember));
     } else {
@@ -542,9 +552,11 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     }
     // The camera's state may be among the messages printed here: the camera step starts from it.
     std::optional<wire::CameraState> statedCamera;
+    testcomputer::PowerTold powerTold;
     for (int received = 0; received < options.count; ++received) {
         const auto message = talk.nextAsItCame();
         fmt::print("received message of kind {}\n", static_cast<unsigned>(message.message.kind()));
+        powerTold.print(message, false);
         if (const auto* camera = message.message.as<wire::CameraState>()) {
             statedCamera = *camera;
         }
@@ -674,6 +686,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         talk.serviceUntil(std::chrono::steady_clock::now() + std::chrono::seconds(options.idleSeconds));
         fmt::print("stayed idle for {} s\n", options.idleSeconds);
     }
+    if (const auto failed = testcomputer::runPower(options.power, talk, powerTold, host, greetedAs); failed != 0) {
+        return failed;
+    }
     if (options.leavesToUpdate) {
         connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::update}));
         fmt::print("said goodbye to install an update\n");
@@ -704,10 +719,16 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         fmt::print("stayed connected for {} s with its screens asleep\n", options.screensSleepSeconds);
         return 0;
     }
-    if (options.untilGoodbye) {
-        // Every message before the goodbye is read and passed over (statistics reports printed).
+    if (options.closesApp) {
+        connection.sendControl(wire::ControlMessage(wire::AppCloseRequest{}));
+        fmt::print("asked the display to close its program\n");
+    }
+    if (options.untilGoodbye || options.closesApp) {
+        // Every message before the goodbye is read and passed over (statistics reports and wake
+        // addresses printed).
         for (;;) {
             const auto message = talk.next();
+            powerTold.print(message, false);
             if (const auto* statistics = message.message.as<wire::StatisticsReport>()) {
                 testcomputer::printStatistics(*statistics);
             }

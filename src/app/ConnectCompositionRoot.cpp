@@ -264,7 +264,8 @@ asio::awaitable<void> ConnectCompositionRoot::buildRole() {
                                       .mainScreen = mainScreen_,
                                       .board = board_,
                                       .stage = stage_,
-                                      .interface = interface_};
+                                      .interface = interface_,
+                                      .quitWithoutAsking = quitWithoutAsking};
     auto media = co_await assembly::buildMedia(services, std::move(link), std::move(mediaInputs));
     interfaceList_ = std::move(media.interfaceList);
     fileSharing_ = media.fileSharing;

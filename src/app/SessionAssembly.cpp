@@ -209,13 +209,10 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
     if (inputs.brightness) {
         registry.brightness = inputs.brightness;
     }
-    registry.offers.computerWake = shared.computerWake != nullptr;
     if (inputs.files) {
-        registry.offers.files = true;
         registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
     }
-    // Every computer that asks hears of this machine's camera, a missing one too.
-    registry.offers.camera = shared.camera != nullptr;
+    registry.offers = offers(shared, inputs);
 }
 
 RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
@@ -239,16 +236,47 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.bc7 = shared.bc7;
     assembly.makeTileAssembler = shared.makeTileAssembler;
     assembly.computerWake = shared.computerWake;
+    assembly.environment.closeApp = closeApp(inputs);
     return makeDisplaySessionMaker(std::move(assembly));
 }
 
-DisplayFeatureOffers SessionAssembly::offers(bool playsSound) {
+DisplayFeatureOffers SessionAssembly::offers(const Shared& shared, const Inputs& inputs) {
     DisplayFeatureOffers offers;
     // Opus packets are decoded by the sound pipeline itself, so every player takes both codings.
-    offers.sound = playsSound;
-    offers.opusSound = playsSound;
-    offers.microphone = playsSound;
+    offers.sound = inputs.soundPlayers != nullptr;
+    offers.opusSound = offers.sound;
+    offers.microphone = shared.microphone != nullptr;
+    // Every computer that asks hears of this machine's camera, a missing one too.
+    offers.camera = shared.camera != nullptr;
+    // Where the X server cannot put the screens to sleep, a computer's request is answered as
+    // failed; the control still hears wake calls and names the wake addresses.
+    offers.power = inputs.sleepControl != nullptr;
+    // The stage shows a computer's picture in picture, so computers may ask for it; desktop
+    // control puts the controlling computer's picture in picture and is offered only with it.
+    offers.pictureInPicture = true;
+    offers.desktopControl = offers.pictureInPicture && inputs.desktopControl != nullptr;
+    offers.keyboardMouse = inputs.environment.keyboardMouse != nullptr;
+    offers.files = inputs.files != nullptr;
+    offers.remote = inputs.environment.offersRemote;
+    offers.clipboard = offers.remote && inputs.environment.clipboard != nullptr;
+    offers.computerWake = shared.computerWake != nullptr;
+    offers.closeApp = static_cast<bool>(inputs.quitWithoutAsking);
     return offers;
+}
+
+std::function<asio::awaitable<void>()> SessionAssembly::closeApp(const Inputs& inputs) {
+    if (!inputs.quitWithoutAsking) {
+        return {};
+    }
+    // The quit runs on the main thread and ends every session, the asking one too: it must not be
+    // waited for here, where that session waits for this to return.
+    return [quit = inputs.quitWithoutAsking, analytics = inputs.environment.analytics]() -> asio::awaitable<void> {
+        if (analytics) {
+            analytics(AnalyticsEvent::displayAppCloseAnswered(DisplayAppCloseOutcome::closed));
+        }
+        quit();
+        co_return;
+    };
 }
 
 } // namespace ov::app

@@ -11,6 +11,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,9 @@ struct Inputs {
     std::shared_ptr<DisplaySleepControl> sleepControl;
     /// The built-in panel's brightness; none: computers are told it cannot be changed.
     std::shared_ptr<PanelBrightnessControl> brightness;
+    /// Quits the program as its Quit does, without asking (every computer told goodbye), from any
+    /// thread; none: computers cannot close the program.
+    std::function<void()> quitWithoutAsking;
 };
 
 /// Desktop control of this machine's X desktop through XTest, by computers the user approved
@@ -97,14 +101,24 @@ struct Shared {
 /// stage's panels for the block-video offer.
 Shared shared(const Inputs& inputs);
 /// Hands the registry the shared services: block video with the stage's panel changes, the power
-/// activities, the hubs, the camera's facts and computer wake (offered to computers when there).
+/// activities, the hubs, the camera's facts, computer wake and the sleep control, and the offers
+/// that follow from them (`offers`).
 void handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports);
 
 /// Real display sessions over the stage surfaces, with pictures from the assemblers, sound from the
 /// players, the shared services and desktop control through the inputs' hub.
 RoutedSessionMaker maker(Inputs inputs, Shared shared);
-/// The features this display offers besides pictures: sound (16-bit and Opus) when it has players.
-DisplayFeatureOffers offers(bool playsSound);
+/// The features this display offers besides pictures, each following from the service that serves
+/// it: sound (16-bit and Opus, the sound pipeline decoding both) and the microphone with players;
+/// the camera with its hub; power with a sleep control; picture in picture always (the stage shows
+/// it), desktop control with it and a desktop-control hub; keyboard and mouse with their channels;
+/// files with a files host; computer wake with its service; closing the program with a quit.
+/// Remote screens and the clipboard are never offered here: this display is not watched remotely.
+DisplayFeatureOffers offers(const Shared& shared, const Inputs& inputs);
+/// What a computer's request to close the program does: records it for analytics and quits
+/// without asking, returning at once (the quit then ends the asking session with every other);
+/// none without a quit.
+std::function<asio::awaitable<void>()> closeApp(const Inputs& inputs);
 
 } // namespace SessionAssembly
 

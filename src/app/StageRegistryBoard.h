@@ -23,7 +23,8 @@ public:
         std::vector<RegistryBoardComputer> computers;
         for (const auto& entry : board_.states.value().computers) {
             const auto& status = entry.status;
-            computers.push_back({status.computer(), status.phase, status.hasSurface, status.canWakeComputer});
+            computers.push_back({status.computer(), status.phase, status.hasSurface, status.canWakeComputer,
+                                 status.keepsPanelAwake});
         }
         return computers;
     }

@@ -12,12 +12,14 @@
 #include "platform/clock/UptimeClock.h"
 #include "ports/testing/FakePeerRecordStore.h"
 #include "ports/testing/FakePowerService.h"
+#include "ports/testing/PowerJournal.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace ov::app::session_assembly_test {
@@ -111,6 +113,39 @@ TEST_F(SessionAssemblyTest, ComputerWakeIsAssembledAndOfferedOnlyWithAStoreForIt
         EXPECT_EQ(shared.computerWake != nullptr, stores);
         EXPECT_EQ(ports.registry.computerWake, shared.computerWake);
         EXPECT_EQ(ports.registry.offers.computerWake, stores);
+    }
+}
+
+TEST_F(SessionAssemblyTest, PowerAndClosingTheProgramAreOfferedWithTheServicesThatServeThem) {
+    for (const bool serves : {true, false}) {
+        auto made = inputs();
+        std::atomic<int> quits = 0;
+        // Only the close answers: the camera's hub reports on the runtime meanwhile.
+        auto closes = std::make_shared<std::atomic<int>>(0);
+        made.environment.analytics = [closes](const AnalyticsEvent& event) {
+            if (event == AnalyticsEvent::displayAppCloseAnswered(DisplayAppCloseOutcome::closed)) {
+                ++*closes;
+            }
+        };
+        if (serves) {
+            made.sleepControl = std::make_shared<testing::FakeDisplaySleepControl>();
+            made.quitWithoutAsking = [&quits] { ++quits; };
+        }
+        const auto shared = SessionAssembly::shared(made);
+        DisplayPorts ports;
+        SessionAssembly::handOver(shared, made, ports);
+        EXPECT_EQ(ports.registry.offers.power, serves);
+        EXPECT_EQ(ports.registry.offers.closeApp, serves);
+        EXPECT_EQ(ports.registry.sleepControl, made.sleepControl);
+        const auto closeApp = SessionAssembly::closeApp(made);
+        ASSERT_EQ(static_cast<bool>(closeApp), serves);
+        if (!serves) {
+            continue;
+        }
+        // The quit is asked for and the request recorded; the session is not held up by the quit.
+        assemblyFinish(runtime, closeApp());
+        EXPECT_EQ(quits.load(), 1);
+        EXPECT_EQ(closes->load(), 1);
     }
 }
 

@@ -31,7 +31,7 @@ namespace ov::app::assembly {
 namespace {
 
 /// Computers' sound plays through the desktop's sound server: its output is followed, its volume
-/// is the display's, sound is offered, and the players are returned. None when no sound server is
+/// is the display's, and the players are returned (sound is offered with them). None when no sound server is
 /// reachable (the reason is logged): the display then runs silent.
 std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::string& name,
                                               std::shared_ptr<LogSink> log) {
@@ -40,7 +40,6 @@ std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::st
         ports.reachability.soundOutput = services->outputMonitor;
     }
     ports.registry.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
-    ports.registry.offers = SessionAssembly::offers(services.has_value());
     return services ? services->players : nullptr;
 }
 
@@ -60,7 +59,6 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
     DisplayPorts& ports = media.ports;
     auto assemblers = co_await SessionAssembly::frameAssemblers(inputs.pool, inputs.mainScreen, inputs.clock, log);
     auto players = withSound(ports, inputs.environment.name, log);
-    ports.registry.offers.keyboardMouse = true;
     ports.registry.keyboardMouse = inputs.interface.keyboardMouse;
     ports.registry.heap = std::make_shared<AllocatorHeapReturn>();
     SessionAssembly::Inputs sessionInputs;
@@ -79,11 +77,7 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
     sessionInputs.soundVolume = ports.registry.soundVolume;
     sessionInputs.wakeTargets = std::make_shared<JsonDocumentWakeTargetStore>(services.suite, *log);
     sessionInputs.desktopControl = inputs.stage.desktopControl;
-    // The stage shows a computer's picture in picture, so computers may ask for it; desktop
-    // control puts the controlling computer's picture in picture and is offered only with it.
-    ports.registry.offers.pictureInPicture = true;
-    ports.registry.offers.desktopControl =
-        ports.registry.offers.pictureInPicture && inputs.stage.desktopControl != nullptr;
+    sessionInputs.quitWithoutAsking = inputs.quitWithoutAsking;
     // Wake calls are heard on a UDP port kept in the suite's defaults, from senders on this
     // machine's local links; the screens sleep through the X server's power management.
     const PreferencesDomain defaults(services.suite);

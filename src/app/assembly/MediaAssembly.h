@@ -10,6 +10,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,9 @@ struct MediaInputs {
     std::shared_ptr<StageBoard> board;
     StageParts& stage;
     InterfaceParts& interface;
+    /// Quits the program without asking, from any thread: what a computer's request to close the
+    /// program does.
+    std::function<void()> quitWithoutAsking;
 };
 
 /// The display's ports complete: the link's, and the sessions with their pictures, sound, files,

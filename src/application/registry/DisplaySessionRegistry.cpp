@@ -597,6 +597,12 @@ std::set<InstallationID> DisplaySessionRegistry::sessionComputers() const {
     return computers;
 }
 
+bool DisplaySessionRegistry::stageKeepsPanelAwake() const {
+    const auto computers = environment_.board->computers();
+    return std::any_of(computers.begin(), computers.end(),
+                       [](const RegistryBoardComputer& computer) { return computer.keepsPanelAwake; });
+}
+
 void DisplaySessionRegistry::askStagedComputersToWake() {
     wakeRounds_.askToWake(std::nullopt);
 }

@@ -311,6 +311,7 @@ private:
     asio::awaitable<void> beginWaitingScreen();
     void tellEverySession(const RoutedSessionInput& input) override;
     std::set<InstallationID> sessionComputers() const override;
+    bool stageKeepsPanelAwake() const override;
     void askStagedComputersToWake() override;
     asio::awaitable<void> wakeRememberedComputers() override;
     void declineJoins() override;

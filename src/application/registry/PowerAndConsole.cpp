@@ -105,12 +105,9 @@ asio::awaitable<void> PowerAndConsole::powerChanged(PowerEvent event) {
 }
 
 asio::awaitable<void> PowerAndConsole::sleepDeliberately(wire::WireSleepReason reason) {
-    // A sleep without a session changes nothing here. (The computers are named apart from the
-    // condition: GCC 12 mishandles a temporary in a short-circuit condition of a coroutine.)
-    if (standing_.isSilent) {
-        co_return;
-    }
-    if (const auto computers = host_.sessionComputers(); computers.empty()) {
+    // A sleep while no computer on the stage keeps the panel awake changes nothing here: a computer
+    // whose own screens sleep shows nothing the sleep hides, and its session goes on.
+    if (standing_.isSilent || !host_.stageKeepsPanelAwake()) {
         co_return;
     }
     // A sleep a computer asked for, or this display's own a moment ago, leaves the others' pictures

@@ -28,6 +28,8 @@ class PowerAndConsoleHost {
 public:
     /// The computers with a session now.
     virtual std::set<InstallationID> sessionComputers() const = 0;
+    /// Whether a computer on the stage now keeps the panel awake.
+    virtual bool stageKeepsPanelAwake() const = 0;
     /// Tells every session the display will sleep (with `reason`), closes what is not routed and
     /// withdraws the announcement.
     virtual asio::awaitable<void> endEverySession(std::optional<wire::WireSleepReason> reason) = 0;

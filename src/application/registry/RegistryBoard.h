@@ -30,6 +30,9 @@ struct RegistryBoardComputer {
     bool hasSurface = false;
     /// The computer agreed to be woken by this display and said its screens sleep.
     bool canWakeComputer = false;
+    /// The computer's session keeps the panel awake (it is greeted, streaming or lingering; one
+    /// asleep does not).
+    bool keepsPanelAwake = false;
 };
 
 /// The facts of the stage model the registry keeps current for the interface: how reachable the

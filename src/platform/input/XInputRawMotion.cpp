@@ -2,6 +2,7 @@
 
 #include "core/logging/LogSink.h"
 #include "platform/display/XlibConnectionLoss.h"
+#include "platform/input/XInputDevices.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -28,17 +29,6 @@ namespace {
 
 /// Xlib's exit handler of a broken connection: the source ends instead of the program.
 void connectionLost(::Display*, void* connection) { *static_cast<bool*>(connection) = true; }
-
-/// Whether the device is one of the X server's test devices, which XTest's requests move.
-bool isTestDevice(::Display* x, int device, Atom testDevice) {
-    int count = 0;
-    Atom* properties = XIListProperties(x, device, &count);
-    const bool found = properties != nullptr && std::find(properties, properties + count, testDevice) != properties + count;
-    if (properties != nullptr) {
-        XFree(properties);
-    }
-    return found;
-}
 
 RawMotionDevice deviceOf(const XIDeviceInfo& info, double screenWidth, double screenHeight) {
     RawMotionDevice device;
@@ -83,16 +73,13 @@ std::unique_ptr<XInputRawMotion> XInputRawMotion::open(LogSink& log, const std::
         return nullptr;
     }
     XSetIOErrorExitHandler(connection->x, connectionLost, &connection->lost);
-    int event = 0;
-    int error = 0;
-    int major = 2;
-    int minor = 2;
-    if (!XQueryExtension(connection->x, "XInputExtension", &connection->opcode, &event, &error) ||
-        XIQueryVersion(connection->x, &major, &minor) != Success || major < 2) {
+    const auto opcode = xinput::opcodeOfVersion22(connection->x);
+    if (!opcode) {
         log.info(LogCategory::app, "The X server has no XInput 2 raw motion; pointer moves are forwarded by their "
                                    "positions");
         return nullptr;
     }
+    connection->opcode = *opcode;
     const ::Window root = DefaultRootWindow(connection->x);
     // Raw events are sent to the root window only, and to every client that asks, grabs or not.
     unsigned char motion[XIMaskLen(XI_LASTEVENT)] = {};
@@ -119,7 +106,6 @@ int XInputRawMotion::descriptor() const { return connection_->lost ? -1 : Connec
 
 void XInputRawMotion::readDevices() {
     ::Display* x = connection_->x;
-    const Atom testDevice = XInternAtom(x, "XTEST Device", False);
     const double width = DisplayWidth(x, DefaultScreen(x));
     const double height = DisplayHeight(x, DefaultScreen(x));
     int count = 0;
@@ -131,7 +117,7 @@ void XInputRawMotion::readDevices() {
             continue;
         }
         RawMotionDevice device = deviceOf(info, width, height);
-        if (isTestDevice(x, info.deviceid, testDevice)) {
+        if (xinput::isTestDevice(x, info.deviceid)) {
             device.kind = RawMotionDevice::Kind::xtest;
         }
         devices.emplace(info.deviceid, device);

@@ -6,7 +6,7 @@ namespace ov {
 
 LinuxDisplaySleepControl::LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener, LogSink& log,
                                                    WakeAddressReader addresses, std::optional<std::string> display)
-    : listener_(std::move(listener)), log_(log), addresses_(std::move(addresses)), screens_(std::move(display)) {}
+    : listener_(std::move(listener)), log_(log), addresses_(std::move(addresses)), screens_(display), input_(XInputLocalInput::open(display)) {}
 
 asio::awaitable<bool> LinuxDisplaySleepControl::sleepScreens() {
     const auto outcome = screens_.sleepNow();
@@ -24,8 +24,7 @@ asio::awaitable<bool> LinuxDisplaySleepControl::sleepScreens() {
 }
 
 asio::awaitable<std::optional<double>> LinuxDisplaySleepControl::secondsSinceLocalInput() {
-    const auto idle = screens_.idleMilliseconds();
-    co_return idle ? std::optional<double>(static_cast<double>(*idle) / 1000.0) : std::nullopt;
+    co_return input_ ? input_->secondsSinceInput() : std::nullopt;
 }
 
 asio::awaitable<std::vector<HardwareAddress>> LinuxDisplaySleepControl::wakeAddresses() { co_return addresses_.read(); }

@@ -3,6 +3,7 @@
 #include "platform/network/WakeAddressReader.h"
 #include "platform/network/WakeCallListener.h"
 #include "platform/power/X11ScreenSleeper.h"
+#include "platform/power/XInputLocalInput.h"
 #include "ports/power/WakePorts.h"
 
 #include <atomic>
@@ -13,13 +14,15 @@ namespace ov {
 class LogSink;
 
 /// The screens' sleep and the display's wake reception on Linux: the screens sleep through the X
-/// server's power management, the idle time comes from its screen saver extension, the wake
+/// server's power management, a person's last input comes from XInput 2 raw events (not from the
+/// server's idle time, which this program resets itself whenever it lights the screens), the wake
 /// addresses and hosts from the kernel's interfaces, and wake calls from the listener this control
 /// owns.
 ///
 /// Promises: safe to call from any task. Where the screens cannot be put to sleep (no X display,
 /// no power management, as under Xvfb or Wayland), `sleepScreens` answers false and says why once
-/// in the log; the idle time is then none as well when the server has no screen saver extension.
+/// in the log. The seconds since a person's input are none until the first input seen after the
+/// control was made, and for good without an X display with XInput 2.
 class LinuxDisplaySleepControl final : public DisplaySleepControl {
 public:
     /// `display` names the X display; none: the one `DISPLAY` names. `log` outlives the control.
@@ -39,6 +42,7 @@ private:
     LogSink& log_;
     const WakeAddressReader addresses_;
     X11ScreenSleeper screens_;
+    const std::unique_ptr<XInputLocalInput> input_;
     std::atomic<bool> hasSaidNoSleep_ = false;
 };
 

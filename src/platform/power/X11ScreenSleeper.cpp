@@ -3,7 +3,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
-#include <X11/extensions/scrnsaver.h>
 
 namespace ov {
 
@@ -58,29 +57,6 @@ X11ScreenSleeper::Outcome X11ScreenSleeper::sleepNow() {
     DPMSForceLevel(x, DPMSModeOff);
     XSync(x, False);
     return Outcome::slept;
-}
-
-std::optional<unsigned long> X11ScreenSleeper::idleMilliseconds() {
-    const std::lock_guard lock(mutex_);
-    if (!connect()) {
-        return std::nullopt;
-    }
-    auto* x = connection_->x;
-    int eventBase = 0;
-    int errorBase = 0;
-    if (!XScreenSaverQueryExtension(x, &eventBase, &errorBase)) {
-        return std::nullopt;
-    }
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    if (info == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<unsigned long> idle;
-    if (XScreenSaverQueryInfo(x, DefaultRootWindow(x), info) != 0) {
-        idle = info->idle;
-    }
-    XFree(info);
-    return idle;
 }
 
 } // namespace ov

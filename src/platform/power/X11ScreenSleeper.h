@@ -7,14 +7,12 @@
 
 namespace ov {
 
-/// Puts the screens to sleep through the X server's display power management (DPMS) and reads
-/// the local user's idle time from its screen saver extension, on one private connection to the
-/// display `DISPLAY` names.
+/// Puts the screens to sleep through the X server's display power management (DPMS), on one
+/// private connection to the display `DISPLAY` names.
 ///
 /// Promises: callable from any thread (the connection is used under a lock); opened lazily on the
 /// first call and reopened on a later call when it could not be opened, so a display that comes
-/// later is found. Where there is no X display, no DPMS or no screen saver extension, the answers
-/// are false or none; nothing throws.
+/// later is found. Where there is no X display or no DPMS, the answer says so; nothing throws.
 class X11ScreenSleeper {
 public:
     enum class Outcome { slept, noDisplay, noPowerManagement, refused };
@@ -28,8 +26,6 @@ public:
     /// Turns the screens off now. Power management that the user had turned off is turned on for
     /// this (its own time-outs are left as they are): the X server cannot force a level otherwise.
     Outcome sleepNow();
-    /// Milliseconds since the last keyboard or pointer input the X server saw; none without it.
-    std::optional<unsigned long> idleMilliseconds();
 
 private:
     struct Connection;

@@ -111,6 +111,12 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
         {"127.0.0.1 9 --from 127.0.0.300", "--from: Each IP number must be between 0 and 255"},
         {"127.0.0.1 9 --greet --wake-addresses 02:11:22:33:44:55 --wake-port 70000",
          "--wake-port: 70000 is not a whole number from 1 to 65535"},
+        {"127.0.0.1 9 --power", "--power requires --greet"},
+        {"127.0.0.1 9 --greet --ask-sleep 5", "--ask-sleep requires --power"},
+        {"127.0.0.1 9 --greet --power --ask-sleep 0", "--ask-sleep: 0 is not a whole number"},
+        {"127.0.0.1 9 --greet --power --wake-call 5", "--wake-call requires --ask-sleep"},
+        {"127.0.0.1 9 --greet --power --ask-sleep 5 --screens-sleep 5", "--screens-sleep excludes --ask-sleep"},
+        {"127.0.0.1 9 --close-app", "--close-app requires --greet"},
     };
     for (const auto& entry : cases) {
         const auto ran = runTestComputer(entry.arguments);

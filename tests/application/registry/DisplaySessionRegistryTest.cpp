@@ -133,6 +133,10 @@ protected:
         deliver(*connection, greetingOf(installation));
         return connection;
     }
+    /// The computer alone on the stage, its session keeping the panel awake (or, asleep, not).
+    void aloneOnStage(const Uuid& installation, bool keepsPanelAwake = true) {
+        board->placeOnStage({{InstallationID(installation), std::nullopt, true, false, keepsPanelAwake}});
+    }
     static std::optional<ConnectionClosureCause> closedBy(ConnectionCloseReason reason) {
         return ConnectionClosureCause::closedByThisDisplay(reason);
     }
@@ -813,7 +817,9 @@ TEST_F(RegistrySteps, TheCameraPausesWhileTheDisplayIsAwayWithNoComputerKeptOrLo
 
 TEST_F(RegistrySteps, SleepDuringASessionGoesSilentUntilTheScreensWake) {
     startAdvertising();
-    greeted(Uuid::random());
+    const auto computer = Uuid::random();
+    greeted(computer);
+    aloneOnStage(computer);
     power->report(PowerEvent::systemWillSleep);
     step.runReady();
     EXPECT_EQ(lines("asleep during a session"), 1U);
@@ -842,7 +848,9 @@ TEST_F(RegistrySteps, AWaitingSystemSleepGoesOnOnceTheComputersWereTold) {
         this->power = power;
         startAdvertising();
         if (c.withSession) {
-            greeted(Uuid::random());
+            const auto computer = Uuid::random();
+            greeted(computer);
+            aloneOnStage(computer);
         }
         power->report(c.event);
         step.runReady();
@@ -861,6 +869,7 @@ TEST_F(RegistrySteps, WakeCallsAreHeardOnlyFromComputersWaitedForWhileSilent) {
     startAdvertising();
     const Uuid shown = Uuid::random();
     greeted(shown);
+    aloneOnStage(shown);
     const auto lit = power->panelLightings();
     const auto callFrom = [&](const Uuid& computer) {
         wakeReception->call(wire::WakeCall{computer}.datagram());
@@ -949,14 +958,18 @@ TEST_F(RegistrySteps, AScreenSleepAComputerAskedForLeavesTheOthersConnected) {
     struct SleepCase {
         const char* what;
         bool asked;
+        bool keepsPanelAwake;
         bool goesSilent;
     };
-    for (const auto& c : {SleepCase{"asked for by a computer", true, false},
-                          SleepCase{"nobody asked for it", false, true}}) {
+    for (const auto& c : {SleepCase{"asked for by a computer", true, true, false},
+                          SleepCase{"nobody asked for it", false, true, true},
+                          SleepCase{"the only computer's own screens sleep", false, false, false}}) {
         wakeReception->idleSeconds = 120.0;
         wakeReception->sleeps = true;
         startAdvertising();
-        greeted(Uuid::random());
+        const auto computer = Uuid::random();
+        greeted(computer);
+        aloneOnStage(computer, c.keepsPanelAwake);
         if (c.asked) {
             const auto asker = InstallationID(Uuid::random());
             auto& activities = *registry->activities();
@@ -968,6 +981,8 @@ TEST_F(RegistrySteps, AScreenSleepAComputerAskedForLeavesTheOthersConnected) {
         step.runReady();
         EXPECT_EQ(lines("asleep during a session") > 0, c.goesSilent) << c.what;
         EXPECT_EQ(advertiser->isAdvertised(), !c.goesSilent) << c.what;
+        EXPECT_EQ(inputsOfKind<RoutedSessionInput::DisplayWillSleep>(*sessions.made().back()), c.goesSilent ? 1U : 0U)
+            << c.what;
         registry.reset();
         step.runReady();
         log->clear();
@@ -1387,7 +1402,8 @@ TEST_F(RegistrySteps, AWakeMadeAtThisMachineAsksTheComputersThatDarkenedItToWake
         startAdvertising();
         const auto computer = Uuid::random();
         greeted(computer);
-        board->placeOnStage({{InstallationID(computer), StagePhase::computerAsleep(), true, true}});
+        // Shown asleep while its session still keeps the panel awake: the sleep silences the display.
+        board->placeOnStage({{InstallationID(computer), StagePhase::computerAsleep(), true, true, true}});
         power->report(PowerEvent::systemWillSleep);
         step.runReady();
         power->report(PowerEvent::systemDidWake);

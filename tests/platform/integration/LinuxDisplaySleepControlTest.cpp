@@ -1,4 +1,5 @@
-// Putting the screens to sleep on an X server of the test's own (Xvfb), and where there is none.
+// Putting the screens to sleep on an X server of the test's own (Xvfb), and where there is none;
+// what counts as a person's input there.
 
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/RunNow.h"
@@ -11,7 +12,12 @@
 #include <gtest/gtest.h>
 // Xlib's macros (None among them) would break GoogleTest's headers: it comes last.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/dpms.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <thread>
 
 namespace ov::linux_display_sleep_control_test {
 namespace {
@@ -56,12 +62,18 @@ TEST(LinuxDisplaySleepControl, SleepsTheScreensWhereTheServerHasPowerManagement)
         GTEST_SKIP() << "no Xvfb could be started (package xvfb)";
     }
     ControlFixture fixture(screen.display());
-    const auto idle = testing::runNow(fixture.control.secondsSinceLocalInput());
-    ASSERT_TRUE(idle) << "Xvfb has the screen saver extension";
-    EXPECT_GE(*idle, 0.0);
-
     ::Display* watcher = XOpenDisplay(screen.display().c_str());
     ASSERT_NE(watcher, nullptr);
+    // Lighting the screens resets the server's idle time, and input posted through XTest moves the
+    // pointer and types, yet neither is a person at this machine: no input is known.
+    XResetScreenSaver(watcher);
+    XTestFakeRelativeMotionEvent(watcher, 40, 30, 0);
+    XTestFakeKeyEvent(watcher, XKeysymToKeycode(watcher, XK_space), True, 0);
+    XTestFakeKeyEvent(watcher, XKeysymToKeycode(watcher, XK_space), False, 0);
+    XSync(watcher, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(testing::runNow(fixture.control.secondsSinceLocalInput()));
+
     int eventBase = 0;
     int errorBase = 0;
     const bool capable = DPMSQueryExtension(watcher, &eventBase, &errorBase) && DPMSCapable(watcher);

@@ -1,0 +1,284 @@
+// What the running program offers computers in its greeting, read from real connections by the
+// test computer, against what this machine has (a sound server, an X server with XTest, files
+// shared or not); and what a computer that shares power gets: its request to sleep the screens
+// turns the monitor off through the X server's power management (DPMS, played in front of Xvfb by
+// a small proxy, since Xvfb has none), its wake call lights it again, it is told this machine's
+// hardware addresses and wake port; and its request to close the program ends it with a goodbye
+// to every computer. Under plain Xvfb the sleep request fails, said once in the log.
+
+#include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/ProgramOnSoundServer.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace ov::program_power_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// The feature list the test computer printed from the display's greeting.
+std::string featuresLine(const std::string& output) {
+    const std::string label = "the display's features:";
+    const auto at = output.find(label);
+    if (at == std::string::npos) {
+        return {};
+    }
+    return output.substr(at + label.size(), output.find('\n', at) - at - label.size());
+}
+
+/// The greeting's features this machine offers, in the greeting's order, by what it has: every
+/// service is made here but sound and the microphone (with a sound server) and desktop control
+/// (with an X server that has XTest); the secure screen is always offered. Remote screens and the
+/// clipboard are never offered.
+std::string offeredHere(bool soundServer, bool xtest) {
+    std::string features;
+    const auto add = [&features](bool offered, const char* feature) {
+        if (offered) {
+            features += std::string(" ") + feature;
+        }
+    };
+    add(soundServer, "sound");
+    add(soundServer, "microphone");
+    add(true, "camera");
+    add(true, "power");
+    add(true, "files");
+    add(true, "pictureInPicture");
+    add(xtest, "desktopControl");
+    add(true, "keyboardMouse");
+    add(true, "secureScreen");
+    add(soundServer, "opusSound");
+    add(true, "computerWake");
+    add(true, "closeApp");
+    return features;
+}
+
+/// Waits up to `timeout` until `process` wrote `text`.
+bool waitForOutput(const sandbox::ChildProcess& process, const std::string& text, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (process.output().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+/// Sets the files switch in the program's profile (written before).
+void shareFiles(const e2e::ProgramRun& program, bool shares) {
+    const auto profile = program.folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+    std::stringstream text;
+    text << std::ifstream(profile).rdbuf();
+    auto document = nlohmann::json::parse(text.str());
+    document["setting.files.sharesWithComputers"] = shares;
+    std::ofstream(profile) << document.dump();
+}
+
+/// What `command` printed on its standard output.
+std::string outputOf(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char chunk[512];
+        while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
+            text += chunk;
+        }
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+/// The hardware addresses of this machine's Ethernet links that are up, as the kernel's links in
+/// this network namespace name them (sysfs would show another namespace's).
+std::vector<std::string> hardwareAddresses() {
+    std::vector<std::string> addresses;
+    std::istringstream lines(outputOf("ip -o link show up"));
+    const std::string label = "link/ether ";
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto at = line.find(label); at != std::string::npos && line.find("state UP") != std::string::npos) {
+            addresses.push_back(line.substr(at + label.size(), 17));
+        }
+    }
+    return addresses;
+}
+
+/// Starts the program with the files switch as given and returns the features a greeting read.
+class GreetingOffscreen : public e2e::ProgramOnLink {
+protected:
+    GreetingOffscreen() : ProgramOnLink("offers-offscreen") {}
+
+    std::string greetingWithFiles(bool files) {
+        startLink();
+        program->writeReturningProfile();
+        shareFiles(*program, files);
+        startAdvertised();
+        startComputer({"--sealed", "--greet"}, "offers-offscreen.out");
+        if (!computer->waitFor(30s)) {
+            return "the test computer did not end";
+        }
+        return featuresLine(computer->output());
+    }
+};
+
+TEST_F(GreetingOffscreen, WithoutSoundServerOrXTestTheRestIsOfferedWithFilesShared) {
+    EXPECT_EQ(greetingWithFiles(true), offeredHere(false, false));
+}
+
+TEST_F(GreetingOffscreen, FilesAreOfferedWhileTheirSharingIsOffToo) {
+    // The sharing switch decides what a files connection is let see, not whether files are offered.
+    EXPECT_EQ(greetingWithFiles(false), offeredHere(false, false));
+}
+
+class GreetingOnSoundServer : public e2e::ProgramOnSoundServer {
+protected:
+    GreetingOnSoundServer() : ProgramOnSoundServer("offers-sound", "the offers with sound are not read") {}
+};
+
+TEST_F(GreetingOnSoundServer, SoundAndTheMicrophoneAreOfferedWithASoundServer) {
+    program->writeReturningProfile();
+    shareFiles(*program, true);
+    startAdvertised();
+    startComputer({"--sealed", "--greet"}, "offers-sound.out");
+    ASSERT_TRUE(computer->waitFor(30s)) << "the test computer did not end";
+    EXPECT_EQ(featuresLine(computer->output()), offeredHere(true, false));
+}
+
+/// The program on Xvfb without a window manager; with `dpms`, through the proxy that plays DPMS.
+class PowerOnScreen : public e2e::ProgramOnScreen {
+protected:
+    PowerOnScreen() : ProgramOnScreen("power", "1280x800x24") { withWindowManager = false; }
+
+    void SetUp() override {
+        ProgramOnScreen::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        xset_ = sandbox::findProgram("xset");
+        python_ = sandbox::findProgram("python3");
+        if (xset_.empty() || python_.empty()) {
+            GTEST_SKIP() << "xset or python3 is missing (packages x11-xserver-utils, python3): the screens' power is "
+                            "not read";
+        }
+        program->writeReturningProfile();
+    }
+    void TearDown() override {
+        ProgramOnScreen::TearDown();
+        proxy_.reset();
+    }
+
+    /// Starts the proxy in front of the screen and shows the program there.
+    void throughDpmsProxy() {
+        sandbox::SpawnOptions options;
+        options.arguments = {python_, ORVANE_DPMS_PROXY, screen.display()};
+        options.outputPath = std::string(sandbox::Layout::root) + "/dpms-proxy.out";
+        proxy_ = std::make_unique<sandbox::ChildProcess>(options);
+        ASSERT_TRUE(waitForOutput(*proxy_, "\n", 10s)) << "the DPMS proxy did not start: " << proxy_->output();
+        proxyDisplay_ = ":" + proxy_->output().substr(0, proxy_->output().find('\n'));
+        program->showOn(proxyDisplay_);
+    }
+
+    /// "On" or "Off" (or another level) as `xset q` reads the monitor through the proxy.
+    std::string monitor() const {
+        const std::string text = outputOf(xset_ + " -display " + proxyDisplay_ + " q");
+        const std::string label = "Monitor is ";
+        const auto at = text.find(label);
+        return at == std::string::npos ? std::string("unknown")
+                                       : text.substr(at + label.size(), text.find('\n', at) - at - label.size());
+    }
+    bool monitorBecomes(const std::string& level, std::chrono::milliseconds timeout) const {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (monitor() != level) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return true;
+    }
+
+    std::string proxyDisplay_;
+
+private:
+    std::string xset_;
+    std::string python_;
+    std::unique_ptr<sandbox::ChildProcess> proxy_;
+};
+
+TEST_F(PowerOnScreen, APowerSharingComputerSleepsTheScreensWakesThemAndClosesTheProgram) {
+    throughDpmsProxy();
+    startAdvertised();
+    ASSERT_EQ(monitor(), "On") << "xset does not read the proxy's power management";
+    startComputer({"--sealed", "--greet", "--power", "--close-app", "--ask-sleep", "6", "--wake-call", "20"},
+                  "power-computer.out");
+    ASSERT_TRUE(waitForOutput(*computer, "the display's features:", 30s)) << "no greeting";
+    EXPECT_EQ(featuresLine(computer->output()), offeredHere(false, true));
+
+    ASSERT_TRUE(waitForOutput(*computer, "the display's wake addresses:", 10s)) << "no wake addresses were stated";
+    const auto output = computer->output();
+    const auto told = output.substr(output.find("the display's wake addresses:"));
+    const auto addresses = hardwareAddresses();
+    ASSERT_FALSE(addresses.empty());
+    for (const auto& address : addresses) {
+        EXPECT_NE(told.find(address), std::string::npos) << address << " was not told: " << told;
+    }
+    EXPECT_EQ(told.find("wake port none"), std::string::npos) << told;
+
+    ASSERT_TRUE(waitForOutput(*computer, "asked the display to sleep its screens", 10s));
+    EXPECT_TRUE(monitorBecomes("Off", 8s)) << "the monitor stayed " << monitor();
+    EXPECT_TRUE(program->waitForLog("a Computer asked this display to sleep: screensSlept", 5s));
+    // Nothing else lights the screens while the computer sleeps: the monitor stays off.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(monitor(), "Off");
+
+    ASSERT_TRUE(waitForOutput(*computer, "sent a wake call to port ", 15s)) << computer->output();
+    EXPECT_TRUE(monitorBecomes("On", 8s)) << "the wake call did not light the screens";
+    EXPECT_TRUE(program->waitForLog("a wake call from a Computer this display waits for: the screens wake", 5s));
+    // The program lit the screens itself: that is no person at this machine, whom the computers
+    // would be asked to wake for.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(program->log().find("is asked to wake"), std::string::npos) << program->log();
+
+    // A second computer, which does not share power, is told no wake addresses; when the first
+    // closes the program, both are told goodbye.
+    sandbox::ChildProcess other(sandbox::avahiTool(
+        peer, {ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--sealed", "--greet", "--until-goodbye"},
+        std::string(sandbox::Layout::root) + "/power-other-computer.out"));
+    ASSERT_TRUE(waitForOutput(other, "the display's features:", 20s)) << other.output();
+    ASSERT_TRUE(waitForOutput(*computer, "asked the display to close its program", 25s)) << computer->output();
+    const auto status = program->waitForEnd(30s);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    ASSERT_TRUE(computer->waitFor(20s));
+    ASSERT_TRUE(other.waitFor(20s));
+    EXPECT_NE(computer->output().find("received goodbye: quit"), std::string::npos) << computer->output();
+    EXPECT_NE(other.output().find("received goodbye: quit"), std::string::npos) << other.output();
+    EXPECT_EQ(other.output().find("wake addresses"), std::string::npos) << other.output();
+    const auto log = program->log();
+    EXPECT_NE(log.find(" closes this app on "), std::string::npos) << log;
+    EXPECT_NE(log.find("said goodbye to 2 computers before quitting"), std::string::npos) << log;
+}
+
+TEST_F(PowerOnScreen, WithoutPowerManagementTheSleepRequestFailsAndTheLogSaysWhyOnce) {
+    startAdvertised();
+    for (int request = 0; request < 2; ++request) {
+        startComputer({"--sealed", "--greet", "--power", "--ask-sleep", "3"}, "power-xvfb-computer.out");
+        ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not end";
+        EXPECT_NE(computer->output().find("the display's wake addresses:"), std::string::npos) << computer->output();
+    }
+    ASSERT_TRUE(program->waitForLog("a Computer asked this display to sleep: failed"));
+    const auto log = program->log();
+    EXPECT_EQ(e2e::occurrences(log, "a Computer asked this display to sleep: failed"), 2U) << log;
+    EXPECT_EQ(e2e::occurrences(log, "the screens could not be put to sleep"), 1U) << log;
+    EXPECT_EQ(e2e::occurrences(log, "the screens could not be put to sleep: the X server has no display power "
+                                    "management"),
+              1U)
+        << log;
+}
+
+} // namespace
+} // namespace ov::program_power_test
