@@ -31,6 +31,8 @@ struct DisplayPermissionInputs {
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
     /// Keeps the computers allowed to control the desktop; none: no list and nothing to forget.
     std::shared_ptr<DesktopControlHub> desktopControlHub;
+    /// Why input cannot be posted on this desktop; absent where it can.
+    std::optional<DesktopInputGap> desktopInputGap;
 };
 
 /// The Permissions settings tab: whether the program holds what its features need (desktop control,
