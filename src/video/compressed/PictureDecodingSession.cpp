@@ -432,7 +432,8 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
         leavesToLayer_ = false;
     }
     if (brokenBy_ && !parts.standsAlone) {
-        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, *brokenBy_)};
+        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, *brokenBy_,
+                                     DecodeStatus::describe(*brokenBy_))};
     }
     bool newParameterSets = false;
     if ((!session_ || sessionFormat_ != parts.format) && !followFormat(parts, newParameterSets)) {
