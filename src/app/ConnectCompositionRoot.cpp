@@ -33,6 +33,7 @@
 #include "ui/onboarding/ConnectOnboardingWindow.h"
 #include "ui/shell/AppMainMenu.h"
 #include "ui/shell/ConnectMoveAlerts.h"
+#include "text/CommonWording.h"
 #include "ui/shell/ConnectMoveOffer.h"
 #include "ui/shell/DisplayCoordinator.h"
 #include "ui/shell/DisplayShell.h"
@@ -128,6 +129,16 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
              return std::make_shared<ui::ConnectOnboardingWindowController>(presentation::OnboardingViewModel::make(
                  living->onboardingFacade_, {*living->main_, living->onboardingExecutor_}));
          },
+         .onboardingClosed =
+             [root = target_.handle()] {
+                 const ConnectCompositionRoot* living = root.get();
+                 if (living == nullptr || !living->onboardingFacade_) {
+                     return;
+                 }
+                 // Told on the facade's own executor, as its other intents are.
+                 asio::post(living->onboardingExecutor_,
+                            [facade = living->onboardingFacade_] { facade->windowClosed(); });
+             },
          .terminate = target_.now(&ConnectCompositionRoot::terminate),
          .desktopEndsSession = target_.now(&ConnectCompositionRoot::desktopEndsSession),
          .quitWithoutAsking = target_.now(&ConnectCompositionRoot::quitWithoutAsking)});
@@ -313,7 +324,7 @@ asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optio
         }
     }
     // The ordinary end of a second start: nothing is wrong.
-    log_->info(appLog, fmt::format("an older copy of the program runs (process {}) and came forward: this copy gives way",
+    log_->info(appLog, fmt::format("{} is already running (process {}); it came forward", CommonWording::appName(),
                                    oldest ? oldest->process : 0));
     co_return true;
 }

@@ -7,10 +7,11 @@ namespace ov::app {
 LiveAboutFacade::LiveAboutFacade(AppVersion version, std::vector<Acknowledgement> acknowledgements, std::string website,
                                  OpenAddress openAddress,
                                  std::shared_ptr<UpdateService> updates, MainQueue* main,
-                                 asio::any_io_executor followers)
+                                 asio::any_io_executor followers, ProductAnalytics* analytics)
     : published_(std::make_shared<PublishedSnapshot<AboutSnapshot>>(
           AboutSnapshot{std::move(version), UpdateStatus::notChecked(), std::move(acknowledgements), website})),
-      website_(std::move(website)), openAddress_(std::move(openAddress)), main_(main), updates_(std::move(updates)) {
+      website_(std::move(website)), openAddress_(std::move(openAddress)), main_(main), updates_(std::move(updates)),
+      analytics_(analytics) {
     if (!updates_ || !main || !followers) {
         return;
     }
@@ -30,6 +31,18 @@ LiveAboutFacade::LiveAboutFacade(AppVersion version, std::vector<Acknowledgement
 
 LiveAboutFacade::~LiveAboutFacade() {
     follower_.cancel();
+}
+
+void LiveAboutFacade::appeared() {
+    if (analytics_ != nullptr) {
+        analytics_->screenAppeared(AnalyticsScreen::settings(SettingsTab::about));
+    }
+}
+
+void LiveAboutFacade::acknowledgementsAppeared() {
+    if (analytics_ != nullptr) {
+        analytics_->screenAppeared(AnalyticsScreen::of(AnalyticsScreen::Kind::acknowledgements));
+    }
 }
 
 asio::awaitable<void> LiveAboutFacade::checkForUpdates() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/services/FacadeProtocols.h"
+#include "application/services/ProductAnalytics.h"
 #include "application/services/PublishedSnapshot.h"
 #include "core/concurrency/MainQueue.h"
 #include "core/concurrency/Task.h"
@@ -15,8 +16,9 @@ namespace ov::app {
 
 /// The About screen's facade of the display role: the application's version, the update status,
 /// the acknowledgements and the web address it opens. The status follows the update port (each
-/// change is handed to the main thread); checking and installing go to the port. There is no
-/// analytics recorder here, so the screen views record nothing. Read on the main thread.
+/// change is handed to the main thread); checking and installing go to the port. The About tab's
+/// and the acknowledgements screen's views are recorded through the analytics front, when one is
+/// given. Read on the main thread.
 class LiveAboutFacade final : public AboutFacade {
 public:
     /// Opens a web address in the user's browser and returns once asked; `opened` is told later,
@@ -29,13 +31,13 @@ public:
     LiveAboutFacade(AppVersion version, std::vector<Acknowledgement> acknowledgements, std::string website,
                     OpenAddress openAddress,
                     std::shared_ptr<UpdateService> updates = nullptr, MainQueue* main = nullptr,
-                    asio::any_io_executor followers = {});
+                    asio::any_io_executor followers = {}, ProductAnalytics* analytics = nullptr);
     ~LiveAboutFacade() override;
 
     const AboutSnapshot& snapshot() const override { return published_->value(); }
     SnapshotPublisher<AboutSnapshot> snapshots() const override { return published_->publisher(); }
-    void appeared() override {}
-    void acknowledgementsAppeared() override {}
+    void appeared() override;
+    void acknowledgementsAppeared() override;
     asio::awaitable<void> checkForUpdates() override;
     asio::awaitable<void> installUpdate() override;
     asio::awaitable<void> openWebsite() override;
@@ -47,6 +49,7 @@ private:
     MainQueue* main_ = nullptr;
     std::shared_ptr<UpdateService> updates_;
     Task<void> follower_;
+    ProductAnalytics* analytics_ = nullptr;
 };
 
 } // namespace ov::app

@@ -12,6 +12,9 @@
 #include "core/settings/SettingsCatalog.h"
 #include "core/updates/ComputerRoleAvailability.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
@@ -44,6 +47,17 @@ public:
 private:
     StageBoard& board_;
 };
+
+/// Why computers cannot post input on this desktop, where no desktop control could be made: a
+/// Wayland session (which lets no program post input for the others), else an X server without
+/// XTest.
+DesktopInputGap desktopInputGap() {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool onWayland = (session != nullptr && std::string_view(session) == "wayland") ||
+                           (wayland != nullptr && *wayland != '\0');
+    return onWayland ? DesktopInputGap::wayland : DesktopInputGap::noXTest;
+}
 
 } // namespace
 
@@ -167,7 +181,7 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
     // This system names its settings application by no version of its own.
     DisplayPermissionInputs inputs{
         accessibilityTrust_, made.files, sources.cameraHub, sources.microphoneHub, SettingsAppStyle::systemSettings,
-        made.desktopControlApprovals};
+        made.desktopControlApprovals, made.desktopControl ? std::nullopt : std::optional(desktopInputGap())};
     facades->permissions = LivePermissionsSettingsFacade::make(
         facades->executor, {.display = std::move(inputs),
                             .settings = *settings_,

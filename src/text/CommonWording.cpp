@@ -4,6 +4,9 @@
 #include "text/IcuText.h"
 #include "text/TextCatalog.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace ov::CommonWording {
 
 namespace {
@@ -15,6 +18,21 @@ std::string text(Key key) { return TextCatalog::own().string(key); }
 } // namespace
 
 std::string appName() { return text(Key::appName); }
+
+std::string installedPlace() {
+    const char* home = std::getenv("HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    // The base directory specification: a relative value is invalid and ignored.
+    const std::string place = data != nullptr && data[0] == '/' ? std::string(data) + "/orvane"
+                              : home != nullptr && home[0] == '/' ? std::string(home) + "/.local/share/orvane"
+                                                                  : std::string("~/.local/share/orvane");
+    const std::string_view homeFolder = home != nullptr ? std::string_view(home) : std::string_view();
+    if (homeFolder.size() > 1 && place.starts_with(homeFolder) && place.size() > homeFolder.size() &&
+        place[homeFolder.size()] == '/') {
+        return "~" + place.substr(homeFolder.size());
+    }
+    return place;
+}
 std::string continueTitle() { return text(Key::continueTitle); }
 std::string backTitle() { return text(Key::back); }
 std::string doneTitle() { return text(Key::done); }

@@ -16,6 +16,10 @@ namespace ov {
 namespace CommonWording {
 
 std::string appName();
+/// Where Install for This User puts the program, as a person reads it: the "orvane" folder of the
+/// user's data folder ($XDG_DATA_HOME where that is an absolute path, else ~/.local/share), the
+/// home folder written as "~".
+std::string installedPlace();
 std::string continueTitle();
 std::string backTitle();
 std::string doneTitle();

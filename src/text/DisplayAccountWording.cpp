@@ -1,5 +1,6 @@
 #include "text/DisplayAccountWording.h"
 
+#include "text/CommonWording.h"
 #include "text/TextCatalog.h"
 
 namespace ov {
@@ -111,7 +112,8 @@ std::string blockerCaption(DisplayAccountBlocker blocker) {
     case DisplayAccountBlocker::diskEncryptionOn: return text(Key::diskEncryptionCaption);
     case DisplayAccountBlocker::oldAccount: return text(Key::oldAccountCaption);
     case DisplayAccountBlocker::nameTaken: return text(Key::nameTakenCaption);
-    case DisplayAccountBlocker::notInInstalledPlace: return text(Key::moveCaption);
+    case DisplayAccountBlocker::notInInstalledPlace:
+        return TextCatalog::own().format(Key::moveCaption, CommonWording::installedPlace());
     case DisplayAccountBlocker::unreadable:
     case DisplayAccountBlocker::recordUnreadable:
     case DisplayAccountBlocker::recordUntrusted: return text(Key::uncheckedCaption);

@@ -31,6 +31,10 @@ std::string shareCaption() { return text(Key::shareCaption); }
 std::string externalDisksTitle() { return text(Key::externalDisks); }
 std::string allowedComputersTitle() { return text(Key::allowedComputers); }
 std::string noComputers() { return text(Key::noComputers); }
+std::string allowedComputerCaption(const std::string& fingerprint) {
+    const std::string texts[] = {fingerprint};
+    return TextCatalog::own().fill(std::string_view("displayFiles.allowedComputerCaption"), texts);
+}
 std::string removeTitle() { return TextCatalog::own().string(std::string_view("common.remove")); }
 std::string approvalTitle(const std::string& computer) { return TextCatalog::own().format(Key::approvalTitle, computer); }
 std::string approvalMessage(bool includesExtraPlaces) {

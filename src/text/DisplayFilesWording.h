@@ -16,6 +16,8 @@ std::string shareCaption();
 std::string externalDisksTitle();
 std::string allowedComputersTitle();
 std::string noComputers();
+/// An allowed computer's row caption: its key's fingerprint.
+std::string allowedComputerCaption(const std::string& fingerprint);
 std::string removeTitle();
 std::string approvalTitle(const std::string& computer);
 /// Names the external disks too when they are shared.

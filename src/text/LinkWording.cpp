@@ -54,7 +54,13 @@ std::string found(LinkKind link, const std::string& displayName) {
     return TextCatalog::own().format(key, displayName);
 }
 
-std::string connectedVia(LinkKind link) { return TextCatalog::own().format(Key::connectedVia, name(link)); }
+std::string connectedVia(LinkKind link) {
+    // A link of no known kind (this machine itself, a bridge nobody names) is not named.
+    if (link == LinkKind::unknown) {
+        return TextCatalog::own().string(std::string_view("link.connected"));
+    }
+    return TextCatalog::own().format(Key::connectedVia, name(link));
+}
 
 std::vector<std::string_view> keys() { return TextCatalog::keys<Key>(); }
 

@@ -71,6 +71,11 @@ std::string microphoneTitle() { return literal("mobile.controls.microphone"); }
 std::string microphoneCaption() { return text(Key::microphoneCaption); }
 std::string noCamera() { return literal("permissions.noCamera"); }
 std::string noMicrophone() { return literal("permissions.noMicrophone"); }
+std::string desktopControlUnavailable() { return literal("permissions.desktopControlUnavailable"); }
+std::string desktopInputGap(DesktopInputGap gap) {
+    return literal(gap == DesktopInputGap::wayland ? "permissions.desktopControlWayland"
+                                                   : "permissions.desktopControlNoXTest");
+}
 std::string linkLocalTitle() { return text(Key::linkLocal); }
 std::string linkLocalReady() { return text(Key::linkLocalReady); }
 std::string linkLocalNotReady() { return text(Key::linkLocalNotReady); }

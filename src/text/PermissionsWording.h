@@ -33,6 +33,10 @@ std::string microphoneCaption();
 /// The camera and microphone rows' status where this machine has no such device.
 std::string noCamera();
 std::string noMicrophone();
+/// The desktop-control row where this desktop cannot take posted input: its caption, which says
+/// what is missing, and its status.
+std::string desktopInputGap(DesktopInputGap gap);
+std::string desktopControlUnavailable();
 std::string linkLocalTitle();
 std::string linkLocalReady();
 std::string linkLocalNotReady();

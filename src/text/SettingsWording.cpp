@@ -105,7 +105,9 @@ std::string connectedComputersMessage(const std::vector<std::string>& names, Key
 std::string roleLabel() { return text(Key::useMacAs); }
 std::string openAtLoginTitle() { return text(Key::openAtLogin); }
 std::string loginItemsHelp() { return text(Key::loginItemsHelp); }
-std::string loginItemNeedsInstalledPlace() { return text(Key::loginItemNeedsInstalledPlace); }
+std::string loginItemNeedsInstalledPlace() {
+    return TextCatalog::own().format(Key::loginItemNeedsInstalledPlace, CommonWording::installedPlace());
+}
 std::string loginItemNeedsApproval() { return text(Key::loginItemNeedsApproval); }
 std::string loginItemNotTurnedOn() { return text(Key::loginItemNotTurnedOn); }
 std::string loginItemNotTurnedOff() { return text(Key::loginItemNotTurnedOff); }
@@ -132,7 +134,9 @@ std::string allowWiFiCaption() { return text(Key::allowWiFiCaption); }
 std::string speedTestTitle() { return literal("speedTest.title"); }
 std::string moveQuestionTitle() { return text(Key::moveQuestionTitle); }
 std::string moveQuestionButtonTitle() { return text(Key::moveQuestionButton); }
-std::string moveOfferMessage() { return text(Key::moveOfferMessage); }
+std::string moveOfferMessage() {
+    return TextCatalog::own().format(Key::moveOfferMessage, CommonWording::installedPlace());
+}
 std::string doNotMoveTitle() { return text(Key::doNotMove); }
 std::string doNotAskAgainTitle() { return text(Key::doNotAskAgain); }
 std::string reopenQuestionTitle() { return text(Key::reopenQuestionTitle); }

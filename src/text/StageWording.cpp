@@ -238,7 +238,7 @@ std::string notice(const WaitingScreenNotice& notice, SettingsAppStyle settingsA
         notice.value);
 }
 
-std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp) {
+std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle) {
     using Result = std::optional<std::string>;
     return std::visit(
         Overloaded{
@@ -248,9 +248,10 @@ std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, 
                 }
                 return std::nullopt;
             },
-            [settingsApp](const WaitingScreenNotice::LinkLocalMissing& missing) -> Result {
+            [](const WaitingScreenNotice::LinkLocalMissing& missing) -> Result {
+                // Named after what the notice asks for: IPv6 is turned on in the network settings.
                 if (std::holds_alternative<LinkLocalCause::IPv6Off>(missing.cause.value)) {
-                    return CommonWording::openTitle(settingsApp);
+                    return CommonWording::openNetworkSettingsTitle();
                 }
                 return CommonWording::settingsMenuTitle();
             },

@@ -1,6 +1,10 @@
 #include "updates/InstallTreeMover.h"
 
+#include "platform/commands/ProcessRun.h"
+
 #include <algorithm>
+#include <stdexcept>
+#include <string_view>
 #include <fmt/format.h>
 #include <utility>
 #include <vector>
@@ -22,6 +26,46 @@ std::vector<fs::path> resolvedParts(const fs::path& path) {
         resolved = path.lexically_normal();
     }
     return {resolved.begin(), resolved.end()};
+}
+
+/// Where the tool that copies a program without its debug information is, when this machine has it.
+constexpr std::string_view objcopyTool = "/usr/bin/objcopy";
+/// Long enough for a program of hundreds of megabytes on a slow disk.
+constexpr auto stripLimit = TimeSpan::seconds(120);
+
+/// Copies the program without its debug information (a person keeps the program, not what a
+/// debugger reads: tens of megabytes instead of hundreds), keeping its permissions. False, with
+/// nothing left at `to`, where this machine has no objcopy or it failed; the caller then copies the
+/// file as it is.
+bool copyWithoutDebugInformation(const fs::path& from, const fs::path& to, LogSink& log) {
+    std::error_code error;
+    if (!fs::exists(objcopyTool, error)) {
+        log.info(moverLog, "this machine has no objcopy: the program is copied with its debug information");
+        return false;
+    }
+    try {
+        CommandInvocation invocation;
+        invocation.executable = std::string(objcopyTool);
+        invocation.arguments = {"--strip-debug", from.string(), to.string()};
+        invocation.timeout = stripLimit;
+        const auto output = ProcessRun::execute(invocation);
+        if (output.status != 0) {
+            throw std::runtime_error(fmt::format("objcopy ended with status {}: {}", output.status, output.standardError));
+        }
+        fs::permissions(to, fs::status(from).permissions(), error);
+        if (error) {
+            throw std::runtime_error("its permissions could not be set: " + error.message());
+        }
+    } catch (const std::exception& failure) {
+        log.warning(moverLog, fmt::format("the program could not be copied without its debug information ({}); it is "
+                                          "copied as it is",
+                                          failure.what()));
+        fs::remove(to, error);
+        return false;
+    }
+    log.info(moverLog, fmt::format("the program was copied without its debug information: {} MB",
+                                   fs::file_size(to, error) / 1'000'000));
+    return true;
 }
 
 } // namespace
@@ -82,6 +126,9 @@ void InstallTreeMover::placeCopy() const {
     for (const auto& [from, to] : copies) {
         if (failed) {
             break;
+        }
+        if (from == environment_.program && copyWithoutDebugInformation(from, to, *log_)) {
+            continue;
         }
         fs::copy_file(from, to, error);
         if (error) {

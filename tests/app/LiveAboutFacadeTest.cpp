@@ -1,5 +1,7 @@
 #include "app/LiveAboutFacade.h"
 
+#include "application/services/ServiceTestFakes.h"
+
 #include "core/concurrency/Broadcast.h"
 #include "core/concurrency/StepExecutor.h"
 #include "ports/testing/FakeUpdateService.h"
@@ -75,6 +77,18 @@ TEST(LiveAboutFacade, AnAddressNoBrowserTookIsToldOnTheMainThreadUntilATryOpensI
 TEST(LiveAboutFacade, WithoutAnUpdatePortTheStatusStaysNotChecked) {
     app::LiveAboutFacade about(running, {}, "https://orvane.app", nullptr);
     EXPECT_EQ(about.snapshot().update, UpdateStatus::notChecked());
+}
+
+TEST(LiveAboutFacade, TheAboutTabAndTheAcknowledgementsRecordTheirScreenViews) {
+    servicetest::RecordingAnalytics recorder;
+    servicetest::FakeSystemInformation information;
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
+    app::LiveAboutFacade about(running, {}, "https://orvane.app", nullptr, nullptr, nullptr, {}, &analytics);
+    about.appeared();
+    about.acknowledgementsAppeared();
+    EXPECT_EQ(recorder.events,
+              (std::vector{AnalyticsEvent::screenAppeared(AnalyticsScreen::settings(SettingsTab::about)),
+                           AnalyticsEvent::screenAppeared(AnalyticsScreen::of(AnalyticsScreen::Kind::acknowledgements))}));
 }
 
 } // namespace

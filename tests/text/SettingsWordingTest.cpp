@@ -1,4 +1,5 @@
 #include "text/AboutWording.h"
+#include "text/CommonWording.h"
 #include "text/AdvancedWording.h"
 #include "text/DisplayFilesWording.h"
 #include "text/PermissionsWording.h"
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -242,6 +245,46 @@ TEST(ScaleWordingTest, SameAsDefaultOnlyForAnotherOptionOfTheDefaultSize) {
     EXPECT_EQ(ScaleWording::caption({ScaleOption::largerText, size}, PointSize{1600, 1001}), looksLike);
     EXPECT_EQ(DisplayFilesWording::approvalTitle("Studio"), "Share this computer’s files with Studio?");
     EXPECT_EQ(DisplayFilesWording::approvalMessage(true), settingsText("displayFiles.approvalMessageWithDisks"));
+}
+
+/// Sets an environment variable for one test and puts it back after.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char* name, const char* value) : name_(name) {
+        if (const char* was = std::getenv(name)) {
+            was_ = was;
+        }
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvironmentValue() { was_ ? setenv(name_, was_->c_str(), 1) : unsetenv(name_); }
+    EnvironmentValue(const EnvironmentValue&) = delete;
+    EnvironmentValue& operator=(const EnvironmentValue&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+TEST(SettingsWordingTest, TheInstalledPlaceNamedIsTheOneTheCopyGoesTo) {
+    const EnvironmentValue home("HOME", "/home/alice");
+    struct Case {
+        const char* data;
+        const char* place;
+    };
+    const Case cases[] = {
+        {nullptr, "~/.local/share/orvane"},
+        {"relative/data", "~/.local/share/orvane"},  // not absolute: ignored, as the copy ignores it
+        {"/home/alice/Data", "~/Data/orvane"},
+        {"/srv/alice", "/srv/alice/orvane"},
+    };
+    for (const auto& c : cases) {
+        const EnvironmentValue data("XDG_DATA_HOME", c.data);
+        EXPECT_EQ(CommonWording::installedPlace(), c.place) << (c.data ? c.data : "unset");
+        EXPECT_EQ(SettingsWording::loginItemNeedsInstalledPlace(),
+                  std::string("Install Orvane for this user (in ") + c.place + ") to open it at login.");
+        EXPECT_EQ(SettingsWording::moveOfferMessage(),
+                  std::string("Orvane works best installed for this user, in ") + c.place + ".");
+    }
 }
 
 } // namespace

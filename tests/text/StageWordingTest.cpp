@@ -87,8 +87,8 @@ TEST(StageWordingTest, NoticesAndTheirButtons) {
     const N scaled{N::ScaledDisplayMode{}};
 
     EXPECT_EQ(StageWording::noticeActionTitle(denied, preferences), "Open Desktop Settings");
-    EXPECT_EQ(StageWording::noticeActionTitle(oneService, preferences), "Open Desktop Settings");
-    EXPECT_EQ(StageWording::noticeActionTitle(oneService, systemSettings), "Open Desktop Settings");
+    EXPECT_EQ(StageWording::noticeActionTitle(oneService, preferences), "Open Network Settings");
+    EXPECT_EQ(StageWording::noticeActionTitle(oneService, systemSettings), "Open Network Settings");
     EXPECT_EQ(StageWording::noticeActionTitle(cga, systemSettings), "Settings…");
     EXPECT_EQ(StageWording::noticeActionTitle(safe, systemSettings), "Try Again");
     EXPECT_EQ(StageWording::noticeActionTitle(scaled, systemSettings), std::nullopt);

@@ -90,6 +90,7 @@ TEST(LinkWordingTest, LinksHaveNamesAndFoundSentences) {
         EXPECT_EQ(LinkWording::found(c.link, "Studio"), c.found);
     }
     EXPECT_EQ(LinkWording::connectedVia(LinkKind::wifi), "Connected via Wi-Fi");
+    EXPECT_EQ(LinkWording::connectedVia(LinkKind::unknown), "Connected") << "a link of no kind is not named";
 }
 
 } // namespace

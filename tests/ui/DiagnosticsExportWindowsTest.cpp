@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProxyStyle>
@@ -98,6 +99,11 @@ TEST(DiagnosticsExportWindowsTest, TheSaveDialogOffersTheArchiveUnderThePrograms
     EXPECT_EQ(dialog->defaultSuffix().toStdString(), "zip");
     // A window a command opened is titled with that command, without the "…" that promised it.
     EXPECT_EQ(dialog->windowTitle().toStdString(), "Export Diagnostics");
+    // It says what the archive holds.
+    auto* message = dialog->findChild<QLabel*>("diagnosticsMessage");
+    ASSERT_NE(message, nullptr) << "the dialog shows no message";
+    EXPECT_EQ(message->text().toStdString(), "The diagnostics hold logs and settings, without passwords or keys.");
+    EXPECT_FALSE(message->isHidden());
     dialog->reject();
     ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->has_value()) << "a dialog closed without a choice answers none";

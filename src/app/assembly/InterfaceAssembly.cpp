@@ -54,7 +54,7 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
                 },
                 asio::detached);
         },
-        inputs.updates, &inputs.main, work);
+        inputs.updates, &inputs.main, work, &inputs.stage.analytics->front());
     // The settings window is made when it is first shown; its pages follow the role's facades once
     // the role runs (a page that could not be made before is made when the window is shown).
     auto pages = std::make_unique<ui::ConnectSettingsPages>(
@@ -112,7 +112,7 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
         *parts.about, showSettings, [terminate = inputs.terminate] { ui::QuitRequest::send(terminate); }, work);
     // The onboarding window follows the onboarding's facade; without one no flow can open and the
     // host makes no window.
-    auto onboarding = ui::OnboardingWindowHost::make(std::move(inputs.onboardingWindow), {});
+    auto onboarding = ui::OnboardingWindowHost::make(std::move(inputs.onboardingWindow), std::move(inputs.onboardingClosed));
     parts.filesApproval = std::make_unique<LiveFilesApprovalFacade>(inputs.main, inputs.pool);
     parts.coordinator = ui::DisplayCoordinator::make(
         {parts.shell, parts.menu, parts.filesApproval.get(), work, std::move(settings), std::move(onboarding)});

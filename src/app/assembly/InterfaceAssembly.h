@@ -65,6 +65,8 @@ struct InterfaceInputs {
     std::function<asio::any_io_executor()> settingsExecutor;
     /// Makes the onboarding window while the role's onboarding runs; none before.
     ui::OnboardingWindowHost::MakeWindow onboardingWindow;
+    /// The person closed the onboarding window: told to the onboarding, on the main thread.
+    std::function<void()> onboardingClosed;
     /// The program is asked to end (the menu's Quit), on the main thread.
     std::function<void()> terminate;
     /// The desktop ends the session; the desktop asks for a quit.

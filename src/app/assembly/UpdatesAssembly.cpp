@@ -10,6 +10,7 @@
 #include "ports/system/PermissionPorts.h"
 #include "ports/system/SystemPorts.h"
 #include "ui/kit/AppIcon.h"
+#include "ui/settings/ConnectSettingsWindowController.h"
 #include "updates/FrameworkUpdateService.h"
 #include "updates/InstallTreeMover.h"
 #include "updates/engine/HttpsUpdateEngine.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -96,7 +98,12 @@ std::shared_ptr<ApplicationMover> applicationMover(const ConnectEnvironment& env
     };
     mover.dataFiles = CopyPlace::dataFileNames();
     mover.openAfterExit = [](const std::filesystem::path& program) {
-        BundleHandOff::open(program, static_cast<std::int32_t>(::getpid()));
+        // Installed from the settings, the copy opens them again, where the person left off.
+        std::vector<std::string> arguments;
+        if (ui::ConnectSettingsWindowController::isAnyShown()) {
+            arguments.emplace_back("--settings");
+        }
+        BundleHandOff::open(program, static_cast<std::int32_t>(::getpid()), arguments);
     };
     mover.quit = [quit = std::move(quitWithoutAsking)]() -> asio::awaitable<void> {
         quit();

@@ -344,12 +344,15 @@ void LinkLocalMonitor::report(const LinkLocalVerdict& previous, const std::optio
         }
         return;
     }
-    std::vector<std::string> details{state ? state->description() : std::string("SEND state unread")};
+    std::vector<std::string> details;
+    if (auto described = state ? state->description() : std::string(); !described.empty()) {
+        details.push_back(std::move(described));
+    }
     if (const auto* off = std::get_if<LinkLocalCause::IPv6Off>(&missing->cause.value)) {
         details.push_back("IPv6 off for " + joinedLinkNames(off->services, ", "));
     }
-    log_->warning(LogCategory::link, "No IPv6 link-local on " + joinedLinkNames(missing->interfaces, ", ") + " (" +
-                                         joinedLinkNames(details, "; ") + ")");
+    log_->warning(LogCategory::link, "No IPv6 link-local on " + joinedLinkNames(missing->interfaces, ", ") +
+                                         (details.empty() ? std::string() : " (" + joinedLinkNames(details, "; ") + ")"));
     if (!previous.isMissing() && analytics_) {
         analytics_(AnalyticsEvent::linkLocalMissing(linkLocalReason(missing->cause)));
     }

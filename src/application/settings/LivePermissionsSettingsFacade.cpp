@@ -36,6 +36,7 @@ void LivePermissionsSettingsFacade::publish() {
         DisplayPermissions shown;
         shown.desktopControl = desktopControl_;
         shown.desktopControlComputers = desktopControlComputers_;
+        shown.desktopInputGap = display->desktopInputGap;
         shown.sharesFiles = sharesFiles_;
         if (display->camera) {
             // Linux asks nothing where no camera exists, so its permission reads as granted: the

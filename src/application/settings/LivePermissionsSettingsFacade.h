@@ -33,6 +33,8 @@ struct DisplayPermissionInputs {
     /// Keeps the computers allowed to control the desktop, with or without desktop control now;
     /// none: no list and nothing to forget.
     std::shared_ptr<DesktopControlApprovals> desktopControlApprovals;
+    /// Why input cannot be posted on this desktop; absent where it can.
+    std::optional<DesktopInputGap> desktopInputGap;
 };
 
 /// The Permissions settings tab: whether the program holds what its features need (desktop control,

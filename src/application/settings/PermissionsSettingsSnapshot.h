@@ -76,6 +76,8 @@ struct DisplayPermissions {
     /// The computers allowed to control the desktop, in stored order; absent without desktop
     /// control, and before the first read.
     std::optional<std::vector<DesktopControlApproval>> desktopControlComputers;
+    /// Why input cannot be posted at all; absent where it can.
+    std::optional<DesktopInputGap> desktopInputGap;
 
     friend bool operator==(const DisplayPermissions&, const DisplayPermissions&) = default;
 };

@@ -1,6 +1,7 @@
 #include "application/stage/StageBoardState.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ov {
 
@@ -55,6 +56,10 @@ void StageBoardState::record(const DisplaySessionStatus& status) {
         existing == computers.end() ? std::nullopt : std::optional(existing->status);
     StageComputer updated = existing == computers.end() ? StageComputer{} : *existing;
     updated.status = status;
+    if (existing == computers.end() && nextLayout) {
+        // A computer connects: the layout chosen meanwhile takes effect before its window opens.
+        applyLayout(*std::exchange(nextLayout, std::nullopt));
+    }
 
     if (previous && previous->awaitsFirstFrame && !status.awaitsFirstFrame && status.hasSurface) {
         ++firstFramesShown;
@@ -198,6 +203,15 @@ void StageBoardState::endControlPlacement(InstallationID computer, bool keepingP
 }
 
 void StageBoardState::changeLayout(StageLayout newLayout) {
+    if (newLayout == layout || computers.empty()) {
+        nextLayout.reset();
+        applyLayout(newLayout);
+        return;
+    }
+    nextLayout = newLayout;
+}
+
+void StageBoardState::applyLayout(StageLayout newLayout) {
     if (newLayout == layout) {
         return;
     }

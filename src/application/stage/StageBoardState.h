@@ -39,6 +39,9 @@ struct StageBoardState {
     PermissionPromptState microphonePrompt = PermissionPromptState::none;
     PermissionPromptState cameraPrompt = PermissionPromptState::none;
     StageLayout layout = StageLayout::separate;
+    /// A layout chosen in the settings while computers were on the board: it takes effect when a
+    /// computer next connects (a computer not on the board reports).
+    std::optional<StageLayout> nextLayout;
     std::map<InstallationID, StagePlacement> placements;
     /// The computer whose window went into picture in picture for desktop control.
     std::optional<InstallationID> placedForControl;
@@ -68,8 +71,11 @@ struct StageBoardState {
     void placeForControl(InstallationID computer);
     /// Undoes `placeForControl` for this computer, returning to full screen unless `keepingPicture`.
     void endControlPlacement(InstallationID computer, bool keepingPicture);
-    /// A new stage layout from the settings: every window back to full screen, the control placement
-    /// forgotten. The same layout again changes nothing.
+    /// A new stage layout from the settings. While no computer is on the board it takes effect at
+    /// once; otherwise it waits in `nextLayout` until a computer next connects, so the windows of
+    /// the computers shown now stay as they are. Taking effect: every window back to full screen,
+    /// the control placement forgotten. The layout in effect again changes nothing (and drops a
+    /// waiting one).
     void changeLayout(StageLayout newLayout);
 
     // Derived values.
@@ -94,6 +100,7 @@ private:
     bool showsPicture(InstallationID computer) const;
     void place(InstallationID computer, StagePlacement placement);
     void placeEveryWindow(StagePlacement placement);
+    void applyLayout(StageLayout newLayout);
     const StageComputer* entry(InstallationID computer) const;
 };
 

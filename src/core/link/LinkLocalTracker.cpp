@@ -26,6 +26,10 @@ LinkLocalCause SecureNeighborState::cause() const {
 }
 
 std::string SecureNeighborState::description() const {
+    if (!opmode && !opstate) {
+        // Nothing of the kind was read (this system has no such state): nothing to tell.
+        return {};
+    }
     const auto text = [](const std::optional<std::int64_t>& value) {
         return value ? fmt::format("{}", *value) : std::string("?");
     };

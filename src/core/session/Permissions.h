@@ -57,4 +57,12 @@ OV_DECLARE_STORED_ENUM(ScreenRecordingPermission);
 OV_DECLARE_STORED_ENUM(LocalNetworkAccess);
 OV_DECLARE_STORED_ENUM(AccessibilityPermission);
 
+/// Why computers cannot post keyboard and mouse input on this machine's desktop.
+enum class DesktopInputGap {
+    /// The X server has no XTest extension (or there is no X display).
+    noXTest,
+    /// The desktop is a Wayland session, where a program cannot post input for the others.
+    wayland,
+};
+
 } // namespace ov

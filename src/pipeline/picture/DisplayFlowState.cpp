@@ -54,7 +54,12 @@ std::string describe(const FrameAssemblyFailure& failure) {
     switch (failure.which()) {
     case FrameAssemblyFailure::Case::formatCreationFailed:
     case FrameAssemblyFailure::Case::sampleCreationFailed:
-    case FrameAssemblyFailure::Case::decodeFailed: return fmt::format("{} (status: {})", failure.what(), failure.status());
+    case FrameAssemblyFailure::Case::decodeFailed:
+        // The decoder's own words where it gave them; the status is this system's number.
+        if (!failure.detail().empty()) {
+            return fmt::format("{} ({})", failure.what(), failure.detail());
+        }
+        return fmt::format("{} (status: {})", failure.what(), failure.status());
     default: return failure.what();
     }
 }

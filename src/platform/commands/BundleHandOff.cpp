@@ -5,8 +5,9 @@
 
 namespace ov::BundleHandOff {
 
-void open(const std::filesystem::path& program, std::int32_t afterProcessEnds) {
-    ProcessRun::launchDetached(SystemCommand{SystemCommand::OpenAfterExit{afterProcessEnds, program}}.invocation());
+void open(const std::filesystem::path& program, std::int32_t afterProcessEnds, const std::vector<std::string>& arguments) {
+    ProcessRun::launchDetached(
+        SystemCommand{SystemCommand::OpenAfterExit{afterProcessEnds, program, arguments}}.invocation());
 }
 
 } // namespace ov::BundleHandOff

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ov {
 
@@ -10,8 +12,10 @@ namespace BundleHandOff {
 
 /// Starts, detached, a waiter that outlives this process (the closed command `OpenAfterExit`): it
 /// looks every 0.2 s whether the process `pid` still exists and, once it does not, starts `program`
-/// in this desktop session. Throws `SystemCommandError` when the waiter cannot be started.
-void open(const std::filesystem::path& program, std::int32_t afterProcessEnds);
+/// in this desktop session with `arguments`. Throws `SystemCommandError` when the waiter cannot be
+/// started.
+void open(const std::filesystem::path& program, std::int32_t afterProcessEnds,
+          const std::vector<std::string>& arguments = {});
 
 } // namespace BundleHandOff
 

@@ -276,7 +276,8 @@ asio::awaitable<LinkKind> NetlinkLinkInspector::linkKind(NetworkInterfaceID of, 
         const auto* record = inventory_->record(of.systemName);
         if (reportedAs == InterfaceMedium::loopback ||
             (record != nullptr && record->functionalType == InterfaceFunctionalType::loopback)) {
-            return LinkKind::ethernet;
+            // A computer on this machine itself: no link of any kind the person could name.
+            return LinkKind::unknown;
         }
         return InterfaceClassifier(*inventory_).kind(of.systemName);
     });

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
+#include <utility>
 #include <variant>
 
 namespace ov {
@@ -29,10 +31,18 @@ public:
     static constexpr std::int32_t invalidSampleDataStatus = -12742;
 
     FrameAssemblyFailure(Case which, std::int32_t status = 0) noexcept : which_(which), status_(status) {}
+    /// With the decoder's own words for what went wrong, for the log.
+    FrameAssemblyFailure(Case which, std::int32_t status, std::string detail)
+        : which_(which), status_(status), detail_(std::make_shared<const std::string>(std::move(detail))) {}
     Case which() const noexcept { return which_; }
     /// The system status of the first three cases; 0 for the others.
     std::int32_t status() const noexcept { return status_; }
     const char* what() const noexcept override;
+    /// The decoder's words for the failure; empty where it gave none.
+    const std::string& detail() const noexcept {
+        static const std::string none;
+        return detail_ ? *detail_ : none;
+    }
 
     friend bool operator==(const FrameAssemblyFailure& a, const FrameAssemblyFailure& b) noexcept {
         return a.which_ == b.which_ && a.status_ == b.status_;
@@ -41,6 +51,8 @@ public:
 private:
     Case which_;
     std::int32_t status_;
+    /// Shared, so a failure copies without allocating.
+    std::shared_ptr<const std::string> detail_;
 };
 
 /// What a display sample holds: a decoded picture, or compressed data still to be decoded.

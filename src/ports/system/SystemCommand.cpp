@@ -176,7 +176,9 @@ std::vector<std::string> SystemCommand::arguments() const {
                 return Arguments{"-c", std::string(kickstartWaiter), std::to_string(c.pid), clampedDelay(c.delay),
                                  agentTarget(c.uid, c.label)};
             },
-            [](const OpenAfterExit& c) { return openAfterExitArguments(c.pid, std::string(starter), c.bundle); },
+            [](const OpenAfterExit& c) {
+                return openAfterExitArguments(c.pid, std::string(starter), c.bundle, c.arguments);
+            },
             [](const ReopenAfterExit& c) {
                 // No "bring to the front" switch here: the window manager decides what comes forward.
                 return Arguments{"-c",
@@ -254,8 +256,11 @@ std::string SystemCommand::commandLinePattern(const std::filesystem::path& execu
 }
 
 std::vector<std::string> SystemCommand::openAfterExitArguments(std::int32_t pid, const std::filesystem::path& opener,
-                                                               const std::filesystem::path& bundle) {
-    return {"-c", std::string(openWaiter), std::to_string(pid), opener.string(), bundle.string()};
+                                                               const std::filesystem::path& bundle,
+                                                               const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{"-c", std::string(openWaiter), std::to_string(pid), opener.string(), bundle.string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return all;
 }
 
 } // namespace ov

@@ -150,6 +150,7 @@ struct SystemCommand {
     struct OpenAfterExit {
         std::int32_t pid = 0;
         std::filesystem::path bundle;  // the program to start
+        std::vector<std::string> arguments;  // what it is started with
         friend bool operator==(const OpenAfterExit&, const OpenAfterExit&) = default;
     };
     struct ReopenAfterExit {
@@ -185,7 +186,7 @@ struct SystemCommand {
     static constexpr std::string_view starter = "/usr/bin/env";
     static constexpr std::string_view kickstartWaiter =
         "while kill -0 \"$0\" 2>/dev/null; do sleep 0.2; done; sleep \"$1\"; exec /bin/launchctl kickstart \"$2\"";
-    static constexpr std::string_view openWaiter = "while kill -0 \"$0\" 2>/dev/null; do sleep 0.2; done; exec \"$1\" \"$2\"";
+    static constexpr std::string_view openWaiter = "while kill -0 \"$0\" 2>/dev/null; do sleep 0.2; done; exec \"$@\"";
     static constexpr std::string_view reopenWaiter =
         "while kill -0 \"$0\" 2>/dev/null; do sleep 0.2; done; sleep \"$1\"; "
         "/usr/bin/pgrep -u \"$(/usr/bin/id -u)\" -f -- \"$2\" >/dev/null && exit 0; shift 2; exec \"$@\"";
@@ -204,9 +205,11 @@ struct SystemCommand {
     /// alone or followed by a blank and arguments: "^", the path with each of \ ^ $ . | ? * + ( ) [ ] { }
     /// escaped by a backslash, and "( |$)".
     static std::string commandLinePattern(const std::filesystem::path& executable);
-    /// "-c", the open waiter, the process id, the opener's path and the bundle's path.
+    /// "-c", the open waiter, the process id, the opener's path, the bundle's path and what the
+    /// bundle is started with.
     static std::vector<std::string> openAfterExitArguments(std::int32_t pid, const std::filesystem::path& opener,
-                                                           const std::filesystem::path& bundle);
+                                                           const std::filesystem::path& bundle,
+                                                           const std::vector<std::string>& arguments = {});
 
     friend bool operator==(const SystemCommand&, const SystemCommand&) = default;
 };

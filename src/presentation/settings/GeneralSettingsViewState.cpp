@@ -1,9 +1,14 @@
 #include "presentation/settings/GeneralSettingsViewState.h"
 
 #include "core/common/Overloaded.h"
+#include "presentation/files/FilesApprovalPrompt.h"
 #include "text/CommonWording.h"
+#include "text/DisplayFilesWording.h"
 #include "text/ScaleWording.h"
 #include "text/SettingsWording.h"
+#include "wire/text/Base64.h"
+
+#include <algorithm>
 
 namespace ov::presentation {
 
@@ -45,7 +50,10 @@ DisplayFilesGroupState::DisplayFilesGroupState(const DisplayFilesSettings& setti
       isSharingBusy(isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::sharesFiles))),
       isDisksBusy(isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::sharesExternalDisks))) {
     for (const auto& computer : settings.allowedComputers) {
-        computers.push_back({computer, isRunning(GeneralSettingsIntent::removeAllowedComputer(computer.id))});
+        const auto key = wire::Base64::decode(computer.id);
+        computers.push_back({computer, isRunning(GeneralSettingsIntent::removeAllowedComputer(computer.id)),
+                             key ? DisplayFilesWording::allowedComputerCaption(FilesApprovalPrompt::fingerprint(*key))
+                                 : std::string()});
     }
 }
 
@@ -158,7 +166,12 @@ double GeneralSettingsViewState::tabHeight() const {
         }
     }
     if (files) {
-        height += files->computers.empty() ? 197 : 181 + 41 * static_cast<double>(files->computers.size());
+        // A computer's row holds its name and, beneath it, its key's fingerprint where the key reads.
+        const auto captioned = std::count_if(files->computers.begin(), files->computers.end(),
+                                             [](const DisplayFilesGroupState::Computer& c) { return !c.caption.empty(); });
+        height += files->computers.empty() ? 197
+                                           : 181 + 41 * static_cast<double>(files->computers.size()) +
+                                                 18.5 * static_cast<double>(captioned);
     }
     if (displayAccount) {
         height += displayAccount->lines < 2 ? 96 : 108;

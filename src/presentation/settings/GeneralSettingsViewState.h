@@ -102,6 +102,9 @@ struct DisplayFilesGroupState {
     struct Computer {
         AllowedComputer computer;
         bool isRemoving = false;
+        /// What tells computers of the same name apart: their key's fingerprint, as the files
+        /// question and the Permissions rows show it.
+        std::string caption;
         friend bool operator==(const Computer&, const Computer&) = default;
     };
     bool sharesFiles = false;

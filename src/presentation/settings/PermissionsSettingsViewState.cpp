@@ -103,6 +103,19 @@ PermissionsRow::Status deviceStatus(DeviceGrant grant, PermissionsSettingsIntent
     return PermissionsRow::Allowed{};
 }
 
+/// The desktop-control row's status: allowed, a button to allow it, or, where this desktop cannot
+/// take posted input at all, no button (nothing here could open it): the caption says what is
+/// missing.
+PermissionsRow::Status desktopControlStatus(const DisplayPermissions& display, const std::string& openTitle) {
+    if (display.desktopControl == AccessibilityPermission::granted) {
+        return PermissionsRow::Allowed{};
+    }
+    if (display.desktopInputGap) {
+        return PermissionsRow::Neutral{PermissionsWording::desktopControlUnavailable()};
+    }
+    return PermissionsRow::Action{openTitle, PermissionsSettingsIntent::requestDesktopControl};
+}
+
 } // namespace
 
 PermissionsSettingsViewState::PermissionsSettingsViewState(
@@ -129,12 +142,10 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
             static const std::vector<DesktopControlApproval> noComputers;
             rows.push_back(
                 {"accessibility", ControlAndFilesWording::controlTitle(),
-                 computers && computers->empty() ? PermissionsWording::displayAccessibilityCaptionNoneAllowed()
-                                                 : PermissionsWording::displayAccessibilityCaption(),
-                 *display->desktopControl == AccessibilityPermission::granted
-                     ? PermissionsRow::Status(PermissionsRow::Allowed{})
-                     : PermissionsRow::Status(
-                           PermissionsRow::Action{openTitle, PermissionsSettingsIntent::requestDesktopControl})});
+                 display->desktopInputGap ? PermissionsWording::desktopInputGap(*display->desktopInputGap)
+                 : computers && computers->empty() ? PermissionsWording::displayAccessibilityCaptionNoneAllowed()
+                                                   : PermissionsWording::displayAccessibilityCaption(),
+                 desktopControlStatus(*display, openTitle)});
             // Rows of the page, not a list inside it: the page grows and scrolls as a whole.
             for (const auto& computer : computers ? *computers : noComputers) {
                 rows.push_back({"desktopcomputer", computer.name,

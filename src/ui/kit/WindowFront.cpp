@@ -1,5 +1,6 @@
 #include "ui/kit/WindowFront.h"
 
+#include "ui/kit/WindowLayers.h"
 #include "ui/kit/XcbCalls.h"
 #include "ui/kit/XcbWindows.h"
 
@@ -32,56 +33,14 @@ namespace {
 /// new focus a moment after the window that had it went).
 constexpr int keyboardLookMilliseconds = 150;
 
-/// The X window of a top-level widget; none off X11 or before the window exists.
-std::optional<xcb_window_t> xWindowOf(const QWidget& window) {
-    const QWindow* handle = window.windowHandle();
-    if (handle == nullptr || handle->handle() == nullptr) {
-        return std::nullopt;
-    }
-    return static_cast<xcb_window_t>(handle->winId());
-}
+using xcbwindows::topLevelOf;
+using xcbwindows::windowManagerRuns;
+using xcbwindows::windowProperty;
 
-std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
-    const auto cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1);
-    std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
-        return std::nullopt;
-    }
-    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-}
-
-/// Whether a window manager runs: the root names its check window, and that window names itself
-/// (a manager that ended leaves the root's property behind, naming a window that is gone).
-bool windowManagerRuns(xcb_connection_t* c) {
-    const xcb_atom_t check = xcbcalls::atom(c, "_NET_SUPPORTING_WM_CHECK");
-    const auto named = windowProperty(c, xcbcalls::root(c), check);
-    return named && windowProperty(c, *named, check) == named;
-}
+std::optional<xcb_window_t> xWindowOf(const QWidget& window) { return xcbwindows::windowOf(window); }
 
 /// Whether the X focus is on no window at all (none, the pointer's root, or the root itself).
-bool focusIsNowhere(xcb_connection_t* c) {
-    std::unique_ptr<xcb_get_input_focus_reply_t, xcbcalls::FreeReply> reply(
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    return reply &&
-           (reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
-            reply->focus == xcbcalls::root(c));
-}
-
-/// The window right below the root that holds `window` (itself when it is one).
-xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window) {
-    const xcb_window_t root = xcbcalls::root(c);
-    xcb_window_t current = window;
-    // Deep enough for any window manager's frames; a tree that deep is not one.
-    for (int depth = 0; depth < 16; ++depth) {
-        std::unique_ptr<xcb_query_tree_reply_t, xcbcalls::FreeReply> tree(
-            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
-        if (!tree || tree->parent == root || tree->parent == XCB_NONE) {
-            return current;
-        }
-        current = tree->parent;
-    }
-    return current;
-}
+bool focusIsNowhere(xcb_connection_t* c) { return !xcbwindows::focusedWindow(c); }
 
 /// Shows `window`, not shown yet, without the keyboard: the user time of 0 that Qt then gives the
 /// window as it maps keeps a window manager from focusing it, and its input hint keeps the window
@@ -280,10 +239,15 @@ private:
         if (!hadKeyboard) {
             return;
         }
-        if (QWidget* own = standing.fromOwn.data(); own != nullptr && own->isVisible() && !own->isMinimized()) {
-            own->raise();
-            askForKeyboard(*own);
-            return;
+        if (standing.fromOwn) {
+            // The window used last: the one it stood over, or one that came beneath it since (a
+            // computer's stage that came forward while the settings showed).
+            QWidget* own = last(true);
+            if (own != nullptr && own != &window) {
+                own->raise();
+                askForKeyboard(*own);
+                return;
+            }
         }
         if (standing.fromOther) {
             giveKeyboardTo(*standing.fromOther);
@@ -425,14 +389,12 @@ std::optional<std::uint32_t> anotherProgramsWindowInUse() {
         }
         return *active;
     }
-    std::unique_ptr<xcb_get_input_focus_reply_t, xcbcalls::FreeReply> focus(
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    if (!focus || focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
-        focus->focus == xcbcalls::root(c)) {
+    const auto focus = xcbwindows::focusedWindow(c);
+    if (!focus) {
         return std::nullopt;
     }
-    const xcb_window_t top = topLevelOf(c, focus->focus);
-    if (xcbwindows::isOurs(top) || xcbwindows::isOurs(focus->focus)) {
+    const xcb_window_t top = topLevelOf(c, *focus);
+    if (xcbwindows::isOurs(top) || xcbwindows::isOurs(*focus)) {
         return std::nullopt;
     }
     return top;
@@ -466,6 +428,13 @@ void setTakesKeyboard(QWidget& window, bool takes) {
 }
 
 void stackBeneath(QWidget& window, QWidget& inFront) {
+    if (layerOf(inFront) > layerOf(window)) {
+        // `inFront` stands in a layer above the whole of this window's (the settings over the
+        // stages): this one comes to the top of its own layer, right beneath the windows above.
+        window.raise();
+        arrangeWindowsNow();
+        return;
+    }
     const auto above = xWindowOf(inFront);
     if (!above) {
         window.lower();
@@ -572,6 +541,7 @@ void unminimise(QWidget& window) {
 void followWindowsInUse() {
     if (qApp != nullptr) {
         WindowsInUse::instance();
+        keepWindowsArranged();
     }
 }
 

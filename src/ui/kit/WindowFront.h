@@ -51,9 +51,11 @@ bool windowsArePlaced();
 /// Off X11, or before the window exists: nothing. Main thread only.
 void setTakesKeyboard(QWidget& window, bool takes);
 
-/// Stacks `window` below `inFront`, both shown: directly below it without a window manager, at the
-/// bottom of its layer with one (which is how a window manager answers a request to go below).
-/// Main thread only.
+/// Stacks `window` below `inFront`, both shown. Where `inFront` stands in a higher layer
+/// (`WindowLayers.h`: the settings or a question over a stage) `window` comes to the top of its own
+/// layer, right beneath the higher ones. In the same layer: directly below it without a window
+/// manager, at the bottom of the layer with one (which is how a window manager answers a request
+/// to go below). Main thread only.
 void stackBeneath(QWidget& window, QWidget& inFront);
 /// The same beneath another program's window (an X window).
 void stackBeneath(QWidget& window, std::uint32_t inFront);
@@ -69,8 +71,9 @@ void returnKeyboardTo(QWidget* window);
 
 /// `window`, an ordinary window that stands over the others for a while as a dialog does (the
 /// settings), gives the keyboard and the top back when it closes, as every dialog of the program
-/// does: to the window of the program, or of another program, that had the keyboard when it
-/// opened, while that one is still shown, and when the closing window had the keyboard itself.
+/// does, when the closing window had the keyboard itself: where one of the program's windows had
+/// it when it opened, to the program's window used last (that one, or a stage that came beneath
+/// it since); else to the window of another program that had it, while that one is still shown.
 /// Main thread only.
 void returnKeyboardOnClose(QWidget& window);
 

@@ -3,6 +3,7 @@
 #include "ui/kit/XcbCalls.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -57,6 +58,64 @@ bool isDesktopPart(xcb_connection_t* c, xcb_window_t window) {
         }
     }
     return false;
+}
+
+std::optional<xcb_window_t> windowOf(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    if (handle == nullptr || handle->handle() == nullptr) {
+        return std::nullopt;
+    }
+    return static_cast<xcb_window_t>(handle->winId());
+}
+
+std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
+    const auto cookie = xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1);
+    std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
+        return std::nullopt;
+    }
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+bool windowManagerRuns(xcb_connection_t* c) {
+    const xcb_atom_t check = xcbcalls::atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const auto named = windowProperty(c, xcbcalls::root(c), check);
+    return named && windowProperty(c, *named, check) == named;
+}
+
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window) {
+    const xcb_window_t root = xcbcalls::root(c);
+    xcb_window_t current = window;
+    // Deep enough for any window manager's frames; a tree that deep is not one.
+    for (int depth = 0; depth < 16; ++depth) {
+        std::unique_ptr<xcb_query_tree_reply_t, xcbcalls::FreeReply> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, current), nullptr));
+        if (!tree || tree->parent == root || tree->parent == XCB_NONE) {
+            return current;
+        }
+        current = tree->parent;
+    }
+    return current;
+}
+
+std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c) {
+    std::unique_ptr<xcb_query_tree_reply_t, xcbcalls::FreeReply> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, xcbcalls::root(c)), nullptr));
+    if (!tree) {
+        return {};
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+std::optional<xcb_window_t> focusedWindow(xcb_connection_t* c) {
+    std::unique_ptr<xcb_get_input_focus_reply_t, xcbcalls::FreeReply> reply(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!reply || reply->focus == XCB_NONE || reply->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        reply->focus == xcbcalls::root(c)) {
+        return std::nullopt;
+    }
+    return reply->focus;
 }
 
 void askWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,

@@ -5,6 +5,8 @@
 
 #include <xcb/xcb.h>
 
+class QWidget;
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -27,6 +29,27 @@ bool isOurs(xcb_window_t window);
 /// Whether the window's type names a part of the desktop (a panel, a dock, a notification, a menu)
 /// rather than a program's window.
 bool isDesktopPart(xcb_connection_t* c, xcb_window_t window);
+
+/// The X window of a top-level widget; none off X11 or before the window exists.
+std::optional<xcb_window_t> windowOf(const QWidget& window);
+
+/// A property of `window` that names one window; none when it is absent.
+std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property);
+
+/// Whether a window manager runs: the root names its check window, and that window names itself
+/// (a manager that ended leaves the root's property behind, naming a window that is gone).
+bool windowManagerRuns(xcb_connection_t* c);
+
+/// The window right below the root that holds `window` (itself when it is one): a window
+/// manager's frame, or the window itself without one.
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window);
+
+/// The root's children, bottom to top: the X server's stacking order.
+std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c);
+
+/// The window the X server gives the keyboard to; none when the focus is on no window (none, the
+/// pointer's root or the root itself).
+std::optional<xcb_window_t> focusedWindow(xcb_connection_t* c);
 
 /// Sends the window manager a request about `window` of kind `type`, as a client message to the
 /// root window with up to four 32-bit values (the EWMH and ICCCM requests).

@@ -1,6 +1,7 @@
 #include "ui/settings/ConnectAboutPage.h"
 
 #include "presentation/settings/AboutViewModel.h"
+#include "presentation/settings/SettingsLayout.h"
 #include "text/AboutWording.h"
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/kit/Appearance.h"
@@ -146,13 +147,7 @@ std::optional<double> ConnectAboutPage::declaredHeight() const {
     const double extraLines =
         (line ? std::max(0, updateLine_->sizeHint().height() - updateLine_->fontMetrics().lineSpacing()) : 0) +
         (websiteProblem_->isHidden() ? 0 : websiteProblem_->sizeHint().height() + websiteProblemGap);
-    if (line && button) {
-        return 341 + extraLines;
-    }
-    if (line) {
-        return 307 + extraLines;
-    }
-    return (button ? 317 : 283) + extraLines;
+    return presentation::SettingsLayout::TabHeight::aboutTab(line, button, false) + extraLines;
 }
 
 void ConnectAboutPage::render(const presentation::AboutViewState& state) {

@@ -60,7 +60,8 @@ void ConnectFilesSection::render(const presentation::DisplayFilesGroupState& fil
                                            }
                                        }),
             ConnectBusyButton::Style::standard);
-        auto* row = new ConnectFormRow(computer.name, std::nullopt, remove);
+        auto* row = new ConnectFormRow(computer.name,
+                                       entry.caption.empty() ? std::nullopt : std::optional(entry.caption), remove);
         section_->group()->add(row);
         computerRows_.push_back({row, remove});
     }

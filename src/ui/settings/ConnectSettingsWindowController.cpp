@@ -20,6 +20,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace ov::ui {
@@ -37,7 +38,12 @@ QWidget* flexibleSpace() {
     return space;
 }
 
+/// How many settings windows are shown now, for readers on any thread.
+std::atomic<int> settingsWindowsShown{0};
+
 } // namespace
+
+bool ConnectSettingsWindowController::isAnyShown() noexcept { return settingsWindowsShown.load() > 0; }
 
 /// Tells the controller when its window closes, however it was closed.
 class ConnectSettingsWindowController::CloseWatch final : public QObject {
@@ -52,11 +58,27 @@ protected:
                 (*owner)->windowWillClose();
             }
         }
+        // Shown and hidden, minimised or not: a window the person has open.
+        if (event->type() == QEvent::Show && !shown_) {
+            shown_ = true;
+            ++settingsWindowsShown;
+        } else if (event->type() == QEvent::Hide && shown_ && !static_cast<QWidget*>(watched)->isMinimized()) {
+            shown_ = false;
+            --settingsWindowsShown;
+        }
         return QObject::eventFilter(watched, event);
+    }
+
+public:
+    ~CloseWatch() override {
+        if (shown_) {
+            --settingsWindowsShown;
+        }
     }
 
 private:
     std::weak_ptr<ConnectSettingsWindowController*> owner_;
+    bool shown_ = false;
 };
 
 ConnectSettingsWindowController::ConnectSettingsWindowController(std::vector<SettingsTab> tabs, PageMaker makePage,

@@ -43,6 +43,9 @@ public:
     ConnectSettingsWindowController(std::vector<SettingsTab> tabs, PageMaker makePage, Options options = {});
     ~ConnectSettingsWindowController() override;
 
+    /// Whether a settings window is open now (shown, or minimised with the program). Any thread.
+    static bool isAnyShown() noexcept;
+
     void show(std::optional<SettingsTab> tab, QScreen* screen) override;
     void close() override;
     void select(SettingsTab tab);

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <memory>
@@ -88,6 +90,15 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
         dialog->setObjectName(QStringLiteral("diagnosticsDestination"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setDefaultSuffix(QStringLiteral("zip"));
+        // The dialog says what the archive holds, as its message: Qt's own dialog, which has room
+        // for it beneath its fields (a desktop's dialog has none).
+        dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+            auto* message = new QLabel(QString::fromStdString(AdvancedWording::exportMessage()), dialog);
+            message->setObjectName(QStringLiteral("diagnosticsMessage"));
+            message->setWordWrap(true);
+            grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+        }
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         // Answered once: with the chosen file, or with none when the dialog ends without one.
         auto answered = std::make_shared<bool>(false);

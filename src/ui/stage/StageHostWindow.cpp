@@ -4,6 +4,7 @@
 #include "ui/stage/StageWindowController.h"
 
 #include "ui/kit/WindowFront.h"
+#include "ui/kit/WindowLayers.h"
 #include "ui/stage/ShellCoordinates.h"
 
 #include <QCloseEvent>
@@ -38,6 +39,7 @@ StageHostWindow::StageHostWindow() : QWidget(nullptr, Qt::Window) {
     takeOver_.setSingleShot(true);
     takeOver_.setInterval(takeOverMilliseconds);
     wasPlaced_ = windowsArePlaced();
+    markAsStage(*this);
 }
 
 void StageHostWindow::takenOverByWindowManager() { takeOver_.start(); }

@@ -316,6 +316,18 @@ void StageWindowController::updateTitle(const std::string& title) {
     }
     const bool anyPicture = std::any_of(tiles_.begin(), tiles_.end(), [](const StageTileView* t) { return t->showsPicture; });
     const bool newlyLocked = anyPicture && !fullScreen_.isLocked;
+    std::set<InstallationID> pictured;
+    for (const StageTileView* tile : tiles_) {
+        if (tile->showsPicture && tile->computer()) {
+            pictured.insert(*tile->computer());
+        }
+    }
+    const bool newComputer = std::any_of(pictured.begin(), pictured.end(),
+                                         [this](const InstallationID& c) { return !pictured_.contains(c); });
+    pictured_ = std::move(pictured);
+    // A first picture brings the window forward: the window's first, or a new computer's in a
+    // window the person hid.
+    const bool comesForward = newlyLocked || (newComputer && window_->isMinimized());
     if (newlyLocked) {
         // A first picture is shown in full screen, whatever the waiting window was.
         fullScreen_.isWindowedByPerson = false;
@@ -332,7 +344,7 @@ void StageWindowController::updateTitle(const std::string& title) {
     fullScreen_.isArranged = true;
     fullScreen_.isLocked = anyPicture;
     window_->locksFullScreen = anyPicture;
-    if (newlyLocked && !yieldsToSystemPrompt_ && placement_ == StagePlacement::fullScreen) {
+    if (comesForward && !yieldsToSystemPrompt_ && placement_ == StagePlacement::fullScreen) {
         const auto all = presentation_.windows ? presentation_.windows() : std::vector<std::shared_ptr<StageWindowController>>{};
         const bool anyPip = std::any_of(all.begin(), all.end(), [](const auto& c) {
             return c->placement() == StagePlacement::pictureInPicture;
@@ -407,6 +419,10 @@ void StageWindowController::updatePlacement(StagePlacement placement) {
                 // Not asked for by the person, who may be working in another window: that one keeps
                 // the screen and the keyboard.
                 returnBeneathWindowInUse();
+            } else if (QWidget* inUse = otherWindowInUse()) {
+                // Back to full screen (desktop control ended) while the person works in the
+                // settings: beneath them, which keep the keyboard.
+                bringForwardBeneath(*window_, *inUse);
             } else {
                 window_->show();
                 window_->raise();

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,10 @@ private:
     int failures_ = 0;
     bool raised_ = false;
     bool closed_ = false;
+    /// The computers whose picture this window shows, as of the last title update: a computer new
+    /// to it is a first picture, which brings back a window the person hid (side by side, where a
+    /// window that shows one computer already is locked in full screen).
+    std::set<InstallationID> pictured_;
 };
 
 } // namespace ov::ui

@@ -108,9 +108,13 @@ std::shared_ptr<StageWindowController> StageWindowPresentation::windowInView() c
             return controller;
         }
     }
-    for (const auto& controller : all) {
-        if (controller->window().isVisible() && isOnCurrentDesktop(controller->window())) {
-            return controller;
+    // A window shown on this desktop before one the person hid.
+    for (const bool hiddenToo : {false, true}) {
+        for (const auto& controller : all) {
+            const QWidget& window = controller->window();
+            if (window.isVisible() && (hiddenToo || !window.isMinimized()) && isOnCurrentDesktop(window)) {
+                return controller;
+            }
         }
     }
     return all.empty() ? nullptr : all.front();

@@ -9,6 +9,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
@@ -171,6 +172,20 @@ PictureDecodingSession::~PictureDecodingSession() {
 void PictureDecodingSession::closeSession() {
     DecompressionSessions::close(session_);
     sessionFormat_.reset();
+}
+
+std::string DecodeStatus::describe(std::int32_t status) {
+    switch (status) {
+    case badData: return "the decoder found the frame damaged";
+    case formatCreationFailed: return "no decoder opens for the stream's format";
+    case backlogDropped: return "more frames waited than the decoder holds";
+    default: break;
+    }
+    std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
+    if (av_strerror(status, text.data(), text.size()) < 0) {
+        return fmt::format("the decoder's error {}", status);
+    }
+    return fmt::format("the decoder said: {}", text.data());
 }
 
 DecodeAnswer PictureDecodingSession::handToLayer(SampleParts parts, const std::string& reason) {
@@ -417,7 +432,8 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
         leavesToLayer_ = false;
     }
     if (brokenBy_ && !parts.standsAlone) {
-        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, *brokenBy_)};
+        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, *brokenBy_,
+                                     DecodeStatus::describe(*brokenBy_))};
     }
     bool newParameterSets = false;
     if ((!session_ || sessionFormat_ != parts.format) && !followFormat(parts, newParameterSets)) {
@@ -429,10 +445,11 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
             status = DecodeStatus::badData;
         }
         if (parts.standsAlone) {
-            return handToLayer(std::move(parts), fmt::format("a frame that stands alone failed to decode (status {})", status));
+            return handToLayer(std::move(parts),
+                               "a frame that stands alone failed to decode: " + DecodeStatus::describe(status));
         }
         brokenBy_ = status;
-        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, status)};
+        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, status, DecodeStatus::describe(status))};
     }
     brokenBy_.reset();
     return pictureOfFrame(parts);

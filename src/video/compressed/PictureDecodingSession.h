@@ -61,6 +61,10 @@ struct DecodeStatus {
     static constexpr std::int32_t formatCreationFailed = -12710;
     /// The decoder had more waiting than it may hold; the frame was not decoded.
     static constexpr std::int32_t backlogDropped = -12916;
+
+    /// What a status says, in words: this system's own statuses, else libavcodec's text for its
+    /// error number.
+    static std::string describe(std::int32_t status);
 };
 
 /// Opens libavcodec decoders for a format. `requiresHardware` asks for VA-API; without a device or

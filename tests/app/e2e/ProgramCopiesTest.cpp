@@ -59,7 +59,7 @@ protected:
         // The log file is the running copy's: the later copy's start and end are not in it, and
         // nothing there says the program quits while it runs on.
         EXPECT_EQ(log.find("quitting"), std::string::npos) << log;
-        EXPECT_EQ(log.find("this copy gives way"), std::string::npos) << log;
+        EXPECT_EQ(log.find("is already running"), std::string::npos) << log;
         EXPECT_EQ(e2e::occurrences(log, "Windows are shown through Qt's"), 1u) << log;
         EXPECT_EQ(log.find(" WARN  [analytics] "), std::string::npos) << log;
         EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "the later copy built no role";
@@ -70,8 +70,8 @@ protected:
             return;
         }
         const auto output = second->output();
-        EXPECT_NE(output.find(" INFO  [app] an older copy of the program runs (process " +
-                              std::to_string(program->pid()) + ") and came forward: this copy gives way"),
+        EXPECT_NE(output.find(" INFO  [app] Orvane is already running (process " + std::to_string(program->pid()) +
+                              "); it came forward"),
                   std::string::npos)
             << output;
         EXPECT_NE(output.find(" INFO  [app] this copy handed over to the running one and ends"), std::string::npos)

@@ -96,6 +96,47 @@ public:
         return clientAt(focus);
     }
 
+    /// Where `window` stands on the screen, its window manager's frame included: x, y, width and
+    /// height of the root's child that holds it.
+    struct Frame {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        int right() const { return x + width; }
+        int bottom() const { return y + height; }
+    };
+    std::optional<Frame> frameOf(Window window) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(connection_, topLevelOf(window), &attributes) == 0) {
+            return std::nullopt;
+        }
+        return Frame{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                     attributes.height + 2 * attributes.border_width};
+    }
+
+    /// Whether `window`'s window type names a dialog (_NET_WM_WINDOW_TYPE_DIALOG).
+    bool isDialog(Window window) {
+        const Atom property = XInternAtom(connection_, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dialog = XInternAtom(connection_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(connection_, window, property, 0, 16, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+            found = std::find(atoms, atoms + count, dialog) != atoms + count;
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
+    }
+
     /// Asks the window manager to iconify `client` (WM_CHANGE_STATE, as a program minimising its
     /// own window or a panel's button does).
     void iconify(Window client) {

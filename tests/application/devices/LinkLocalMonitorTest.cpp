@@ -122,14 +122,14 @@ TEST_F(LinkLocalMonitorTest, AGapIsReportedOnlyAfterFifteenSecondsOfTheSameInter
     EXPECT_EQ(monitor->status().verdict,
               LinkLocalVerdict::missing({"eth1", "usb0"}, LinkLocalCause::unknown()));
     EXPECT_EQ(log->messages(LogCategory::link),
-              std::vector<std::string>{"No IPv6 link-local on eth1, usb0 (SEND opmode ?, opstate ?)"});
+              std::vector<std::string>{"No IPv6 link-local on eth1, usb0"});
     EXPECT_EQ(reasons(), std::vector<std::string>{"missing unknown"});
     EXPECT_FALSE(monitor->status().offersRepair());
 
     // A new cause while missing: one more warning, no event.
     addresses->setServicesWithIPv6Off({"Wired connection 1"});
     clock->advance(TimeSpan::seconds(5));
-    EXPECT_TRUE(log->contains("(SEND opmode ?, opstate ?; IPv6 off for Wired connection 1)"));
+    EXPECT_TRUE(log->contains("No IPv6 link-local on eth1, usb0 (IPv6 off for Wired connection 1)"));
     EXPECT_EQ(reasons().size(), 1u);
 
     publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, true)}));
@@ -171,7 +171,7 @@ TEST_F(LinkLocalMonitorTest, AServiceThatDoesNotAnswerDelaysNothingAndIsNamedOnc
     EXPECT_EQ(log->messages(LogCategory::link),
               (std::vector<std::string>{"The network services did not say within 3 s which links have IPv6 off; the "
                                         "links are judged without them until they answer",
-                                        "No IPv6 link-local on usb0 (SEND state unread)"}));
+                                        "No IPv6 link-local on usb0"}));
 
     // The answer comes in late, as an event: it names the cause at once.
     auto late = std::move(held.front());

@@ -120,9 +120,44 @@ TEST(StageBoardStatePlacements, ControlPlacementComesAndGoes) {
     state.placeForControl(laptop.installationID);
     state.changeLayout(StageLayout::sideBySide);  // the same layout changes nothing
     EXPECT_EQ(state.placedForControl, laptop.installationID);
+}
+
+TEST(StageBoardStatePlacements, ALayoutChosenWhileComputersAreShownTakesEffectWhenAComputerNextConnects) {
+    StageBoardState state;
+    state.changeLayout(StageLayout::sideBySide);
+    EXPECT_EQ(state.layout, StageLayout::sideBySide) << "with no computer on the board: at once";
+    state.record(connectedStatus(studio));
+    state.placeForControl(studio.installationID);
+
+    // Chosen while a computer shows: nothing changes for the windows shown now, its own reports
+    // included.
     state.changeLayout(StageLayout::separate);
+    state.record(connectedStatus(studio));
+    EXPECT_EQ(state.layout, StageLayout::sideBySide);
+    EXPECT_EQ(state.nextLayout, StageLayout::separate);
+    EXPECT_EQ(state.placedForControl, studio.installationID);
+    EXPECT_EQ(state.placements.at(studio.installationID), StagePlacement::pictureInPicture);
+
+    // The next computer to connect brings it in, before its own window is placed.
+    state.record(statusOf(laptop, StagePhase::connecting()));
+    EXPECT_EQ(state.layout, StageLayout::separate);
+    EXPECT_EQ(state.nextLayout, std::nullopt);
     EXPECT_EQ(state.placedForControl, std::nullopt);
-    EXPECT_EQ(state.placements.at(laptop.installationID), StagePlacement::fullScreen);
+    EXPECT_EQ(state.placements.at(studio.installationID), StagePlacement::fullScreen);
+
+    // Chosen and chosen back before anyone connects: the layout in effect stays, nothing waits.
+    state.changeLayout(StageLayout::sideBySide);
+    state.changeLayout(StageLayout::separate);
+    EXPECT_EQ(state.nextLayout, std::nullopt);
+    state.record(connectedStatus(computerNumbered(5, "Third")));
+    EXPECT_EQ(state.layout, StageLayout::separate);
+
+    // Every computer gone, a waiting choice takes effect at once when chosen.
+    for (const auto& entry : std::vector(state.computers)) {
+        state.remove(entry.status.computer());
+    }
+    state.changeLayout(StageLayout::sideBySide);
+    EXPECT_EQ(state.layout, StageLayout::sideBySide);
 }
 
 TEST(StageBoardStateDerived, PresenceStatusesAndOverview) {

@@ -74,8 +74,12 @@ TEST_F(StageBoardTest, StatisticsChoicesAndLayoutChanges) {
     board.update([](StageBoardState& state) { state.requestPlacement(StagePlacement::pictureInPicture, studio.installationID); });
     auto placements = board.placements.stream();
     EXPECT_EQ(drain(placements).at(0).at(studio.installationID), StagePlacement::pictureInPicture);
+    // A layout chosen while the computer shows waits for the next computer to connect.
     board.update([](StageBoardState& state) { state.changeLayout(StageLayout::sideBySide); });
+    EXPECT_TRUE(drain(placements).empty()) << "the shown window keeps its placement";
+    board.report(connectedStatus(laptop));
     EXPECT_EQ(drain(placements).at(0).at(studio.installationID), StagePlacement::fullScreen);
+    EXPECT_EQ(board.states.value().layout, StageLayout::sideBySide);
     board.update([](StageBoardState& state) { state.changeLayout(StageLayout::sideBySide); });
     EXPECT_TRUE(drain(placements).empty());
 }

@@ -81,7 +81,7 @@ TEST(SecureNeighborStateTest, CauseAndDescription) {
         {{1, 0}, LinkLocalCause::cgaBroken(), "SEND opmode 1, opstate 0"},
         {{1, std::nullopt}, LinkLocalCause::unknown(), "SEND opmode 1, opstate ?"},
         {{2, 0}, LinkLocalCause::unknown(), "SEND opmode 2, opstate 0"},
-        {{std::nullopt, std::nullopt}, LinkLocalCause::unknown(), "SEND opmode ?, opstate ?"},
+        {{std::nullopt, std::nullopt}, LinkLocalCause::unknown(), ""},  // nothing read: nothing told
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.state.cause(), c.cause) << c.description;

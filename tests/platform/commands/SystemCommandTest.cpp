@@ -74,6 +74,10 @@ TEST(SystemCommand, TheWaitersHaveNoTimeOutClampTheirDelayAndTakeTheirValuesAsPa
     EXPECT_EQ(open.arguments(),
               (Arguments{"-c", std::string(SystemCommand::openWaiter), "42", "/usr/bin/env", "/home/a/x y/orvane"}));
     EXPECT_EQ(open.invocation().environment, CommandEnvironment::session);
+    // What the copy is started with follows its path, each argument apart.
+    const SystemCommand withSettings{SystemCommand::OpenAfterExit{42, "/home/a/x y/orvane", {"--settings"}}};
+    EXPECT_EQ(withSettings.arguments(), (Arguments{"-c", std::string(SystemCommand::openWaiter), "42", "/usr/bin/env",
+                                                   "/home/a/x y/orvane", "--settings"}));
     // A value never becomes part of a script text.
     for (const auto& script : {SystemCommand::kickstartWaiter, SystemCommand::openWaiter, SystemCommand::reopenWaiter}) {
         EXPECT_EQ(std::string_view(script).find("42"), std::string_view::npos);

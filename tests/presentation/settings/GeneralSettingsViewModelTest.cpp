@@ -3,7 +3,9 @@
 #include "SettingsFacadeFakes.h"
 #include "SettingsTestIds.h"
 #include "core/concurrency/StepExecutor.h"
+#include "presentation/files/FilesApprovalPrompt.h"
 #include "text/SettingsWording.h"
+#include "wire/text/Base64.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,25 @@ TEST_F(GeneralSettingsViewModelTest, DisplayAccountButtonsAndPlainIntentsReachTh
     EXPECT_EQ(permissionsShown, 1);
     EXPECT_EQ(facade->appearances, 1);
     EXPECT_FALSE(model->state().files->computers[0].isRemoving);
+}
+
+TEST_F(GeneralSettingsViewModelTest, AllowedComputersOfOneNameAreToldApartByTheirKeys) {
+    auto first = displayRole();
+    const std::vector<std::uint8_t> studioKey(32, 7);
+    const std::vector<std::uint8_t> otherKey(32, 9);
+    first.files->allowedComputers = {{wire::Base64::encode(studioKey), "Studio"}, {wire::Base64::encode(otherKey), "Studio"}};
+    make(first);
+    const auto& rows = model->state().files->computers;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].caption, "Key fingerprint " + FilesApprovalPrompt::fingerprint(studioKey) + ".");
+    EXPECT_EQ(rows[1].caption, "Key fingerprint " + FilesApprovalPrompt::fingerprint(otherKey) + ".");
+    EXPECT_NE(rows[0].caption, rows[1].caption);
+    // The rows are counted in the page's height with their second line.
+    auto none = displayRole();
+    make(none);
+    const double without = model->state().tabHeight();
+    make(first);
+    EXPECT_EQ(model->state().tabHeight() - without, 181 + 2 * 59.5 - 197);
 }
 
 TEST_F(GeneralSettingsViewModelTest, ComputerRoleSwitchesShowTheirValueAtOnceForTheirRowOnly) {

@@ -56,6 +56,26 @@ TEST(PermissionsSettingsViewStateTest, DisplayRoleRowsInOrder) {
               Row::Status(Row::Action{DisplayAccountWording::openUsersAndGroupsTitle(), Intent::openUsersAndGroups}));
 }
 
+TEST(PermissionsSettingsViewStateTest, ADesktopThatCannotTakePostedInputSaysWhyAndOffersNoButton) {
+    auto s = displayRole();
+    s.display->desktopControl = AccessibilityPermission::notGranted;
+    // Where input can be posted the row asks for the permission.
+    EXPECT_EQ(PermissionsSettingsViewState(s, false, nothingRuns).rows[2].status,
+              Row::Status(Row::Action{CommonWording::openTitle(SettingsAppStyle::systemSettings),
+                                      Intent::requestDesktopControl}));
+    const std::pair<DesktopInputGap, std::string> cases[] = {
+        {DesktopInputGap::noXTest, "XTest"},
+        {DesktopInputGap::wayland, "Wayland"},
+    };
+    for (const auto& [gap, named] : cases) {
+        s.display->desktopInputGap = gap;
+        const auto row = PermissionsSettingsViewState(s, false, nothingRuns).rows[2];
+        EXPECT_EQ(row.status, Row::Status(Row::Neutral{"Not available"})) << named << ": no button that opens nothing";
+        EXPECT_NE(row.caption.find(named), std::string::npos) << row.caption;
+        EXPECT_EQ(row.caption.find("Mac"), std::string::npos) << row.caption;
+    }
+}
+
 TEST(PermissionsSettingsViewStateTest, CameraAndMicrophoneRowsByGrantSayWhenThereIsNoDevice) {
     struct Case {
         DeviceGrant grant;

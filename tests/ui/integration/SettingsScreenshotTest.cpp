@@ -10,6 +10,7 @@
 #include "core/concurrency/StepExecutor.h"
 #include "ui/settings/ConnectSettingsPages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
@@ -63,7 +64,9 @@ TEST(SettingsScreenshot, everyPageIsDrawnOnTheScreen) {
     GeneralSettingsSnapshot general;
     general.role = Role::display;
     general.opensAtLogin = OpenAtLoginStatus::disabled();
-    general.files = DisplayFilesSettings{true, false, {AllowedComputer{"a2V5", "Studio"}}};
+    // Two allowed computers of one name, told apart by their keys.
+    general.files =
+        DisplayFilesSettings{true, false, {AllowedComputer{"a2V5", "Studio"}, AllowedComputer{"b3RoZXI=", "Studio"}}};
     PermissionsSettingsSnapshot permissions;
     permissions.localNetwork = LocalNetworkAccess::allowed;
     permissions.display = DisplayPermissions{AccessibilityPermission::granted, false, DeviceGrant::allowed,
@@ -111,6 +114,30 @@ TEST(SettingsScreenshot, everyPageIsDrawnOnTheScreen) {
         EXPECT_GT(light, 100) << toToken(tab) << ": the page is drawn";
     }
     window.reset();
+    settle(100);
+
+    // The Permissions page of a desktop that cannot take posted input (an X server without XTest):
+    // the desktop-control row says so and offers no button.
+    PermissionsSettingsSnapshot withoutXTest = permissions;
+    withoutXTest.display->desktopControl = AccessibilityPermission::notGranted;
+    withoutXTest.display->desktopInputGap = DesktopInputGap::noXTest;
+    facades.permissions = std::make_shared<PermissionsSettingsPreviewFacade>(withoutXTest);
+    auto gapPages = std::make_unique<ConnectSettingsPages>([facades] { return facades; },
+                                                           presentation::DiagnosticsExportDialogs{}, main,
+                                                           [&step] { return step.executor(); });
+    auto gapWindow = ConnectSettingsPages::window({SettingsTab::general, SettingsTab::permissions}, std::move(gapPages));
+    gapWindow->show(SettingsTab::permissions, nullptr);
+    settle(1200);
+    const auto shot = takeScreenshot(xwd, screen.display(), (folder / "settings-window-permissions-no-xtest.xwd").string());
+    ASSERT_TRUE(shot);
+    writePNG(*shot, (folder / "settings-window-permissions-no-xtest.png").string());
+    QWidget* page = gapWindow->window();
+    bool offersOpen = false;
+    for (const auto* button : page->findChildren<QAbstractButton*>()) {
+        offersOpen = offersOpen || (button->isVisible() && button->text().contains(QStringLiteral("Desktop Settings")));
+    }
+    EXPECT_FALSE(offersOpen) << "a button that opens nothing";
+    gapWindow.reset();
     settle(100);
 }
 

@@ -1,5 +1,6 @@
 #include "video/compressed/AnnexB.h"
 #include "video/compressed/CompressedFrameAssembler.h"
+#include "video/compressed/PictureDecodingSession.h"
 
 #include "core/logging/testing/RecordingLogSink.h"
 #include "core/stream/StreamProfile.h"
@@ -7,9 +8,14 @@
 #include "video/support/VideoTestSupport.h"
 #include "wire/media/CameraFrame.h"
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <semaphore>
@@ -259,9 +265,19 @@ TEST_F(CompressedDecoding, DependentFramesBehindABrokenOneFailUntilAStandAloneFr
         const auto* failure = std::get_if<FrameAssemblyFailure>(&output->results[index]);
         ASSERT_NE(failure, nullptr) << index;
         EXPECT_EQ(failure->which(), FrameAssemblyFailure::Case::decodeFailed);
+        // The failure says what the decoder said, in words, not as a number of another system.
+        EXPECT_FALSE(failure->detail().empty()) << index;
+        EXPECT_EQ(failure->detail().find("-129"), std::string::npos) << failure->detail();
     }
     expectReferencePicture(output->results[30], 30);
     expectReferencePicture(output->results[31], 31);
+}
+
+TEST(DecodeStatusWords, EachStatusIsToldInWords) {
+    EXPECT_EQ(DecodeStatus::describe(DecodeStatus::badData), "the decoder found the frame damaged");
+    EXPECT_EQ(DecodeStatus::describe(DecodeStatus::backlogDropped), "more frames waited than the decoder holds");
+    EXPECT_EQ(DecodeStatus::describe(AVERROR_INVALIDDATA), "the decoder said: Invalid data found when processing input");
+    EXPECT_EQ(DecodeStatus::describe(AVERROR(ENOMEM)).rfind("the decoder said: ", 0), 0u);
 }
 
 TEST_F(CompressedDecoding, AResetDropsTheResultsOfEarlierDecodes) {

@@ -99,7 +99,7 @@ protected:
 };
 
 TEST_F(ClipboardOverEngines, TextCopiedOnThisDesktopReachesTheComputerAndItsAnswerIsPastedHere) {
-    copyWithXclip(bytesOf("copied on the display"), "UTF8_STRING");
+    copyWithXclip(bytesOf("copied on the display"), "UTF8_STRING", holdingText("copied on the display"));
     const auto item = offered();
     ASSERT_TRUE(item);
     display->send(*item);
@@ -116,7 +116,7 @@ TEST_F(ClipboardOverEngines, TextCopiedOnThisDesktopReachesTheComputerAndItsAnsw
 
 TEST_F(ClipboardOverEngines, APictureCopiedOnThisDesktopReachesTheComputerAndItsAnswerIsPastedHere) {
     const auto copied = pngOf(1'600, 1'200, qRgb(30, 140, 90));
-    copyWithXclip(copied, "image/png");
+    copyWithXclip(copied, "image/png", holdingPictures({ClipboardPictureFormat::png}));
     const auto item = offered();
     ASSERT_TRUE(item);
     EXPECT_EQ(item->kind(), ClipboardKind::png);

@@ -27,9 +27,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 extern char** environ;
@@ -200,16 +203,40 @@ protected:
     std::int64_t write(ClipboardItem item) {
         return awaitOnMain<std::int64_t>(steps, [&] { return pasteboard->write(item); }).value_or(-1);
     }
-    /// Copies with xclip and waits until the counter has seen it.
-    void copyWithXclip(const std::vector<std::uint8_t>& bytes, const std::string& type) {
+    /// What a read must show for a copy to have arrived.
+    using Arrival = std::function<bool(const PasteboardRead&)>;
+    /// Any content at all.
+    static bool holdsAnything(const PasteboardRead& read) {
+        return !std::holds_alternative<PasteboardRead::Nothing>(read.value);
+    }
+    /// Holdings that `look` finds right.
+    template <class Look>
+    static Arrival holdings(Look look) {
+        return [look](const PasteboardRead& read) {
+            const auto* held = std::get_if<PasteboardRead::Holdings>(&read.value);
+            return held != nullptr && look(held->holdings);
+        };
+    }
+    static Arrival holdingText(std::string text) {
+        return holdings([text](const ClipboardHoldings& h) { return h.text == text; });
+    }
+    static Arrival holdingPictures(std::set<ClipboardPictureFormat> formats) {
+        return holdings([formats](const ClipboardHoldings& h) { return h.pictures == formats; });
+    }
+
+    /// Copies with xclip and waits until the counter has seen it and a read shows what `arrived`
+    /// looks for: xclip answers for its targets a moment after it starts, and a read before then
+    /// shows the clipboard as it was. The wait ends at a deadline; the test's own check then says
+    /// what was read instead.
+    void copyWithXclip(const std::vector<std::uint8_t>& bytes, const std::string& type,
+                       const Arrival& arrived = holdsAnything) {
         const std::int64_t before = changeCount();
         xclip.copy(bytes, type);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (changeCount() == before && std::chrono::steady_clock::now() < deadline) {
             turn(steps);
         }
-        // The copy is read once xclip answers for its targets.
-        for (int tries = 0; tries < 200 && std::holds_alternative<PasteboardRead::Nothing>(read().value); ++tries) {
+        while (!arrived(read()) && std::chrono::steady_clock::now() < deadline) {
             turn(steps);
         }
     }

@@ -93,11 +93,11 @@ class QtPasteboardOnScreen : public testing::pasteboard::DesktopClipboard {};
 
 TEST_F(QtPasteboardOnScreen, TextAnotherProgramCopiesIsReadAndEachCopyCounts) {
     const std::int64_t start = changeCount();
-    copyWithXclip(bytesOf("copied in a terminal"), "UTF8_STRING");
+    copyWithXclip(bytesOf("copied in a terminal"), "UTF8_STRING", holdingText("copied in a terminal"));
     EXPECT_EQ(holdings().text, "copied in a terminal");
     const std::int64_t once = changeCount();
     EXPECT_GT(once, start);
-    copyWithXclip(bytesOf("and again"), "UTF8_STRING");
+    copyWithXclip(bytesOf("and again"), "UTF8_STRING", holdingText("and again"));
     EXPECT_GT(changeCount(), once);
     EXPECT_EQ(holdings().text, "and again");
     EXPECT_TRUE(holdings().pictures.empty());
@@ -105,7 +105,7 @@ TEST_F(QtPasteboardOnScreen, TextAnotherProgramCopiesIsReadAndEachCopyCounts) {
 
 TEST_F(QtPasteboardOnScreen, APictureAnotherProgramCopiesIsHandedOverAsItCame) {
     const auto png = encodedPicture(320, 200, "PNG");
-    copyWithXclip(png, "image/png");
+    copyWithXclip(png, "image/png", holdingPictures({ClipboardPictureFormat::png}));
     EXPECT_EQ(holdings().pictures, (std::set{ClipboardPictureFormat::png}));
     EXPECT_EQ(picture(ClipboardPictureFormat::png, false), png);
 
@@ -117,7 +117,7 @@ TEST_F(QtPasteboardOnScreen, APictureAnotherProgramCopiesIsHandedOverAsItCame) {
 }
 
 TEST_F(QtPasteboardOnScreen, APictureInAnotherFormatReadsAsOtherAndIsHandedOverAsPNG) {
-    copyWithXclip(encodedPicture(120, 80, "BMP"), "image/bmp");
+    copyWithXclip(encodedPicture(120, 80, "BMP"), "image/bmp", holdingPictures({ClipboardPictureFormat::other}));
     EXPECT_EQ(holdings().pictures, (std::set{ClipboardPictureFormat::other}));
     const auto png = picture(ClipboardPictureFormat::other, false);
     ASSERT_TRUE(png);
@@ -127,7 +127,8 @@ TEST_F(QtPasteboardOnScreen, APictureInAnotherFormatReadsAsOtherAndIsHandedOverA
 }
 
 TEST_F(QtPasteboardOnScreen, AFileAmongTheCopiedAddressesIsAFileReferenceAndTheWebAddressTheLink) {
-    copyWithXclip(bytesOf("file:///home/someone/notes.txt\r\nhttps://example.org/page?q=1\r\n"), "text/uri-list");
+    copyWithXclip(bytesOf("file:///home/someone/notes.txt\r\nhttps://example.org/page?q=1\r\n"), "text/uri-list",
+                  holdings([](const ClipboardHoldings& h) { return h.hasFileReference && h.link.has_value(); }));
     const auto held = holdings();
     EXPECT_TRUE(held.hasFileReference);
     EXPECT_EQ(held.link, "https://example.org/page?q=1");
@@ -135,7 +136,9 @@ TEST_F(QtPasteboardOnScreen, AFileAmongTheCopiedAddressesIsAFileReferenceAndTheW
 
 TEST_F(QtPasteboardOnScreen, SecretsAPasswordManagerMarksReadAsPrivate) {
     for (const auto marker : QtPasteboard::privateMarkers) {
-        copyWithXclip(bytesOf("secret"), std::string(marker));
+        copyWithXclip(bytesOf("secret"), std::string(marker), [](const PasteboardRead& r) {
+            return std::holds_alternative<PasteboardRead::PrivateItem>(r.value);
+        });
         EXPECT_EQ(read(), PasteboardRead{PasteboardRead::PrivateItem{}}) << marker;
     }
 }
@@ -187,7 +190,7 @@ TEST_F(QtPasteboardOnScreen, APictureThatDeclaresTooManyPixelsIsRefusedBeforeDec
 }
 
 TEST_F(QtPasteboardOnScreen, ALargePictureAskedForSmallComesAsAJPEGWithinTheBound) {
-    copyWithXclip(encodedPicture(8'000, 2'000, "PNG"), "image/png");
+    copyWithXclip(encodedPicture(8'000, 2'000, "PNG"), "image/png", holdingPictures({ClipboardPictureFormat::png}));
     const auto small = picture(ClipboardPictureFormat::png, true);
     ASSERT_TRUE(small);
     QByteArray format;
