@@ -24,6 +24,13 @@ void ProgramRun::setEnvironment(std::string name, std::string value) {
     environment_.emplace_back(std::move(name), std::move(value));
 }
 
+void ProgramRun::sharesFoldersOf(const ProgramRun& first) {
+    for (const auto& [name, below] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_STATE_HOME", "state"},
+                                      std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
+        setEnvironment(name, (first.folder() / below).string());
+    }
+}
+
 void ProgramRun::start() {
     sandbox::SpawnOptions options;
     options.arguments = {executable_};

@@ -23,6 +23,9 @@ public:
     void showOn(std::string display) { display_ = std::move(display); }
     /// Sets (or replaces) a variable of the program's environment, for the next `start`.
     void setEnvironment(std::string name, std::string value);
+    /// Runs the program with `first`'s folders for settings, secrets, state and its runtime, as a
+    /// second start of the same user's program, for the next `start`.
+    void sharesFoldersOf(const ProgramRun& first);
     /// Gives the program `descriptor` (a pseudo-terminal, say) as its standard error, for the next
     /// `start`; the caller keeps it open until then.
     void setStandardError(int descriptor) { standardError_ = descriptor; }

@@ -180,11 +180,7 @@ TEST_F(StageAsAskedOnScreen, F11AndTheWindowManagerChangeAStreamingStageOnceAndC
             std::filesystem::path(sandbox::Layout::root) / ("stage-as-asked-second-" + std::to_string(++starts)),
             ORVANE_PROGRAM, display.busAddress());
         second->showOn(screen.display());
-        const auto& folder = program->folder();
-        for (const auto& [name, below] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_STATE_HOME", "state"},
-                                          std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
-            second->setEnvironment(name, (folder / below).string());
-        }
+        second->sharesFoldersOf(*program);
         second->setArguments(std::move(arguments));
         second->start();
         ASSERT_TRUE(second->waitForEnd(30s)) << "the later start did not give way";

@@ -141,11 +141,7 @@ protected:
         second = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "window-layers-second",
                                                    ORVANE_PROGRAM, display.busAddress());
         second->showOn(screen.display());
-        const auto& folder = program->folder();
-        for (const auto& [name, below] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_STATE_HOME", "state"},
-                                          std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
-            second->setEnvironment(name, (folder / below).string());
-        }
+        second->sharesFoldersOf(*program);
         second->setArguments(std::move(arguments));
         second->start();
     }
