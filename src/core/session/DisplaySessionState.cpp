@@ -4,7 +4,7 @@
 
 namespace ov {
 
-using Kind = DisplayStage::Kind;
+using StageKind = DisplayStage::Kind;
 using Timer = DisplaySessionTimer;
 namespace E = SessionEvents;
 namespace A = SessionActions;
@@ -144,26 +144,26 @@ struct DisplaySessionState::Reduction {
             return;
         }
         switch (s.stage.kind) {
-        case Kind::awaitingComputer:
-        case Kind::refused:
-        case Kind::computerAsleep:
+        case StageKind::awaitingComputer:
+        case StageKind::refused:
+        case StageKind::computerAsleep:
             s.powerRequest.reset();
             replaceLive(std::move(connection));
             s.stage = DisplayStage::handshaking();
             break;
-        case Kind::handshaking:
+        case StageKind::handshaking:
             replaceLive(std::move(connection));
             break;
-        case Kind::lingering: {
+        case StageKind::lingering: {
             replaceLive(std::move(connection));
             s.stage.linger->isComputerUpdating = false;
             break;
         }
-        case Kind::streaming:
+        case StageKind::streaming:
             closeSpare();
             s.spare = std::move(connection);
             break;
-        case Kind::ended:
+        case StageKind::ended:
             break;
         }
     }
@@ -173,7 +173,7 @@ struct DisplaySessionState::Reduction {
             closeSpare();
             return;
         }
-        if (!isLive(e.connection) || s.stage.is(Kind::refused)) {
+        if (!isLive(e.connection) || s.stage.is(StageKind::refused)) {
             return;
         }
         if (e.refusal.kind == PeerRefusal::Kind::incompatible && e.refusal.range) {
@@ -196,7 +196,7 @@ struct DisplaySessionState::Reduction {
             s.spare.reset();
             arm(Timer::livenessCheck, ConnectionLiveness::nextCheck(now));
         }
-        if (!isLive(e.connection) || s.stage.is(Kind::refused)) {
+        if (!isLive(e.connection) || s.stage.is(StageKind::refused)) {
             return;
         }
         s.live->announced = e.generation;
@@ -220,13 +220,13 @@ struct DisplaySessionState::Reduction {
             emit(A::RememberComputer{s.computer->remembered()});
         }
         s.hasStreamed = true;
-        if (s.stage.is(Kind::computerAsleep)) {
+        if (s.stage.is(StageKind::computerAsleep)) {
             emit(A::RemovePicture{});
             return;
         }
         s.hasPicture = true;
         s.powerRequest.reset();
-        if (!s.stage.is(Kind::streaming)) {
+        if (!s.stage.is(StageKind::streaming)) {
             disarm(Timer::lingerQuiet);
             disarm(Timer::lingerEnd);
             s.stage = DisplayStage::streaming();
@@ -275,7 +275,7 @@ struct DisplaySessionState::Reduction {
         }
         s.live->liveness.hear(now);
         if (e.notice.isAwake()) {
-            if (!s.stage.is(Kind::computerAsleep)) {
+            if (!s.stage.is(StageKind::computerAsleep)) {
                 return;
             }
             s.powerRequest.reset();
@@ -302,7 +302,7 @@ struct DisplaySessionState::Reduction {
 
     void observeCable(const E::CableChanged& e) {
         s.cable = e.cable;
-        if (s.cable.as<CableState::None>() && s.stage.is(Kind::streaming) && s.live && isCable(s.live->link)) {
+        if (s.cable.as<CableState::None>() && s.stage.is(StageKind::streaming) && s.live && isCable(s.live->link)) {
             endConnection(s.live->id, ConnectionFailure::Kind::linkLost);
         }
     }
@@ -366,14 +366,14 @@ struct DisplaySessionState::Reduction {
             return;
         }
         switch (s.stage.kind) {
-        case Kind::refused:
+        case StageKind::refused:
             s.endedRefusal = s.stage.refusal;
             end(DisplaySessionEndCause::incompatible);
             break;
-        case Kind::streaming:
+        case StageKind::streaming:
             lose(failure, old.link);
             break;
-        case Kind::handshaking: {
+        case StageKind::handshaking: {
             const bool unplugged = isUnplugged(old.link, failure);
             const bool silent = failure.kind() == ConnectionFailure::Kind::silence &&
                                 (s.hasStreamed || s.sleptBeforePicture) && !unplugged;
@@ -384,10 +384,10 @@ struct DisplaySessionState::Reduction {
             s.endedWithSilentComputer = silent;
             break;
         }
-        case Kind::lingering:
-        case Kind::computerAsleep:
-        case Kind::awaitingComputer:
-        case Kind::ended:
+        case StageKind::lingering:
+        case StageKind::computerAsleep:
+        case StageKind::awaitingComputer:
+        case StageKind::ended:
             break;
         }
     }
@@ -441,12 +441,12 @@ struct DisplaySessionState::Reduction {
             livenessCheck(std::nullopt);
             break;
         case Timer::lingerQuiet:
-            if (s.stage.is(Kind::lingering)) {
+            if (s.stage.is(StageKind::lingering)) {
                 s.stage.linger->showsOverlay = true;
             }
             break;
         case Timer::lingerEnd:
-            if (!s.stage.is(Kind::lingering)) {
+            if (!s.stage.is(StageKind::lingering)) {
                 break;
             }
             if (!s.live) {
@@ -475,10 +475,10 @@ struct DisplaySessionState::Reduction {
     };
 
     void followComputerWake(const DisplaySessionEvent& event, const Before& before) {
-        if (!s.callsComputer || s.stage.is(Kind::ended)) {
+        if (!s.callsComputer || s.stage.is(StageKind::ended)) {
             return;
         }
-        if (s.stage.is(Kind::streaming)) {
+        if (s.stage.is(StageKind::streaming)) {
             if (s.live && s.live->shown) {
                 const bool samePicture = before.streaming && before.liveID == s.live->id && before.liveShown;
                 if (!samePicture) {
@@ -493,7 +493,7 @@ struct DisplaySessionState::Reduction {
         } else if (std::holds_alternative<E::ComputerScreensSlept>(event)) {
             emit(A::FollowComputerWake{ComputerWakeCue::screensSlept()});
         }
-        const bool onStage = s.stage.is(Kind::streaming) || (s.stage.is(Kind::lingering) && !s.stage.linger->showsOverlay);
+        const bool onStage = s.stage.is(StageKind::streaming) || (s.stage.is(StageKind::lingering) && !s.stage.linger->showsOverlay);
         const bool unlocked = !s.live || s.live->screenLock.kind == ComputerScreenLock::Kind::unlocked;
         if (onStage && unlocked) {
             emit(A::FollowComputerWake{ComputerWakeCue::onStage()});
@@ -505,7 +505,7 @@ std::vector<DisplaySessionEffect> DisplaySessionState::reduce(const DisplaySessi
     if (isEnded()) {
         return {};
     }
-    const Reduction::Before before{stage.is(Kind::streaming), liveConnection(), live && live->shown.has_value()};
+    const Reduction::Before before{stage.is(StageKind::streaming), liveConnection(), live && live->shown.has_value()};
     Reduction r{*this, now, {}};
     r.effects.reserve(8);
     std::visit(
@@ -536,7 +536,7 @@ std::vector<DisplaySessionEffect> DisplaySessionState::reduce(const DisplaySessi
                     suggestedLevel = e.settings.slowConnectionSuggestion();
                 }
             } else if constexpr (std::is_same_v<T, E::PowerRequested>) {
-                if (r.isLive(e.connection) && (stage.is(Kind::handshaking) || hasStreamed)) {
+                if (r.isLive(e.connection) && (stage.is(StageKind::handshaking) || hasStreamed)) {
                     powerRequest = e.cause;
                 }
             } else if constexpr (std::is_same_v<T, E::CableChanged>) {
@@ -569,11 +569,11 @@ std::vector<DisplaySessionEffect> DisplaySessionState::reduce(const DisplaySessi
 }
 
 bool DisplaySessionState::keepsPanelAwake() const noexcept {
-    return stage.is(Kind::handshaking) || stage.is(Kind::streaming) || stage.is(Kind::lingering);
+    return stage.is(StageKind::handshaking) || stage.is(StageKind::streaming) || stage.is(StageKind::lingering);
 }
 
 bool DisplaySessionState::isComputerUpdating() const noexcept {
-    return stage.is(Kind::lingering) && stage.linger->isComputerUpdating;
+    return stage.is(StageKind::lingering) && stage.linger->isComputerUpdating;
 }
 
 std::optional<ConnectionID> DisplaySessionState::liveConnection() const noexcept {
@@ -585,7 +585,7 @@ std::optional<ConnectionID> DisplaySessionState::shownConnection() const noexcep
 }
 
 std::optional<WaitingScreenNotice> DisplaySessionState::waitingNotice() const {
-    if (stage.is(Kind::refused)) {
+    if (stage.is(StageKind::refused)) {
         return WaitingScreenNotice{WaitingScreenNotice::Incompatible{*stage.refusal}};
     }
     return std::nullopt;
@@ -593,21 +593,21 @@ std::optional<WaitingScreenNotice> DisplaySessionState::waitingNotice() const {
 
 std::optional<StagePhase> DisplaySessionState::stagePhase() const noexcept {
     switch (stage.kind) {
-    case Kind::refused: return StagePhase::waiting();
-    case Kind::awaitingComputer:
-    case Kind::ended: return std::nullopt;
-    case Kind::computerAsleep: return StagePhase::computerAsleep();
-    case Kind::handshaking:
-    case Kind::streaming:
-    case Kind::lingering: break;
+    case StageKind::refused: return StagePhase::waiting();
+    case StageKind::awaitingComputer:
+    case StageKind::ended: return std::nullopt;
+    case StageKind::computerAsleep: return StagePhase::computerAsleep();
+    case StageKind::handshaking:
+    case StageKind::streaming:
+    case StageKind::lingering: break;
     }
     if (live && live->screenLock.kind != ComputerScreenLock::Kind::unlocked) {
         return StagePhase::computerLocked();
     }
-    if (stage.is(Kind::handshaking)) {
+    if (stage.is(StageKind::handshaking)) {
         return StagePhase::connecting();
     }
-    if (stage.is(Kind::lingering) && stage.linger->showsOverlay) {
+    if (stage.is(StageKind::lingering) && stage.linger->showsOverlay) {
         return StagePhase::lost(stage.linger->cause);
     }
     return StagePhase::connected();
@@ -619,9 +619,9 @@ std::optional<MobileStatus> DisplaySessionState::mobileStatus() const noexcept {
         return std::nullopt;
     }
     switch (stage.kind) {
-    case Kind::refused:
+    case StageKind::refused:
         return MobileStatus::of(*stage.refusal == UpdateRequirement::thisMachine ? M::thisDeviceNeedsUpdate : M::computerNeedsUpdate);
-    case Kind::ended:
+    case StageKind::ended:
         if (stage.endCause == DisplaySessionEndCause::computerStoppedSharing) {
             return MobileStatus::of(M::computerStoppedSharing);
         }
@@ -630,15 +630,15 @@ std::optional<MobileStatus> DisplaySessionState::mobileStatus() const noexcept {
                                                                                : M::computerNeedsUpdate);
         }
         return std::nullopt;
-    case Kind::lingering:
+    case StageKind::lingering:
         if (stage.linger->cause == LossCause::cableUnplugged && stage.linger->lostLink == LinkKind::deviceCable) {
             return MobileStatus::of(M::cableUnpluggedReconnecting);
         }
         break;
-    case Kind::awaitingComputer:
-    case Kind::handshaking:
-    case Kind::streaming:
-    case Kind::computerAsleep: break;
+    case StageKind::awaitingComputer:
+    case StageKind::handshaking:
+    case StageKind::streaming:
+    case StageKind::computerAsleep: break;
     }
     if (hasFailedPicture) {
         return MobileStatus::of(M::pictureFailed);
