@@ -45,7 +45,7 @@ set(ORVANE_MODULE_FILES_core
   concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/ThreadReaper.cpp
   concurrency/VirtualClock.cpp concurrency/detail/KeptWaits.cpp
   desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp display/DisplayPanel.cpp display/Sizes.cpp
-  files/FilePath.cpp format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp
+  files/FilePath.cpp format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp link/CableObservation.cpp
   link/LinkValues.cpp logging/LogStoredForms.cpp peer/PeerValues.cpp peer/RemoteBytes.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+// The C library's interface header before the kernel's: the kernel's then leaves out what the
+// other defines, so this file shares a batch with files that use the C library's.
+#include <net/if.h>
 #include <linux/if_arp.h>
 #include <string_view>
 #include <sys/socket.h>
