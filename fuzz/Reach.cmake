@@ -6,7 +6,7 @@ set(ORVANE_MODULE_FILES_application
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
   assembly/DisplaySoundPipelines.cpp assembly/RoutedDisplaySession.cpp
   assembly/SessionHubAdapters.cpp clipboard/ClipboardExchange.cpp devices/ComputerWake.cpp
-  devices/DesktopControlHub.cpp devices/DisplayBC7OfferCoordinator.cpp devices/DisplayCameraHub.cpp
+  devices/DesktopControlApprovals.cpp devices/DesktopControlHub.cpp devices/DisplayBC7OfferCoordinator.cpp devices/DisplayCameraHub.cpp
   devices/DisplayMicrophoneHub.cpp devices/DisplayPowerActivities.cpp
   devices/DisplaySoundVolume.cpp devices/KeyboardMouseChannels.cpp
   devices/KeyboardMouseWireSample.cpp devices/RemoteScreenChannels.cpp devices/TouchChannels.cpp

@@ -23,7 +23,7 @@ set(ORVANE_MODULE_FILES_application
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
   assembly/DisplaySoundPipelines.cpp assembly/RegistrySessionDiagnostics.cpp
   assembly/RoutedDisplaySession.cpp assembly/SessionHubAdapters.cpp
-  assembly/StageDesktopControlBoard.cpp devices/ComputerWake.cpp devices/DesktopControlHub.cpp
+  assembly/StageDesktopControlBoard.cpp devices/ComputerWake.cpp devices/DesktopControlApprovals.cpp devices/DesktopControlHub.cpp
   devices/DisplayBC7OfferCoordinator.cpp devices/DisplayCameraHub.cpp
   devices/DisplayMicrophoneHub.cpp devices/DisplayPowerActivities.cpp
   devices/DisplaySoundVolume.cpp devices/KeyboardMouseChannels.cpp
@@ -79,7 +79,7 @@ set(ORVANE_MODULE_FILES_core
   display/DisplayPanel.cpp display/Sizes.cpp files/FilePath.cpp format/FormatValues.cpp
   identity/Uuid.cpp input/CursorClockMapping.cpp link/CableObservation.cpp
   link/LinkCandidates.cpp link/LinkChoicePolicy.cpp link/LinkLocalTracker.cpp link/LinkValues.cpp
-  logging/LogStoredForms.cpp logging/testing/RecordingLogSink.cpp peer/PeerValues.cpp
+  logging/LogStoredForms.cpp logging/RepeatedLogLimiter.cpp logging/testing/RecordingLogSink.cpp peer/PeerValues.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
   session/DisplaySessionAction.cpp session/DisplaySessionState.cpp session/OnboardingStep.cpp
@@ -123,7 +123,7 @@ set(ORVANE_MODULE_FILES_platform
   files/FileTreeResolver.cpp files/FileTreeVolumes.cpp files/FreedesktopTrash.cpp
   files/IdleDiskPool.cpp files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp
   files/PosixFileTree.cpp files/PosixFileUpload.cpp files/PosixRoot.cpp
-  input/RawMotionReading.cpp input/XInputRawMotion.cpp
+  input/RawMotionReading.cpp input/XInputDevices.cpp input/XInputRawMotion.cpp
   input/XTestDesktopInputPoster.cpp logging/JournalLogWriter.cpp logging/LogFileLayout.cpp
   logging/LogFileWriter.cpp logging/LogLineFormatter.cpp logging/SystemLogSink.cpp
   network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp
@@ -134,7 +134,7 @@ set(ORVANE_MODULE_FILES_platform
   network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp
   network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
   power/BuiltInPanelBrightness.cpp
-  power/DesktopScreenSaverInhibitor.cpp power/DesktopSleepInhibitor.cpp power/LinuxDisplaySleepControl.cpp
+  power/DesktopScreenSaverInhibitor.cpp power/DesktopSleepInhibitor.cpp power/LinuxDisplaySleepControl.cpp power/XInputLocalInput.cpp
   power/ListeningBus.cpp
   power/LogindPowerFacts.cpp power/LogindPowerService.cpp power/PowerActivityRegistry.cpp
   power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSaverSuspension.cpp
