@@ -160,7 +160,7 @@ set(ORVANE_MODULE_FILES_ports
   testing/FakeFramePresenter.cpp
   testing/FakeFrameReceiver.cpp testing/FakeLinkWatch.cpp testing/FakePeerConnection.cpp
   testing/FakePeerRecordStore.cpp
-  testing/FakePowerService.cpp testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp
+  testing/FakePowerService.cpp testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp testing/PowerJournal.cpp
   testing/FakeWakeNetwork.cpp
   tiles/BlockTileSurface.cpp
   tiles/TileRecords.cpp
