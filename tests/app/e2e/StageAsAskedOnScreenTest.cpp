@@ -263,7 +263,9 @@ TEST_F(StageAsAskedOnScreen, AWindowManagerStartedUnderAStreamingStageLeavesItIn
     ASSERT_NO_FATAL_FAILURE(expectStays(x, shown->window, false, "F11 after the window manager came"));
 }
 
-TEST_F(StageAsAskedOnScreen, TheKeyboardGoesBackToTheStageThatHadItWhenTheSettingsClose) {
+// A computer that arrives while the settings show is the one seen when they close: its stage came
+// forward last, beneath them, and takes the keyboard then; the first stage stays behind it.
+TEST_F(StageAsAskedOnScreen, WhenTheSettingsCloseTheStageThatCameForwardBeneathThemTakesTheKeyboard) {
     program->writeReturningProfile(true);
     program->start();
     ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
@@ -313,10 +315,10 @@ TEST_F(StageAsAskedOnScreen, TheKeyboardGoesBackToTheStageThatHadItWhenTheSettin
         [&] { return !x.clientOf(program->pid(), [](const Client& c) { return c.viewable && isSettings(c); }); }, 5s))
         << "Escape did not close the settings" << described(x);
     std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(x.focusedClient(), first->window) << "the keyboard did not go back to the first stage" << described(x);
-    EXPECT_EQ(x.activeWindow(), first->window) << "the first stage is not the active window" << described(x);
-    EXPECT_GT(x.stackingPlace(first->window), x.stackingPlace(second->window))
-        << "the first stage is not on top" << described(x);
+    EXPECT_EQ(x.focusedClient(), second->window) << "the keyboard did not go to the second stage" << described(x);
+    EXPECT_EQ(x.activeWindow(), second->window) << "the second stage is not the active window" << described(x);
+    EXPECT_GT(x.stackingPlace(second->window), x.stackingPlace(first->window))
+        << "the second stage is not on top" << described(x);
     ASSERT_TRUE(shoot("stage-as-asked-settings-closed"));
 }
 
