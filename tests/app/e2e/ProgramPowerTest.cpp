@@ -212,7 +212,8 @@ private:
 TEST_F(PowerOnScreen, APowerSharingComputerSleepsTheScreensWakesThemAndClosesTheProgram) {
     throughDpmsProxy();
     startAdvertised();
-    ASSERT_EQ(monitor(), "On") << "xset does not read the proxy's power management";
+    // On a loaded machine the proxy may take a while to answer a client beside the program.
+    ASSERT_TRUE(monitorBecomes("On", 15s)) << "xset does not read the proxy's power management: " << monitor();
     startComputer({"--sealed", "--greet", "--power", "--close-app", "--ask-sleep", "6", "--wake-call", "20"},
                   "power-computer.out");
     ASSERT_TRUE(waitForOutput(*computer, "the display's features:", 30s)) << "no greeting";
