@@ -61,6 +61,18 @@ class VirtualScreen {
 public:
     /// `size` as Xvfb takes it: width x height x depth.
     bool start(const std::string& xvfb, const std::string& size = "1280x720x24") {
+        // Servers started at the same moment may reach for one number; the one that loses ends
+        // before it listens, and a second start picks another.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (startOnce(xvfb, size)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool startOnce(const std::string& xvfb, const std::string& size) {
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
             return false;
@@ -109,6 +121,8 @@ public:
         display_ = ":" + number.substr(0, number.find('\n'));
         return true;
     }
+
+public:
     void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
