@@ -250,7 +250,8 @@ TEST_F(PowerOnScreen, APowerSharingComputerSleepsTheScreensWakesThemAndClosesThe
         peer, {ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--sealed", "--greet", "--until-goodbye"},
         std::string(sandbox::Layout::root) + "/power-other-computer.out"));
     ASSERT_TRUE(waitForOutput(other, "the display's features:", 20s)) << other.output();
-    ASSERT_TRUE(waitForOutput(*computer, "asked the display to close its program", 25s)) << computer->output();
+    // The computer listens 20 s after its wake call before it asks; a loaded machine adds to that.
+    ASSERT_TRUE(waitForOutput(*computer, "asked the display to close its program", 60s)) << computer->output();
     const auto status = program->waitForEnd(30s);
     ASSERT_TRUE(status) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
