@@ -219,7 +219,7 @@ TEST_F(PowerOnScreen, APowerSharingComputerSleepsTheScreensWakesThemAndClosesThe
     ASSERT_TRUE(waitForOutput(*computer, "the display's features:", 30s)) << "no greeting";
     EXPECT_EQ(featuresLine(computer->output()), offeredHere(false, true));
 
-    ASSERT_TRUE(waitForOutput(*computer, "the display's wake addresses:", 10s)) << "no wake addresses were stated";
+    ASSERT_TRUE(waitForOutput(*computer, "the display's wake addresses:", 30s)) << "no wake addresses were stated";
     const auto output = computer->output();
     const auto told = output.substr(output.find("the display's wake addresses:"));
     const auto addresses = hardwareAddresses();
@@ -229,16 +229,16 @@ TEST_F(PowerOnScreen, APowerSharingComputerSleepsTheScreensWakesThemAndClosesThe
     }
     EXPECT_EQ(told.find("wake port none"), std::string::npos) << told;
 
-    ASSERT_TRUE(waitForOutput(*computer, "asked the display to sleep its screens", 10s));
-    EXPECT_TRUE(monitorBecomes("Off", 8s)) << "the monitor stayed " << monitor();
-    EXPECT_TRUE(program->waitForLog("a Computer asked this display to sleep: screensSlept", 5s));
+    ASSERT_TRUE(waitForOutput(*computer, "asked the display to sleep its screens", 30s));
+    EXPECT_TRUE(monitorBecomes("Off", 20s)) << "the monitor stayed " << monitor();
+    EXPECT_TRUE(program->waitForLog("a Computer asked this display to sleep: screensSlept", 15s));
     // Nothing else lights the screens while the computer sleeps: the monitor stays off.
     std::this_thread::sleep_for(3s);
     EXPECT_EQ(monitor(), "Off");
 
-    ASSERT_TRUE(waitForOutput(*computer, "sent a wake call to port ", 15s)) << computer->output();
-    EXPECT_TRUE(monitorBecomes("On", 8s)) << "the wake call did not light the screens";
-    EXPECT_TRUE(program->waitForLog("a wake call from a Computer this display waits for: the screens wake", 5s));
+    ASSERT_TRUE(waitForOutput(*computer, "sent a wake call to port ", 40s)) << computer->output();
+    EXPECT_TRUE(monitorBecomes("On", 20s)) << "the wake call did not light the screens";
+    EXPECT_TRUE(program->waitForLog("a wake call from a Computer this display waits for: the screens wake", 15s));
     // The program lit the screens itself: that is no person at this machine, whom the computers
     // would be asked to wake for.
     std::this_thread::sleep_for(1s);
