@@ -59,9 +59,13 @@ protected:
         ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
     }
 
-    std::unique_ptr<sandbox::ChildProcess> startPeerComputer(const std::vector<std::string>& options,
-                                                             const std::string& outputName) {
-        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20"};
+    /// A computer that finds the display, greets it and streams a small moving picture for two
+    /// minutes, with `options` besides.
+    std::unique_ptr<sandbox::ChildProcess> startStreamingComputer(const std::string& outputName,
+                                                                  const std::vector<std::string>& options = {}) {
+        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
+                                           "--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240",
+                                           "--rate", "30"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<sandbox::ChildProcess>(
             sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
@@ -160,8 +164,7 @@ protected:
 TEST_P(WindowLayers, AComputerArrivingWhileTheSettingsShowComesBeneathThemAndTakesTheKeyboardWhenTheyClose) {
     ASSERT_NO_FATAL_FAILURE(startReturning());
     XStacking x(screen.display());
-    auto earlier = startPeerComputer({"--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240", "--rate", "30"},
-                                   "window-layers-first.out");
+    auto earlier = startStreamingComputer("window-layers-first.out");
     ASSERT_TRUE(awaitPictures(1)) << "the first computer showed no picture";
     const auto older = awaitClient(x, isFullScreenStage);
     ASSERT_TRUE(older) << described(x);
@@ -169,8 +172,7 @@ TEST_P(WindowLayers, AComputerArrivingWhileTheSettingsShowComesBeneathThemAndTak
     const auto settings = openSettings(x);
     ASSERT_TRUE(settings) << "Ctrl+, opened no settings" << described(x);
 
-    auto later = startPeerComputer({"--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240", "--rate", "30"},
-                                    "window-layers-second.out");
+    auto later = startStreamingComputer("window-layers-second.out");
     ASSERT_TRUE(awaitPictures(2)) << "the second computer showed no picture";
     const auto newer =
         awaitClient(x, [&](const Client& c) { return isFullScreenStage(c) && c.window != older->window; });
@@ -195,15 +197,12 @@ TEST_P(WindowLayers, AComputerArrivingWhileTheSettingsShowComesBeneathThemAndTak
 TEST_P(WindowLayers, ASmallWindowStandsAboveAFullScreenStageAndTheSettingsAboveTheStagesWithTheKeyboard) {
     ASSERT_NO_FATAL_FAILURE(startReturning());
     XStacking x(screen.display());
-    auto full = startPeerComputer({"--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240", "--rate", "30"},
-                                  "window-layers-full.out");
+    auto full = startStreamingComputer("window-layers-full.out");
     ASSERT_TRUE(awaitPictures(1)) << "the first computer showed no picture";
     const auto stage = awaitClient(x, isFullScreenStage);
     ASSERT_TRUE(stage) << described(x);
     std::this_thread::sleep_for(2000ms);
-    auto small = startPeerComputer({"--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240", "--rate", "30",
-                                    "--placement", "pip"},
-                                   "window-layers-pip.out");
+    auto small = startStreamingComputer("window-layers-pip.out", {"--placement", "pip"});
     ASSERT_TRUE(awaitPictures(2)) << "the second computer showed no picture";
     const auto pip = awaitClient(x, isSmallWindow, 20s);
     ASSERT_TRUE(pip) << "no picture-in-picture window" << described(x);
@@ -231,9 +230,7 @@ TEST_P(WindowLayers, ASmallWindowStandsAboveAFullScreenStageAndTheSettingsAboveT
 TEST_P(WindowLayers, TheQuitPromptWithOnlyASmallWindowShowingLiesWhollyOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(startReturning());
     XStacking x(screen.display());
-    auto small = startPeerComputer({"--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240", "--rate", "30",
-                                    "--placement", "pip"},
-                                   "window-layers-quit.out");
+    auto small = startStreamingComputer("window-layers-quit.out", {"--placement", "pip"});
     ASSERT_TRUE(awaitPictures(1)) << "the computer showed no picture";
     const auto pip = awaitClient(x, isSmallWindow, 20s);
     ASSERT_TRUE(pip) << "no picture-in-picture window" << described(x);
@@ -262,9 +259,8 @@ TEST_P(WindowLayers, TheSettingsOpenedWhileTheDesktopControlQuestionWaitsStandBe
     ASSERT_NO_FATAL_FAILURE(startReturning());
     XStacking x(screen.display());
     // A sealed computer whose key nobody approved yet: the display asks the person.
-    auto asking = startPeerComputer({"--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240", "--rate", "30",
-                                     "--sealed", "--identity-seed", std::string(64, 'c'), "--desktop-control"},
-                                    "window-layers-control.out");
+    auto asking = startStreamingComputer("window-layers-control.out",
+                                         {"--sealed", "--identity-seed", std::string(64, 'c'), "--desktop-control"});
     ASSERT_TRUE(awaitPictures(1)) << "the computer showed no picture";
     const auto question = awaitClient(x, [&](const Client& c) { return !isSettings(c) && x.isDialog(c.window); }, 20s);
     ASSERT_TRUE(question) << "no desktop-control question" << described(x);

@@ -60,16 +60,26 @@ protected:
         }
     }
 
-    std::pair<int, int> pointer() {
-        ::Window root = 0;
-        ::Window child = 0;
+    /// The pointer as the server has it: where it is on the root window and its buttons' mask.
+    struct PointerReading {
         int x = 0;
         int y = 0;
+        unsigned int mask = 0;
+    };
+    PointerReading readPointer() {
+        ::Window root = 0;
+        ::Window child = 0;
+        PointerReading reading;
         int wx = 0;
         int wy = 0;
-        unsigned int mask = 0;
-        XQueryPointer(watcher, DefaultRootWindow(watcher), &root, &child, &x, &y, &wx, &wy, &mask);
-        return {x, y};
+        XQueryPointer(watcher, DefaultRootWindow(watcher), &root, &child, &reading.x, &reading.y, &wx, &wy,
+                      &reading.mask);
+        return reading;
+    }
+
+    std::pair<int, int> pointer() {
+        const auto reading = readPointer();
+        return {reading.x, reading.y};
     }
 
     /// The key and button events the window heard, as "press a", "release Shift_L", "button 1 down".
@@ -123,15 +133,7 @@ protected:
         for (std::size_t i = 0; i < sizeof keys; ++i) {
             EXPECT_EQ(keys[i], 0) << "a key is still down: byte " << i;
         }
-        ::Window root = 0;
-        ::Window child = 0;
-        int x = 0;
-        int y = 0;
-        int wx = 0;
-        int wy = 0;
-        unsigned int mask = 0;
-        XQueryPointer(watcher, DefaultRootWindow(watcher), &root, &child, &x, &y, &wx, &wy, &mask);
-        EXPECT_EQ(mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask), 0U)
+        EXPECT_EQ(readPointer().mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask), 0U)
             << "a button is still down";
     }
 
