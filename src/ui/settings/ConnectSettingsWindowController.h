@@ -4,6 +4,7 @@
 #include "ui/shell/SettingsPresenting.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -14,7 +15,6 @@
 class QAction;
 class QStackedLayout;
 class QToolBar;
-class QWidget;
 
 namespace ov::ui {
 
