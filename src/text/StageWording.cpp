@@ -35,6 +35,8 @@ namespace ov {
     X(quitMany, "stage.quitMany")                                                                            \
     X(safeStart, "stage.safeStart")                                                                          \
     X(linkLocalMissing, "stage.linkLocalMissing")                                                            \
+    X(networkSettingsNotOpened, "stage.networkSettingsNotOpened")                                            \
+    X(settingsNotOpened, "stage.settingsNotOpened")                                                          \
     X(finishSetup, "stage.finishSetup")                                                                      \
     X(setUpUnfinished, "stage.setUpUnfinished")                                                              \
     X(setUpUnfinishedDetail, "stage.setUpUnfinishedDetail")                                                  \
@@ -261,6 +263,10 @@ std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, 
             [](const WaitingScreenNotice::ScaledDisplayMode&) -> Result { return std::nullopt; },
         },
         notice.value);
+}
+
+std::string settingsNotOpened(SystemSettingsPane pane) {
+    return text(pane == SystemSettingsPane::network ? Key::networkSettingsNotOpened : Key::settingsNotOpened);
 }
 
 std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice& notice) {

@@ -66,6 +66,9 @@ std::string joined(const std::string& name);
 std::string notice(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
 std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
 std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice& notice);
+/// Said beneath a notice whose button was to open that pane of the desktop's settings, when no
+/// settings program opened it.
+std::string settingsNotOpened(SystemSettingsPane pane);
 std::string windowTitle(const Name& computerName);
 /// The title of a computer's stage window as this desktop names a document's window: the
 /// computer's name, a dash and the program's name ("Studio – Orvane").

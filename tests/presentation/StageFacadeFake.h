@@ -17,9 +17,9 @@ public:
     SnapshotPublisher<StageSnapshot> snapshots() const override { return published.publisher(); }
     void appeared() override { ++appearances; }
 
-    asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) override {
+    asio::awaitable<bool> openSystemSettings(SystemSettingsPane pane) override {
         opened.push_back(pane);
-        co_return;
+        co_return settingsOpen;
     }
     asio::awaitable<void> retryAfterSafeStart() override {
         ++retries;
@@ -44,6 +44,8 @@ public:
     int appearances = 0;
     int retries = 0;
     bool logOutAnswer = true;
+    /// What `openSystemSettings` answers: whether a settings program opened the pane.
+    bool settingsOpen = true;
     std::vector<SystemSettingsPane> opened;
     std::vector<DisplayAccountLogOutOrigin> logOuts;
     std::vector<InstallationID> returned;

@@ -91,6 +91,57 @@ TEST_F(StageViewModelTest, BusyRequestRunsOnceAndClearsWhenTheFacadeAnswers) {
     EXPECT_EQ(facade.retries, 1);
 }
 
+/// The waiting screen's notice that IPv6 is off on a service, whose button opens the network settings.
+StageSnapshot ipv6OffWaiting() {
+    StageSnapshot snapshot;
+    snapshot.waitingScreen.notices = {
+        {WaitingScreenNotice::LinkLocalMissing{LinkLocalCause{LinkLocalCause::IPv6Off{{"Wired connection 1"}}}}}};
+    return snapshot;
+}
+
+TEST_F(StageViewModelTest, ANoticeSaysBeneathItsButtonWhenNoSettingsProgramOpened) {
+    facade.published.setValue(ipv6OffWaiting());
+    makeModel();
+    const auto open = StageRequest::openSystemSettings(SystemSettingsPane::network);
+    const auto notice = [&] { return *model->state().waiting.notice; };
+    ASSERT_TRUE(notice().action);
+    EXPECT_EQ(notice().action->request, open);
+    EXPECT_FALSE(notice().problem);
+
+    // A settings program opened: nothing to tell.
+    model->trigger(open);
+    settle();
+    EXPECT_FALSE(notice().problem);
+
+    // None opened: the notice says so, until the button is pressed again.
+    facade.settingsOpen = false;
+    model->trigger(open);
+    EXPECT_TRUE(notice().action->isBusy);
+    settle();
+    EXPECT_EQ(notice().problem, StageWording::settingsNotOpened(SystemSettingsPane::network));
+    EXPECT_EQ(*notice().problem, "No settings program on this desktop opened the network settings.");
+    EXPECT_FALSE(notice().action->isBusy);
+    model->trigger(open);
+    EXPECT_FALSE(notice().problem) << "a press again is answered afresh";
+    settle();
+    EXPECT_TRUE(notice().problem);
+    facade.settingsOpen = true;
+    model->trigger(open);
+    settle();
+    EXPECT_FALSE(notice().problem);
+    EXPECT_EQ(facade.opened.size(), 4u);
+
+    // The notice went (IPv6 back on) and came back later: it comes back without the old problem.
+    facade.settingsOpen = false;
+    model->trigger(open);
+    settle();
+    ASSERT_TRUE(notice().problem);
+    send(StageSnapshot{});
+    EXPECT_FALSE(model->state().waiting.notice);
+    send(ipv6OffWaiting());
+    EXPECT_FALSE(notice().problem);
+}
+
 TEST_F(StageViewModelTest, AWakeIsShownUntilTheComputerAnswersOrFiveSecondsPass) {
     struct Case {
         const char* what;

@@ -14,7 +14,7 @@ namespace {
 using StageName = std::optional<std::string>;
 
 TEST(StageWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
-    EXPECT_EQ(StageWording::keys().size(), 43u);
+    EXPECT_EQ(StageWording::keys().size(), 45u);
     EXPECT_EQ(StageWording::keys().front(), "stage.waitingFor");
     EXPECT_EQ(StageWording::keys().back(), "stage.wake");
     EXPECT_EQ(AttentionWording::keys().size(), 10u);

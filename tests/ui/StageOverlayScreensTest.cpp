@@ -224,6 +224,46 @@ TEST(StageOverlayScreensTest, NoticeButtonsStandSecondaryFirstAndSettingsOpensTh
     EXPECT_EQ(scene.settingsOpened, 1);
 }
 
+TEST(StageOverlayScreensTest, ThePressedNetworkSettingsButtonSaysBeneathItWhenNothingOpened) {
+    ShellScene scene;
+    auto& overlay = firstOverlay(scene, waitingWith({WaitingScreenNotice{WaitingScreenNotice::LinkLocalMissing{
+                                            LinkLocalCause{LinkLocalCause::IPv6Off{{"Wired connection 1"}}}}}}));
+    overlay.window()->resize(800, 600);
+    overlay.window()->show();
+    scene.settle();
+    const auto press = [&] {
+        const auto buttons = overlay.noticeButtons();
+        ASSERT_EQ(buttons.size(), 1u);
+        EXPECT_EQ(buttons[0]->text().toStdString(), "Open Network Settings");
+        QTest::mouseClick(buttons[0], Qt::LeftButton);
+        scene.settle();
+    };
+    // The desktop's settings program opened them: the screen says nothing more.
+    press();
+    EXPECT_EQ(scene.facade.opened, std::vector<SystemSettingsPane>{SystemSettingsPane::network});
+    EXPECT_EQ(overlay.noticeProblem(), nullptr);
+
+    // Nothing opened: the line beneath the button says so, below the button and inside the screen.
+    scene.facade.settingsOpen = false;
+    press();
+    ASSERT_NE(overlay.noticeProblem(), nullptr);
+    QLabel& problem = *overlay.noticeProblem();
+    EXPECT_EQ(problem.text().toStdString(), "No settings program on this desktop opened the network settings.");
+    EXPECT_TRUE(problem.isVisible());
+    const auto inOverlay = [&](QWidget& widget) { return widget.rect().translated(widget.mapTo(&overlay, QPoint())); };
+    const QRect button = inOverlay(*overlay.noticeButtons()[0]);
+    const QRect line = inOverlay(problem);
+    EXPECT_GT(line.top(), button.bottom());
+    EXPECT_TRUE(overlay.rect().contains(line));
+    testing::keepShot(*overlay.window(), QStringLiteral("stage-network-settings-not-opened"));
+
+    // Opened at the next press: the line goes.
+    scene.facade.settingsOpen = true;
+    press();
+    EXPECT_EQ(overlay.noticeProblem(), nullptr);
+    EXPECT_EQ(scene.facade.opened.size(), 3u);
+}
+
 /// The columns of `image` inside `area` that hold lettering: the leftmost and rightmost, or none.
 std::optional<std::pair<int, int>> letteringColumns(const QImage& image, const QRect& area, const QColor& background) {
     std::optional<std::pair<int, int>> found;

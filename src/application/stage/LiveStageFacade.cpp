@@ -68,8 +68,8 @@ SnapshotPublisher<StageSnapshot> LiveStageFacade::snapshots() const { return der
 
 void LiveStageFacade::appeared() { analytics_.screenAppeared(AnalyticsScreen::stage()); }
 
-asio::awaitable<void> LiveStageFacade::openSystemSettings(SystemSettingsPane pane) {
-    co_await systemSettings_.open(pane);
+asio::awaitable<bool> LiveStageFacade::openSystemSettings(SystemSettingsPane pane) {
+    co_return co_await systemSettings_.open(pane);
 }
 
 asio::awaitable<void> LiveStageFacade::retryAfterSafeStart() {

@@ -60,7 +60,7 @@ public:
     SnapshotPublisher<StageSnapshot> snapshots() const override;
     void appeared() override;
 
-    asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) override;
+    asio::awaitable<bool> openSystemSettings(SystemSettingsPane pane) override;
     asio::awaitable<void> retryAfterSafeStart() override;
     asio::awaitable<bool> logOut(DisplayAccountLogOutOrigin origin) override;
     void returnToFullScreen(InstallationID computer) override;

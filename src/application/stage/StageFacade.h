@@ -16,7 +16,9 @@ namespace ov {
 /// intent throws.
 class StageFacade : public ScreenFacade<StageSnapshot> {
 public:
-    virtual asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) = 0;
+    /// True when the desktop's settings program opened the pane; false when nothing opened, which
+    /// the stage then tells the person.
+    virtual asio::awaitable<bool> openSystemSettings(SystemSettingsPane pane) = 0;
     virtual asio::awaitable<void> retryAfterSafeStart() = 0;
     /// Whether the Display account was logged out.
     virtual asio::awaitable<bool> logOut(DisplayAccountLogOutOrigin origin) = 0;

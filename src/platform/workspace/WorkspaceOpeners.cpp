@@ -146,7 +146,7 @@ std::vector<DesktopSettingsOpener::Command> DesktopSettingsOpener::commands(Syst
     return all;
 }
 
-asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
+asio::awaitable<bool> DesktopSettingsOpener::open(SystemSettingsPane pane) {
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
     const auto tried = commands(pane, desktop != nullptr ? desktop : "");
     if (tried.empty()) {
@@ -161,7 +161,7 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
             log_.info(openersLog, "The desktop's settings have no pane for " + std::string(toToken(pane)) +
                                       " on this machine; nothing opens");
         }
-        co_return;
+        co_return false;
     }
     // What the waits below need is copied first: the opener's own members are not touched once the
     // coroutine has been suspended.
@@ -174,7 +174,7 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
         // is not started.
         const auto outcome = co_await workspaceLauncher::launch(std::move(command), waitLimit);
         if (outcome.succeeded()) {
-            co_return;
+            co_return true;
         }
         if (outcome.kind == workspaceLauncher::LaunchOutcome::Kind::refused) {
             log.warning(openersLog, refusedLine(program));
@@ -182,6 +182,7 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
         }
     }
     log.warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
+    co_return false;
 }
 
 } // namespace ov

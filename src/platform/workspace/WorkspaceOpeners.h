@@ -56,7 +56,8 @@ private:
 /// desktop's own settings program where one has a counterpart: GNOME's control centre or KDE's
 /// system settings, the one of the running desktop ($XDG_CURRENT_DESKTOP) first. A pane that has
 /// no counterpart on this machine (screen recording and local network need no grant here, and
-/// there is no disk encryption pane) is said in the log, and nothing opens.
+/// there is no disk encryption pane) is said in the log, and nothing opens. True when a program
+/// opened the pane; false when none was tried, none is installed or each one tried failed.
 class DesktopSettingsOpener final : public SystemSettingsOpener {
 public:
     /// One way to open a pane: the program and its arguments.
@@ -66,7 +67,7 @@ public:
     explicit DesktopSettingsOpener(LogSink& log, std::chrono::milliseconds waitLimit = std::chrono::milliseconds(1500))
         : log_(log), waitLimit_(waitLimit) {}
 
-    asio::awaitable<void> open(SystemSettingsPane pane) override;
+    asio::awaitable<bool> open(SystemSettingsPane pane) override;
 
     /// The commands tried for the pane, in order, for a desktop named as $XDG_CURRENT_DESKTOP names
     /// it (a colon-separated list, say "ubuntu:GNOME").

@@ -143,8 +143,10 @@ public:
 class SystemSettingsOpener {
 public:
     virtual ~SystemSettingsOpener() = default;
-    /// A failure is only logged.
-    virtual asio::awaitable<void> open(SystemSettingsPane pane) = 0;
+    /// Opens that pane of the desktop's settings; true when a settings program opened it, false
+    /// when this machine has no counterpart for the pane or no program opened it (the
+    /// implementation says why in the log), so that a caller can tell the person.
+    virtual asio::awaitable<bool> open(SystemSettingsPane pane) = 0;
 };
 
 class URLOpener {

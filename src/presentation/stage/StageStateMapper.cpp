@@ -124,6 +124,17 @@ StageScreenState StageStateMapper::setUpUnfinishedScreen() {
     return screen;
 }
 
+bool StageStateMapper::tellSettingsNotOpened(StageViewState& state, SystemSettingsPane pane) {
+    auto& notice = state.waiting.notice;
+    const auto request = StageRequest::openSystemSettings(pane);
+    if (!notice || !((notice->action && notice->action->request == request) ||
+                     (notice->secondaryAction && notice->secondaryAction->request == request))) {
+        return false;
+    }
+    notice->problem = StageWording::settingsNotOpened(pane);
+    return true;
+}
+
 StageNoticeState StageStateMapper::notice(const WaitingScreenNotice& n) const {
     StageNoticeState state;
     state.message = StageWording::notice(n, settingsApp_);

@@ -39,6 +39,10 @@ public:
     /// found: what the person can do is go on with it, not wait.
     static StageScreenState setUpUnfinishedScreen();
 
+    /// Says beneath the waiting screen's notice, when one of its buttons opens that pane, that no
+    /// settings program opened it; false when the notice has no such button (anymore).
+    static bool tellSettingsNotOpened(StageViewState& state, SystemSettingsPane pane);
+
     /// System symbol names of links and of computer model families (none for an unknown link).
     static std::optional<std::string> linkSymbol(std::optional<LinkKind> link);
     static std::string modelSymbol(ComputerModelFamily family);

@@ -8,6 +8,14 @@ namespace ov::presentation {
 
 namespace {
 
+/// An intent that answers nothing, as one that did what it says.
+asio::awaitable<bool> stageIntentDone(asio::awaitable<void> intent) {
+    co_await std::move(intent);
+    co_return true;
+}
+
+asio::awaitable<void> noStageIntent() { co_return; }
+
 StageViewState firstState(const StageSnapshot& snapshot, StageToastLedger& toasts, StageToastHints& hints) {
     toasts.record(snapshot.windows);
     hints.fix(snapshot, toasts, {});
@@ -73,6 +81,10 @@ void StageViewModel::refresh() {
     auto state = StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_, waking());
     if (setUpUnfinished_) {
         state.waiting = StageStateMapper::setUpUnfinishedScreen();
+    }
+    // Told for as long as a notice still offers the button; a notice that went takes it along.
+    if (unopened_ && !StageStateMapper::tellSettingsNotOpened(state, *unopened_)) {
+        unopened_.reset();
     }
     state_.setValue(std::move(state));
 }
@@ -145,28 +157,43 @@ void StageViewModel::trigger(const StageRequest& request) {
     if (!inFlight_.insert(request).second) {
         return;
     }
+    const auto* open = std::get_if<StageRequest::OpenSystemSettings>(&request.value);
+    if (open && unopened_ == open->pane) {
+        unopened_.reset();  // asked again: what this press finds is told afresh
+    }
     refresh();
     auto self = shared_from_this();
     spawnTask(environment_.work, [self, request]() -> asio::awaitable<void> {
-        // Whatever the intent does, the busy mark is cleared when it returns.
+        // Whatever the intent does, the busy mark is cleared when it returns; an open that threw
+        // opened nothing.
+        bool opened = false;
         try {
-            co_await std::visit(
-            Overloaded{
-                [&](const StageRequest::OpenSystemSettings& open) { return self->facade_.openSystemSettings(open.pane); },
-                [&](const StageRequest::WakeComputer& wake) { return self->facade_.wakeComputer(wake.computer); },
-                [&](const StageRequest::RetryAfterSafeStart&) { return self->facade_.retryAfterSafeStart(); },
-                [&](const StageRequest::ShowSettings&) -> asio::awaitable<void> { co_return; },
-                [&](const StageRequest::ContinueSetUp&) -> asio::awaitable<void> { co_return; },
-            },
-            request.value);
+            opened = co_await std::visit(
+                Overloaded{
+                    [&](const StageRequest::OpenSystemSettings& open) {
+                        return self->facade_.openSystemSettings(open.pane);
+                    },
+                    [&](const StageRequest::WakeComputer& wake) {
+                        return stageIntentDone(self->facade_.wakeComputer(wake.computer));
+                    },
+                    [&](const StageRequest::RetryAfterSafeStart&) {
+                        return stageIntentDone(self->facade_.retryAfterSafeStart());
+                    },
+                    [&](const StageRequest::ShowSettings&) { return stageIntentDone(noStageIntent()); },
+                    [&](const StageRequest::ContinueSetUp&) { return stageIntentDone(noStageIntent()); },
+                },
+                request.value);
         } catch (...) {
         }
-        self->environment_.main.post([self, request] { self->finished(request); });
+        self->environment_.main.post([self, request, opened] { self->finished(request, opened); });
     }).release();
 }
 
-void StageViewModel::finished(const StageRequest& request) {
+void StageViewModel::finished(const StageRequest& request, bool opened) {
     inFlight_.erase(request);
+    if (const auto* open = std::get_if<StageRequest::OpenSystemSettings>(&request.value); open && !opened) {
+        unopened_ = open->pane;
+    }
     if (const auto* wake = std::get_if<StageRequest::WakeComputer>(&request.value)) {
         if (isAsleep(wake->computer)) {
             wakeEnds_[wake->computer] = environment_.clock.now() + wakeAnswerWait;

@@ -27,7 +27,9 @@ namespace ov::presentation {
 /// often the pointer moves); and runs the stage buttons' requests against the facade, marking each
 /// busy until the facade has answered (a second press of a busy request does nothing). A wake,
 /// once asked, stays marked on the sleeping computer's screen until the computer answers (its
-/// screen leaves the asleep phase) or `wakeAnswerWait` passes, whichever comes first.
+/// screen leaves the asleep phase) or `wakeAnswerWait` passes, whichever comes first. When a
+/// notice's button was to open a pane of the desktop's settings and nothing opened, the notice says
+/// so beneath its buttons until the button is pressed again or the notice goes.
 ///
 /// Threads: made, used and released on the main thread. The facade's intents and the gear's wait
 /// run as tasks on `work` and come back through `main`; a request in flight keeps the model alive
@@ -86,7 +88,8 @@ private:
     void receive(const StageSnapshot& snapshot);
     void armGearFade(MonotonicInstant at);
     void gearFadeWoke();
-    void finished(const StageRequest& request);
+    /// `opened`: for a request to open the settings, whether a settings program opened them.
+    void finished(const StageRequest& request, bool opened);
     /// Whether the computer has a window, in the asleep phase, in the latest snapshot.
     bool isAsleep(const InstallationID& computer) const;
     /// Drops the wakes that ran out of time and waits for the next to.
@@ -111,6 +114,8 @@ private:
     std::map<InstallationID, MonotonicInstant> wakeEnds_;
     Task<void> wakeWait_;
     bool setUpUnfinished_ = false;
+    /// The pane whose last open found no settings program, while a notice still offers it.
+    std::optional<SystemSettingsPane> unopened_;
 };
 
 } // namespace ov::presentation

@@ -60,11 +60,13 @@ struct StageActionState {
     friend bool operator==(const StageActionState&, const StageActionState&) = default;
 };
 
-/// A notice box with up to two buttons.
+/// A notice box with up to two buttons, and what went wrong when a press of one could not do what
+/// it says (no settings program opened the settings it names), said beneath them.
 struct StageNoticeState {
     std::string message;
     std::optional<StageActionState> action;
     std::optional<StageActionState> secondaryAction;
+    std::optional<std::string> problem;
     friend bool operator==(const StageNoticeState&, const StageNoticeState&) = default;
 };
 

@@ -402,6 +402,7 @@ void StageOverlayView::press(const StageRequest& request) {
 void StageOverlayView::clearScreen() {
     action_ = nullptr;
     noticeRow_ = nullptr;
+    noticeProblem_ = nullptr;
     screenSpinner_ = nullptr;
     while (QLayoutItem* item = screenLayout_->takeAt(0)) {
         if (QWidget* child = item->widget()) {
@@ -536,6 +537,12 @@ void StageOverlayView::addNotice(const StageNoticeState& notice) {
         noticeRow_->setFixedHeight(0);
     }
     blockLayout->addWidget(noticeRow_, 0, Qt::AlignHCenter);
+    // What a press could not do stands beneath the buttons, where the eye is after the press.
+    if (notice.problem) {
+        noticeProblem_ = secondaryLabel(*notice.problem);
+        noticeProblem_->setObjectName(QStringLiteral("noticeProblem"));
+        blockLayout->addWidget(noticeProblem_, 0, Qt::AlignHCenter);
+    }
     screenLayout_->addWidget(block, 0, Qt::AlignHCenter);
 }
 

@@ -64,6 +64,7 @@ public:
 /// painted pill and panel are read by assistive technology as a static text of the pill's words
 /// and a labelled group of the panel's rows. Clicks over a picture are never taken by the
 /// overlay's picture layer. Main thread only.
+/// Beneath a notice's buttons stands what a press of one could not do, while the state says so.
 class StageOverlayView final : public QWidget, public StageTileOverlay {
 public:
     static constexpr int gearSize = 32;
@@ -93,6 +94,9 @@ public:
     ConnectToastView& toast() const noexcept { return *toast_; }
     /// The notice's buttons, left to right, while a message screen shows a notice.
     std::vector<QPushButton*> noticeButtons() const;
+    /// The line beneath the notice's buttons that says what a press could not do; none while none
+    /// shows.
+    QLabel* noticeProblem() const noexcept { return noticeProblem_; }
     /// Where the pill is drawn now, in the overlay's coordinates; none while none shows.
     std::optional<QRectF> pillFrame() const;
     const std::optional<QRectF>& pictureArea() const noexcept { return pictureArea_; }
@@ -159,6 +163,7 @@ private:
     QVBoxLayout* screenLayout_ = nullptr;
     ConnectBusyButton* action_ = nullptr;
     QWidget* noticeRow_ = nullptr;
+    QLabel* noticeProblem_ = nullptr;
     QPushButton* gearButton_ = nullptr;
     QWidget* pictureLayer_ = nullptr;
     ConnectToastView* toast_ = nullptr;

@@ -1,9 +1,11 @@
 // The real program on a link whose IPv6 is off: the waiting screen tells the person, and the
 // advertisement tells the computers (its TXT record's IPv6 flag), from the same link-local monitor
-// as the Permissions tab. Once the link has its link-local address again, both clear. Under a window
-// manager on a 16:10 screen, and without one on a full-HD screen.
+// as the Permissions tab. Once the link has its link-local address again, both clear. The notice's
+// button opens the network settings, and says beneath itself when no settings program opened them.
+// Under a window manager on a 16:10 screen, and without one on a full-HD screen.
 
 #include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/XDesk.h"
 
 #include "discovery/integration/support/AvahiTools.h"
 #include "wire/discovery/AdvertisementRecord.h"
@@ -13,9 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 namespace ov::link_local_on_screen_test {
 namespace {
@@ -114,6 +120,113 @@ protected:
         EXPECT_LT(noticeInk(*cleared), noticeInk(*before) + 200) << "the link-local notice stays after the address came back";
     }
 };
+
+/// Bright pixels (text) in the rows from `fromY` to `toY` across the middle half of the screen.
+int inkInRows(const ui::xvfbtest::Screenshot& shot, int fromY, int toY) {
+    int ink = 0;
+    for (int y = std::max(fromY, 0); y < std::min(toY, shot.height); ++y) {
+        for (int x = shot.width / 4; x < shot.width * 3 / 4; ++x) {
+            const auto c = shot.rgb(x, y);
+            ink += (c[0] > 150 && c[1] > 150 && c[2] > 150) ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+/// A program `folder`/`name` that writes its arguments to `record` and stays, as a settings window
+/// does (its process id then in `record`.pid), or (`exitCode`) ends at once with that code, as one
+/// that fails does.
+void writeSettingsProgram(const std::filesystem::path& folder, const std::string& name,
+                          const std::filesystem::path& record, std::optional<int> exitCode) {
+    std::ofstream(folder / name) << "#!/bin/sh\necho \"$@\" >> '" << record.string() << "'\n"
+                                 << (exitCode ? "exit " + std::to_string(*exitCode)
+                                              : "echo $$ > '" + record.string() + ".pid'\nexec /bin/sleep 30")
+                                 << "\n";
+    ::chmod((folder / name).c_str(), 0755);
+}
+
+class LinkLocalSettingsOnScreen : public LinkLocalOnScreen {
+protected:
+    explicit LinkLocalSettingsOnScreen(std::string size = "1280x800x24") : LinkLocalOnScreen(std::move(size)) {}
+
+    /// Presses the notice's Open Network Settings on a desktop without a settings program, then with
+    /// one: the first press says beneath the button that nothing opened, the second opens the
+    /// settings and the line goes.
+    void pressingNetworkSettings(const std::string& shots) {
+        IPv6OffOnTheLink off;
+        ASSERT_TRUE(off.isOff()) << "IPv6 could not be switched off on the display's link";
+        // The program looks its settings programs up in a folder of the test's own first; one this
+        // machine has is shadowed there by one that fails, so that none opens anything.
+        const auto programs = program->folder() / "settings-programs";
+        const auto record = program->folder() / "settings-record";
+        std::filesystem::create_directories(programs);
+        for (const char* name : {"gnome-control-center", "systemsettings", "systemsettings5"}) {
+            if (!ui::xvfbtest::onPath(name).empty()) {
+                writeSettingsProgram(programs, name, record, 1);
+            }
+        }
+        const char* path = std::getenv("PATH");
+        program->setEnvironment("PATH", programs.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+        program->setEnvironment("XDG_CURRENT_DESKTOP", "");
+        program->writeReturningProfile();
+        startAdvertised();
+        ASSERT_TRUE(program->waitForLog("No IPv6 link-local on ", 40s)) << "the monitor reported no missing address";
+        std::this_thread::sleep_for(1500ms);
+        const auto notice = shoot(shots + "-notice");
+        ASSERT_TRUE(notice);
+        const auto button = e2e::stageButton(*notice, notice->width / 4, notice->width * 3 / 4, notice->height / 2,
+                                             notice->height * 9 / 10);
+        ASSERT_TRUE(button) << "no Open Network Settings button on the waiting screen";
+        std::cout << "Open Network Settings: face from x " << button->left << ", " << button->width << " wide, at y "
+                  << button->y << "\n";
+        // The rows beneath the button's face, where the line goes.
+        const int below = button->y + 40;
+        const int quiet = inkInRows(*notice, below, below + 60);
+
+        e2e::XDesk desk(screen.display());
+        desk.clickAt(button->middleX(), button->y + 8);
+        EXPECT_TRUE(program->waitForLog("The desktop's settings could not be opened at network", 10s))
+            << "the press did not try the desktop's settings";
+        std::this_thread::sleep_for(1000ms);
+        const auto told = shoot(shots + "-not-opened");
+        ASSERT_TRUE(told);
+        EXPECT_GT(inkInRows(*told, below, below + 60), quiet + 200)
+            << "nothing beneath the button says that nothing opened";
+        EXPECT_TRUE(e2e::stageButton(*told, told->width / 4, told->width * 3 / 4, button->y - 4, button->y + 4))
+            << "the button went";
+
+        // The desktop's control centre, now there, opens them: the line goes.
+        writeSettingsProgram(programs, "gnome-control-center", record, std::nullopt);
+        desk.clickAt(button->middleX(), button->y + 8);
+        const auto askedForNetwork = [&] {
+            return sandbox::readFile(record.string()).find("network") != std::string::npos;
+        };
+        EXPECT_TRUE(sandbox::eventually(askedForNetwork, 10s))
+            << "the control centre was not asked for the network panel";
+        std::this_thread::sleep_for(2500ms);
+        const auto opened = shoot(shots + "-opened");
+        ASSERT_TRUE(opened);
+        EXPECT_LT(inkInRows(*opened, below, below + 60), quiet + 200) << "the line stays after the settings opened";
+        EXPECT_EQ(e2e::occurrences(program->log(), "The desktop's settings could not be opened at network"), 1u);
+        // The settings window it stands for closes.
+        if (const auto pid = sandbox::readFile(record.string() + ".pid"); !pid.empty()) {
+            ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+        }
+    }
+};
+
+class LinkLocalSettingsOnBareScreen : public LinkLocalSettingsOnScreen {
+protected:
+    LinkLocalSettingsOnBareScreen() : LinkLocalSettingsOnScreen("1920x1080x24") { withWindowManager = false; }
+};
+
+TEST_F(LinkLocalSettingsOnScreen, theNoticesNetworkSettingsButtonSaysWhenNoSettingsProgramOpenedThem) {
+    pressingNetworkSettings("link-local-settings-openbox-1280x800");
+}
+
+TEST_F(LinkLocalSettingsOnBareScreen, withoutAWindowManagerTheButtonSaysSoToo) {
+    pressingNetworkSettings("link-local-settings-bare-1920x1080");
+}
 
 class LinkLocalOnBareScreen : public LinkLocalOnScreen {
 protected:

@@ -10,9 +10,9 @@ using namespace ov::display_account_scenario;
 
 class RecordingOpener final : public SystemSettingsOpener {
 public:
-    asio::awaitable<void> open(SystemSettingsPane pane) override {
+    asio::awaitable<bool> open(SystemSettingsPane pane) override {
         panes.push_back(pane);
-        co_return;
+        co_return true;
     }
     std::vector<SystemSettingsPane> panes;
 };

@@ -74,11 +74,13 @@ public:
 
 class RecordingSettingsOpener final : public SystemSettingsOpener {
 public:
-    asio::awaitable<void> open(SystemSettingsPane pane) override {
+    asio::awaitable<bool> open(SystemSettingsPane pane) override {
         opened.push_back(pane);
-        co_return;
+        co_return answer;
     }
     std::vector<SystemSettingsPane> opened;
+    /// Whether a settings program "opened" the pane.
+    bool answer = true;
 };
 
 } // namespace ov::servicetest

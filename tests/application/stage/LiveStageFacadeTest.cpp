@@ -232,9 +232,13 @@ TEST_F(LiveStageFacadeTest, IntentsReachTheirServices) {
     ASSERT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(recorder.events[0], AnalyticsEvent::screenAppeared(AnalyticsScreen::stage()));
 
-    run(facade->openSystemSettings(SystemSettingsPane::displays));
+    EXPECT_TRUE(run(facade->openSystemSettings(SystemSettingsPane::displays)));
     run(facade->answerDesktopControl(4, false));
     EXPECT_EQ(settings.opened, std::vector<SystemSettingsPane>{SystemSettingsPane::displays});
+    // Nothing opened: the stage hears so, to tell the person.
+    settings.answer = false;
+    EXPECT_FALSE(run(facade->openSystemSettings(SystemSettingsPane::network)));
+    settings.opened.pop_back();
     run(facade->answerDesktopControl(5, true));
     // Each answer names the claim its question showed.
     EXPECT_EQ(hub.answers, (std::vector<std::pair<std::int64_t, bool>>{{4, false}, {5, true}}));

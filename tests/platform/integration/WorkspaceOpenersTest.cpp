@@ -152,20 +152,67 @@ TEST_F(WorkspaceOpenersTest, SettingsPanesOpenInTheDesktopsSettingsProgram) {
     ScopedVariable path{"PATH", bin.string()};
     writeRecorder(bin / "gnome-control-center", record, true);
     DesktopSettingsOpener opener(*log, std::chrono::milliseconds(300));
-    runNow(opener.open(SystemSettingsPane::network));
-    runNow(opener.open(SystemSettingsPane::displays));
+    EXPECT_TRUE(runNow(opener.open(SystemSettingsPane::network)));
+    EXPECT_TRUE(runNow(opener.open(SystemSettingsPane::displays)));
     EXPECT_EQ(recorded(record), (std::vector<std::string>{"network", "display"}));
     EXPECT_TRUE(log->messages(LogCategory::app).empty());
 
-    // A pane this machine has no counterpart for, and one whose only program is not installed.
-    runNow(opener.open(SystemSettingsPane::screenRecordingPrivacy));
-    runNow(opener.open(SystemSettingsPane::diskEncryption));
-    runNow(opener.open(SystemSettingsPane::loginItems));
+    // A pane this machine has no counterpart for, and one whose only program is not installed:
+    // each says that nothing opened.
+    EXPECT_FALSE(runNow(opener.open(SystemSettingsPane::screenRecordingPrivacy)));
+    EXPECT_FALSE(runNow(opener.open(SystemSettingsPane::diskEncryption)));
+    EXPECT_FALSE(runNow(opener.open(SystemSettingsPane::loginItems)));
     EXPECT_EQ(log->messages(LogCategory::app),
               (std::vector<std::string>{"Screen sharing needs no permission on X11; there is no settings pane to open",
                                         "The desktop's settings have no pane for fileVault on this machine; nothing opens",
                                         "The desktop's settings could not be opened at loginItems"}));
     EXPECT_EQ(recorded(record).size(), 2u);
+}
+
+/// A settings program that ends at once with that exit code, as one that does not know the pane
+/// asked for does.
+void writeEnder(const std::filesystem::path& path, int exitCode) {
+    std::ofstream(path) << "#!/bin/sh\nexit " << exitCode << "\n";
+    ::chmod(path.c_str(), 0755);
+}
+
+TEST_F(WorkspaceOpenersTest, ASettingsPaneOpensOnlyWhereSomeProgramOfTheDesktopOpensIt) {
+    struct Case {
+        const char* what;
+        /// The settings programs on $PATH: each name with how it ends (none: it stays, as a window).
+        std::vector<std::pair<std::string, std::optional<int>>> programs;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"no settings program at all", {}, false},
+        {"the control centre fails", {{"gnome-control-center", 1}}, false},
+        {"every desktop's program fails",
+         {{"gnome-control-center", 1}, {"systemsettings", 2}, {"systemsettings5", 1}},
+         false},
+        {"the control centre fails, KDE's opens", {{"gnome-control-center", 1}, {"systemsettings", std::nullopt}},
+         true},
+        {"the control centre opens and ends", {{"gnome-control-center", 0}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::TemporaryFolder programs;
+        for (const auto& [name, exitCode] : c.programs) {
+            if (exitCode) {
+                writeEnder(programs.path() / name, *exitCode);
+            } else {
+                writeRecorder(programs.path() / name, record, true);
+            }
+        }
+        ScopedVariable path{"PATH", programs.path().string()};
+        RecordingLogSink lines;
+        DesktopSettingsOpener opener(lines, std::chrono::milliseconds(300));
+        EXPECT_EQ(runNow(opener.open(SystemSettingsPane::network)), c.opens);
+        const auto said = lines.messages(LogCategory::app);
+        EXPECT_EQ(said.empty(), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(said, std::vector<std::string>{"The desktop's settings could not be opened at network"});
+        }
+    }
 }
 
 /// The ids the programs started by `writeStayer` wrote, one file each.
@@ -229,10 +276,7 @@ TEST_F(WorkspaceOpenersTest, OpensWhoseHelperStaysInTheForegroundHoldNoThreadOfT
         auto shown = folder.path();
         co_return co_await folders.open(std::move(shown));
     });
-    opening([&]() -> asio::awaitable<bool> {
-        co_await settings.open(SystemSettingsPane::displays);
-        co_return true;
-    });
+    opening([&]() -> asio::awaitable<bool> { co_return co_await settings.open(SystemSettingsPane::displays); });
     const auto allStarted = [&] {
         for (int round = 0; round < 1000; ++round) {
             if (stayers(pids).size() == 4) {
