@@ -121,13 +121,27 @@ protected:
     }
 };
 
-/// Bright pixels (text) in the rows from `fromY` to `toY` across the middle half of the screen.
-int inkInRows(const ui::xvfbtest::Screenshot& shot, int fromY, int toY) {
+/// The notice's button in `shot`, searched in the lower middle of the screen.
+std::optional<e2e::StageButtonRun> noticeButton(const ui::xvfbtest::Screenshot& shot) {
+    return e2e::stageButton(shot, shot.width / 4, shot.width * 3 / 4, shot.height / 2, shot.height * 9 / 10);
+}
+
+/// Lettering in the 50 rows beneath `button`'s face, across the middle half of the screen: pixels
+/// lighter than the face, as the stage's grey second-rank lines are drawn.
+int inkBeneath(const ui::xvfbtest::Screenshot& shot, const e2e::StageButtonRun& button) {
+    const auto face = [&](int y) {
+        const auto c = shot.rgb(button.left + 3, y);
+        return c[0] > 45 && c[0] < 120 && std::abs(c[0] - c[1]) < 8 && std::abs(c[1] - c[2]) < 8;
+    };
+    int bottom = button.y;
+    while (bottom + 1 < shot.height && face(bottom + 1)) {
+        ++bottom;
+    }
     int ink = 0;
-    for (int y = std::max(fromY, 0); y < std::min(toY, shot.height); ++y) {
+    for (int y = bottom + 4; y < std::min(bottom + 54, shot.height); ++y) {
         for (int x = shot.width / 4; x < shot.width * 3 / 4; ++x) {
             const auto c = shot.rgb(x, y);
-            ink += (c[0] > 150 && c[1] > 150 && c[2] > 150) ? 1 : 0;
+            ink += std::min({c[0], c[1], c[2]}) > 110 ? 1 : 0;
         }
     }
     return ink;
@@ -174,30 +188,36 @@ protected:
         std::this_thread::sleep_for(1500ms);
         const auto notice = shoot(shots + "-notice");
         ASSERT_TRUE(notice);
-        const auto button = e2e::stageButton(*notice, notice->width / 4, notice->width * 3 / 4, notice->height / 2,
-                                             notice->height * 9 / 10);
+        const auto button = noticeButton(*notice);
         ASSERT_TRUE(button) << "no Open Network Settings button on the waiting screen";
         std::cout << "Open Network Settings: face from x " << button->left << ", " << button->width << " wide, at y "
                   << button->y << "\n";
-        // The rows beneath the button's face, where the line goes.
-        const int below = button->y + 40;
-        const int quiet = inkInRows(*notice, below, below + 60);
+        const int quiet = inkBeneath(*notice, *button);
+        EXPECT_LT(quiet, 50) << "something stands beneath the button before it was pressed";
 
         e2e::XDesk desk(screen.display());
         desk.clickAt(button->middleX(), button->y + 8);
         EXPECT_TRUE(program->waitForLog("The desktop's settings could not be opened at network", 10s))
             << "the press did not try the desktop's settings";
+        const auto log = program->log();
+        if (const auto at = log.find("The desktop's settings could not be opened"); at != std::string::npos) {
+            const auto before = log.rfind('\n', at);
+            const auto start = before == std::string::npos ? 0 : before + 1;
+            std::cout << "log: " << log.substr(start, log.find('\n', at) - start) << "\n";
+        }
         std::this_thread::sleep_for(1000ms);
         const auto told = shoot(shots + "-not-opened");
         ASSERT_TRUE(told);
-        EXPECT_GT(inkInRows(*told, below, below + 60), quiet + 200)
-            << "nothing beneath the button says that nothing opened";
-        EXPECT_TRUE(e2e::stageButton(*told, told->width / 4, told->width * 3 / 4, button->y - 4, button->y + 4))
-            << "the button went";
+        // The line beneath moves the screen's column up by half its height: the button stays in reach.
+        const auto toldButton = noticeButton(*told);
+        ASSERT_TRUE(toldButton) << "the button went";
+        std::cout << "with the line beneath: the button at y " << toldButton->y << ", lettering beneath "
+                  << inkBeneath(*told, *toldButton) << " pixels (before: " << quiet << ")\n";
+        EXPECT_GT(inkBeneath(*told, *toldButton), quiet + 200) << "nothing beneath the button says that nothing opened";
 
         // The desktop's control centre, now there, opens them: the line goes.
         writeSettingsProgram(programs, "gnome-control-center", record, std::nullopt);
-        desk.clickAt(button->middleX(), button->y + 8);
+        desk.clickAt(toldButton->middleX(), toldButton->y + 8);
         const auto askedForNetwork = [&] {
             return sandbox::readFile(record.string()).find("network") != std::string::npos;
         };
@@ -206,7 +226,9 @@ protected:
         std::this_thread::sleep_for(2500ms);
         const auto opened = shoot(shots + "-opened");
         ASSERT_TRUE(opened);
-        EXPECT_LT(inkInRows(*opened, below, below + 60), quiet + 200) << "the line stays after the settings opened";
+        const auto openedButton = noticeButton(*opened);
+        ASSERT_TRUE(openedButton) << "the button went";
+        EXPECT_LT(inkBeneath(*opened, *openedButton), 50) << "the line stays after the settings opened";
         EXPECT_EQ(e2e::occurrences(program->log(), "The desktop's settings could not be opened at network"), 1u);
         // The settings window it stands for closes.
         if (const auto pid = sandbox::readFile(record.string() + ".pid"); !pid.empty()) {
