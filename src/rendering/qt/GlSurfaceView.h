@@ -16,8 +16,9 @@ namespace ov::rendering {
 
 class SurfaceWidget;
 
-/// The on-screen surface view: a widget that paints the picture aspect-fit, overlays and the
-/// cursor above it, each new picture once, at the paint that shows it. With OpenGL in hardware
+/// The on-screen surface view: a widget that paints the picture aspect-fit, overlays, the readout
+/// picture published on it (`ReadoutPicture`) and the cursor above it, each new picture once, at
+/// the paint that shows it. With OpenGL in hardware
 /// it is a Qt OpenGL widget that converts NV12 in a shader (`GlPictureWidget`); with a software
 /// renderer a raster widget that converts on the processor straight into the window's backing store
 /// (`RasterPictureWidget`), `surfacePainterForThisMachine` deciding. The view reports its paints,
