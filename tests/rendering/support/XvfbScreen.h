@@ -4,6 +4,7 @@
 // pictures: the screen tests of the video surfaces and of the stage windows share them.
 
 #include "ports/frame/PixelBuffer.h"
+#include "rendering/support/SolidPng.h"
 #include "ports/testing/OwnedPicture.h"
 #include "ports/stage/StageSurface.h"
 #include "wire/media/WireColourTags.h"
@@ -216,21 +217,7 @@ inline bool writePNG(const Screenshot& shot, const std::string& path) {
 
 /// A PNG of an opaque red square, `side` pixels each way: a cursor image that stands out.
 inline std::vector<std::uint8_t> redSquarePNG(int side) {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side * side * 4));
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = 255, rgba[i + 1] = 0, rgba[i + 2] = 0, rgba[i + 3] = 255;
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = static_cast<png_uint_32>(side);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t bytes = 0;
-    png_image_write_to_memory(&image, nullptr, &bytes, 0, rgba.data(), 0, nullptr);
-    std::vector<std::uint8_t> out(bytes);
-    png_image_write_to_memory(&image, out.data(), &bytes, 0, rgba.data(), 0, nullptr);
-    out.resize(bytes);
-    return out;
+    return ov::rendering::test::solidPNG(PixelSize{side, side}, 255, 0, 0);
 }
 
 /// NV12 picture of eight vertical colour bars, tagged BT.709.

@@ -1,12 +1,19 @@
-#include "SurfaceTestSupport.h"
+#pragma once
+
+// Cursor and overlay pictures for the surface tests: PNGs of one colour, written with libpng.
+
+#include "core/display/PixelSize.h"
 
 #include <png.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace ov::rendering::test {
 
-std::vector<std::uint8_t> solidPNG(PixelSize size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+/// A PNG of one opaque colour, `size` pixels.
+inline std::vector<std::uint8_t> solidPNG(PixelSize size, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size.width * size.height * 4));
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         rgba[i] = r;
