@@ -12,8 +12,9 @@ namespace ov::rendering {
 /// of a widget costs several full-window passes on the processor, so each new picture is instead
 /// converted to BGRA once, at the paint that shows it, and drawn straight into the window's backing
 /// store, which Qt then flushes to the window (shared memory under X). The overlays, the readout
-/// picture and the cursor are painted above it in the same pass; a picture replaced before a paint is never converted.
-/// Each paint is reported to the view with the picture revision it drew, as it is flushed next.
+/// picture and the cursor are painted above it in the same pass; a picture replaced before a paint
+/// is never converted. Each paint is reported to the view with the picture revision it drew, as it
+/// is flushed next.
 class RasterPictureWidget final : public QWidget, public SurfaceWidget {
 public:
     RasterPictureWidget(GlSurfaceView& view, SurfaceLayers& layers);

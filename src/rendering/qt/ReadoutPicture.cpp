@@ -5,8 +5,6 @@
 
 namespace ov::rendering {
 
-QRectF ReadoutPicture::frame() const { return QRectF(at, image.deviceIndependentSize()); }
-
 void ReadoutPicture::publish(QWidget& widget, const std::optional<ReadoutPicture>& readout) {
     if (!readout || readout->image.isNull()) {
         // An invalid value removes the property: the widget draws none.

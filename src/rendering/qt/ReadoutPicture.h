@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QMetaType>
 #include <QPointF>
-#include <QRectF>
 
 #include <optional>
 
@@ -24,9 +23,6 @@ struct ReadoutPicture {
 
     QImage image;
     QPointF at;
-
-    /// Where the picture is drawn, in the widget's coordinates.
-    QRectF frame() const;
 
     /// Publishes `readout` on `widget`; none (or an empty image) takes the last one away.
     static void publish(QWidget& widget, const std::optional<ReadoutPicture>& readout);

@@ -118,8 +118,6 @@ public:
     std::optional<QRectF> statisticsPanelFrame() const;
     /// How many of the statistics rows the panel draws now (the leading ones); 0 while none shows.
     std::size_t statisticsRowsShown() const;
-    /// The panel as last drawn into its picture, in the overlay's coordinates; none while none shows.
-    const std::optional<rendering::ReadoutPicture>& readout() const noexcept { return readout_; }
     /// The pill's words as drawn now, a line feed between its lines; none while no pill shows.
     std::optional<QString> pillLines() const;
 
