@@ -206,12 +206,7 @@ inline std::optional<Screenshot> takeScreenshot(const std::string& xwd, const st
 }
 
 inline bool writePNG(const Screenshot& shot, const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(shot.width);
-    image.height = static_cast<png_uint_32>(shot.height);
-    image.format = PNG_FORMAT_BGRA;
+    png_image image = ov::rendering::test::pngImageOf(shot.width, shot.height, PNG_FORMAT_BGRA);
     return png_image_write_to_file(&image, path.c_str(), 0, shot.bgra.data(), 0, nullptr) != 0;
 }
 
