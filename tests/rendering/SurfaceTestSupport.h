@@ -6,6 +6,7 @@
 #include "rendering/surface/VideoStageSurfaceProvider.h"
 #include "rendering/testing/ManualMainScheduler.h"
 #include "core/logging/testing/RecordingLogSink.h"
+#include "rendering/support/SolidPng.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,9 +25,6 @@ inline DisplaySample sampleOf(std::shared_ptr<PixelBuffer> picture, std::uint64_
     sample.standsAlone = standsAlone;
     return sample;
 }
-
-/// A PNG of one colour, written with libpng.
-std::vector<std::uint8_t> solidPNG(PixelSize size, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
 /// The main thread, a clock, a log and headless views for surface tests; the views are kept so that
 /// tests can place and draw them.

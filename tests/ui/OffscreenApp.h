@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -34,15 +35,22 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMilliseconds =
     return true;
 }
 
-/// Keeps a render of `widget` as `<name>.png` in the folder that ORVANE_UI_SHOTS names, for a person
-/// to look at; nothing when the variable is not set.
-inline void keepShot(QWidget& widget, const QString& name) {
+/// Keeps `image` as `<name>.png` in the folder that ORVANE_UI_SHOTS names, for a person to look
+/// at; nothing when the variable is not set.
+inline void keepShot(const QImage& image, const QString& name) {
     const QString folder = qEnvironmentVariable("ORVANE_UI_SHOTS");
     if (folder.isEmpty()) {
         return;
     }
     QDir().mkpath(folder);
-    widget.grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+    image.save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
+}
+
+/// Keeps a render of `widget` the same way.
+inline void keepShot(QWidget& widget, const QString& name) {
+    if (!qEnvironmentVariableIsEmpty("ORVANE_UI_SHOTS")) {
+        keepShot(widget.grab().toImage(), name);
+    }
 }
 
 } // namespace ov::ui::testing

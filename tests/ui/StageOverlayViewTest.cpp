@@ -1,12 +1,18 @@
 #include "UiTestSupport.h"
 
+#include "ports/testing/OwnedPicture.h"
+#include "rendering/qt/GlSurfaceView.h"
 #include "rendering/qt/PictureArea.h"
+#include "rendering/qt/ReadoutPicture.h"
+#include "rendering/surface/SurfaceLayers.h"
 #include "ui/stage/StageOverlayView.h"
+#include "ui/stage/StageTileView.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 
 #include <algorithm>
 #include <string>
@@ -44,17 +50,39 @@ StageOverlayView& overlayWithStatistics(ShellScene& scene, const OverlayReadout&
     return dynamic_cast<StageOverlayView&>(tile.overlay());
 }
 
-/// The overlay drawn over a plain grey picture of its size.
-QImage overlayOverGrey(QWidget& overlay) {
+/// The tile as a person sees it over a plain grey picture of its size: the grey, the panel's
+/// picture that the overlay handed to the tile's video view (which a surface draws beneath the
+/// computer's pointer), then the overlay.
+QImage overlayOverGrey(QWidget& overlay, const QWidget* video = nullptr) {
     QImage image(overlay.size(), QImage::Format_ARGB32);
     image.fill(QColor(overlayGrey, overlayGrey, overlayGrey));
+    if (video != nullptr) {
+        if (const auto readout = rendering::ReadoutPicture::of(*video)) {
+            QPainter painter(&image);
+            painter.drawImage(readout->at + QPointF(overlay.mapFrom(video->parentWidget(), video->pos())),
+                              readout->image);
+        }
+    }
     overlay.render(&image);
     return image;
 }
 
+
 bool isGrey(QRgb pixel) { return qRed(pixel) == overlayGrey && qGreen(pixel) == overlayGrey && qBlue(pixel) == overlayGrey; }
 bool isDark(QRgb pixel) { return qRed(pixel) < 60 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
 bool isLettering(QRgb pixel) { return qRed(pixel) > 110 && qGreen(pixel) > 110 && qBlue(pixel) > 110; }
+
+/// Pixels of `area` in `image` that hold lettering.
+int letteringIn(const QImage& image, const QRect& area) {
+    int lettering = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            lettering += isLettering(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return lettering;
+}
 
 /// Where the overlay's own controls (the gear) are drawn: not part of the panel.
 std::vector<QRect> shownControls(const QWidget& overlay) {
@@ -105,7 +133,7 @@ TEST(StageOverlayViewTest, TheStatisticsPanelSitsInsideThePictureAtItsTopRight) 
             EXPECT_EQ(frame->left(), row.area.left()) << row.label << ": a cut panel keeps its labels";
         }
 
-        const QImage image = overlayOverGrey(overlay);
+        const QImage image = overlayOverGrey(overlay, video);
         const QRect inside = row.area.toAlignedRect();
         const QRect panel = frame->toAlignedRect().intersected(inside);
         const auto controls = shownControls(overlay);
@@ -129,6 +157,15 @@ TEST(StageOverlayViewTest, TheStatisticsPanelSitsInsideThePictureAtItsTopRight) 
         // The plate is dark under the lettering: its first row's left inset and its bottom inset.
         EXPECT_TRUE(isDark(image.pixel(panel.left() + 6, panel.top() + 20))) << row.label;
         EXPECT_TRUE(isDark(image.pixel(panel.center().x(), panel.bottom() - 4))) << row.label;
+        // Drawn by the view, beneath the computer's pointer, and not by the overlay above it.
+        const QImage overlayAlone = overlayOverGrey(overlay);
+        int coveredByOverlay = 0;
+        for (int y = panel.top(); y <= panel.bottom(); ++y) {
+            for (int x = panel.left(); x <= panel.right(); ++x) {
+                coveredByOverlay += isGrey(overlayAlone.pixel(x, y)) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(coveredByOverlay, 0) << row.label << ": the overlay draws the panel over the pointer";
     }
 
     scene.shell->videos().remove(computerID(1));
@@ -137,45 +174,136 @@ TEST(StageOverlayViewTest, TheStatisticsPanelSitsInsideThePictureAtItsTopRight) 
     delete video;
 }
 
-TEST(StageOverlayViewTest, TheSmallWindowDrawsAPanelOfItsOwnSizeOrNone) {
-    // The small window's zoom over a 1280-wide screen: the full screen's panel drawn at it would be
-    // 3 pixels tall.
+TEST(StageOverlayViewTest, TheComputersPointerIsDrawnAboveTheStatisticsPanel) {
+    // The tile's video view is the raster surface widget the program draws with a software
+    // renderer; the computer's pointer, a red square, stands over the middle of the panel, on the
+    // full screen and in the small window.
     struct Row {
         const char* what;
         QSize tile;
-        bool shows;
+        double zoom;
     };
-    const Row rows[]{
-        {"one computer's small window", QSize(320, 200), true},
-        {"a third of it, side by side", QSize(104, 200), false},
-    };
+    const Row rows[]{{"full screen", QSize(1280, 720), 1}, {"small window", QSize(320, 200), 0.25}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ShellScene scene;
+        rendering::SurfaceLayers layers;
+        rendering::GlSurfaceView surface(layers, rendering::SurfacePainter::raster);
+        scene.shell->videos().add(computerID(1), surface.widget());
         auto& overlay = overlayWithStatistics(scene, overlayReadout(), row.tile);
+        overlay.setScale(row.zoom);
+        scene.settle();
+        auto& tile = *scene.shell->windows().controllers()[0]->tiles()[0];
+        ASSERT_EQ(tile.videoView(), surface.widget());
+        const auto frame = overlay.statisticsPanelFrame();
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(rendering::ReadoutPicture::of(*surface.widget())) << "the view was handed no panel";
+        auto picture = std::make_shared<ov::testing::OwnedPicture>(
+            PixelSize{row.tile.width(), row.tile.height()}, PixelLayout::bgra);
+        std::fill(picture->bytes(0).begin(), picture->bytes(0).end(), std::uint8_t{overlayGrey});
+        DisplaySample sample;
+        sample.sampleBuffer.picture = picture;
+        layers.picture.enqueue(sample);
+
+        constexpr int side = 12;
+        auto red = std::make_shared<rendering::BgraImage>(PixelSize{side, side});
+        for (std::size_t at = 0; at < red->pixels.size(); at += 4) {
+            red->pixels[at + 2] = 255; // blue, green, red, alpha
+            red->pixels[at + 3] = 255;
+        }
+        const QPoint middle = frame->center().toPoint();
+        layers.cursor.image = red;
+        layers.cursor.frame = rendering::ViewRect{double(middle.x() - side / 2), double(middle.y() - side / 2), side, side};
+        layers.cursor.hidden = false;
+        const QImage shown = tile.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        testing::keepShot(shown, QStringLiteral("pointer-over-statistics-%1x%2").arg(row.tile.width()).arg(row.tile.height()));
+
+        const QRgb pointer = shown.pixel(middle);
+        EXPECT_TRUE(qRed(pointer) > 200 && qGreen(pointer) < 60 && qBlue(pointer) < 60)
+            << "the panel covers the pointer: " << qRed(pointer) << ", " << qGreen(pointer) << ", " << qBlue(pointer);
+        const QRect panel = frame->toAlignedRect();
+        EXPECT_GT(letteringIn(shown, panel), 50) << "the figures are drawn around the pointer";
+        EXPECT_TRUE(isDark(shown.pixel(panel.center().x(), panel.bottom() - 3))) << "the plate";
+        EXPECT_TRUE(isGrey(shown.pixel(panel.left() - 4, panel.bottom() + 4))) << "the computer's picture";
+        scene.shell->videos().remove(computerID(1));
+        scene.settle();
+        EXPECT_FALSE(rendering::ReadoutPicture::of(*surface.widget())) << "a view that left its tile keeps its panel";
+    }
+}
+
+/// The texts and groups shown under `element`, one line each: its depth in spaces, its role and name.
+void describe(QAccessibleInterface* element, int depth, std::vector<std::string>& lines);
+
+TEST(StageOverlayViewTest, TheSmallWindowShowsTheLeadingRowsThatKeepItsPanelSmallBesideThePicture) {
+    // The small window's zoom over a 1280-wide screen: the full screen's panel drawn at it would be
+    // 3 pixels tall. Its own panel keeps within half the picture's width and a third of its height.
+    struct Row {
+        const char* what;
+        QSize tile;
+        QRectF picture;
+        bool shows;
+    };
+    const Row rows[]{
+        {"one computer's small window, a wide picture", QSize(320, 200), QRectF(0, 10, 320, 180), true},
+        {"a larger small window", QSize(480, 270), QRectF(0, 0, 480, 270), true},
+        {"a 4:3 picture between side bars", QSize(320, 200), QRectF(27, 0, 266, 200), true},
+        {"a third of the small window, side by side", QSize(106, 200), QRectF(0, 70, 106, 60), false},
+    };
+    std::size_t rowsInSmallest = 0;
+    std::size_t rowsInLarger = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ShellScene scene;
+        auto* video = new QWidget();
+        scene.shell->videos().add(computerID(1), video);
+        auto& overlay = overlayWithStatistics(scene, overlayReadout(), row.tile);
+        rendering::PictureArea::publish(*video, rendering::ViewRect{row.picture.x(), row.picture.y(),
+                                                                    row.picture.width(), row.picture.height()});
         overlay.setScale(0.25);
         scene.settle();
         const auto frame = overlay.statisticsPanelFrame();
         ASSERT_EQ(frame.has_value(), row.shows);
-        const QImage image = overlayOverGrey(overlay);
+        const QImage image = overlayOverGrey(overlay, video);
+        std::vector<std::string> tree;
+        describe(QAccessible::queryAccessibleInterface(&overlay), 0, tree);
         if (!row.shows) {
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
                     ASSERT_TRUE(isGrey(image.pixel(x, y))) << "something drawn at " << x << ", " << y;
                 }
             }
+            EXPECT_TRUE(tree.empty()) << "no panel is read out where none is drawn";
+            scene.shell->videos().remove(computerID(1));
+            delete video;
             continue;
         }
-        EXPECT_TRUE(QRectF(overlay.rect()).contains(*frame)) << "the panel is cut";
+        EXPECT_TRUE(row.picture.contains(*frame)) << "the panel is cut";
+        EXPECT_LE(frame->width(), row.picture.width() / 2) << "wider than half the picture";
+        EXPECT_LE(frame->height(), row.picture.height() / 3) << "taller than a third of the picture";
         const auto bands = letteringBands(image, frame->toAlignedRect().adjusted(2, 2, -2, -2));
-        const auto rowsShown =
-            scene.shell->viewModel().state().content(computerID(1))->picture()->statistics->lines.size();
-        EXPECT_EQ(bands.size(), rowsShown) << "each row of figures stands apart";
+        const auto all = scene.shell->viewModel().state().content(computerID(1))->picture()->statistics->lines;
+        const std::size_t drawn = overlay.statisticsRowsShown();
+        ASSERT_GE(drawn, 1u);
+        EXPECT_EQ(bands.size(), drawn) << "each row of figures stands apart";
         for (const int band : bands) {
             EXPECT_GE(band, 9) << "figures too small to read, in " << ::testing::PrintToString(bands);
         }
-        testing::keepShot(overlay, QStringLiteral("pip-statistics-320x200"));
+        // The rows drawn are the leading ones, and they are what assistive technology reads.
+        ASSERT_EQ(tree.size(), 1 + 2 * drawn) << ::testing::PrintToString(tree);
+        for (std::size_t index = 0; index < drawn; ++index) {
+            EXPECT_EQ(tree[1 + 2 * index], "  text " + all[index].label);
+            EXPECT_EQ(tree[2 + 2 * index], "  text " + all[index].value);
+        }
+        if (row.tile == QSize(320, 200) && row.picture.width() == 320) {
+            rowsInSmallest = drawn;
+            testing::keepShot(image, QStringLiteral("pip-statistics-320x200"));
+        } else if (row.tile == QSize(480, 270)) {
+            rowsInLarger = drawn;
+        }
+        scene.shell->videos().remove(computerID(1));
+        delete video;
     }
+    EXPECT_GT(rowsInLarger, rowsInSmallest) << "a larger window shows more of the figures";
 }
 
 /// The texts and groups shown under `element`, one line each: its depth in spaces, its role and name.

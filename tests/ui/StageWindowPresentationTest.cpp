@@ -213,10 +213,12 @@ TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
             return shown;
         };
         std::vector<QRectF> fullPanels;
+        std::vector<std::size_t> fullRows;
         std::vector<std::optional<QRectF>> fullPills;
         for (StageOverlayView* overlay : overlays()) {
             ASSERT_NE(overlay, nullptr);
             fullPanels.push_back(overlay->statisticsPanelFrame().value_or(QRectF()));
+            fullRows.push_back(overlay->statisticsRowsShown());
             fullPills.push_back(overlay->pillFrame());
         }
         const auto zoom = enterPictureInPicture(scene, controller, row.windows, row.layout);
@@ -229,11 +231,15 @@ TEST(StageWindowPresentationTest, TheSmallWindowScalesTheOverlaysWithTheStage) {
             StageOverlayView& overlay = *shown[index];
             const QRectF bounds(QPointF(), QSizeF(overlay.size()));
             if (const auto panel = overlay.statisticsPanelFrame()) {
-                // Laid out at the small window's own size, to be read there; a tile without room
-                // for it whole shows none.
+                // Laid out at the small window's own size, to be read there, with the leading rows
+                // it has room for; a tile without room for its first row whole shows none.
                 EXPECT_TRUE(bounds.contains(*panel)) << "tile " << index << ": the panel is cut";
-                EXPECT_GT(panel->height(), fullPanels[index].height() * scale + 10)
-                    << "tile " << index << ": drawn scaled";
+                const std::size_t drawn = overlay.statisticsRowsShown();
+                ASSERT_GT(drawn, 0u) << "tile " << index;
+                ASSERT_EQ(fullRows[index], 5u) << "tile " << index << ": the full screen shows every row";
+                EXPECT_GT(panel->height() / static_cast<double>(drawn),
+                          fullPanels[index].height() / static_cast<double>(fullRows[index]) * scale + 10)
+                    << "tile " << index << ": each row drawn scaled";
                 const QImage image = overlay.grab().toImage();
                 const auto rows = letteringBands(image, panel->toAlignedRect().adjusted(2, 2, -2, -2));
                 ASSERT_FALSE(rows.empty()) << "tile " << index << ": no figures on the panel";

@@ -277,7 +277,7 @@ void GlPictureWidget::paintGL() {
     drawPicture(layers_.picture);
     drawBlockRegions();
     QPainter painter(this);
-    paintLayersAbovePicture(painter, layers_, scratch_);
+    paintLayersAbovePicture(painter, layers_, readout(), scratch_);
 }
 
 std::span<const BlockTileQuad> GlPictureWidget::uploadedOnly(const std::vector<BlockTileQuad>& quads,
@@ -323,6 +323,12 @@ void GlPictureWidget::drawBlockRegions() {
         blocks_.draw(tiles, drawing->outlines(), drawing->size(), drawing->smooth() || resampled);
     }
     glViewport(0, 0, deviceWidth, deviceHeight);
+}
+
+bool GlPictureWidget::event(QEvent* event) {
+    const bool handled = QOpenGLWidget::event(event);
+    propertyChanged(*this, *event);
+    return handled;
 }
 
 void GlPictureWidget::resizeEvent(QResizeEvent* event) {

@@ -70,8 +70,9 @@ private:
 /// The surface widget for machines with OpenGL in hardware: it uploads each new NV12 picture into
 /// two textures made once for its size (luma, interleaved chroma; BGRA into one) with
 /// `glTexSubImage2D`, converts it in a shader with the matrix its colour tags ask for, and paints
-/// the overlays and the cursor above it with QPainter. A picture replaced before a paint is never
-/// uploaded. Each buffer swap is reported to the view with the picture revision it drew.
+/// the overlays, the readout picture and the cursor above it with QPainter. A picture replaced
+/// before a paint is never uploaded. Each buffer swap is reported to the view with the picture
+/// revision it drew.
 class GlPictureWidget final : public QOpenGLWidget, public SurfaceWidget, protected QOpenGLFunctions {
 public:
     GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers, BlockPathOptions blockPath = {});
@@ -88,6 +89,7 @@ public:
 protected:
     void initializeGL() override;
     void paintGL() override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

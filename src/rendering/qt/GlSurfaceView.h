@@ -16,14 +16,15 @@ namespace ov::rendering {
 
 class SurfaceWidget;
 
-/// The on-screen surface view: a widget that paints the picture aspect-fit, overlays and the
-/// cursor above it, each new picture once, at the paint that shows it. With OpenGL in hardware
-/// it is a Qt OpenGL widget that converts NV12 in a shader (`GlPictureWidget`); with a software
-/// renderer a raster widget that converts on the processor straight into the window's backing store
-/// (`RasterPictureWidget`), `surfacePainterForThisMachine` deciding. The view reports its paints,
-/// so a picture counts as shown once a paint that drew it reached the window. The stage window hosts
-/// `widget()`; the view owns the widget unless the window deleted it first. Refreshes come from a
-/// timer at the screen's rate. Main thread only.
+/// The on-screen surface view: a widget that paints the picture aspect-fit, overlays, the readout
+/// picture published on it (`ReadoutPicture`) and the cursor above it, each new picture once, at
+/// the paint that shows it. With OpenGL in hardware it is a Qt OpenGL widget that converts NV12 in
+/// a shader (`GlPictureWidget`); with a software renderer a raster widget that converts on the
+/// processor straight into the window's backing store (`RasterPictureWidget`),
+/// `surfacePainterForThisMachine` deciding. The view reports its paints, so a picture counts as
+/// shown once a paint that drew it reached the window. The stage window hosts `widget()`; the view
+/// owns the widget unless the window deleted it first. Refreshes come from a timer at the screen's
+/// rate. Main thread only.
 class GlSurfaceView final : public VideoSurfaceView {
 public:
     /// `blockPath` makes the OpenGL widget's block path (and says where it fails).

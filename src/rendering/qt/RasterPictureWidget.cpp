@@ -47,9 +47,15 @@ void RasterPictureWidget::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(target, image);
     }
-    paintLayersAbovePicture(painter, layers_, scratch_);
+    paintLayersAbovePicture(painter, layers_, readout(), scratch_);
     painter.end();
     paintReachedWindow(layer.pictureRevision());
+}
+
+bool RasterPictureWidget::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    propertyChanged(*this, *event);
+    return handled;
 }
 
 void RasterPictureWidget::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,7 @@
 #include "rendering/surface/ColourConversion.h"
 #include "rendering/surface/SurfaceLayers.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -40,6 +41,15 @@ void SurfaceWidget::pointerEntered(QWidget& widget) {
     }
 }
 
+void SurfaceWidget::propertyChanged(QWidget& widget, const QEvent& event) {
+    if (event.type() != QEvent::DynamicPropertyChange ||
+        static_cast<const QDynamicPropertyChangeEvent&>(event).propertyName() != ReadoutPicture::propertyName) {
+        return;
+    }
+    readout_ = ReadoutPicture::of(widget);
+    widget.update();
+}
+
 void SurfaceWidget::paintReachedWindow(std::uint64_t pictureRevision) {
     ++swaps_;
     if (view_ != nullptr) {
@@ -54,7 +64,8 @@ QImage qimageOf(const BgraImage& image) {
 
 QRectF qrectOf(const ViewRect& r) { return QRectF(r.x, r.y, r.width, r.height); }
 
-void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, BgraImage& scratch) {
+void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, const std::optional<ReadoutPicture>& readout,
+                             BgraImage& scratch) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     bool converted = false;
     if (layers.overlay) {
@@ -86,6 +97,10 @@ void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, Bgr
     if (!converted && !scratch.pixels.empty()) {
         // The overlays are gone: their pictures' room goes with them.
         scratch = BgraImage{};
+    }
+    if (readout) {
+        // Above the picture and its overlays, beneath the pointer.
+        painter.drawImage(readout->at, readout->image);
     }
     if (!layers.cursor.hidden && layers.cursor.image) {
         painter.drawImage(qrectOf(layers.cursor.frame), qimageOf(*layers.cursor.image));

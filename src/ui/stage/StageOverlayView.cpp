@@ -166,6 +166,7 @@ void StageOverlayView::setPictureArea(std::optional<QRectF> area) {
     }
     pictureArea_ = area;
     placeAccessibleParts();
+    refreshReadout();
     update();
 }
 
@@ -191,6 +192,7 @@ void StageOverlayView::setScale(double scale) {
     placePillSpinner();
     placeScreen();
     placeAccessibleParts();
+    refreshReadout();
     update();
 }
 
@@ -306,7 +308,8 @@ void StageOverlayView::placeAccessibleParts() {
     const QRect frame =
         panel->frame.intersected(pictureArea_.value_or(QRectF(rect())).intersected(QRectF(rect()))).toAlignedRect();
     statisticsPart_->setGeometry(frame);
-    const std::size_t cells = 2 * statistics.lines.size();
+    // The rows drawn, which the small window may leave fewer than the statistics hold.
+    const std::size_t cells = 2 * std::min(statistics.lines.size(), panel->rows.size());
     while (statisticsCells_.size() > cells) {
         delete statisticsCells_.back();
         statisticsCells_.pop_back();
@@ -316,7 +319,7 @@ void StageOverlayView::placeAccessibleParts() {
         cell->show();
         statisticsCells_.push_back(cell);
     }
-    for (std::size_t row = 0; row < statistics.lines.size() && row < panel->rows.size(); ++row) {
+    for (std::size_t row = 0; row < cells / 2; ++row) {
         const auto& [labelBox, valueBox] = panel->rows[row];
         StageOverlayPart& label = *statisticsCells_[2 * row];
         StageOverlayPart& value = *statisticsCells_[2 * row + 1];
@@ -576,6 +579,7 @@ void StageOverlayView::render(bool rebuild) {
     }
     placePillSpinner();
     placeAccessibleParts();
+    refreshReadout();
     gearButton_->raise();
     update();
 }
@@ -586,6 +590,7 @@ void StageOverlayView::resizeEvent(QResizeEvent* event) {
     placeScreen();
     placePillSpinner();
     placeAccessibleParts();
+    refreshReadout();
 }
 
 void StageOverlayView::paintEvent(QPaintEvent*) {
@@ -628,8 +633,9 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, QString::fromStdString(picture.pill->text));
     }
     painter.resetTransform();
-    if (picture.statistics) {
-        paintStatistics(painter, *picture.statistics);
+    if (readout_ && !takeReadout_) {
+        // No video view below takes the panel's picture: it is drawn here.
+        painter.drawImage(readout_->at, readout_->image);
     }
 }
 

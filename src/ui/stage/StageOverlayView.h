@@ -2,11 +2,13 @@
 
 #include "application/services/PublishedSnapshot.h"
 #include "presentation/stage/StageViewModel.h"
+#include "rendering/qt/ReadoutPicture.h"
 
 #include <QRectF>
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,8 +32,9 @@ class StageOverlayPart;
 /// Where the statistics panel and its rows are drawn, in the overlay's coordinates.
 struct StageStatisticsPanelLayout {
     QRectF frame;
-    /// Each row's label box and value box.
+    /// Each row's label box and value box, for the leading rows drawn.
     std::vector<std::pair<QRectF, QRectF>> rows;
+    friend bool operator==(const StageStatisticsPanelLayout&, const StageStatisticsPanelLayout&) = default;
 };
 
 /// What a tile's overlay must offer its tile.
@@ -48,6 +51,11 @@ public:
     /// scaled into its tile, but gives its message screens and pill a layout of the small window's
     /// own, so that their words stay readable.
     virtual void setScale(double scale) = 0;
+    /// From now on hands the statistics panel, drawn as a picture in the overlay's coordinates, to
+    /// `take` at once and whenever it changes (none while no panel shows), and draws it no more
+    /// itself: the video view below draws it above the computer's picture and beneath the
+    /// computer's pointer. An empty function: the overlay draws the panel itself again.
+    virtual void handReadout(std::function<void(const std::optional<rendering::ReadoutPicture>&)> take) = 0;
     virtual QWidget* widget() = 0;
 };
 
@@ -59,10 +67,19 @@ public:
 /// their buttons included; a button whose request runs shows busy and takes no press. The toast
 /// keeps its own time (`ConnectToastView`); the dim layer darkens the picture exactly while a pill
 /// shows, the pill in the middle. The statistics panel keeps to the picture area: it sits at the
-/// picture's top right and is never drawn over the letterbox; the small floating window draws a
-/// panel of its own size, readable there, or none where the picture has no room for it. The
-/// painted pill and panel are read by assistive technology as a static text of the pill's words
-/// and a labelled group of the panel's rows. Clicks over a picture are never taken by the
+/// picture's top right and is never drawn over the letterbox. It is drawn once into a picture
+/// whenever its rows, its place or the zoom change (never per frame), which the tile hands to its
+/// video view (`handReadout`), so that the computer's pointer, drawn by that view, stays above
+/// it; with no video view the overlay draws that picture itself.
+///
+/// The small floating window lays a panel of its own out at its own size, its figures 12 pixels
+/// tall as they must be read there, and keeps it small beside the picture: of the rows, which come
+/// in order of importance (frame rate, latency, input latency, bit rate, encoder, tile figures,
+/// encryption), it shows the leading ones that fit on a panel at most half the picture's width
+/// and a third of its height, and no panel when not even the first row fits.
+///
+/// The painted pill and panel are read by assistive technology as a static text of the pill's
+/// words and a labelled group of the rows drawn. Clicks over a picture are never taken by the
 /// overlay's picture layer. Main thread only.
 /// Beneath a notice's buttons stands what a press of one could not do, while the state says so.
 class StageOverlayView final : public QWidget, public StageTileOverlay {
@@ -77,6 +94,7 @@ public:
     void bind(std::optional<InstallationID> computer) override;
     void setPictureArea(std::optional<QRectF> area) override;
     void setScale(double scale) override;
+    void handReadout(std::function<void(const std::optional<rendering::ReadoutPicture>&)> take) override;
     QWidget* widget() override { return this; }
     double scale() const noexcept { return scale_; }
 
@@ -102,6 +120,8 @@ public:
     const std::optional<QRectF>& pictureArea() const noexcept { return pictureArea_; }
     /// Where the statistics panel is drawn now, in the overlay's coordinates; none while none shows.
     std::optional<QRectF> statisticsPanelFrame() const;
+    /// How many of the statistics rows the panel draws now (the leading ones); 0 while none shows.
+    std::size_t statisticsRowsShown() const;
     /// The pill's words as drawn now, a line feed between its lines; none while no pill shows.
     std::optional<QString> pillLines() const;
 
@@ -122,9 +142,13 @@ private:
     void clearScreen();
     ConnectBusyButton* makeButton(const presentation::StageActionState& action, QWidget* parent);
     void press(const presentation::StageRequest& request);
-    void paintStatistics(QPainter& painter, const presentation::StageStatisticsState& statistics);
     /// The statistics panel as drawn now; none while none shows.
     std::optional<StageStatisticsPanelLayout> statisticsPanel() const;
+    /// Draws the panel's picture again when what it shows changed, and hands it on.
+    void refreshReadout();
+    /// The panel drawn into a picture of the part the picture area does not cut.
+    std::optional<rendering::ReadoutPicture> drawReadout(const presentation::StageStatisticsState& statistics,
+                                                         const StageStatisticsPanelLayout& layout, const QRectF& area) const;
     /// Puts the parts that assistive technology reads over the pill and the panel drawn now.
     void placeAccessibleParts();
     /// The overlay's bounds and the picture area before the zoom, where the pill and the panel are
@@ -175,6 +199,18 @@ private:
     StageOverlayPart* statisticsPart_ = nullptr;
     /// The panel's texts, a row's label then its value, row by row.
     std::vector<StageOverlayPart*> statisticsCells_;
+    std::optional<rendering::ReadoutPicture> readout_;
+    std::function<void(const std::optional<rendering::ReadoutPicture>&)> takeReadout_;
+    /// What the panel's picture was last drawn from.
+    struct ReadoutSource {
+        std::vector<StatisticsWording::Row> rows;
+        StageStatisticsPanelLayout layout;
+        QRectF area;
+        double pixelRatio = 1;
+        double zoom = 1;
+        friend bool operator==(const ReadoutSource&, const ReadoutSource&) = default;
+    };
+    std::optional<ReadoutSource> readoutSource_;
 };
 
 } // namespace ov::ui

@@ -2,6 +2,7 @@
 
 #include "presentation/stage/StageWindowPlan.h"
 #include "rendering/qt/PictureArea.h"
+#include "rendering/qt/ReadoutPicture.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QMouseEvent>
@@ -112,6 +113,7 @@ void StageTileView::bind(std::optional<InstallationID> computer, const StageVide
             videoView_ = view;
             view->installEventFilter(this);
             passPictureArea();
+            overlay_->handReadout([this](const std::optional<rendering::ReadoutPicture>& readout) { passReadout(readout); });
         }
     }
 }
@@ -121,11 +123,30 @@ void StageTileView::detachVideo() {
         videoView_->removeEventFilter(this);
     }
     if (videoView_ && videoView_->parentWidget() == this) {
+        // A view that goes to another tile, or nowhere, draws this tile's panel no more.
+        rendering::ReadoutPicture::publish(*videoView_, std::nullopt);
         videoView_->hide();
         videoView_->setParent(nullptr);
     }
     videoView_ = nullptr;
+    if (overlay_) {
+        overlay_->handReadout({});
+    }
     passPictureArea();
+}
+
+void StageTileView::passReadout(const std::optional<rendering::ReadoutPicture>& readout) {
+    if (!videoView_ || videoView_->parentWidget() != this) {
+        return;
+    }
+    if (!readout) {
+        rendering::ReadoutPicture::publish(*videoView_, std::nullopt);
+        return;
+    }
+    // From the overlay's coordinates to the video view's (both usually cover the tile).
+    rendering::ReadoutPicture moved = *readout;
+    moved.at -= QPointF(overlay_->widget()->mapFrom(this, videoView_->pos()));
+    rendering::ReadoutPicture::publish(*videoView_, moved);
 }
 
 bool StageTileView::eventFilter(QObject* watched, QEvent* event) {

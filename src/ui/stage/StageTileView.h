@@ -2,6 +2,7 @@
 
 #include "core/identity/Identifier.h"
 #include "presentation/stage/StageViewModel.h"
+#include "rendering/qt/ReadoutPicture.h"
 #include "ui/stage/StageOverlayView.h"
 #include "ui/stage/StageVideoViews.h"
 
@@ -53,7 +54,9 @@ private:
 /// One computer's tile: the computer's video view at the bottom, the overlay host on top. Binding
 /// another computer detaches the old video view first; a video view that is not there yet is
 /// attached by a later bind of the same computer. The overlay is told where the attached view's
-/// picture lies, whenever that changes. Main thread only.
+/// picture lies, whenever that changes, and the attached view is handed the overlay's statistics
+/// panel as a picture (`rendering::ReadoutPicture`) to draw beneath the computer's pointer; a view
+/// that leaves the tile is handed none, and the overlay draws the panel again. Main thread only.
 class StageTileView final : public QWidget {
 public:
     /// The pointer moving over the tile reveals the gear of `model`; the tile holds it weakly.
@@ -79,6 +82,7 @@ protected:
 
 private:
     void passPictureArea();
+    void passReadout(const std::optional<rendering::ReadoutPicture>& readout);
 
     std::optional<InstallationID> computer_;
     StageOverlayHost* overlayHost_ = nullptr;

@@ -133,7 +133,9 @@ TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowO
     std::ofstream(settings / "app.orvane.Orvane.json") << R"({"setting.advanced.showsStatisticsOverlay": true})";
     startAdvertised();
 
-    startComputer({"--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+    // The computer's pointer, a magenta square 48 pixels wide on the screen, stands over the panel.
+    startComputer({"--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--cursor",
+                   "--cursor-at", "0.85,0.05", "--until-goodbye"},
                   "test-computer-overlay.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
     // The figures come with the statistics tick, every 5 s.
@@ -183,6 +185,15 @@ TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowO
         }
     }
     EXPECT_GT(onPlate, 100) << "no lettering on the statistics panel";
+    // ...and the pointer above them, in its own colour, not darkened by the plate.
+    int pointer = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const auto c = shot->rgb(x, y);
+            pointer += c[0] > 200 && c[1] < 60 && c[2] > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(pointer, 400) << "the statistics panel covers the computer's pointer";
     // ...and none of it stands in the black bars beside the picture (the gear's corner aside).
     int inBars = 0;
     for (int y = 0; y < shot->height; ++y) {

@@ -1,5 +1,6 @@
 #include "rendering/qt/GlSurfaceView.h"
 #include "rendering/qt/QtMainScheduler.h"
+#include "rendering/qt/ReadoutPicture.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/testing/WindowPlacement.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -33,24 +35,6 @@ extern char** environ;
 namespace ov::rendering::xvfb_surface_test {
 namespace {
 using namespace ov::xvfbtest;
-
-std::vector<std::uint8_t> redSquarePNG(int side) {
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side * side * 4));
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        rgba[i] = 255, rgba[i + 1] = 0, rgba[i + 2] = 0, rgba[i + 3] = 255;
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = static_cast<png_uint_32>(side);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t bytes = 0;
-    png_image_write_to_memory(&image, nullptr, &bytes, 0, rgba.data(), 0, nullptr);
-    std::vector<std::uint8_t> out(bytes);
-    png_image_write_to_memory(&image, out.data(), &bytes, 0, rgba.data(), 0, nullptr);
-    out.resize(bytes);
-    return out;
-}
 
 struct CountingOutput final : FramePresenterOutput {
     int presented = 0;
@@ -140,6 +124,12 @@ TEST(XvfbSurface, windowShowsPictureOverlayAndCursorInAScreenshot) {
         EXPECT_GE(static_cast<GlSurfaceView&>(surface->controller().view()).swapCount(), 1u)
             << "a picture counts as shown only once a paint reached the window";
         surface->controller().cursor().place(CursorPresence::visible(NormalizedPoint{0.25, 0.25}));
+        // A readout picture (as the stage's statistics panel is handed to the view) over the
+        // cursor and over a corner of the overlay region.
+        QImage readout(240, 220, QImage::Format_ARGB32_Premultiplied);
+        readout.fill(QColor(90, 40, 160));
+        QWidget& widget = *static_cast<GlSurfaceView&>(surface->controller().view()).widget();
+        ReadoutPicture::publish(widget, ReadoutPicture{readout, QPointF(180, 104)});
         runUntil(app, pipeline, [] { return false; }, 500);  // let the window draw
 
         const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
@@ -166,8 +156,11 @@ TEST(XvfbSurface, windowShowsPictureOverlayAndCursorInAScreenshot) {
         EXPECT_TRUE(near(shot->rgb(750, 100), {0, 0, 0})) << "black bar";
         // The overlay region (800, 600, 160, 160) of 1600×900 is (400, 300, 80, 80) in the window.
         EXPECT_TRUE(near(shot->rgb(440, 340), {255, 128, 0})) << "overlay";
-        // The cursor: 16×18 at (200, 112.5) with its hot spot at the top left.
+        // The cursor: 16×18 at (200, 112.5) with its hot spot at the top left, above the readout
+        // picture (180, 104, 240, 220), which lies above the picture and the overlay region.
         EXPECT_TRUE(near(shot->rgb(207, 120), {255, 0, 0})) << "cursor";
+        EXPECT_TRUE(near(shot->rgb(300, 200), {90, 40, 160})) << "readout over the picture";
+        EXPECT_TRUE(near(shot->rgb(410, 310), {90, 40, 160})) << "readout over the overlay region";
         EXPECT_TRUE(near(shot->rgb(1000, 600), {0, 0, 0})) << "outside the window";
 
         // A burst of pictures handed over faster than any paint: only those a paint drew count as

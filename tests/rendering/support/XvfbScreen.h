@@ -4,6 +4,7 @@
 // pictures: the screen tests of the video surfaces and of the stage windows share them.
 
 #include "ports/frame/PixelBuffer.h"
+#include "rendering/support/SolidPng.h"
 #include "ports/testing/OwnedPicture.h"
 #include "ports/stage/StageSurface.h"
 #include "wire/media/WireColourTags.h"
@@ -205,13 +206,13 @@ inline std::optional<Screenshot> takeScreenshot(const std::string& xwd, const st
 }
 
 inline bool writePNG(const Screenshot& shot, const std::string& path) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(shot.width);
-    image.height = static_cast<png_uint_32>(shot.height);
-    image.format = PNG_FORMAT_BGRA;
+    png_image image = ov::rendering::test::pngImageOf(shot.width, shot.height, PNG_FORMAT_BGRA);
     return png_image_write_to_file(&image, path.c_str(), 0, shot.bgra.data(), 0, nullptr) != 0;
+}
+
+/// A PNG of an opaque red square, `side` pixels each way: a cursor image that stands out.
+inline std::vector<std::uint8_t> redSquarePNG(int side) {
+    return ov::rendering::test::solidPNG(PixelSize{side, side}, 255, 0, 0);
 }
 
 /// NV12 picture of eight vertical colour bars, tagged BT.709.

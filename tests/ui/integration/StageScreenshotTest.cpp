@@ -64,6 +64,8 @@ struct ScreenStage {
     std::shared_ptr<DisplayShell> shell;
     std::unique_ptr<VideoSurfaceRegistry> registry;
     std::vector<std::shared_ptr<CountingPresented>> outputs;
+    /// The surfaces opened, in the order of `showPicture`.
+    std::vector<std::shared_ptr<VideoStageSurface>> surfaces;
 
     explicit ScreenStage(QApplication& application) : app(application) {
         shell = DisplayShell::make({facade, origins, {main, work.get_executor(), clock}, nullptr, {}, {}, {}});
@@ -75,6 +77,7 @@ struct ScreenStage {
     }
     ~ScreenStage() {
         shell->closeStage();
+        surfaces.clear();
         registry.reset();
         shell.reset();
         app.processEvents();
@@ -102,6 +105,7 @@ struct ScreenStage {
     /// Opens a computer's surface and shows one picture on it.
     void showPicture(int n, std::shared_ptr<PixelBuffer> picture) {
         auto surface = registry->openSurface(computerID(n));
+        surfaces.push_back(surface);
         auto output = std::make_shared<CountingPresented>();
         outputs.push_back(output);
         surface->presenter().attach(work.get_executor(), output);
@@ -534,8 +538,24 @@ TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGives
     ASSERT_NE(overlay, nullptr);
     const auto panel = overlay->statisticsPanelFrame();
     ASSERT_TRUE(panel) << "no statistics in the small window";
-    const auto shot = stage.shoot(xwd, screen.display(), "stage-small-window-statistics");
+    // The computer's pointer, a red square 12 pixels wide, over the middle of the panel: drawn
+    // above it.
+    const auto area = overlay->pictureArea();
+    ASSERT_TRUE(area) << "the small window shows no picture";
+    const QPointF middle = panel->center();
+    auto& surface = *stage.surfaces.front();
+    surface.cursorPresenter().updateImage(CursorImage{redSquarePNG(32), {32, 32},
+                                                      NormalizedSize{12 / area->width(), 12 / area->height()}, {0.5, 0.5}});
+    surface.controller().cursor().place(CursorPresence::visible(
+        NormalizedPoint{(middle.x() - area->x()) / area->width(), (middle.y() - area->y()) / area->height()}));
+    const QPoint onScreen = overlay->mapToGlobal(middle.toPoint());
+    const QPoint plate = overlay->mapToGlobal(QPointF(middle.x(), panel->bottom() - 3).toPoint());
+    const auto shot = stage.shootOnceDrawn(xwd, screen.display(), "stage-small-window-statistics",
+                                           [&](const Screenshot& s) { return closeTo(s.rgb(onScreen.x(), onScreen.y()), {255, 0, 0}); });
     ASSERT_TRUE(shot);
+    EXPECT_TRUE(closeTo(shot->rgb(onScreen.x(), onScreen.y()), {255, 0, 0})) << "the panel covers the pointer";
+    const auto dark = shot->rgb(plate.x(), plate.y());
+    EXPECT_TRUE(dark[0] < 60 && dark[1] < 60 && dark[2] < 60) << "no panel around the pointer";
 
     // Back in full screen the stage keeps to the desktop it is on.
     studio.placement = StagePlacement::fullScreen;
