@@ -15,10 +15,6 @@
 
 #include "discovery/integration/support/ChildProcess.h"
 #include "discovery/integration/support/Sandbox.h"
-#include "transport/identity/SigningIdentitySeedFactory.h"
-#include "wire/text/Base64.h"
-
-#include <nlohmann/json.hpp>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -335,29 +331,6 @@ protected:
         EXPECT_TRUE(computer->waitFor(60s)) << "the test computer did not end";
         return computer->output();
     }
-
-    /// A returning user's profile in which the user allowed the computer of identity seed `seed`
-    /// (64 hexadecimal digits) to control this desktop and to use its files, which are shared.
-    void approveInProfile(const std::string& seed) {
-        ConnectionIdentitySeed identity;
-        identity.bytes.clear();
-        for (std::size_t at = 0; at < seed.size(); at += 2) {
-            identity.bytes.push_back(static_cast<std::uint8_t>(std::stoul(seed.substr(at, 2), nullptr, 16)));
-        }
-        const auto key = SigningIdentitySeedFactory().identityKey(identity);
-        ASSERT_TRUE(key);
-        program->writeReturningProfile();
-        const auto profile = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
-        std::stringstream text;
-        text << std::ifstream(profile).rdbuf();
-        auto document = nlohmann::json::parse(text.str());
-        const auto approved =
-            nlohmann::json::array({{{"publicKey", wire::Base64::encode(key->bytes)}, {"name", "Test Computer"}}});
-        document["desktopControl.approvedComputers"] = approved;
-        document["files.approvedComputers"] = approved;
-        document["setting.files.sharesWithComputers"] = true;
-        std::ofstream(profile) << document.dump();
-    }
 };
 
 TEST_F(DesktopControlOnBareScreen, aRequestThatIsNotGrantedIsAnsweredOffAtOnceSayingWhy) {
@@ -387,7 +360,7 @@ TEST_F(DesktopControlOnBareScreen, aRequestThatIsNotGrantedIsAnsweredOffAtOnceSa
 
 TEST_F(DesktopControlOnBareScreen, anEarlierApprovalCountsOnlyForAKeyTheComputerProvedOnItsFilesConnection) {
     const std::string seed(64, 'e');
-    approveInProfile(seed);
+    ASSERT_NO_THROW(program->writeProfileApprovingComputer(seed));
     startAdvertised();
 
     // Its public key is in its greetings and files offers: stating it proves nothing.
@@ -415,7 +388,7 @@ TEST_F(DesktopControlOnBareScreen, anEarlierApprovalCountsOnlyForAKeyTheComputer
 TEST_F(DesktopControlOnBareScreen, aKeyGoesDownWithTheModifiersItsSampleNamesInForce) {
     // The computer's key was approved before, and it proves it: control is given at once.
     const std::string seed(64, 'e');
-    approveInProfile(seed);
+    ASSERT_NO_THROW(program->writeProfileApprovingComputer(seed));
     startAdvertised();
 
     XKeyRecorder recorder(screen.display());

@@ -2,6 +2,8 @@
 
 #include "core/settings/ApplicationState.h"
 #include "discovery/integration/support/AvahiTools.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "wire/text/Base64.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace ov::e2e {
 
@@ -105,6 +108,29 @@ void ProgramRun::writeReturningProfile(bool opensStage) const {
     const auto settings = folder_ / "config" / "orvane";
     std::filesystem::create_directories(settings);
     std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
+}
+
+void ProgramRun::writeProfileApprovingComputer(const std::string& seed) const {
+    ConnectionIdentitySeed identity;
+    identity.bytes.clear();
+    for (std::size_t at = 0; at + 1 < seed.size(); at += 2) {
+        identity.bytes.push_back(static_cast<std::uint8_t>(std::stoul(seed.substr(at, 2), nullptr, 16)));
+    }
+    const auto key = SigningIdentitySeedFactory().identityKey(identity);
+    if (!key) {
+        throw std::runtime_error("no identity key for the seed " + seed);
+    }
+    writeReturningProfile();
+    const auto profile = folder_ / "config" / "orvane" / "app.orvane.Orvane.json";
+    std::stringstream text;
+    text << std::ifstream(profile).rdbuf();
+    auto document = nlohmann::json::parse(text.str());
+    const auto approved =
+        nlohmann::json::array({{{"publicKey", wire::Base64::encode(key->bytes)}, {"name", "Test Computer"}}});
+    document["desktopControl.approvedComputers"] = approved;
+    document["files.approvedComputers"] = approved;
+    document["setting.files.sharesWithComputers"] = true;
+    std::ofstream(profile) << document.dump();
 }
 
 } // namespace ov::e2e

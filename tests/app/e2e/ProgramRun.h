@@ -36,6 +36,9 @@ public:
     /// first run done, so no first run stands before the stage; with `opensStage`, the stage is
     /// also chosen to open with the program.
     void writeReturningProfile(bool opensStage = false) const;
+    /// Writes a returning user's profile in which the user allowed the computer of identity seed
+    /// `seed` (64 hexadecimal digits) to control this desktop and to use its files, which are shared.
+    void writeProfileApprovingComputer(const std::string& seed) const;
     pid_t pid() const { return process_->pid(); }
     /// The display log file's text so far.
     std::string log() const;

@@ -1,9 +1,12 @@
-// How the program's windows stand over one another, read from the X server on a 1280 x 800 screen
-// under openbox and without a window manager: a computer that arrives while the settings show gets
-// its stage beneath them and above the stage already there, and takes the keyboard when they close;
-// a picture-in-picture window stands above a full-screen stage; the settings opened over the stages
-// stand above them with the keyboard, and beneath the desktop-control question; the quit prompt with
-// only a small window showing lies wholly on the screen.
+// How the program's windows stand over one another, read from the X server on a 1280 x 800 and a
+// 1920 x 1080 screen, under openbox and without a window manager: a computer that arrives while the
+// settings show gets its stage beneath them and above the stage already there, and takes the
+// keyboard when they close; a picture-in-picture window stands above a full-screen stage; the
+// settings opened over the stages stand above them with the keyboard, and beneath the
+// desktop-control question; a stage that returns to full screen when its desktop control ends comes
+// beneath the settings, which keep the keyboard; the quit prompt with only a small window showing
+// lies wholly on the screen; a layout chosen while the stages are hidden waits for the next computer,
+// whose arrival shows every picture in one window.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -15,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
+#include <vector>
 
 namespace ov::window_layers_on_screen_test {
 namespace {
@@ -23,9 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using e2e::XStacking;
 using Client = XStacking::Client;
-
-constexpr int screenWidth = 1280;
-constexpr int screenHeight = 800;
 
 bool isSettings(const Client& c) {
     for (const auto tab : {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}) {
@@ -35,26 +37,54 @@ bool isSettings(const Client& c) {
     }
     return false;
 }
-bool isFullScreenStage(const Client& c) {
-    return c.viewable && !isSettings(c) && c.width == screenWidth && c.height == screenHeight;
-}
-bool isSmallWindow(const Client& c) {
-    return c.viewable && !isSettings(c) && c.width < screenWidth / 2 && c.height < screenHeight / 2;
+
+/// A desktop the windows are read on: with a window manager (openbox) or without one, at a size.
+struct Desk {
+    bool managed;
+    int width;
+    int height;
+    std::string screenSize() const { return std::to_string(width) + "x" + std::to_string(height) + "x24"; }
+};
+
+void PrintTo(const Desk& desk, std::ostream* out) {
+    *out << (desk.managed ? "openbox " : "no window manager ") << desk.width << "x" << desk.height;
 }
 
-/// With a window manager (openbox) and without one.
-class WindowLayers : public e2e::ProgramOnScreen, public ::testing::WithParamInterface<bool> {
+class WindowLayers : public e2e::ProgramOnScreen, public ::testing::WithParamInterface<Desk> {
 protected:
-    WindowLayers() : ProgramOnScreen("window-layers-on-screen", "1280x800x24") {}
+    WindowLayers() : ProgramOnScreen("window-layers-on-screen", GetParam().screenSize()) {}
 
-    bool managed() const { return GetParam(); }
-    std::string desktop() const { return managed() ? "openbox" : "bare"; }
+    bool managed() const { return GetParam().managed; }
+    int screenWidth() const { return GetParam().width; }
+    int screenHeight() const { return GetParam().height; }
+    std::string desktop() const {
+        return std::string(managed() ? "openbox-" : "bare-") + std::to_string(screenWidth()) + "x" +
+               std::to_string(screenHeight());
+    }
+    bool isFullScreenStage(const Client& c) const {
+        return c.viewable && !isSettings(c) && c.width == screenWidth() && c.height == screenHeight();
+    }
+    bool isSmallWindow(const Client& c) const {
+        return c.viewable && !isSettings(c) && c.width < screenWidth() / 2 && c.height < screenHeight() / 2;
+    }
+    auto fullScreenStage() const {
+        return [this](const Client& c) { return isFullScreenStage(c); };
+    }
+    auto smallWindow() const {
+        return [this](const Client& c) { return isSmallWindow(c); };
+    }
 
-    void startReturning() {
+    /// Starts the program with a returning user's profile; with `approvedSeed`, one in which the
+    /// user allowed the computer of that identity seed to control this desktop.
+    void startReturning(const std::string& approvedSeed = {}) {
         if (!managed()) {
             manager.stop();
         }
-        program->writeReturningProfile();
+        if (approvedSeed.empty()) {
+            program->writeReturningProfile();
+        } else {
+            program->writeProfileApprovingComputer(approvedSeed);
+        }
         program->start();
         ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
     }
@@ -131,8 +161,8 @@ protected:
         ASSERT_TRUE(frame) << what;
         EXPECT_GE(frame->x, 0) << what << described(x);
         EXPECT_GE(frame->y, 0) << what << described(x);
-        EXPECT_LE(frame->right(), screenWidth) << what << described(x);
-        EXPECT_LE(frame->bottom(), screenHeight) << what << described(x);
+        EXPECT_LE(frame->right(), screenWidth()) << what << described(x);
+        EXPECT_LE(frame->bottom(), screenHeight()) << what << described(x);
     }
 
     void press(std::initializer_list<KeySym> chord) {
@@ -166,7 +196,7 @@ TEST_P(WindowLayers, AComputerArrivingWhileTheSettingsShowComesBeneathThemAndTak
     XStacking x(screen.display());
     auto earlier = startStreamingComputer("window-layers-first.out");
     ASSERT_TRUE(awaitPictures(1)) << "the first computer showed no picture";
-    const auto older = awaitClient(x, isFullScreenStage);
+    const auto older = awaitClient(x, fullScreenStage());
     ASSERT_TRUE(older) << described(x);
     std::this_thread::sleep_for(2000ms);
     const auto settings = openSettings(x);
@@ -199,12 +229,12 @@ TEST_P(WindowLayers, ASmallWindowStandsAboveAFullScreenStageAndTheSettingsAboveT
     XStacking x(screen.display());
     auto full = startStreamingComputer("window-layers-full.out");
     ASSERT_TRUE(awaitPictures(1)) << "the first computer showed no picture";
-    const auto stage = awaitClient(x, isFullScreenStage);
+    const auto stage = awaitClient(x, fullScreenStage());
     ASSERT_TRUE(stage) << described(x);
     std::this_thread::sleep_for(2000ms);
     auto small = startStreamingComputer("window-layers-pip.out", {"--placement", "pip"});
     ASSERT_TRUE(awaitPictures(2)) << "the second computer showed no picture";
-    const auto pip = awaitClient(x, isSmallWindow, 20s);
+    const auto pip = awaitClient(x, smallWindow(), 20s);
     ASSERT_TRUE(pip) << "no picture-in-picture window" << described(x);
     std::this_thread::sleep_for(2500ms);
     std::cout << desktop() << ", a small window beside a full-screen stage:" << described(x) << "\n";
@@ -212,7 +242,7 @@ TEST_P(WindowLayers, ASmallWindowStandsAboveAFullScreenStageAndTheSettingsAboveT
     expectAbove(x, *pip, *stage, "the small window stands above the full-screen stage");
 
     // The full-screen stage has the keyboard: Ctrl+, there opens the settings over the stages.
-    const auto shown = awaitClient(x, isFullScreenStage);
+    const auto shown = awaitClient(x, fullScreenStage());
     ASSERT_TRUE(shown);
     x.activate(shown->window);
     std::this_thread::sleep_for(800ms);
@@ -232,7 +262,7 @@ TEST_P(WindowLayers, TheQuitPromptWithOnlyASmallWindowShowingLiesWhollyOnTheScre
     XStacking x(screen.display());
     auto small = startStreamingComputer("window-layers-quit.out", {"--placement", "pip"});
     ASSERT_TRUE(awaitPictures(1)) << "the computer showed no picture";
-    const auto pip = awaitClient(x, isSmallWindow, 20s);
+    const auto pip = awaitClient(x, smallWindow(), 20s);
     ASSERT_TRUE(pip) << "no picture-in-picture window" << described(x);
     std::this_thread::sleep_for(2000ms);
 
@@ -286,8 +316,163 @@ TEST_P(WindowLayers, TheSettingsOpenedWhileTheDesktopControlQuestionWaitsStandBe
     expectOnScreen(x, *settings, "the settings");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, WindowLayers, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "underOpenbox" : "withoutWindowManager"; });
+TEST_P(WindowLayers, AStageBackInFullScreenWhenItsDesktopControlEndsComesBeneathTheSettingsWhichKeepTheKeyboard) {
+    // A computer the person allowed before: it proves its key and is given control at once, which
+    // puts its stage in the small window; its link is then lost while the settings show.
+    const std::string seed(64, 'e');
+    ASSERT_NO_FATAL_FAILURE(startReturning(seed));
+    XStacking x(screen.display());
+    auto controlling = startStreamingComputer("window-layers-control-ends.out",
+                                              {"--sealed", "--identity-seed", seed, "--files", "--files-seed", seed,
+                                               "--desktop-control"});
+    ASSERT_TRUE(awaitPictures(1)) << "the computer showed no picture";
+    ASSERT_TRUE(program->waitForLog("starts: approved earlier", 20s)) << "desktop control was not given";
+    const auto pip = awaitClient(x, smallWindow(), 20s);
+    ASSERT_TRUE(pip) << "desktop control put the stage in no small window" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    startSecond({"--settings"});
+    const auto settings = awaitClient(x, isSettings);
+    ASSERT_TRUE(settings) << "--settings opened no settings" << described(x);
+    std::this_thread::sleep_for(2000ms);
+    expectKeyboard(x, *settings, "the settings opened have the keyboard");
+
+    ::kill(controlling->pid(), SIGKILL);
+    const auto back = awaitClient(x, fullScreenStage(), 30s);
+    ASSERT_TRUE(back) << "the stage did not return to full screen when control ended" << described(x);
+    std::this_thread::sleep_for(2500ms);
+    std::cout << desktop() << ", desktop control ended while the settings show:" << described(x) << "\n";
+    ASSERT_TRUE(shoot("window-layers-control-ended-" + desktop()));
+    expectAbove(x, *settings, *back, "the settings stand over the stage back in full screen");
+    expectKeyboard(x, *settings, "the settings keep the keyboard");
+
+    press({XK_Escape});
+    EXPECT_TRUE(sandbox::eventually([&] { return !awaitClient(x, isSettings, 100ms); }, 5s))
+        << "Escape did not close the settings" << described(x);
+}
+
+TEST_P(WindowLayers, ALayoutChosenWhileTheStagesAreHiddenWaitsForTheNextComputerWhosePicturesThenShow) {
+    ASSERT_NO_FATAL_FAILURE(startReturning());
+    XStacking x(screen.display());
+    std::vector<std::unique_ptr<sandbox::ChildProcess>> computers;
+    for (int index = 1; index <= 3; ++index) {
+        computers.push_back(startStreamingComputer("window-layers-layout-" + std::to_string(index) + ".out"));
+        ASSERT_TRUE(awaitPictures(static_cast<std::size_t>(index))) << "computer " << index << " showed no picture";
+    }
+    const auto stageWindows = [&] {
+        std::vector<Window> windows;
+        for (const auto& c : x.clientsOf(program->pid())) {
+            if (!isSettings(c) && c.width == screenWidth() && c.height == screenHeight()) {
+                windows.push_back(c.window);
+            }
+        }
+        std::sort(windows.begin(), windows.end());
+        return windows;
+    };
+    ASSERT_TRUE(sandbox::eventually([&] { return stageWindows().size() == 3; }, 10s))
+        << "each computer in a window of its own" << described(x);
+    const auto separate = stageWindows();
+    std::this_thread::sleep_for(1500ms);
+
+    // Under a window manager Ctrl+H hides (minimises) the program, and the settings come back
+    // through a later start; without one there is nothing to minimise to, and the stages stay.
+    const auto hide = [&](const char* what) {
+        if (!managed() || !awaitClient(x, fullScreenStage(), 500ms)) {
+            return;
+        }
+        press({XK_Control_L, XK_h});
+        ASSERT_TRUE(sandbox::eventually([&] { return !awaitClient(x, fullScreenStage(), 100ms); }, 5s))
+            << "Ctrl+H did not hide the stages " << what << described(x);
+        std::this_thread::sleep_for(1000ms);
+    };
+    ASSERT_NO_FATAL_FAILURE(hide("with three computers"));
+    startSecond({"--settings"});
+    const auto general = awaitClient(x, isSettings);
+    ASSERT_TRUE(general) << "--settings opened no settings" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    e2e::XDesk desk(screen.display());
+    const auto opened = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::general));
+    ASSERT_TRUE(opened) << described(x);
+    // The toolbar's third tab, then the layout chooser's second tile, below the page's header.
+    desk.clickAt(opened->x + opened->width / 2 + 33, opened->y + 35);
+    const auto advanced = desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::advanced), 5s);
+    ASSERT_TRUE(advanced) << "the Advanced tab did not open" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    const auto page = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::advanced));
+    ASSERT_TRUE(page);
+    expectOnScreen(x, *awaitClient(x, isSettings), "the Advanced page, grown by three computers' rows");
+    desk.clickAt(page->x + page->width * 3 / 4, page->y + 187);
+    std::this_thread::sleep_for(2000ms);
+    std::cout << desktop() << ", side by side chosen while three computers show:" << described(x) << "\n";
+    ASSERT_TRUE(shoot("window-layers-layout-chosen-" + desktop()));
+    EXPECT_EQ(stageWindows(), separate) << "the layout changed before a computer connected" << described(x);
+
+    press({XK_Escape});
+    ASSERT_TRUE(sandbox::eventually([&] { return !awaitClient(x, isSettings, 100ms); }, 5s))
+        << "Escape did not close the settings" << described(x);
+    ASSERT_NO_FATAL_FAILURE(hide("once the settings closed"));
+    EXPECT_EQ(stageWindows(), separate) << "the layout changed before a computer connected" << described(x);
+
+    // The next computer brings the layout in: every picture in one window, which shows.
+    computers.push_back(startStreamingComputer("window-layers-layout-4.out"));
+    ASSERT_TRUE(awaitPictures(4)) << "the fourth computer showed no picture";
+    const auto shown = awaitClient(x, fullScreenStage(), 15s);
+    ASSERT_TRUE(shown) << "the pictures stayed hidden" << described(x);
+    std::this_thread::sleep_for(2500ms);
+    std::cout << desktop() << ", side by side once the fourth computer connected:" << described(x) << "\n";
+    const auto shot = shoot("window-layers-layout-taken-" + desktop());
+    ASSERT_TRUE(shot);
+    int viewable = 0;
+    for (const auto& c : x.clientsOf(program->pid())) {
+        viewable += isFullScreenStage(c) ? 1 : 0;
+    }
+    EXPECT_EQ(viewable, 1) << "the four computers share one window" << described(x);
+    // Four tiles side by side: each quarter of the screen's middle row shows a picture, not black.
+    for (int tile = 0; tile < 4; ++tile) {
+        int lit = 0;
+        const int left = tile * shot->width / 4;
+        for (int xx = left; xx < left + shot->width / 4; ++xx) {
+            const auto c = shot->rgb(xx, shot->height / 2);
+            lit += (c[0] + c[1] + c[2] > 60) ? 1 : 0;
+        }
+        EXPECT_GT(lit, shot->width / 16) << "tile " << tile << " shows no picture";
+    }
+
+    // The Advanced page with four computers' rows, and again once Show Logs' alert (no file
+    // manager here) is closed: wholly on the screen.
+    startSecond({"--settings"});
+    ASSERT_TRUE(awaitClient(x, isSettings)) << "--settings opened no settings" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    if (!desk.windowTitled(SettingsWording::windowTitle(SettingsTab::advanced))) {
+        const auto reopened = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::general));
+        ASSERT_TRUE(reopened) << described(x);
+        desk.clickAt(reopened->x + reopened->width / 2 + 33, reopened->y + 35);
+        ASSERT_TRUE(desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::advanced), 5s)) << described(x);
+        std::this_thread::sleep_for(1500ms);
+    }
+    const auto four = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::advanced));
+    ASSERT_TRUE(four);
+    expectOnScreen(x, *awaitClient(x, isSettings), "the Advanced page with four computers");
+    // Show Logs stands first in the row of buttons at the page's foot.
+    desk.clickAt(four->x + 207, four->y + four->height - 56);
+    std::this_thread::sleep_for(2000ms);
+    ASSERT_TRUE(shoot("window-layers-show-logs-" + desktop()));
+    press({XK_Escape});
+    std::this_thread::sleep_for(1500ms);
+    std::cout << desktop() << ", the Advanced page with four computers, Show Logs' alert closed:" << described(x)
+              << "\n";
+    ASSERT_TRUE(shoot("window-layers-four-computers-advanced-" + desktop()));
+    const auto after = awaitClient(x, isSettings);
+    ASSERT_TRUE(after) << "the settings went with the alert" << described(x);
+    expectOnScreen(x, *after, "the Advanced page with four computers, Show Logs' alert closed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowLayers,
+                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}, Desk{true, 1920, 1080},
+                                           Desk{false, 1920, 1080}),
+                         [](const auto& info) {
+                             return std::string(info.param.managed ? "underOpenbox" : "withoutWindowManager") +
+                                    std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
 } // namespace
 } // namespace ov::window_layers_on_screen_test
