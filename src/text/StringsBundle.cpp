@@ -108,7 +108,7 @@ std::shared_ptr<const StringsBundle> StringsBundle::fromJson(
 std::shared_ptr<const StringsBundle> StringsBundle::main() {
     std::vector<std::pair<std::string, std::string>> tables;
     for (const auto& table : embeddedStringTables()) {
-        tables.emplace_back(std::string(table.language), std::string(table.json));
+        tables.emplace_back(std::string(table.language), table.json());
     }
     return fromJson(tables, "en", environmentLanguages());
 }

@@ -22,7 +22,7 @@ std::vector<std::pair<std::string, std::string>> englishTexts() {
         if (table.language != "en") {
             continue;
         }
-        const auto entries = nlohmann::json::parse(table.json);
+        const auto entries = nlohmann::json::parse(table.json());
         for (const auto& [key, value] : entries.items()) {
             if (value.is_string()) {
                 texts.emplace_back(key, value.get<std::string>());

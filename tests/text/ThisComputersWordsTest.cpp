@@ -105,7 +105,7 @@ TEST(ThisComputersWordsTest, NoEnglishTextNamesTheOtherPlatformOrItsFacilities) 
         }
     }
     ASSERT_NE(english, nullptr);
-    const auto entries = nlohmann::json::parse(english->json);
+    const auto entries = nlohmann::json::parse(english->json());
     std::size_t texts = 0;
     for (const auto& [key, value] : entries.items()) {
         if (namesAConnectingComputersPlatform(key)) {
