@@ -38,7 +38,7 @@ std::uintmax_t flood(const std::filesystem::path& folder, bool limited) {
         const auto started = std::chrono::steady_clock::now();
         for (int i = 0; i < kPerSecond * kSeconds; ++i) {
             if (limited) {
-                ov::recordRepeatable(sink, kRefusal, ov::LogRepeatKey{"files refusal", "computer A"});
+                sink.recordRepeatable(kRefusal, ov::LogRepeatKey{"files refusal", "computer A"});
             } else {
                 sink.record(kRefusal);
             }

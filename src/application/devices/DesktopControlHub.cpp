@@ -421,8 +421,8 @@ asio::awaitable<bool> DesktopControlHub::recheck() {
 }
 
 void DesktopControlHub::logForComputer(const InstallationID& computer, std::string text) {
-    recordRepeatable(*log_, LogEntry{LogLevel::info, LogCategory::displaySession, std::move(text)},
-                     LogRepeatKey{"desktop control", computer.uuidString()});
+    log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::displaySession, std::move(text)},
+                           LogRepeatKey{"desktop control", computer.uuidString()});
 }
 
 void DesktopControlHub::end(DesktopControlStatus status, bool keepsPlacement, bool cancelledByComputer) {

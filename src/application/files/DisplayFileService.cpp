@@ -544,11 +544,10 @@ void DisplayFileService::refuse(std::uint32_t request, const Asked& asked, const
     }
     // A computer may ask for refused things as fast as it likes: its refusals are limited.
     const auto& key = connection_->computerKey().bytes;
-    recordRepeatable(*log_,
-                     LogEntry{LogLevel::info, LogCategory::displaySession,
-                              "A files " + std::string(asked.operation) + " of " + asked.path +
-                                  " was refused: " + std::string(failure.reason())},
-                     LogRepeatKey{"files refusal", std::string(key.begin(), key.end())});
+    log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::displaySession,
+                                    "A files " + std::string(asked.operation) + " of " + asked.path +
+                                        " was refused: " + std::string(failure.reason())},
+                           LogRepeatKey{"files refusal", std::string(key.begin(), key.end())});
     reply(wire::FilesReply{.id = request, .outcome = wireOutcome(failure.outcome())});
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/logging/LogCategory.h"
 #include "core/logging/LogEntry.h"
+#include "core/logging/LogRepeatKey.h"
 
 #include <string>
 #include <utility>
@@ -17,6 +18,14 @@ public:
 
     /// Hands one entry to the sink; the sink decides what to keep.
     virtual void record(LogEntry entry) = 0;
+    /// Hands on an entry of a kind a computer can have written as often as it likes (a refused
+    /// request, a message of an unknown kind), named by `key`: a sink that limits repeats writes
+    /// the first few of a key in a while and then one line with the count of those it left out;
+    /// this one records it as any other.
+    virtual void recordRepeatable(LogEntry entry, LogRepeatKey key) {
+        (void)key;
+        record(std::move(entry));
+    }
 
     void trace(LogCategory category, std::string message) { recordAt(LogLevel::trace, category, std::move(message)); }
     void debug(LogCategory category, std::string message) { recordAt(LogLevel::debug, category, std::move(message)); }

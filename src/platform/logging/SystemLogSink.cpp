@@ -1,5 +1,6 @@
 #include "platform/logging/SystemLogSink.h"
 #include "platform/account/HomeFolder.h"
+#include "platform/clock/UptimeClock.h"
 
 #include "platform/logging/LogFileLayout.h"
 #include "platform/logging/LogFileWriter.h"
@@ -39,11 +40,6 @@ void writeAllToStandardError(std::string_view text) {
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
-}
-
-MonotonicInstant steadyNow() {
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return MonotonicInstant(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count()));
 }
 
 } // namespace
@@ -164,7 +160,7 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
             return;
         }
     }
-    const MonotonicInstant now = steadyNow();
+    const MonotonicInstant now = UptimeClock::readNow();
     // A passed minute's count goes first, so that it is not taken for the new minute's.
     for (auto& item : passedRepeats(now)) {
         enqueue(std::move(item));
@@ -204,6 +200,7 @@ std::optional<std::chrono::steady_clock::time_point> SystemLogSink::nextRepeatEn
     if (!repeats_.nextEnd()) {
         return std::nullopt;
     }
+    // The steady clock reads CLOCK_MONOTONIC, as UptimeClock does.
     return std::chrono::steady_clock::time_point(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::nanoseconds(static_cast<std::int64_t>(repeats_.nextEnd()->nanoseconds()))));
@@ -499,7 +496,7 @@ void SystemLogSink::drain(std::stop_token) {
             dropped = std::exchange(droppedEntries_, 0);
         }
         // At the end every open minute counts as passed: no count is lost.
-        auto repeats = passedRepeats(finished ? MonotonicInstant(~std::uint64_t{0}) : steadyNow());
+        auto repeats = passedRepeats(finished ? MonotonicInstant(~std::uint64_t{0}) : UptimeClock::readNow());
         std::move(repeats.begin(), repeats.end(), std::back_inserter(batch));
         if (!batch.empty() || dropped > 0) {
             writing.write(batch, dropped);

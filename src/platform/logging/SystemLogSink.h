@@ -41,7 +41,7 @@ class SettingsStore;
 /// Memory is bounded: the queue keeps the newest `queueLimit` items (50,000) and pushes out the
 /// oldest when producers outrun the disk; the loss is written to the file as one warning before the
 /// next entry. `flush` waits until everything recorded before it has been written.
-class SystemLogSink final : public LogSink, public RepeatLimitingLogSink {
+class SystemLogSink final : public LogSink {
 public:
     static constexpr ByteCount defaultCapacity{8'388'608};
     static constexpr std::size_t defaultQueueLimit = 50'000;

@@ -37,8 +37,8 @@ ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wi
 }
 
 void ControlChannel::logRepeatable(std::string_view kind, std::string message) {
-    recordRepeatable(*log_, LogEntry{LogLevel::info, LogCategory::transport, std::move(message)},
-                     LogRepeatKey{std::string(kind), logSource_});
+    log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::transport, std::move(message)},
+                           LogRepeatKey{std::string(kind), logSource_});
 }
 
 bool ControlChannel::isClosed() const {
