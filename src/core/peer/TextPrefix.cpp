@@ -1,5 +1,7 @@
 #include "core/peer/TextPrefix.h"
 
+#include "core/common/Utf8.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
@@ -7,53 +9,8 @@
 
 namespace ov {
 
-namespace {
-
-/// Length of the longest valid UTF-8 prefix, so ICU never sees bytes it would replace.
-std::size_t validUtf8Length(std::string_view text) {
-    std::size_t index = 0;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    while (index < text.size()) {
-        const unsigned char lead = bytes[index];
-        std::size_t length = 0;
-        char32_t lowest = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            lowest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            lowest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            lowest = 0x10000;
-        } else {
-            return index;
-        }
-        if (index + length > text.size()) {
-            return index;
-        }
-        char32_t point = length == 1 ? lead : (lead & (0x7F >> length));
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char next = bytes[index + k];
-            if ((next & 0xC0) != 0x80) {
-                return index;
-            }
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return index;
-        }
-        index += length;
-    }
-    return index;
-}
-
-} // namespace
-
 std::string prefix(std::string_view text, std::size_t utf8Bytes) {
-    const std::string_view valid = text.substr(0, validUtf8Length(text));
+    const std::string_view valid = text.substr(0, utf8::wellFormedPrefix(text));
     if (valid.size() <= utf8Bytes && valid.size() == text.size()) {
         return std::string(text);
     }

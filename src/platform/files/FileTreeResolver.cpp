@@ -1,5 +1,6 @@
 #include "platform/files/FileTreeResolver.h"
 
+#include "core/common/Utf8.h"
 #include "platform/files/FileTreeErrors.h"
 
 #include <atomic>
@@ -29,47 +30,6 @@ void appendLittleEndian(FileTreeVersion& bytes, std::int64_t value) {
 
 bool isWritable(int folder, const char* name) {
     return ::faccessat(folder, name, W_OK, AT_EACCESS) == 0;
-}
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t index = 0;
-    while (index < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[index]);
-        std::size_t length = 0;
-        std::uint32_t scalar = 0;
-        if (lead < 0x80) {
-            ++index;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            scalar = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            scalar = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            scalar = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (index + length > text.size()) {
-            return false;
-        }
-        for (std::size_t next = 1; next < length; ++next) {
-            const auto byte = static_cast<unsigned char>(text[index + next]);
-            if ((byte & 0xC0) != 0x80) {
-                return false;
-            }
-            scalar = (scalar << 6) | (byte & 0x3F);
-        }
-        const bool overlong = (length == 2 && scalar < 0x80) || (length == 3 && scalar < 0x800) ||
-                              (length == 4 && scalar < 0x10000);
-        if (overlong || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
-            return false;
-        }
-        index += length;
-    }
-    return true;
 }
 
 } // namespace
@@ -205,7 +165,7 @@ FileStatus FileTreeResolver::status(const FileItemName& name, int folder) {
 }
 
 std::optional<FileTreeItem> FileTreeResolver::item(std::string_view name, const FileStatus& status, int folder) {
-    if ((!status.isRegularFile() && !status.isFolder()) || !FileItemName::isValid(name) || !isValidUtf8(name)) {
+    if ((!status.isRegularFile() && !status.isFolder()) || !FileItemName::isValid(name) || !utf8::isWellFormed(name)) {
         return std::nullopt;
     }
     const std::string terminated(name);

@@ -1,5 +1,7 @@
 #include "platform/logging/LogLineFormatter.h"
 
+#include "core/common/Utf8.h"
+
 #include <fmt/format.h>
 
 #include <atomic>
@@ -25,43 +27,6 @@ void appendHexEscape(std::string& out, const char* prefix, unsigned value) {
     out += digits[value & 0xf];
 }
 
-bool isContinuation(unsigned char byte) noexcept { return (byte & 0xc0) == 0x80; }
-
-/// The length of the well-formed UTF-8 sequence at `at` (no overlong forms, no surrogates, nothing
-/// beyond U+10FFFF); 0 when the bytes there are not one.
-std::size_t sequenceLength(std::string_view text, std::size_t at) noexcept {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const auto byteAt = [&](std::size_t offset) {
-        return at + offset < text.size() ? static_cast<unsigned char>(text[at + offset]) : 0u;
-    };
-    std::size_t length = 0;
-    unsigned low = 0x80;
-    unsigned high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        low = lead == 0xe0 ? 0xa0 : 0x80;
-        high = lead == 0xed ? 0x9f : 0xbf;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        low = lead == 0xf0 ? 0x90 : 0x80;
-        high = lead == 0xf4 ? 0x8f : 0xbf;
-    } else {
-        return 0;
-    }
-    const unsigned second = byteAt(1);
-    if (second < low || second > high) {
-        return 0;
-    }
-    for (std::size_t offset = 2; offset < length; ++offset) {
-        if (!isContinuation(static_cast<unsigned char>(byteAt(offset)))) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 } // namespace
 
 void appendLoggedMessage(std::string& out, std::string_view message) {
@@ -74,7 +39,7 @@ void appendLoggedMessage(std::string& out, std::string_view message) {
             continue;
         }
         if (byte >= 0x80) {
-            const std::size_t length = sequenceLength(message, i);
+            const std::size_t length = utf8::sequenceLength(message, i);
             if (length == 2 && byte == 0xc2 && static_cast<unsigned char>(message[i + 1]) <= 0x9f) {
                 flushPlain(i); // a C1 control character, U+0080 to U+009F
                 appendHexEscape(out, "\\u00", static_cast<unsigned char>(message[i + 1]));

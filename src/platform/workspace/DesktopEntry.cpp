@@ -1,5 +1,7 @@
 #include "platform/workspace/DesktopEntry.h"
 
+#include "core/common/Utf8.h"
+
 #include <algorithm>
 
 namespace ov::desktopEntry {
@@ -8,48 +10,6 @@ namespace {
 
 constexpr std::string_view reservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
 constexpr std::string_view escapedInQuotes = "\"`$\\";
-
-/// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
-bool isUtf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 0;
-        std::uint32_t point = 0;
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (at + length > text.size()) {
-            return false;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            point = (point << 6) | (next & 0x3F);
-        }
-        const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
-}
 
 /// Control characters other than tab and newline cannot be written in a desktop file at all.
 bool isWritable(std::string_view argument) {
@@ -166,7 +126,7 @@ std::optional<std::string> execValue(const std::vector<std::string>& arguments) 
     }
     std::string exec;
     for (const auto& argument : arguments) {
-        if (argument.empty() || !isUtf8(argument) || !isWritable(argument)) {
+        if (argument.empty() || !utf8::isWellFormed(argument) || !isWritable(argument)) {
             return std::nullopt;
         }
         if (!exec.empty()) {
