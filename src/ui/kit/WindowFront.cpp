@@ -35,9 +35,8 @@ constexpr int keyboardLookMilliseconds = 150;
 
 using xcbwindows::topLevelOf;
 using xcbwindows::windowManagerRuns;
+using xcbwindows::windowOf;
 using xcbwindows::windowProperty;
-
-std::optional<xcb_window_t> xWindowOf(const QWidget& window) { return xcbwindows::windowOf(window); }
 
 /// Whether the X focus is on no window at all (none, the pointer's root, or the root itself).
 bool focusIsNowhere(xcb_connection_t* c) { return !xcbwindows::focusedWindow(c); }
@@ -402,7 +401,7 @@ std::optional<std::uint32_t> anotherProgramsWindowInUse() {
 
 void setTakesKeyboard(QWidget& window, bool takes) {
     xcb_connection_t* c = xcbcalls::connection();
-    const auto id = xWindowOf(window);
+    const auto id = windowOf(window);
     if (c == nullptr || !id) {
         return;
     }
@@ -435,7 +434,7 @@ void stackBeneath(QWidget& window, QWidget& inFront) {
         arrangeWindowsNow();
         return;
     }
-    const auto above = xWindowOf(inFront);
+    const auto above = windowOf(inFront);
     if (!above) {
         window.lower();
         return;
@@ -445,7 +444,7 @@ void stackBeneath(QWidget& window, QWidget& inFront) {
 
 void stackBeneath(QWidget& window, std::uint32_t inFront) {
     xcb_connection_t* c = xcbcalls::connection();
-    const auto id = xWindowOf(window);
+    const auto id = windowOf(window);
     if (c == nullptr || !id) {
         window.lower();
         return;
@@ -511,7 +510,7 @@ bool isClosedByPerson(const QWidget& window) {
 
 void minimise(QWidget& window) {
     xcb_connection_t* c = xcbcalls::connection();
-    const auto id = window.isVisible() ? xWindowOf(window) : std::nullopt;
+    const auto id = window.isVisible() ? windowOf(window) : std::nullopt;
     if (c == nullptr || !id) {
         window.setWindowState(window.windowState() | Qt::WindowMinimized);
         return;
@@ -527,7 +526,7 @@ void unminimise(QWidget& window) {
         return;
     }
     xcb_connection_t* c = xcbcalls::connection();
-    const auto id = xWindowOf(window);
+    const auto id = windowOf(window);
     if (c == nullptr || !id) {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         return;
