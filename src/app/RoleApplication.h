@@ -82,9 +82,9 @@ struct ApplicationServices {
 /// The ports of the display role: how it is reached and how its sessions are made.
 struct DisplayPorts {
     /// How the display is reached: the listener and its advertisement, the link inspector, the
-    /// power source (left out: never known, so no waiting hold is taken), the connection identity
-    /// and the default sound output (left out: the display has no sound server). The role gives it
-    /// the settings and the system information of its services.
+    /// power source (read from sysfs), the connection identity and the default sound output (the
+    /// sound server's, where one answers; none without a sound server). The role gives it the
+    /// settings and the system information of its services.
     DisplayReachabilityServices reachability;
     /// What the registry is given besides: the offers, the display's playback volume, what every
     /// session shares (the block-video offer, the power activities, the hubs it starts, their
