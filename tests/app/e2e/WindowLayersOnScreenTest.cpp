@@ -614,6 +614,86 @@ TEST_P(WindowLayers, TheSettingsStayAboveTwoAndThreeFullScreenStagesWithTheKeybo
     ASSERT_NO_FATAL_FAILURE(closeEachDialog("with three full-screen stages"));
 }
 
+/// Every window the program maps on the screen, as the X server tells it: the client with its title
+/// and whether it is a dialog, read as it maps (a window that comes and goes at once is caught too).
+class MapWatch {
+public:
+    struct Mapped {
+        Window client = 0;
+        std::string title;
+        bool dialog = false;
+    };
+
+    MapWatch(const std::string& display, XStacking& x, pid_t pid)
+        : connection_(XOpenDisplay(display.c_str())), x_(x), pid_(pid) {
+        if (connection_ != nullptr) {
+            XSelectInput(connection_, DefaultRootWindow(connection_), SubstructureNotifyMask);
+            XSync(connection_, False);
+        }
+    }
+    ~MapWatch() {
+        if (connection_ != nullptr) {
+            XCloseDisplay(connection_);
+        }
+    }
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    /// Reads what mapped since the last look, for `during` (every 5 ms).
+    void watch(std::chrono::milliseconds during) {
+        const auto until = std::chrono::steady_clock::now() + during;
+        do {
+            while (connection_ != nullptr && XPending(connection_) > 0) {
+                XEvent event{};
+                XNextEvent(connection_, &event);
+                if (event.type != MapNotify) {
+                    continue;
+                }
+                // Where a window manager runs, its frame maps on the root with the client inside.
+                const Window client = x_.clientAt(event.xmap.window);
+                if (const auto c = x_.clientOf(pid_, [&](const Client& each) { return each.window == client; })) {
+                    mapped.push_back({client, c->title, x_.isDialog(client)});
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        } while (std::chrono::steady_clock::now() < until);
+    }
+
+    std::vector<Mapped> mapped;
+
+private:
+    Display* connection_;
+    XStacking& x_;
+    pid_t pid_;
+};
+
+TEST_P(WindowLayers, TheDesktopControlQuestionIsShownOnceWhenItIsAsked) {
+    ASSERT_NO_FATAL_FAILURE(startReturning());
+    XStacking x(screen.display());
+    MapWatch maps(screen.display(), x, program->pid());
+    auto asking = startStreamingComputer("window-layers-asked-once.out",
+                                         {"--sealed", "--identity-seed", std::string(64, 'd'), "--desktop-control"});
+    std::optional<Client> question;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!question && std::chrono::steady_clock::now() < until) {
+        maps.watch(50ms);
+        question = x.clientOf(program->pid(),
+                              [&](const Client& c) { return c.viewable && !isSettings(c) && x.isDialog(c.window); });
+    }
+    ASSERT_TRUE(question) << "no desktop-control question" << described(x);
+    maps.watch(3000ms);
+    std::ostringstream seen;
+    std::size_t dialogs = 0;
+    for (const auto& m : maps.mapped) {
+        seen << "\n  0x" << std::hex << m.client << std::dec << " \"" << m.title << "\"" << (m.dialog ? " dialog" : "");
+        dialogs += m.dialog ? 1 : 0;
+    }
+    EXPECT_EQ(dialogs, 1U) << "the question maps once, and no other dialog before it; mapped:" << seen.str()
+                           << described(x);
+    EXPECT_TRUE(x.clientOf(program->pid(), [&](const Client& c) { return c.viewable && c.window == question->window; }))
+        << "the question stays until it is answered" << described(x);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowLayers,
                          ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}, Desk{true, 1920, 1080},
                                            Desk{false, 1920, 1080}),
