@@ -668,11 +668,14 @@ private:
 };
 
 TEST_P(WindowLayers, TheDesktopControlQuestionIsShownOnceWhenItIsAsked) {
+    // A computer whose files connection, opened to prove its key, ends at once: the files question
+    // it would raise is withdrawn before it shows, and the desktop-control question is the one
+    // dialog the program maps.
     ASSERT_NO_FATAL_FAILURE(startReturning());
     XStacking x(screen.display());
     MapWatch maps(screen.display(), x, program->pid());
     auto asking = startStreamingComputer("window-layers-asked-once.out",
-                                         {"--sealed", "--identity-seed", std::string(64, 'd'), "--desktop-control"});
+                                         {"--sealed", "--identity-seed", std::string(64, 'd'), "--files", "--files-seed", std::string(64, 'd'), "--desktop-control"});
     std::optional<Client> question;
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (!question && std::chrono::steady_clock::now() < until) {
