@@ -82,7 +82,7 @@ void markOverTheProgram(xcb_connection_t* c, const QWidget& window, xcb_window_t
     const auto current = xcbwindows::windowProperty(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
     if (wanted && current != *wanted) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &*wanted);
-    } else if (!wanted && current && (*current == root || layerOf(window) == WindowLayer::stage)) {
+    } else if (!wanted && current && (*current == root || layer == WindowLayer::stage)) {
         // Marked by an earlier look (a stage back from the small window): no longer over anything.
         xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
     }

@@ -31,9 +31,10 @@ WindowLayer layerOf(const QWidget& window);
 /// for its group), and the small window as belonging over the stage with the keyboard (else the
 /// highest stage), moved whenever that changes: a window manager keeps a full-screen window with
 /// the keyboard above all but its own transients. The settings stay over the stages by the order
-/// and the keyboard rules above. Looks again whenever a window of the program shows, hides, changes state or takes the
-/// keyboard; the work is done a moment later, once the window manager has answered. Another
-/// program's windows are never moved, and the keyboard is never taken from another program.
+/// and the keyboard rules above. Looks again whenever a window of the program shows, hides, changes
+/// state or takes the keyboard; the work is done a moment later, once the window manager has
+/// answered. Another program's windows are never moved, and the keyboard is never taken from
+/// another program.
 /// Main thread only, once the application exists; again: nothing.
 void keepWindowsArranged();
 

@@ -80,9 +80,10 @@ public:
     void confirmQuit(presentation::QuitOrigin origin, std::function<void(bool)> answer);
     void answerQuit() { quitPrompt_->answerQuit(); }
     void askToLogOut(DisplayAccountLogOutOrigin origin);
-    /// Shows a files question on the stage's screen once it has stood for `filesQuestionSettle`
-    /// (a files connection that closes as it opens withdraws its question at once, and a withdrawn
-    /// question never flashes on the screen); `answer` gets the response (0 when cancelled).
+    /// Shows a files question on the stage's screen once it has stood for
+    /// `filesQuestionSettleMilliseconds` (a files connection that closes as it opens withdraws its
+    /// question at once, and a withdrawn question never flashes on the screen); `answer` gets the
+    /// response (0 when cancelled).
     void ask(const presentation::StageAlert& alert, std::function<void(int)> answer);
     /// Withdraws the files question, shown or still settling.
     void cancelFilesQuestion();
