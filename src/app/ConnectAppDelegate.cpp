@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ov::app {
 
@@ -52,13 +54,18 @@ std::filesystem::path executableFolder(const char* fallback) {
 }
 
 /// Says why the program cannot start: the sentence alone on standard error and, when `logFolder` is
-/// usable, as an error in the log file and the journal (not on standard error a second time).
-void tellStartupProblem(const StartupProblem& problem, const std::filesystem::path* logFolder) {
+/// usable, as an error in the log file and the journal (not on standard error a second time), after
+/// `found`, the lines of what the start found and was asked before it stopped.
+void tellStartupProblem(const StartupProblem& problem, const std::filesystem::path* logFolder,
+                        const std::vector<std::string>& found = {}) {
     if (logFolder != nullptr) {
         SystemLogSink::Options options;
         options.terminal = nullptr;
         options.journal = JournalLogWriter::journalIfAny();
         SystemLogSink log(*logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity, std::move(options));
+        for (const auto& line : found) {
+            log.info(LogCategory::app, line);
+        }
         log.error(LogCategory::app, problem.sentence);
         log.flush();
     }
@@ -145,14 +152,24 @@ std::optional<int> startProblem(const LaunchArguments& arguments,
         tellStartupProblem({"Orvane cannot start: " + environment.error().description}, &logFolder);
         return 1;
     }
-    if (auto problem = checkDisplay(DisplayFacts::ofThisProcess(arguments.platform))) {
-        tellStartupProblem(*problem, &logFolder);
+    // What the start has found and been asked so far: the log of a start that stops keeps it before
+    // the reason.
+    std::vector<std::string> found{fmt::format("{} {} starts, as its manifest {} describes it", environment->name,
+                                               environment->shownVersion(), environment->manifestFile.string())};
+    const auto display = DisplayFacts::ofThisProcess(arguments.platform);
+    if (auto problem = checkDisplay(display)) {
+        tellStartupProblem(*problem, &logFolder, found);
         return 1;
     }
+    found.push_back(fmt::format("the display: X11 \"{}\", Wayland \"{}\"{}", display.x11Display, display.waylandDisplay,
+                                display.platformRequest.empty() ? std::string()
+                                                                : ", Qt's platform asked: " + display.platformRequest));
     const auto settingsFile = PreferencesSuite::defaultFolder() / (environment->identifier + ".json");
     if (const auto port = storedFixedListeningPort(settingsFile)) {
+        found.push_back(fmt::format("the settings in {} fix port {} as the port to listen on", settingsFile.string(),
+                                    port->number()));
         if (auto problem = checkListeningPort(*port, settingsFile)) {
-            tellStartupProblem(*problem, &logFolder);
+            tellStartupProblem(*problem, &logFolder, found);
             return 1;
         }
     }

@@ -160,6 +160,8 @@ TEST(DisplayShellTest, AStageWindowTakingTheKeyboardGivesItBackToTheOpenQuestion
 
     const auto askFiles = [&] {
         scene.shell->ask(StageAlert{"Share files with Studio?", "", {"Share", "Don't Share"}, 1, 1}, [](int) {});
+        // The question shows once it has stood a moment.
+        spinUntil([&] { return scene.shell->filesPanel().dialog() != nullptr; });
         return scene.shell->filesPanel().dialog();
     };
     const auto askDesktopControl = [&] {

@@ -115,11 +115,12 @@ std::shared_ptr<ApplicationMover> applicationMover(const ConnectEnvironment& env
 std::shared_ptr<LoginItemService> loginItem(const ConnectEnvironment& environment, std::shared_ptr<LogSink> log) {
     const CopyPlace place = CopyPlace::ofThisProcess();
     // A version of the install tree opens at login through the tree's current link, so an update
-    // installed meanwhile is the one that opens.
+    // installed meanwhile is the one that opens. Its icon is the one the install tree places, named
+    // as the executable.
     const auto executable = place.isInInstallTree ? updates::InstallTree::ofThisUser().program() : place.executable;
     return std::make_shared<XdgAutostartLoginItem>(
         XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, place.isInstalled(),
-                                     std::nullopt},
+                                     std::nullopt, environment.executable},
         *log);
 }
 

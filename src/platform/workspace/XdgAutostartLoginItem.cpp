@@ -47,6 +47,9 @@ std::optional<std::string> XdgAutostartLoginItem::entryText() const {
     text += "Name=" + desktopEntry::escapeString(setup_.name.empty() ? setup_.identifier : setup_.name) + "\n";
     text += "Comment=Opens when you log in, to be a display for your other computers\n";
     text += "Exec=" + *exec + "\n";
+    if (!setup_.icon.empty()) {
+        text += "Icon=" + desktopEntry::escapeString(setup_.icon) + "\n";
+    }
     text += "Terminal=false\n";
     text += "X-GNOME-Autostart-enabled=true\n";
     return text;

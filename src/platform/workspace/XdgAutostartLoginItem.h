@@ -13,7 +13,8 @@ namespace ov {
 /// Open at login through an XDG autostart entry: "<identifier>.open-at-login.desktop" in
 /// "$XDG_CONFIG_HOME/autostart" (or "~/.config/autostart"), which the desktop's session starts at
 /// log-in. The entry runs this program's executable with no arguments, its path quoted as desktop
-/// files quote arguments, whatever spaces, quotes, percent signs or newlines it holds.
+/// files quote arguments, whatever spaces, quotes, percent signs or newlines it holds, and names the
+/// program's icon as the installed desktop entry does.
 ///
 /// Open at login is offered only while the program runs from its installed place: a copy that runs
 /// from elsewhere (a build tree) reads `needsInstalledPlace` and never writes an entry.
@@ -35,6 +36,9 @@ public:
         /// The user's configuration folder; none: "$XDG_CONFIG_HOME", else "~/.config", else no
         /// login item can be kept.
         std::optional<std::filesystem::path> configHome;
+        /// The program's icon by its name in the icon theme, the installed desktop entry's `Icon`;
+        /// empty: the entry names none.
+        std::string icon;
     };
 
     /// `log` outlives the login item.

@@ -60,21 +60,30 @@ bool hasParentWindow(const QWidget& window) {
     return handle != nullptr && handle->transientParent() != nullptr;
 }
 
-/// With a window manager: the small window and a question are marked transient for the program's
-/// whole group (WM_TRANSIENT_FOR on the root), which window managers answer by keeping them over
-/// every other window of the group, a full-screen one with the keyboard too. The stages and the
-/// ordinary windows (the settings, the first run) carry no such mark: a window manager brings a
-/// group's transients back with any of its windows, and those the person hid stay hidden.
-void markOverTheProgram(xcb_connection_t* c, const QWidget& window, xcb_window_t id) {
+/// With a window manager: a question is marked transient for the program's whole group
+/// (WM_TRANSIENT_FOR on the root), which window managers answer by keeping it over the group's other
+/// windows. A small picture-in-picture window is marked transient for `smallOwner`, the highest
+/// stage (the one with the keyboard, when one has it), or for the group when no stage shows: a
+/// window manager keeps a full-screen window with the keyboard above every window that is not its
+/// own transient, a group's transient included, and lifts a transient into its owner's layer. The
+/// stages and the ordinary windows (the settings, the first run) carry no such mark: a window
+/// manager brings a group's transients back with any of its windows, and those the person hid stay
+/// hidden.
+void markOverTheProgram(xcb_connection_t* c, const QWidget& window, xcb_window_t id, xcb_window_t smallOwner) {
     if (hasParentWindow(window)) {
         return;
     }
     const xcb_window_t root = xcbcalls::root(c);
-    const bool over = layerOf(window) == WindowLayer::pictureInPicture || layerOf(window) == WindowLayer::question;
+    const WindowLayer layer = layerOf(window);
+    const std::optional<xcb_window_t> wanted = layer == WindowLayer::pictureInPicture
+                                                   ? std::optional(smallOwner != 0 ? smallOwner : root)
+                                               : layer == WindowLayer::question ? std::optional(root)
+                                                                                : std::nullopt;
     const auto current = xcbwindows::windowProperty(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
-    if (over && current != root) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &root);
-    } else if (!over && current == root) {
+    if (wanted && current != *wanted) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &*wanted);
+    } else if (!wanted && current && (*current == root || layer == WindowLayer::stage)) {
+        // Marked by an earlier look (a stage back from the small window): no longer over anything.
         xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
     }
 }
@@ -134,6 +143,24 @@ std::vector<Placed> placedWindows(xcb_connection_t* c) {
     return placed;
 }
 
+/// The stage a small window stands over: the one with the keyboard, else the highest shown; 0 when
+/// no stage shows. `placed` runs bottom to top.
+xcb_window_t ownerOfSmallWindows(xcb_connection_t* c, const std::vector<Placed>& placed) {
+    const auto focus = xcbwindows::focusedWindow(c);
+    const xcb_window_t focusTop = focus ? xcbwindows::topLevelOf(c, *focus) : 0;
+    xcb_window_t highest = 0;
+    for (const Placed& window : placed) {
+        if (window.layer != WindowLayer::stage) {
+            continue;
+        }
+        if (focus && (window.top == focusTop || window.id == *focus)) {
+            return window.id;
+        }
+        highest = window.id;
+    }
+    return highest;
+}
+
 /// Restacks the windows by layer, each layer in the order it has; windows already in order stay.
 /// With a window manager each window out of order is raised (within what the manager allows);
 /// without one it goes right above the window below it.
@@ -183,8 +210,9 @@ public:
         const bool managed = xcbwindows::windowManagerRuns(c);
         const auto placed = placedWindows(c);
         if (managed) {
+            const xcb_window_t smallOwner = ownerOfSmallWindows(c, placed);
             for (const Placed& window : placed) {
-                markOverTheProgram(c, *window.widget, window.id);
+                markOverTheProgram(c, *window.widget, window.id, smallOwner);
             }
         }
         stackByLayer(c, placed, managed);

@@ -27,12 +27,14 @@ WindowLayer layerOf(const QWidget& window);
 ///   clicking it gives it back;
 /// - a window above the stages lies wholly on its screen's usable area when it shows or grows
 ///   (moved, and made smaller only where it is larger than the area).
-/// With a window manager the small window and the questions are marked as belonging over the
-/// program's others (transient for its group), which is how a window manager keeps them over a
-/// full-screen window with the keyboard; the settings stay over the stages by the order and the
-/// keyboard rules above. Looks again whenever a window of the program shows, hides, changes state or takes the
-/// keyboard; the work is done a moment later, once the window manager has answered. Another
-/// program's windows are never moved, and the keyboard is never taken from another program.
+/// With a window manager the questions are marked as belonging over the program's others (transient
+/// for its group), and the small window as belonging over the stage with the keyboard (else the
+/// highest stage), moved whenever that changes: a window manager keeps a full-screen window with
+/// the keyboard above all but its own transients. The settings stay over the stages by the order
+/// and the keyboard rules above. Looks again whenever a window of the program shows, hides, changes
+/// state or takes the keyboard; the work is done a moment later, once the window manager has
+/// answered. Another program's windows are never moved, and the keyboard is never taken from
+/// another program.
 /// Main thread only, once the application exists; again: nothing.
 void keepWindowsArranged();
 

@@ -353,6 +353,22 @@ void DisplayShell::askLogOutQuestion(DisplayAccountLogOutOrigin origin, bool aft
 }
 
 void DisplayShell::ask(const StageAlert& alert, std::function<void(int)> answer) {
+    const std::uint64_t number = ++filesQuestionNumber_;
+    QTimer::singleShot(filesQuestionSettleMilliseconds, qApp,
+                       [weak = weak_from_this(), number, alert, answer = std::move(answer)]() mutable {
+                           auto self = weak.lock();
+                           if (self && self->filesQuestionNumber_ == number) {
+                               self->showFilesQuestion(alert, std::move(answer));
+                           }
+                       });
+}
+
+void DisplayShell::cancelFilesQuestion() {
+    ++filesQuestionNumber_;
+    filesQuestion_.cancel();
+}
+
+void DisplayShell::showFilesQuestion(const StageAlert& alert, std::function<void(int)> answer) {
     isAskingAboutFiles_ = true;
     applyKiosk(model_->state());
     filesQuestion_.screen = stageScreen();

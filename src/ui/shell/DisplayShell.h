@@ -13,6 +13,7 @@
 
 #include <QMetaObject>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,9 +80,14 @@ public:
     void confirmQuit(presentation::QuitOrigin origin, std::function<void(bool)> answer);
     void answerQuit() { quitPrompt_->answerQuit(); }
     void askToLogOut(DisplayAccountLogOutOrigin origin);
-    /// Shows a files question on the stage's screen; `answer` gets the response (0 when cancelled).
+    /// Shows a files question on the stage's screen once it has stood for
+    /// `filesQuestionSettleMilliseconds` (a files connection that closes as it opens withdraws its
+    /// question at once, and a withdrawn question never flashes on the screen); `answer` gets the
+    /// response (0 when cancelled).
     void ask(const presentation::StageAlert& alert, std::function<void(int)> answer);
-    void cancelFilesQuestion() { filesQuestion_.cancel(); }
+    /// Withdraws the files question, shown or still settling.
+    void cancelFilesQuestion();
+    static constexpr int filesQuestionSettleMilliseconds = 250;
 
     QScreen* stageScreen() const;
     std::optional<presentation::ShellRect> plannedSurface(InstallationID computer) const;
@@ -104,6 +110,7 @@ private:
     void apply(const presentation::StageViewState& state);
     void applyKiosk(const presentation::StageViewState& state);
     void askLogOutQuestion(DisplayAccountLogOutOrigin origin, bool afterFailure);
+    void showFilesQuestion(const presentation::StageAlert& alert, std::function<void(int)> answer);
     void keyboardMousePresentationChanged(KeyboardMousePresentation presentation);
     /// The keyboard went to `focus`: when that is a stage window while a question is open, the
     /// question comes back on top with the keyboard.
@@ -133,6 +140,9 @@ private:
     std::optional<presentation::StageViewState> appliedState_;
     bool isAskingToLogOut_ = false;
     bool isAskingAboutFiles_ = false;
+    /// Counts the files questions asked and withdrawn: a settling question shows only while it is
+    /// still the last one.
+    std::uint64_t filesQuestionNumber_ = 0;
     bool yieldsForLogOut_ = false;
     bool forwarding_ = false;
     /// The kiosk's waiting screen hid the pointer until the mouse moves.

@@ -356,6 +356,14 @@ void StageWindowController::updateTitle(const std::string& title) {
             // one the person works in (the settings) stays in front of it with the keyboard.
             if (QWidget* inUse = otherWindowInUse()) {
                 bringForwardBeneath(*window_, *inUse);
+            } else if (const auto other = anotherProgramsWindowInUse()) {
+                // The person works in another program's window: the stage comes beneath it, which
+                // keeps the keyboard.
+                showBeneath(*other);
+                if (window_->isMinimized()) {
+                    unminimise(*window_);
+                    stackBeneath(*window_, *other);
+                }
             } else {
                 // The keyboard goes back to the program that had it when the stage gives it away.
                 rememberAnotherProgramsKeyboard();

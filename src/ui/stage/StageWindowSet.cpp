@@ -417,6 +417,10 @@ void StageWindowSet::apply(const StageViewState& state) {
             // A new stage window comes beneath a window of the program the person works in.
             if (QWidget* inUse = StageWindowController::otherWindowInUse()) {
                 controller->showBeneath(*inUse);
+            } else if (const auto other = firstComputer(*controller) ? anotherProgramsWindowInUse() : std::nullopt) {
+                // A computer's window comes beneath another program's window the person works in,
+                // which keeps the keyboard.
+                controller->showBeneath(*other);
             } else {
                 bringForward(controller->window());
             }

@@ -1,7 +1,7 @@
 // The program keeps its settings in its one stored document and applies them at every start: the
 // log's level follows "advanced.logVerbosity", open at login follows "general.opensAtLogin" across
-// restarts through an autostart entry that the
-// desktop's own validator accepts; a damaged document is kept aside and the program starts on the
+// restarts through an autostart entry that the desktop's own validator accepts and that carries the
+// program's icon; a damaged document is kept aside and the program starts on the
 // defaults; a copy outside its installed place makes no entry.
 
 #include "app/e2e/ProgramOnLink.h"
@@ -26,7 +26,7 @@ parser = configparser.ConfigParser(interpolation=None, strict=True)
 parser.optionxform = str
 parser.read(sys.argv[1], encoding="utf-8")
 entry = parser["Desktop Entry"]
-print(entry["Type"]); print(entry["Exec"])
+print(entry["Type"]); print(entry["Exec"]); print(entry.get("Icon", "(no icon)"))
 )PY";
 
 class ProgramSettings : public e2e::ProgramOnLink {
@@ -109,7 +109,8 @@ TEST_F(ProgramSettings, OpenAtLoginFollowsTheStoredSettingAcrossRestarts) {
     const auto script = program->folder() / "read-entry.py";
     std::ofstream(script) << entryReader;
     const auto read = testing::runTool({"python3", script.string(), entry().string()});
-    EXPECT_EQ(read.output, "Application\n" + installed.string() + "\n");
+    // The program's icon, named as the installed desktop entry names it: the executable's name.
+    EXPECT_EQ(read.output, "Application\n" + installed.string() + "\n" + installed.filename().string() + "\n");
     stop();
 
     // The user turns it off in the stored document, beside a value the program cannot use.

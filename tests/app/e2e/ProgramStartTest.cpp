@@ -1,14 +1,18 @@
 // What a person meets when the program cannot start: one sentence of what is wrong and what to do,
-// and a non-zero exit; and the answers to --help and --version.
+// a non-zero exit, and the log keeping what the start found before its error; and the answers to
+// --help and --version.
 
 #include "discovery/integration/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -131,6 +135,39 @@ TEST_F(ProgramStart, EachProblemThatStopsTheStartIsOneSentenceOfWhatIsWrongAndWh
         EXPECT_EQ(said.find("<private>"), std::string::npos) << said;
         std::filesystem::remove_all(folder / "config");
     }
+}
+
+TEST_F(ProgramStart, AStartStoppedByItsFixedPortKeepsWhatItFoundInTheLogBeforeTheError) {
+    HeldPort held;
+    std::filesystem::create_directories(folder / "config" / "orvane");
+    std::ofstream(folder / "config" / "orvane" / "app.orvane.Orvane.json")
+        << nlohmann::json{{"setting.advanced.listeningPort", {{"kind", "fixed"}, {"port", held.port()}}}}.dump();
+    const auto result = run({});
+    ASSERT_EQ(result.exitCode, 1) << result.output;
+
+    std::ifstream file(folder / "state" / "orvane" / "Logs" / "Display.log");
+    ASSERT_TRUE(file) << "the start wrote no Display.log";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    const auto lineWith = [&](const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(text) != std::string::npos; }) -
+               lines.begin();
+    };
+    std::string log;
+    for (const auto& line : lines) {
+        log += line + "\n";
+    }
+    const auto found = lineWith("Orvane 0.1 (1) starts, as its manifest ");
+    const auto asked = lineWith("fix port " + std::to_string(held.port()) + " as the port to listen on");
+    const auto error = lineWith("Orvane cannot start: port " + std::to_string(held.port()) + " is taken");
+    ASSERT_LT(error, static_cast<std::ptrdiff_t>(lines.size())) << "no ERROR line: " << log;
+    EXPECT_NE(lines[static_cast<std::size_t>(error)].find("ERROR"), std::string::npos) << log;
+    EXPECT_LT(found, error) << "what the start found comes before the error: " << log;
+    EXPECT_LT(asked, error) << "the port it was asked for comes before the error: " << log;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << "standard error still says one line: " << result.output;
 }
 
 TEST_F(ProgramStart, HelpAndVersionAnswerOnStandardOutputAndAnUnknownOptionSaysWhereHelpIs) {

@@ -3,8 +3,9 @@
 // each, and it stays as asked (a window manager that starts under it takes nothing); closed (Alt+F4, the window manager's close) it goes while its
 // computer stays connected, the log says how it comes back, and a second start or the settings
 // bring it back with the picture. The keyboard goes back to the stage that had it when the settings
-// close over a second computer's new stage; and, without a window manager, to another program's
-// window that had it when a first picture becomes the small floating window. The screenshots are
+// close over a second computer's new stage; and another program's window that has the keyboard
+// keeps it through a computer's first picture asked for the small floating window, with a window
+// manager and without one. The screenshots are
 // kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnScreen.h"
@@ -113,6 +114,8 @@ protected:
         const bool fills = c->width == screenWidth && c->height == screenHeight;
         return x.hasState(window, "_NET_WM_STATE_FULLSCREEN") == full && fills == full;
     }
+
+    void expectTheOtherProgramKeepsTheKeyboardThroughAFirstPicture(bool managed);
 
     /// The stage reaches the state asked for and keeps it for two seconds, sampled every 100 ms.
     void expectStays(XStacking& x, Window window, bool full, const std::string& what) {
@@ -322,8 +325,11 @@ TEST_F(StageAsAskedOnScreen, WhenTheSettingsCloseTheStageThatCameForwardBeneathT
     ASSERT_TRUE(shoot("stage-as-asked-settings-closed"));
 }
 
-TEST_F(StageAsAskedOnScreen, WithoutAWindowManagerTheSmallWindowGivesTheKeyboardBackToAnotherProgram) {
-    manager.stop();
+/// Another program's window has the keyboard when a computer's first picture comes, asked for
+/// the small floating window: the keyboard stays in that window all along, read every 20 ms from
+/// the computer's start until the small window has shown for two seconds.
+void StageAsAskedOnScreen::expectTheOtherProgramKeepsTheKeyboardThroughAFirstPicture(bool managed) {
+    const std::string shot = managed ? "openbox" : "bare";
     program->writeReturningProfile(true);
     program->start();
     ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
@@ -334,11 +340,13 @@ TEST_F(StageAsAskedOnScreen, WithoutAWindowManagerTheSmallWindowGivesTheKeyboard
         << "no waiting stage" << described(x);
     std::this_thread::sleep_for(1500ms);
     // Another program's window, which takes the keyboard itself as a program does without a window
-    // manager.
+    // manager (and through the window manager where one runs).
     e2e::XOtherProgram notes(screen.display());
     ASSERT_TRUE(notes.isOpen());
     const Window window = notes.open("Notes", 100, 100, 640, 420);
-    {
+    if (managed) {
+        x.activate(window);
+    } else {
         Display* connection = XOpenDisplay(screen.display().c_str());
         ASSERT_NE(connection, nullptr);
         XSetInputFocus(connection, window, RevertToParent, CurrentTime);
@@ -346,23 +354,39 @@ TEST_F(StageAsAskedOnScreen, WithoutAWindowManagerTheSmallWindowGivesTheKeyboard
         XCloseDisplay(connection);
     }
     ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == window; }, 5s)) << described(x);
+    std::this_thread::sleep_for(500ms);
 
-    // The first picture comes full screen with the keyboard, then turns into the small window.
-    computer = streamingComputer("stage-as-asked-pip.out", {"--placement", "pip"});
-    ASSERT_TRUE(program->waitForLog("first frame ", 30s)) << "no picture was shown on the stage";
-    ASSERT_TRUE(sandbox::eventually(
-        [&] {
-            return x.clientOf(program->pid(), [](const Client& c) {
-                       return c.viewable && c.width < screenWidth / 2 && c.height < screenHeight / 2;
-                   }).has_value();
-        },
-        15s))
-        << "no small window" << described(x);
-    EXPECT_TRUE(sandbox::eventually([&] { return x.focusedClient() == window; }, 5s))
-        << "the keyboard did not go back to the other program's window" << described(x);
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(x.focusedClient(), window) << "the other program's window lost the keyboard again" << described(x);
-    ASSERT_TRUE(shoot("stage-as-asked-pip-bare"));
+    computer = streamingComputer("stage-as-asked-pip-" + shot + ".out", {"--placement", "pip"});
+    const auto small = [&] {
+        return x.clientOf(program->pid(), [](const Client& c) {
+                   return c.viewable && c.width < screenWidth / 2 && c.height < screenHeight / 2;
+               }).has_value();
+    };
+    std::optional<std::chrono::steady_clock::time_point> shownSince;
+    const auto until = std::chrono::steady_clock::now() + 45s;
+    while (std::chrono::steady_clock::now() < until &&
+           !(shownSince && std::chrono::steady_clock::now() - *shownSince > 2s)) {
+        const Window focus = x.focusedClient();
+        ASSERT_EQ(focus, window) << "the program took the keyboard from the other program's window "
+                                 << (program->log().find("first frame ") == std::string::npos ? "before" : "after")
+                                 << " its first picture" << described(x);
+        if (!shownSince && small()) {
+            shownSince = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(shownSince) << "no small window" << described(x);
+    EXPECT_TRUE(program->waitForLog("first frame ", 1s)) << "no picture was shown";
+    ASSERT_TRUE(shoot("stage-as-asked-pip-" + shot));
+}
+
+TEST_F(StageAsAskedOnScreen, WithoutAWindowManagerAFirstPictureInTheSmallWindowLeavesTheKeyboardWithAnotherProgram) {
+    manager.stop();
+    expectTheOtherProgramKeepsTheKeyboardThroughAFirstPicture(false);
+}
+
+TEST_F(StageAsAskedOnScreen, UnderOpenboxAFirstPictureInTheSmallWindowLeavesTheKeyboardWithAnotherProgram) {
+    expectTheOtherProgramKeepsTheKeyboardThroughAFirstPicture(true);
 }
 
 } // namespace

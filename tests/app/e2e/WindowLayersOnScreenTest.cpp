@@ -182,6 +182,49 @@ protected:
 
     std::unique_ptr<e2e::ProgramRun> second;
 
+    /// Computers streaming in full screen, one after the other: each stage shown before the next
+    /// computer comes; their stages, oldest first, with what is already in `stages`.
+    void addFullScreenComputers(XStacking& x, std::size_t count,
+                                std::vector<std::unique_ptr<sandbox::ChildProcess>>& computers,
+                                std::vector<Client>& stages) {
+        for (std::size_t index = 0; index < count; ++index) {
+            computers.push_back(
+                startStreamingComputer("window-layers-stage-" + std::to_string(computers.size() + 1) + ".out"));
+            ASSERT_TRUE(awaitPictures(computers.size())) << "computer " << computers.size() << " showed no picture";
+            const auto stage = awaitClient(x, [&](const Client& c) {
+                return isFullScreenStage(c) && std::none_of(stages.begin(), stages.end(),
+                                                            [&](const Client& s) { return s.window == c.window; });
+            });
+            ASSERT_TRUE(stage) << "no stage for computer " << computers.size() << described(x);
+            stages.push_back(*stage);
+            std::this_thread::sleep_for(2000ms);
+        }
+    }
+
+    /// The small window above every one of `stages`, in `readings` readings half a second apart.
+    void expectSmallWindowOnTop(XStacking& x, const Client& pip, const std::vector<Client>& stages, int readings,
+                                const std::string& what) {
+        for (int reading = 0; reading < readings; ++reading) {
+            for (const auto& stage : stages) {
+                expectAbove(x, pip, stage, what + ", reading " + std::to_string(reading + 1));
+            }
+            if (reading + 1 < readings) {
+                std::this_thread::sleep_for(500ms);
+            }
+        }
+    }
+
+    /// The settings above every one of `stages` with the keyboard, and the small window above the
+    /// stages.
+    void expectSettingsOnTopWithTheKeyboard(XStacking& x, const Client& settings, const Client& pip,
+                                            const std::vector<Client>& stages, const std::string& what) {
+        for (const auto& stage : stages) {
+            expectAbove(x, settings, stage, what + ": the settings stand over every stage");
+            expectAbove(x, pip, stage, what + ": the small window stands over every stage");
+        }
+        expectKeyboard(x, settings, what + ": the settings keep the keyboard");
+    }
+
     /// Opens the settings as a person does from a stage with the keyboard: Ctrl+,.
     std::optional<Client> openSettings(XStacking& x) {
         press({XK_Control_L, XK_comma});
@@ -464,6 +507,194 @@ TEST_P(WindowLayers, ALayoutChosenWhileTheStagesAreHiddenWaitsForTheNextComputer
     const auto after = awaitClient(x, isSettings);
     ASSERT_TRUE(after) << "the settings went with the alert" << described(x);
     expectOnScreen(x, *after, "the Advanced page with four computers, Show Logs' alert closed");
+}
+
+TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhicheverHasTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(startReturning());
+    XStacking x(screen.display());
+    std::vector<std::unique_ptr<sandbox::ChildProcess>> computers;
+    std::vector<Client> stages;
+    ASSERT_NO_FATAL_FAILURE(addFullScreenComputers(x, 2, computers, stages));
+    // The newer stage came forward with its picture, and has the keyboard.
+    expectKeyboard(x, stages[1], "the newer stage has the keyboard");
+
+    computers.push_back(startStreamingComputer("window-layers-beside-pip.out", {"--placement", "pip"}));
+    ASSERT_TRUE(awaitPictures(3)) << "the third computer showed no picture";
+    const auto pip = awaitClient(x, smallWindow(), 20s);
+    ASSERT_TRUE(pip) << "no picture-in-picture window" << described(x);
+    std::this_thread::sleep_for(2000ms);
+    std::cout << desktop() << ", a small window beside two full-screen stages:" << described(x) << "\n";
+    ASSERT_TRUE(shoot("window-layers-pip-beside-two-" + desktop()));
+    expectSmallWindowOnTop(x, *pip, stages, 6, "the small window stands above both full-screen stages");
+    expectKeyboard(x, stages[1], "the newer stage keeps the keyboard");
+
+    if (managed()) {
+        // The keyboard goes to the older stage (as a panel's button gives it): the small window
+        // stays above both.
+        x.activate(stages[0].window);
+        ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == stages[0].window; }, 5s))
+            << "the older stage did not take the keyboard" << described(x);
+        std::this_thread::sleep_for(1500ms);
+        std::cout << desktop() << ", the older stage with the keyboard:" << described(x) << "\n";
+        ASSERT_TRUE(shoot("window-layers-pip-beside-older-" + desktop()));
+        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the older one active");
+        expectKeyboard(x, stages[0], "the older stage keeps the keyboard");
+        x.activate(stages[1].window);
+        ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == stages[1].window; }, 5s)) << described(x);
+        std::this_thread::sleep_for(1500ms);
+        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the newer one active again");
+    }
+}
+
+TEST_P(WindowLayers, TheSettingsStayAboveTwoAndThreeFullScreenStagesWithTheKeyboardWhenTheirDialogsClose) {
+    ASSERT_NO_FATAL_FAILURE(startReturning());
+    XStacking x(screen.display());
+    std::vector<std::unique_ptr<sandbox::ChildProcess>> computers;
+    std::vector<Client> stages;
+    ASSERT_NO_FATAL_FAILURE(addFullScreenComputers(x, 2, computers, stages));
+    computers.push_back(startStreamingComputer("window-layers-dialogs-pip.out", {"--placement", "pip"}));
+    ASSERT_TRUE(awaitPictures(3)) << "the small window's computer showed no picture";
+    const auto pip = awaitClient(x, smallWindow(), 20s);
+    ASSERT_TRUE(pip) << "no picture-in-picture window" << described(x);
+    std::this_thread::sleep_for(1500ms);
+
+    // The settings on their Advanced page.
+    startSecond({"--settings"});
+    ASSERT_TRUE(awaitClient(x, isSettings)) << "--settings opened no settings" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    e2e::XDesk desk(screen.display());
+    const auto general = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::general));
+    ASSERT_TRUE(general) << described(x);
+    desk.clickAt(general->x + general->width / 2 + 33, general->y + 35);
+    ASSERT_TRUE(desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::advanced), 5s))
+        << "the Advanced tab did not open" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    const auto settings = awaitClient(x, isSettings);
+    ASSERT_TRUE(settings);
+    expectSettingsOnTopWithTheKeyboard(x, *settings, *pip, stages, "the Advanced page opened");
+
+    const auto closeEachDialog = [&](const std::string& when) {
+        const auto page = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::advanced));
+        ASSERT_TRUE(page) << described(x);
+        // The row of buttons at the page's foot: Show Logs, Export Diagnostics…, Reset All Settings….
+        const int row = page->y + page->height - 56;
+        const struct {
+            const char* name;
+            int x;
+            KeySym closing;
+        } dialogs[] = {{"reset-question", page->x + 470, XK_Escape}, {"show-logs-alert", page->x + 207, XK_Return}};
+        for (const auto& dialog : dialogs) {
+            const std::string what = when + ", the " + dialog.name + " closed";
+            desk.clickAt(dialog.x, row);
+            const auto shown = awaitClient(x, [&](const Client& c) { return !isSettings(c) && x.isDialog(c.window); }, 5s);
+            ASSERT_TRUE(shown) << "no " << dialog.name << " " << when << described(x);
+            std::this_thread::sleep_for(1000ms);
+            ASSERT_TRUE(shoot("window-layers-" + std::string(dialog.name) + "-" + std::to_string(stages.size()) +
+                              "-stages-" + desktop()));
+            press({dialog.closing});
+            ASSERT_TRUE(sandbox::eventually(
+                [&] { return !x.clientOf(program->pid(), [&](const Client& c) { return c.viewable && c.window == shown->window; }); },
+                5s))
+                << "the " << dialog.name << " did not close" << described(x);
+            std::this_thread::sleep_for(1500ms);
+            std::cout << desktop() << ", " << what << ":" << described(x) << "\n";
+            ASSERT_TRUE(shoot("window-layers-" + std::string(dialog.name) + "-closed-" + std::to_string(stages.size()) +
+                              "-stages-" + desktop()));
+            const auto after = awaitClient(x, isSettings);
+            ASSERT_TRUE(after) << "the settings went with the dialog" << described(x);
+            expectSettingsOnTopWithTheKeyboard(x, *after, *pip, stages, what);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(closeEachDialog("with two full-screen stages"));
+
+    // A third computer's stage comes beneath the settings; the dialogs again.
+    ASSERT_NO_FATAL_FAILURE(addFullScreenComputers(x, 1, computers, stages));
+    std::this_thread::sleep_for(1000ms);
+    expectSettingsOnTopWithTheKeyboard(x, *settings, *pip, stages, "a third stage came");
+    ASSERT_NO_FATAL_FAILURE(closeEachDialog("with three full-screen stages"));
+}
+
+/// Every window the program maps on the screen, as the X server tells it: the client with its title
+/// and whether it is a dialog, read as it maps (a window that comes and goes at once is caught too).
+class MapWatch {
+public:
+    struct Mapped {
+        Window client = 0;
+        std::string title;
+        bool dialog = false;
+    };
+
+    MapWatch(const std::string& display, XStacking& x, pid_t pid)
+        : connection_(XOpenDisplay(display.c_str())), x_(x), pid_(pid) {
+        if (connection_ != nullptr) {
+            XSelectInput(connection_, DefaultRootWindow(connection_), SubstructureNotifyMask);
+            XSync(connection_, False);
+        }
+    }
+    ~MapWatch() {
+        if (connection_ != nullptr) {
+            XCloseDisplay(connection_);
+        }
+    }
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    /// Reads what mapped since the last look, for `during` (every 5 ms).
+    void watch(std::chrono::milliseconds during) {
+        const auto until = std::chrono::steady_clock::now() + during;
+        do {
+            while (connection_ != nullptr && XPending(connection_) > 0) {
+                XEvent event{};
+                XNextEvent(connection_, &event);
+                if (event.type != MapNotify) {
+                    continue;
+                }
+                // Where a window manager runs, its frame maps on the root with the client inside.
+                const Window client = x_.clientAt(event.xmap.window);
+                if (const auto c = x_.clientOf(pid_, [&](const Client& each) { return each.window == client; })) {
+                    mapped.push_back({client, c->title, x_.isDialog(client)});
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        } while (std::chrono::steady_clock::now() < until);
+    }
+
+    std::vector<Mapped> mapped;
+
+private:
+    Display* connection_;
+    XStacking& x_;
+    pid_t pid_;
+};
+
+TEST_P(WindowLayers, TheDesktopControlQuestionIsShownOnceWhenItIsAsked) {
+    // A computer whose files connection, opened to prove its key, ends at once: the files question
+    // it would raise is withdrawn before it shows, and the desktop-control question is the one
+    // dialog the program maps.
+    ASSERT_NO_FATAL_FAILURE(startReturning());
+    XStacking x(screen.display());
+    MapWatch maps(screen.display(), x, program->pid());
+    auto asking = startStreamingComputer("window-layers-asked-once.out",
+                                         {"--sealed", "--identity-seed", std::string(64, 'd'), "--files", "--files-seed", std::string(64, 'd'), "--desktop-control"});
+    std::optional<Client> question;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!question && std::chrono::steady_clock::now() < until) {
+        maps.watch(50ms);
+        question = x.clientOf(program->pid(),
+                              [&](const Client& c) { return c.viewable && !isSettings(c) && x.isDialog(c.window); });
+    }
+    ASSERT_TRUE(question) << "no desktop-control question" << described(x);
+    maps.watch(3000ms);
+    std::ostringstream seen;
+    std::size_t dialogs = 0;
+    for (const auto& m : maps.mapped) {
+        seen << "\n  0x" << std::hex << m.client << std::dec << " \"" << m.title << "\"" << (m.dialog ? " dialog" : "");
+        dialogs += m.dialog ? 1 : 0;
+    }
+    EXPECT_EQ(dialogs, 1U) << "the question maps once, and no other dialog before it; mapped:" << seen.str()
+                           << described(x);
+    EXPECT_TRUE(x.clientOf(program->pid(), [&](const Client& c) { return c.viewable && c.window == question->window; }))
+        << "the question stays until it is answered" << described(x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WindowLayers,

@@ -71,14 +71,14 @@ def arguments(exec_line):
     return args
 
 print(json.dumps({"type": entry["Type"], "name": unescape(entry["Name"]),
-                  "exec": arguments(unescape(entry["Exec"]))}))
+                  "exec": arguments(unescape(entry["Exec"])), "icon": unescape(entry["Icon"])}))
 )PY";
 
 class XdgAutostartLoginItemTest : public ::testing::Test {
 protected:
     XdgAutostartLoginItem item(std::filesystem::path executable, bool installed = true) {
-        return XdgAutostartLoginItem({"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path()},
-                                     *log);
+        return XdgAutostartLoginItem(
+            {"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path(), "orvane"}, *log);
     }
     std::filesystem::path entryPath() const { return folder.path() / "autostart" / "app.orvane.Orvane.open-at-login.desktop"; }
     void writeEntry(const std::string& text) {
@@ -115,7 +115,8 @@ TEST_F(XdgAutostartLoginItemTest, OnAndOffForEveryKindOfPath) {
 
         const auto read = testing::runTool({"python3", script.string(), entryPath().string()});
         ASSERT_EQ(read.exitCode, 0) << read.output;
-        const auto expected = nlohmann::json{{"type", "Application"}, {"name", "Orvane"}, {"exec", {path}}};
+        const auto expected =
+            nlohmann::json{{"type", "Application"}, {"name", "Orvane"}, {"exec", {path}}, {"icon", "orvane"}};
         EXPECT_EQ(nlohmann::json::parse(read.output), expected);
 
         EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
