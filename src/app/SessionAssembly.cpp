@@ -198,6 +198,7 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
 void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports) {
     auto& registry = ports.registry;
     registry.bc7 = RegistryBlockVideo{shared.bc7, inputs.environment.surfaces};
+    registry.surfaces = inputs.environment.surfaces;
     registry.activities = shared.activities;
     registry.analytics = inputs.environment.analytics;
     registry.microphoneHub = shared.microphone;
@@ -216,8 +217,14 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
 }
 
 RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
+    return makeDisplaySessionMaker(sessionAssembly(std::move(inputs), std::move(shared)));
+}
+
+DisplaySessionAssembly SessionAssembly::sessionAssembly(Inputs inputs, Shared shared) {
     DisplaySessionAssembly assembly;
     assembly.executor = inputs.executor;
+    // Made before the environment moves into the assembly: the answer records through its analytics.
+    auto close = closeApp(inputs);
     assembly.environment = std::move(inputs.environment);
     assembly.environment.device = DeviceKind::computer;
     assembly.environment.files = inputs.files;
@@ -236,8 +243,8 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.bc7 = shared.bc7;
     assembly.makeTileAssembler = shared.makeTileAssembler;
     assembly.computerWake = shared.computerWake;
-    assembly.environment.closeApp = closeApp(inputs);
-    return makeDisplaySessionMaker(std::move(assembly));
+    assembly.environment.closeApp = std::move(close);
+    return assembly;
 }
 
 DisplayFeatureOffers SessionAssembly::offers(const Shared& shared, const Inputs& inputs) {

@@ -22,6 +22,7 @@ class DisplayFileSharing;
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
 class DisplayPowerActivities;
+struct DisplaySessionAssembly;
 class DesktopControlApprovalStore;
 class DesktopControlHub;
 class FrameAssemblerFactory;
@@ -100,14 +101,16 @@ struct Shared {
 /// Makes the shared services. Nothing is started: the registry starts the hubs and follows the
 /// stage's panels for the block-video offer.
 Shared shared(const Inputs& inputs);
-/// Hands the registry the shared services: block video with the stage's panel changes, the power
-/// activities, the hubs, the camera's facts, computer wake and the sleep control, and the offers
-/// that follow from them (`offers`).
+/// Hands the registry the shared services: the stage's surfaces and block video with their panel
+/// changes, the power activities, the hubs, the camera's facts, computer wake and the sleep
+/// control, and the offers that follow from them (`offers`).
 void handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports);
 
 /// Real display sessions over the stage surfaces, with pictures from the assemblers, sound from the
 /// players, the shared services and desktop control through the inputs' hub.
 RoutedSessionMaker maker(Inputs inputs, Shared shared);
+/// What `maker` makes every session from.
+DisplaySessionAssembly sessionAssembly(Inputs inputs, Shared shared);
 /// The features this display offers besides pictures, each following from the service that serves
 /// it: sound (16-bit and Opus, the sound pipeline decoding both) and the microphone with players;
 /// the camera with its hub; power with a sleep control; picture in picture always (the stage shows

@@ -34,6 +34,12 @@ public:
     void setCameraPrompt(PermissionPromptState prompt) override {
         board_.update([prompt](StageBoardState& state) { state.cameraPrompt = prompt; });
     }
+    void setMicrophonePrompt(PermissionPromptState prompt) override {
+        board_.update([prompt](StageBoardState& state) { state.microphonePrompt = prompt; });
+    }
+    void setStageScreenScaled(bool isScaled) override {
+        board_.update([isScaled](StageBoardState& state) { state.isStageScreenScaled = isScaled; });
+    }
     AsyncQueue<std::int64_t> firstFramesShownUpdates() override { return board_.firstFramesShown.stream(); }
     AsyncQueue<std::map<InstallationID, StagePlacement>> placementUpdates() override {
         return board_.placements.stream();

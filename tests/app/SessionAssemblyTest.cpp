@@ -4,6 +4,7 @@
 #include "app/RoleApplication.h"
 #include "app/SessionAssembly.h"
 
+#include "application/assembly/DisplaySessionAssembly.h"
 #include "application/devices/DisplayCameraHub.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "core/concurrency/IoRuntime.h"
@@ -137,7 +138,8 @@ TEST_F(SessionAssemblyTest, PowerAndClosingTheProgramAreOfferedWithTheServicesTh
         EXPECT_EQ(ports.registry.offers.power, serves);
         EXPECT_EQ(ports.registry.offers.closeApp, serves);
         EXPECT_EQ(ports.registry.sleepControl, made.sleepControl);
-        const auto closeApp = SessionAssembly::closeApp(made);
+        // The sessions' own: what the maker makes every session from, the inputs moved into it.
+        const auto closeApp = SessionAssembly::sessionAssembly(std::move(made), shared).environment.closeApp;
         ASSERT_EQ(static_cast<bool>(closeApp), serves);
         if (!serves) {
             continue;

@@ -113,6 +113,9 @@ struct RegistryEnvironment {
     /// nullable: computer wake is offered to computers only when it is there.
     std::shared_ptr<ComputerWake> computerWake;  // optional
     std::optional<RegistryBlockVideo> bc7;
+    /// The stage's surfaces: whether the screen they are shown on runs scaled goes to the stage
+    /// board. Without them the board keeps its screen unscaled.
+    std::shared_ptr<StageSurfaceProvider> surfaces;  // optional
     std::optional<RegistryCameraFacts> camera;
     /// Whether files are shared, starting with the value now; absent without a files host.
     std::function<AsyncQueue<bool>()> filesSharing;
@@ -322,6 +325,10 @@ private:
     template <class MakeQueue, class Handle>
     void follow(MakeQueue makeQueue, Handle handle);
     static auto tellingEverySession(RoutedSessionInput input);
+    /// A watching task that only writes the stage board: `write` takes every value, whether or not
+    /// the registry is still there.
+    template <class MakeQueue, class Write>
+    void writeOnBoard(MakeQueue makeQueue, Write write);
     void bc7Watches();
     void cameraWatches();
     void placementWatches();

@@ -1,6 +1,8 @@
 #include "application/registry/DisplaySessionRegistry.h"
 
+#include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
+#include "core/display/DisplayPanel.h"
 
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
@@ -61,6 +63,18 @@ auto DisplaySessionRegistry::tellingEverySession(RoutedSessionInput input) {
         registry.tellEverySession(input);
         co_return;
     };
+}
+
+template <class MakeQueue, class Write>
+void DisplaySessionRegistry::writeOnBoard(MakeQueue makeQueue, Write write) {
+    watches_.push_back(spawnTask(asio::make_strand(pool()),
+                                 [board = environment_.board, makeQueue = std::move(makeQueue),
+                                  write = std::move(write)]() mutable -> asio::awaitable<void> {
+                                     auto&& queue = makeQueue();
+                                     while (auto value = co_await queue.next(asio::use_awaitable)) {
+                                         write(*board, std::move(*value));
+                                     }
+                                 }));
 }
 
 template <class MakeQueue, class Handle>
@@ -124,6 +138,12 @@ void DisplaySessionRegistry::watch() {
                    co_return;
                });
     }
+    // Each session follows the microphone's prompt and availability on its own, reading the hub
+    // again at every change of either; the stage shows the prompt from the board.
+    if (environment_.microphoneHub) {
+        writeOnBoard([hub = environment_.microphoneHub] { return hub->promptUpdates(); },
+                     [](RegistryBoard& board, PermissionPromptState prompt) { board.setMicrophonePrompt(prompt); });
+    }
     if (services_.local) {
         follow([advertiser = services_.local->advertiser] { return advertiser->statusUpdates(); },
                [](DisplaySessionRegistry& registry, AdvertisementStatus status) -> asio::awaitable<void> {
@@ -146,6 +166,14 @@ void DisplaySessionRegistry::watch() {
     }
     follow([board = environment_.board] { return board->firstFramesShownUpdates(); },
            tellingEverySession({RoutedSessionInput::FirstFrameShownOnStage{}}), AfterTheFirst{});
+    // The waiting screen says when the stage's screen runs a scaled mode, with or without computers;
+    // a session says it for its own panel.
+    if (environment_.surfaces) {
+        writeOnBoard([surfaces = environment_.surfaces] { return surfaces->stagePanelUpdates(); },
+                     [](RegistryBoard& board, std::optional<DisplayPanel> panel) {
+                         board.setStageScreenScaled(panel && panel->losesSharpnessToScaledMode(std::nullopt));
+                     });
+    }
     cameraWatches();
     bc7Watches();
     placementWatches();

@@ -59,6 +59,11 @@ public:
     virtual void setWaitingStatuses(std::vector<MobileStatus>) {}
     /// The camera's permission prompt as the stage shows it.
     virtual void setCameraPrompt(PermissionPromptState) {}
+    /// The microphone's permission prompt as the stage shows it.
+    virtual void setMicrophonePrompt(PermissionPromptState) {}
+    /// Whether the screen the stage is shown on runs a scaled mode that costs pictures their
+    /// sharpness: the waiting screen says so.
+    virtual void setStageScreenScaled(bool) {}
     /// How many first pictures the stage has shown: the count now, then each change. A board that
     /// counts none gives a stream that has ended.
     virtual AsyncQueue<std::int64_t> firstFramesShownUpdates() { return endedStream<std::int64_t>(); }

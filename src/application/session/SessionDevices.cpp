@@ -117,6 +117,10 @@ void SessionDevices::endSound() {
 
 DisplaySoundState SessionDevices::soundState() const noexcept {
     auto state = DisplaySoundState::from(soundOutput_, soundPlayerFailed_);
+    // The computer is not heard either where this session's players are silent or muted.
+    if (soundOutput_.facts() && playerVolume_.isSilent()) {
+        state.isMuted = true;
+    }
     if (!soundConsented()) {
         state.availability = DisplaySoundAvailability::turnedOff;
     }

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 
+#include <utility>
+
 namespace ov {
 
 struct X11ScreenSleeper::Connection {
@@ -16,7 +18,15 @@ struct X11ScreenSleeper::Connection {
 };
 
 X11ScreenSleeper::X11ScreenSleeper(std::optional<std::string> display) : display_(std::move(display)) {}
-X11ScreenSleeper::~X11ScreenSleeper() = default;
+
+X11ScreenSleeper::~X11ScreenSleeper() {
+    if (watch_.joinable()) {
+        watch_.request_stop();
+        watch_.join();
+    }
+    const std::lock_guard lock(mutex_);
+    giveBack();
+}
 
 bool X11ScreenSleeper::connect() {
     if (connection_) {
@@ -53,10 +63,50 @@ X11ScreenSleeper::Outcome X11ScreenSleeper::sleepNow() {
         if (!DPMSInfo(x, &level, &enabled) || !enabled) {
             return Outcome::refused;
         }
+        owesDisable_ = true;
     }
     DPMSForceLevel(x, DPMSModeOff);
     XSync(x, False);
+    if (owesDisable_ && !isWatching_) {
+        // A watch that gave the setting back before has ended, or is just leaving.
+        if (watch_.joinable()) {
+            watch_.join();
+        }
+        isWatching_ = true;
+        watch_ = std::jthread([this](std::stop_token stop) { watchForLight(stop); });
+    }
     return Outcome::slept;
+}
+
+void X11ScreenSleeper::watchForLight(const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    while (owesDisable_) {
+        // Stopped: the sleeper is going and gives the setting back itself.
+        if (stopped_.wait_for(lock, stop, lightPoll, [&stop] { return stop.stop_requested(); })) {
+            return;
+        }
+        CARD16 level = DPMSModeOn;
+        BOOL enabled = False;
+        // A server that no longer answers has lost the setting with its connection.
+        if (!DPMSInfo(connection_->x, &level, &enabled)) {
+            owesDisable_ = false;
+        } else if (!enabled || level == DPMSModeOn) {
+            giveBack();
+        }
+    }
+    isWatching_ = false;
+}
+
+void X11ScreenSleeper::giveBack() {
+    if (!std::exchange(owesDisable_, false) || !connection_) {
+        return;
+    }
+    CARD16 level = DPMSModeOn;
+    BOOL enabled = False;
+    if (DPMSInfo(connection_->x, &level, &enabled) && enabled) {
+        DPMSDisable(connection_->x);
+        XSync(connection_->x, False);
+    }
 }
 
 } // namespace ov

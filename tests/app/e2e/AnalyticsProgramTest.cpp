@@ -1,8 +1,8 @@
 // The program as a build configured for analytics runs it: with the analytics document beside its
 // manifest granting analytics storage, the stage's screen view and the user properties of the
 // display role reach the events file in the user's state folder, and so do the end of the
-// block-video probe and the summary of a computer's session once it ends; without consent nothing
-// is written.
+// block-video probe, the summary of a computer's session once it ends and the answer to a
+// computer that closes the program; without consent nothing is written.
 
 #include "app/e2e/ProgramRun.h"
 #include "core/settings/ApplicationState.h"
@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sys/wait.h>
 
 namespace ov::analytics_program_test {
 namespace {
@@ -174,6 +175,28 @@ TEST_F(AnalyticsProgram, AComputersSessionThatEndsLeavesItsSummaryInTheEventsFil
     for (const auto& event : probed) {
         EXPECT_TRUE(event["parameters"].contains("outcome")) << event.dump();
     }
+}
+
+TEST_F(AnalyticsProgram, AComputerThatClosesTheProgramLeavesTheAnswerInTheEventsFile) {
+    writeAnalyticsDocument(true);
+    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
+    peer.start();
+    program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "analytics-program",
+                                                (bin / "orvane").string(), display.busAddress());
+    program->writeReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    computer = std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
+        peer, {ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--sealed", "--greet", "--close-app"},
+        std::string(sandbox::Layout::root) + "/analytics-close-computer.out"));
+    const auto status = program->waitForEnd(60s);
+    ASSERT_TRUE(status) << "the program did not close";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    ASSERT_TRUE(computer->waitFor(20s)) << "the test computer did not end";
+    EXPECT_NE(computer->output().find("received goodbye: quit"), std::string::npos) << computer->output();
+    const auto answered = eventsNamed("display_app_close_answered");
+    ASSERT_EQ(answered.size(), 1U) << sandbox::readFile(eventsFile().string());
+    EXPECT_EQ(answered.front()["parameters"], (nlohmann::json{{"outcome", "closed"}})) << answered.front().dump();
 }
 
 TEST_F(AnalyticsProgram, WithoutConsentNothingIsWritten) {

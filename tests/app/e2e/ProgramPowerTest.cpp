@@ -4,7 +4,9 @@
 // turns the monitor off through the X server's power management (DPMS, played in front of Xvfb by
 // a small proxy, since Xvfb has none), its wake call lights it again, it is told this machine's
 // hardware addresses and wake port; and its request to close the program ends it with a goodbye
-// to every computer. Under plain Xvfb the sleep request fails, said once in the log.
+// to every computer. Power management a person had turned off is off again once the screens light,
+// or once the program ends while they sleep; one the person had on stays on. Under plain Xvfb the
+// sleep request fails, said once in the log.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/ProgramOnSoundServer.h"
@@ -12,8 +14,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -168,6 +173,9 @@ protected:
     }
     void TearDown() override {
         ProgramOnScreen::TearDown();
+        if (HasFailure() && proxy_) {
+            std::cerr << "DPMS proxy:\n" << proxy_->output();
+        }
         proxy_.reset();
     }
 
@@ -176,6 +184,8 @@ protected:
         sandbox::SpawnOptions options;
         options.arguments = {python_, ORVANE_DPMS_PROXY, screen.display()};
         options.outputPath = std::string(sandbox::Layout::root) + "/dpms-proxy.out";
+        // An earlier test's proxy named its display there: this one's is waited for.
+        std::filesystem::remove(options.outputPath);
         proxy_ = std::make_unique<sandbox::ChildProcess>(options);
         ASSERT_TRUE(waitForOutput(*proxy_, "\n", 10s)) << "the DPMS proxy did not start: " << proxy_->output();
         proxyDisplay_ = ":" + proxy_->output().substr(0, proxy_->output().find('\n'));
@@ -200,6 +210,27 @@ protected:
         }
         return true;
     }
+
+    /// "Enabled" or "Disabled": the display power management setting as `xset q` reads it.
+    std::string powerManagement() const {
+        const std::string text = outputOf(xset_ + " -display " + proxyDisplay_ + " q");
+        const std::string label = "DPMS is ";
+        const auto at = text.find(label);
+        return at == std::string::npos ? std::string("unknown")
+                                       : text.substr(at + label.size(), text.find('\n', at) - at - label.size());
+    }
+    bool powerManagementBecomes(const std::string& setting, std::chrono::milliseconds timeout) const {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (powerManagement() != setting) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return true;
+    }
+    /// Turns display power management off, as a person does with `xset -dpms`.
+    void turnPowerManagementOff() const { outputOf(xset_ + " -display " + proxyDisplay_ + " -dpms"); }
 
     std::string proxyDisplay_;
 
@@ -264,6 +295,67 @@ TEST_F(PowerOnScreen, APowerSharingComputerSleepsTheScreensWakesThemAndClosesThe
     const auto log = program->log();
     EXPECT_NE(log.find(" closes this app on "), std::string::npos) << log;
     EXPECT_NE(log.find("said goodbye to 2 computers before quitting"), std::string::npos) << log;
+}
+
+// The X server forces the screens off only with power management on: a person who had it off
+// finds it off again once the screens light, and when the program ends while they sleep, so that
+// this machine's own time-outs do not blank the screen from then on.
+TEST_F(PowerOnScreen, PowerManagementThePersonHadOffIsOffAgainOnceTheScreensLight) {
+    throughDpmsProxy();
+    startAdvertised();
+    ASSERT_TRUE(monitorBecomes("On", 15s)) << "xset does not read the proxy's power management: " << monitor();
+    turnPowerManagementOff();
+    ASSERT_TRUE(powerManagementBecomes("Disabled", 10s)) << powerManagement();
+    startComputer({"--sealed", "--greet", "--power", "--ask-sleep", "6", "--wake-call", "10"}, "power-off-computer.out");
+    ASSERT_TRUE(waitForOutput(*computer, "asked the display to sleep its screens", 30s)) << computer->output();
+    ASSERT_TRUE(monitorBecomes("Off", 20s)) << "the monitor stayed " << monitor();
+    // Sleeping: only power management forces the monitor off.
+    EXPECT_EQ(powerManagement(), "Enabled");
+
+    // Power management off, the monitor is on (`xset` then tells no monitor level).
+    ASSERT_TRUE(waitForOutput(*computer, "sent a wake call to port ", 40s)) << computer->output();
+    EXPECT_TRUE(program->waitForLog("a wake call from a Computer this display waits for: the screens wake", 15s));
+    EXPECT_TRUE(powerManagementBecomes("Disabled", 20s)) << "power management stayed " << powerManagement();
+    EXPECT_TRUE(computer->waitFor(40s)) << "the test computer did not end";
+    // Nothing turns it on again behind the person's back.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(powerManagement(), "Disabled");
+}
+
+TEST_F(PowerOnScreen, AProgramEndedWhileTheScreensSleepLeavesPowerManagementAsThePersonHadIt) {
+    throughDpmsProxy();
+    startAdvertised();
+    ASSERT_TRUE(monitorBecomes("On", 15s)) << "xset does not read the proxy's power management: " << monitor();
+    turnPowerManagementOff();
+    ASSERT_TRUE(powerManagementBecomes("Disabled", 10s)) << powerManagement();
+    startComputer({"--sealed", "--greet", "--power", "--ask-sleep", "120"}, "power-end-computer.out");
+    ASSERT_TRUE(waitForOutput(*computer, "asked the display to sleep its screens", 30s)) << computer->output();
+    ASSERT_TRUE(monitorBecomes("Off", 20s)) << "the monitor stayed " << monitor();
+    ASSERT_EQ(powerManagement(), "Enabled");
+
+    ::kill(program->pid(), SIGTERM);
+    const auto status = program->waitForEnd(30s);
+    ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_EQ(powerManagement(), "Disabled");
+}
+
+// A person who keeps power management on keeps it on: the program leaves the setting alone.
+TEST_F(PowerOnScreen, PowerManagementThePersonHadOnStaysOn) {
+    throughDpmsProxy();
+    startAdvertised();
+    ASSERT_TRUE(monitorBecomes("On", 15s)) << "xset does not read the proxy's power management: " << monitor();
+    ASSERT_EQ(powerManagement(), "Enabled");
+    startComputer({"--sealed", "--greet", "--power", "--ask-sleep", "4", "--wake-call", "4"}, "power-on-computer.out");
+    ASSERT_TRUE(waitForOutput(*computer, "asked the display to sleep its screens", 30s)) << computer->output();
+    ASSERT_TRUE(monitorBecomes("Off", 20s)) << "the monitor stayed " << monitor();
+    ASSERT_TRUE(waitForOutput(*computer, "sent a wake call to port ", 40s)) << computer->output();
+    ASSERT_TRUE(monitorBecomes("On", 20s)) << "the wake call did not light the screens";
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(powerManagement(), "Enabled");
+    ::kill(program->pid(), SIGTERM);
+    ASSERT_TRUE(program->waitForEnd(30s)) << "the program did not end after SIGTERM";
+    EXPECT_EQ(powerManagement(), "Enabled");
 }
 
 TEST_F(PowerOnScreen, WithoutPowerManagementTheSleepRequestFailsAndTheLogSaysWhyOnce) {

@@ -1,8 +1,9 @@
 // The program's windows when the screen they are on changes its resolution, under openbox: a
 // computer shown in the small floating window keeps it inside the smaller screen, where a person
 // can still reach it, and the stage tells the computer the panel as it is now, its own larger
-// mode read from XRandR, so the computer knows the screen runs scaled. The screenshots are kept in
-// the build folder for a person to look at.
+// mode read from XRandR, so the computer knows the screen runs scaled; with no computer there, the
+// waiting screen says when the screen runs a scaled mode that costs pictures their sharpness. The
+// screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -84,6 +85,61 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, ScreenChange,
                          ::testing::Values(Resolution{"1280x800x24", 1280, 800, 1024, 640},
                                            Resolution{"1920x1080x24", 1920, 1080, 1280, 720}),
                          [](const auto& info) { return "From" + std::to_string(info.param.width); });
+
+/// The lines drawn down the middle of the screen: runs of rows with lettering (the grey of the
+/// stage's second-rank lines or lighter) between empty rows. The waiting screen draws its picture,
+/// its title, its link line and one line for each notice.
+int linesDrawn(const ui::xvfbtest::Screenshot& shot) {
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < shot.height; ++y) {
+        bool inked = false;
+        for (int x = shot.width / 4; x < shot.width * 3 / 4 && !inked; ++x) {
+            const auto c = shot.rgb(x, y);
+            inked = c[0] > 100 && c[1] > 100 && c[2] > 100;
+        }
+        lines += inked && !inLine ? 1 : 0;
+        inLine = inked;
+    }
+    return lines;
+}
+
+/// A 6K screen, whose scaled modes are backed by more pixels than a computer streams as they are.
+class ScaledModeWithoutComputers : public e2e::ProgramOnScreen {
+protected:
+    ScaledModeWithoutComputers() : ProgramOnScreen("scaled-mode-on-screen", "5120x2880x24") {}
+};
+
+// Before any computer comes, the waiting screen says that the screen runs a scaled mode in which
+// pictures look soft, and stops saying it once the screen runs its own mode again.
+TEST_F(ScaledModeWithoutComputers, TheWaitingScreenSaysTheScreenRunsAScaledModeWhileItDoes) {
+    program->writeReturningProfile();
+    startAdvertised();
+    ASSERT_TRUE(program->waitForLog("The stage's screen: 5120\u00d72880 px, native mode", 10s)) << program->log();
+    std::this_thread::sleep_for(1500ms);
+    const auto native = shoot("scaled-mode-native");
+    ASSERT_TRUE(native);
+
+    ASSERT_TRUE(e2e::switchScreenMode(screen.display(), 4800, 2700))
+        << "XRandR did not change the screen's resolution";
+    ASSERT_TRUE(program->waitForLog("The stage's screen: 5120\u00d72880 px, scaled mode, backing 4800\u00d72700 px", 10s))
+        << program->log();
+    std::this_thread::sleep_for(1500ms);
+    const auto scaled = shoot("scaled-mode-notice");
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(linesDrawn(*scaled), linesDrawn(*native) + 1) << "the waiting screen shows no scaled-mode notice";
+
+    ASSERT_TRUE(e2e::switchScreenMode(screen.display(), 5120, 2880)) << "XRandR did not give the screen its own mode";
+    ASSERT_TRUE(sandbox::eventually(
+        [&] { return e2e::occurrences(program->log(), "The stage's screen: 5120\u00d72880 px, native mode") == 2U; },
+        10s))
+        << program->log();
+    std::this_thread::sleep_for(1500ms);
+    const auto back = shoot("scaled-mode-native-again");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(linesDrawn(*back), linesDrawn(*native)) << "the scaled-mode notice stays in the screen's own mode";
+    EXPECT_FALSE(program->process().poll()) << "the program ended";
+}
 
 } // namespace
 } // namespace ov::screen_change_on_screen_test

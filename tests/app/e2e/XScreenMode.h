@@ -23,7 +23,8 @@ using Reply = std::unique_ptr<T, FreeReply>;
 } // namespace xscreenmode
 
 /// Switches the first output of the X server's screen to `width` x `height` and the screen to that
-/// size; only to a size no larger than the screen's largest. False when XRandR refused.
+/// size, smaller or larger (back to its own mode); only to a size no larger than the screen's
+/// largest. False when XRandR refused.
 inline bool switchScreenMode(const std::string& display, int width, int height) {
     using xscreenmode::Reply;
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
@@ -83,6 +84,23 @@ inline bool switchScreenMode(const std::string& display, int width, int height) 
     if (!crtc) {
         return false;
     }
+    // The screen size in millimetres kept in proportion to its pixels.
+    const auto mm = [](int pixels, int screenPixels, int screenMm) {
+        return static_cast<std::uint32_t>(screenPixels > 0 ? pixels * screenMm / screenPixels : pixels / 4);
+    };
+    const auto resize = [&] {
+        const Reply<xcb_generic_error_t> refused(xcb_request_check(
+            c, xcb_randr_set_screen_size_checked(c, screen->root, static_cast<std::uint16_t>(width),
+                                                 static_cast<std::uint16_t>(height),
+                                                 mm(width, screen->width_in_pixels, screen->width_in_millimeters),
+                                                 mm(height, screen->height_in_pixels, screen->height_in_millimeters))));
+        return !refused;
+    };
+    // A larger mode needs the larger screen first: the output's picture must lie inside the screen.
+    const bool grows = width > screen->width_in_pixels || height > screen->height_in_pixels;
+    if (grows && !resize()) {
+        return false;
+    }
     const Reply<xcb_randr_set_crtc_config_reply_t> set(xcb_randr_set_crtc_config_reply(
         c,
         xcb_randr_set_crtc_config(c, info->crtc, XCB_CURRENT_TIME, resources->config_timestamp, 0, 0, mode,
@@ -91,16 +109,8 @@ inline bool switchScreenMode(const std::string& display, int width, int height) 
     if (!set || set->status != XCB_RANDR_SET_CONFIG_SUCCESS) {
         return false;
     }
-    // The screen shrinks to the mode, its size in millimetres kept in proportion.
-    const auto mm = [](int pixels, int screenPixels, int screenMm) {
-        return static_cast<std::uint32_t>(screenPixels > 0 ? pixels * screenMm / screenPixels : pixels / 4);
-    };
-    const Reply<xcb_generic_error_t> refused(xcb_request_check(
-        c, xcb_randr_set_screen_size_checked(c, screen->root, static_cast<std::uint16_t>(width),
-                                             static_cast<std::uint16_t>(height),
-                                             mm(width, screen->width_in_pixels, screen->width_in_millimeters),
-                                             mm(height, screen->height_in_pixels, screen->height_in_millimeters))));
-    return !refused;
+    // A smaller mode leaves the screen to shrink to it.
+    return grows || resize();
 }
 
 } // namespace ov::e2e

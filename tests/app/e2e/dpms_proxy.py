@@ -165,6 +165,7 @@ class Connection:
                 POWER.enabled = True
             elif minor == 5:
                 POWER.enabled = False
+                POWER.level = MODE_ON  # as the X server does: the monitor is on while DPMS is off
             elif minor == 6 and POWER.enabled:
                 POWER.level = struct.unpack(self.order + "H", request[4:6])[0]
         return struct.pack(self.order + "BBH", NO_OPERATION, 0, 1)
@@ -241,28 +242,58 @@ def free_display():
     raise SystemExit("no free display number")
 
 
+def connect_upstream(path):
+    """A connection to the real server: at its abstract address first, as Xlib's own clients reach
+    it, which belongs to this network namespace alone (another namespace's server of the same
+    number may hold the socket file), then at the socket file."""
+    for address in (b"\0" + path.encode(), path):
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            server.connect(address)
+            return server
+        except OSError:
+            server.close()
+    return None
+
+
+def serve(listener, upstream):
+    """Relays every client `listener` accepts to a connection of its own to the real server."""
+    while True:
+        try:
+            client, _ = listener.accept()
+        except OSError:
+            return
+        server = connect_upstream(upstream)
+        if server is None:
+            close(client)
+            continue
+        connection = Connection(client, server)
+        threading.Thread(target=connection.from_client, daemon=True).start()
+        threading.Thread(target=connection.from_server, daemon=True).start()
+
+
 def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     upstream = os.path.join(SOCKET_FOLDER, "X%s" % sys.argv[1].lstrip(":"))
     number, lock = free_display()
     path = os.path.join(SOCKET_FOLDER, "X%d" % number)
-    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    # Listening where Xlib looks first too (the abstract address), so that this namespace's
+    # clients reach the proxy whoever else takes the number's socket file.
+    listeners = []
     try:
-        listener.bind(path)
-        listener.listen(16)
+        for address in (path, b"\0" + path.encode()):
+            listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            listener.bind(address)
+            listener.listen(16)
+            listeners.append(listener)
+        for listener in listeners:
+            threading.Thread(target=serve, args=(listener, upstream), daemon=True).start()
         print(number, flush=True)
         while True:
-            client, _ = listener.accept()
-            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            try:
-                server.connect(upstream)
-            except OSError:
-                close(client)
-                continue
-            connection = Connection(client, server)
-            threading.Thread(target=connection.from_client, daemon=True).start()
-            threading.Thread(target=connection.from_server, daemon=True).start()
+            signal.pause()
     finally:
+        for listener in listeners:
+            listener.close()
         for leftover in (path, lock):
             try:
                 os.unlink(leftover)

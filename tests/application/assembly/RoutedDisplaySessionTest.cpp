@@ -315,5 +315,62 @@ TEST_F(RoutedDisplaySessionTest, SoundTheDeviceSwitchTurnedOffIsToldTurnedOffAnd
     EXPECT_EQ(sentOfKind<wire::SoundState>().size(), 1U) << "nothing new";
 }
 
+// The computer is told its sound is muted where nobody hears it: the output muted or silent, or
+// this display's players silent or muted while the output plays.
+TEST_F(RoutedDisplaySessionTest, SoundIsToldMutedWhileTheOutputOrThePlayersAreSilent) {
+    SoundOutputFacts speakers;
+    speakers.identity = SoundOutputIdentity{"speakers", std::nullopt};
+    speakers.outputClass = SoundOutputClass::builtIn;
+    speakers.level = SoundLevel(0.7, -6.0);
+    RoutedSessionSeed seed{computer, CableState::none(), std::nullopt, SoundOutput::output(speakers), nullptr};
+    routed = maker(std::move(seed));
+    asio::co_spawn(step.executor(), routed->start(), asio::detached);
+    step.runReady();
+    ASSERT_TRUE(routed->bind(greetedConnection({"sound"})));
+    step.runReady();
+    ASSERT_EQ(sentOfKind<wire::SoundState>().size(), 1U);
+    EXPECT_EQ(sentOfKind<wire::SoundState>().back().playback, wire::WireSoundPlayback::ready);
+    EXPECT_FALSE(sentOfKind<wire::SoundState>().back().muted) << "players at full level";
+
+    const DisplayVolumeReport own{DisplayOutputVolume{SoundVolume(700'000, false), true, true}};
+    struct Step {
+        const char* what;
+        SoundVolume player;
+        std::optional<bool> toldMuted;  // none: nothing is told
+    };
+    const Step steps[] = {
+        {"players silent", SoundVolume(0, false), true},
+        {"players muted instead", SoundVolume(500'000, true), std::nullopt},
+        {"players audible", SoundVolume(500'000, false), false},
+        {"players quieter", SoundVolume(100'000, false), std::nullopt},
+        {"players muted", SoundVolume(100'000, true), true},
+        {"players at full level", SoundVolume::full, false},
+    };
+    for (const auto& change : steps) {
+        SCOPED_TRACE(change.what);
+        sent.clear();
+        routed->post({RoutedSessionInput::SoundVolumeChanged{DisplaySoundVolumeState{own, change.player}}});
+        step.runReady();
+        const auto told = sentOfKind<wire::SoundState>();
+        if (!change.toldMuted) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told.back().muted, *change.toldMuted);
+        EXPECT_EQ(told.back().playback, wire::WireSoundPlayback::ready);
+    }
+
+    // Without an output there is nothing to mute, whatever the players' level.
+    routed->post({RoutedSessionInput::SoundVolumeChanged{DisplaySoundVolumeState{own, SoundVolume(0, true)}}});
+    step.runReady();
+    sent.clear();
+    routed->post({RoutedSessionInput::SoundOutputChanged{SoundOutput::none()}});
+    step.runReady();
+    ASSERT_EQ(sentOfKind<wire::SoundState>().size(), 1U);
+    EXPECT_EQ(sentOfKind<wire::SoundState>().back().playback, wire::WireSoundPlayback::noOutput);
+    EXPECT_FALSE(sentOfKind<wire::SoundState>().back().muted);
+}
+
 } // namespace
 } // namespace ov::routed_display_session_test

@@ -4,6 +4,7 @@
 #include "application/registry/support/StepRunner.h"
 
 #include "application/devices/DisplayCameraHub.h"
+#include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
 #include "application/devices/KeyboardMouseChannels.h"
 #include "application/registry/DisplaySessionRegistry.h"
@@ -13,6 +14,8 @@
 #include "core/settings/SettingsCatalog.h"
 #include "ports/testing/FakeCameraStates.h"
 #include "ports/testing/FakeConnectionListener.h"
+#include "ports/testing/FakeDevicePermissions.h"
+#include "ports/testing/FakeMicrophoneSender.h"
 #include "ports/testing/FakeDisplayPeerConnection.h"
 #include "ports/testing/FakePeerRecordStore.h"
 #include "ports/testing/FakePowerService.h"
@@ -41,6 +44,28 @@ class RegistryRecordedVolumeControl final : public SoundOutputVolumeControl {
 public:
     void setVolume(const SoundVolume& volume) override { set.push_back(volume); }
     std::vector<SoundVolume> set;
+};
+
+/// The stage's surfaces as the registry follows them: only the panel the stage is shown on, which
+/// the test sets.
+class RegistryFakeStage final : public StageSurfaceProvider {
+public:
+    asio::awaitable<std::shared_ptr<StageSurface>> openSurface(InstallationID) override { co_return nullptr; }
+    asio::awaitable<void> closeSurface(InstallationID) override { co_return; }
+    asio::awaitable<std::optional<DisplayPanel>> plannedPanel(InstallationID) override { co_return std::nullopt; }
+    AsyncQueue<std::optional<DisplayPanel>> stagePanelUpdates() override { return panels.source()(); }
+    testing::RegistryFakeFactSource<std::optional<DisplayPanel>> panels;
+};
+
+/// A microphone pipeline that captures nothing.
+class RegistryIdleMicrophonePipeline final : public MicrophonePipeline {
+public:
+    void add(std::shared_ptr<MicrophoneSender>, bool) override {}
+    void setAway(const std::shared_ptr<MicrophoneSender>&, bool) override {}
+    bool awaitsCapture() const override { return false; }
+    void restartCapture() override {}
+    void close() override {}
+    DisplayMicrophoneStatistics closeStatisticsWindow() override { return {}; }
 };
 
 /// This machine's power source as the test sets it.
@@ -91,6 +116,8 @@ protected:
         environment.soundVolume = soundVolume;
         environment.keyboardMouse = keyboardMouse;
         environment.cameraHub = cameraHub;
+        environment.microphoneHub = microphoneHub;
+        environment.surfaces = surfaces;
         environment.computerWake = computerWake;
         environment.device = device;
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
@@ -186,6 +213,8 @@ protected:
     testing::RegistryFakeFactSource<std::optional<DisplayCameraAvailability>> cameraAvailability;
     std::optional<RegistryBlockVideo> blockVideo;
     std::shared_ptr<DisplayCameraHub> cameraHub;
+    std::shared_ptr<DisplayMicrophoneHub> microphoneHub;
+    std::shared_ptr<StageSurfaceProvider> surfaces;
     std::shared_ptr<ComputerWake> computerWake;
     DeviceKind device = DeviceKind::computer;
     std::map<const void*, std::vector<wire::ControlMessage>> sent;
@@ -1173,6 +1202,86 @@ TEST_F(RegistrySteps, FilesSharingAndCameraFactsReachSessionsFromTheFirstValue) 
     step.runReady();
     EXPECT_EQ(board->cameraPrompt(), PermissionPromptState::shown);
     EXPECT_EQ(inputsOfKind<RoutedSessionInput::CameraAvailabilityChanged>(session), 2U);
+}
+
+// The stage board says whether the stage's screen runs a scaled mode in which pictures lose their
+// sharpness, from the first panel on, whatever computers there are; sessions are not told (each
+// judges its own panel).
+TEST_F(RegistrySteps, TheStageScreensScaledModeReachesTheBoardFromEveryPanel) {
+    auto stage = std::make_shared<RegistryFakeStage>();
+    surfaces = stage;
+    makeRegistry();
+    runToEnd(step, registry->start());
+    ASSERT_EQ(stage->panels.followers(), 1U);
+    runToEnd(step, registry->allowAdvertising());
+    const auto installation = Uuid::random();
+    greeted(installation);
+    ASSERT_EQ(sessions.made().size(), 1U);
+    const auto session = sessions.made().front();
+    const auto inputsBefore = session->seen().size();
+
+    const DisplayPanel native(PixelSize{2560, 1440}, PixelSize{2560, 1440}, PointSize{2560, 1440}, BackingScale{1.0},
+                              true, RefreshRate(60));
+    // A 6K panel run at 4800 x 2700: too large a backing to stream as it is.
+    const DisplayPanel largeBacking(PixelSize{5120, 2880}, PixelSize{5120, 2880}, PointSize{4800, 2700},
+                                    BackingScale{1.0}, false, RefreshRate(60), std::nullopt, std::nullopt, 0,
+                                    PixelSize{4800, 2700});
+    // A 16:10 panel run at 1440 x 900 points, backed at twice that: streamed at the backing size.
+    const DisplayPanel smallBacking(PixelSize{2560, 1600}, PixelSize{2560, 1600}, PointSize{1440, 900},
+                                    BackingScale{2.0}, false, RefreshRate(60), std::nullopt, std::nullopt, 0,
+                                    PixelSize{2880, 1800});
+    auto unknownBacking = smallBacking;
+    unknownBacking.surfaceBackingPixelSize.reset();
+    struct Case {
+        const char* what;
+        std::optional<DisplayPanel> panel;
+        bool isScaled;
+    };
+    const Case cases[] = {
+        {"native mode", native, false},
+        {"scaled, a backing too large to stream", largeBacking, true},
+        {"scaled, a backing streamed as it is", smallBacking, false},
+        {"scaled, the backing unknown", unknownBacking, true},
+        {"no panel", std::nullopt, false},
+    };
+    std::vector<bool> written;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stage->panels.push(c.panel);
+        step.runReady();
+        written.push_back(c.isScaled);
+        EXPECT_EQ(board->stageScreenScaled(), written);
+    }
+    EXPECT_EQ(session->seen().size(), inputsBefore) << "a session was told of the stage's panel";
+}
+
+// The stage board shows the microphone's permission prompt as the hub holds it, from the prompt at
+// start to each change.
+TEST_F(RegistrySteps, TheMicrophonesPromptReachesTheBoard) {
+    auto permission = std::make_shared<testing::FakeMicrophonePermissionService>();
+    microphoneHub = DisplayMicrophoneHub::make(
+        step.executor(), permission,
+        [](MicrophonePipeline::Output) { return std::make_unique<RegistryIdleMicrophonePipeline>(); }, clock, {}, log);
+    // No consent source: the permission alone decides whether there is a prompt.
+    consents = nullptr;
+    makeRegistry();
+    runToEnd(step, registry->start());
+    EXPECT_EQ(board->microphonePrompts(), std::vector{PermissionPromptState::none});
+
+    // A computer's microphone connection asks for the permission: the prompt holds the pictures
+    // until it is answered.
+    auto sender = std::make_shared<testing::FakeMicrophoneSender>(step.executor());
+    microphoneHub->listen(sender, InstallationID::random(), false);
+    step.runReady();
+    ASSERT_EQ(permission->requests(), 1);
+    EXPECT_EQ(board->microphonePrompts(),
+              (std::vector{PermissionPromptState::none, PermissionPromptState::holdingPictures}));
+    permission->answer(MicrophonePermission::granted);
+    step.runReady();
+    EXPECT_EQ(board->microphonePrompts(), (std::vector{PermissionPromptState::none, PermissionPromptState::holdingPictures,
+                                                       PermissionPromptState::none}));
+    microphoneHub->stop();
+    step.runReady();
 }
 
 TEST_F(RegistrySteps, SessionsHearOfTheFirstConsentsAndOfEachFlipOfTheSoundSwitch) {

@@ -223,6 +223,24 @@ public:
         const std::lock_guard lock(mutex_);
         return cameraPrompt_;
     }
+    void setMicrophonePrompt(PermissionPromptState prompt) override {
+        const std::lock_guard lock(mutex_);
+        microphonePrompts_.push_back(prompt);
+    }
+    /// Every microphone prompt written, in order.
+    std::vector<PermissionPromptState> microphonePrompts() const {
+        const std::lock_guard lock(mutex_);
+        return microphonePrompts_;
+    }
+    void setStageScreenScaled(bool isScaled) override {
+        const std::lock_guard lock(mutex_);
+        stageScreenScaled_.push_back(isScaled);
+    }
+    /// Every scaling of the stage's screen written, in order.
+    std::vector<bool> stageScreenScaled() const {
+        const std::lock_guard lock(mutex_);
+        return stageScreenScaled_;
+    }
     void setWaitingStatuses(std::vector<MobileStatus> statuses) override {
         const std::lock_guard lock(mutex_);
         waiting_ = std::move(statuses);
@@ -268,6 +286,8 @@ private:
     std::optional<RememberedPeer> expected_;
     std::vector<InstallationID> removed_;
     std::optional<PermissionPromptState> cameraPrompt_;
+    std::vector<PermissionPromptState> microphonePrompts_;
+    std::vector<bool> stageScreenScaled_;
     std::vector<AsyncQueue<std::int64_t>::Feeder> firstFrames_;
     std::vector<AsyncQueue<std::map<InstallationID, StagePlacement>>::Feeder> placements_;
 };
