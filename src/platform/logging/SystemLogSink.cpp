@@ -153,12 +153,14 @@ void SystemLogSink::record(LogEntry entry) {
     enqueue(EntryItem{std::move(entry), std::chrono::system_clock::now(), role});
 }
 
+bool SystemLogSink::admits(LogLevel level) const {
+    std::lock_guard lock(configurationLock_);
+    return includes(verbosity_, level);
+}
+
 void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
-    {
-        std::lock_guard lock(configurationLock_);
-        if (!includes(verbosity_, entry.level)) {
-            return;
-        }
+    if (!admits(entry.level)) {
+        return;
     }
     const MonotonicInstant now = UptimeClock::readNow();
     // A passed minute's count goes first, so that it is not taken for the new minute's.
@@ -183,7 +185,8 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
             return {};
         }
         for (const auto& summary : repeats_.ended(now)) {
-            lines.push_back(repeats_.summaryLine(summary));
+            auto summaryLines = repeats_.summaryLines(summary);
+            std::move(summaryLines.begin(), summaryLines.end(), std::back_inserter(lines));
         }
     }
     std::deque<Item> items;
