@@ -44,22 +44,19 @@ ComputerLog::ComputerLog(std::shared_ptr<LogSink> log, std::string computer)
     : log_(std::move(log)), computer_(std::move(computer)), kinds_(std::unordered_set<std::string>{}) {}
 
 void ComputerLog::record(LogEntry entry) {
-    if (!log_->admits(entry.level)) {
-        return;
-    }
-    std::string kind = bounded(kindOf(entry.message));
+    std::string kind = bounded(kindOf(entry.message), entry.level);
     log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_});
 }
 
 void ComputerLog::recordRepeatable(LogEntry entry, LogRepeatKey key) {
-    if (!log_->admits(entry.level)) {
-        return;
-    }
-    std::string kind = bounded(std::move(key.kind));
+    std::string kind = bounded(std::move(key.kind), entry.level);
     log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_});
 }
 
-std::string ComputerLog::bounded(std::string kind) {
+std::string ComputerLog::bounded(std::string kind, LogLevel level) {
+    if (level < LogLevel::info) {
+        return kind;
+    }
     const bool kept = kinds_.withLock([&](std::unordered_set<std::string>& kinds) {
         if (kinds.contains(kind)) {
             return true;

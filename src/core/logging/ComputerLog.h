@@ -18,10 +18,11 @@ namespace ov {
 /// computer's messages can cause, a line added later included, without its writer asking for it.
 ///
 /// A line's kind is the one its writer names (`recordRepeatable`), else its words with what
-/// varies left out (`kindOf`). One computer's lines fall into at most `kindLimit` kinds; the lines
-/// of any further kind share one more, so a computer that varies its words cannot take the limit's
-/// room from other computers. Lines of a level the log does not keep cost nothing more.
-/// Safe to use from any thread.
+/// varies left out (`kindOf`). One computer's lines of info and above fall into at most
+/// `kindLimit` kinds; the lines of any further kind share one more, so a computer that varies its
+/// words cannot take the limit's room from other computers. Trace and debug lines, which the log
+/// keeps only when a person asked for them, take no room among those kinds (the log's own bound
+/// on kinds still holds them). Safe to use from any thread.
 class ComputerLog final : public LogSink {
 public:
     static constexpr std::size_t kindLimit = 32;
@@ -35,7 +36,6 @@ public:
     void record(LogEntry entry) override;
     /// Keeps the writer's kind; the source is always this log's computer.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
-    bool admits(LogLevel level) const override { return log_->admits(level); }
 
     const std::string& computer() const noexcept { return computer_; }
 
@@ -44,8 +44,9 @@ public:
     static std::string kindOf(std::string_view message);
 
 private:
-    /// `kind`, or the shared kind when this computer already has `kindLimit` others.
-    std::string bounded(std::string kind);
+    /// `kind`, or the shared kind when this computer already has `kindLimit` others; a trace or
+    /// debug line's kind as it is.
+    std::string bounded(std::string kind, LogLevel level);
 
     const std::shared_ptr<LogSink> log_;
     const std::string computer_;

@@ -26,12 +26,6 @@ public:
         (void)key;
         record(std::move(entry));
     }
-    /// Whether an entry of `level` would be kept now; lets a caller skip what it would make only
-    /// for the sink to drop.
-    virtual bool admits(LogLevel level) const {
-        (void)level;
-        return true;
-    }
 
     void trace(LogCategory category, std::string message) { recordAt(LogLevel::trace, category, std::move(message)); }
     void debug(LogCategory category, std::string message) { recordAt(LogLevel::debug, category, std::move(message)); }

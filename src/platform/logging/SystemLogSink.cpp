@@ -153,14 +153,12 @@ void SystemLogSink::record(LogEntry entry) {
     enqueue(EntryItem{std::move(entry), std::chrono::system_clock::now(), role});
 }
 
-bool SystemLogSink::admits(LogLevel level) const {
-    std::lock_guard lock(configurationLock_);
-    return includes(verbosity_, level);
-}
-
 void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
-    if (!admits(entry.level)) {
-        return;
+    {
+        std::lock_guard lock(configurationLock_);
+        if (!includes(verbosity_, entry.level)) {
+            return;
+        }
     }
     const MonotonicInstant now = UptimeClock::readNow();
     // A passed minute's count goes first, so that it is not taken for the new minute's.

@@ -96,8 +96,6 @@ public:
     /// requests leaves the log's history in place. Counted before the queue: a flood costs one lock
     /// an entry.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
-    /// Whether the verbosity keeps entries of `level`.
-    bool admits(LogLevel level) const override;
 
     /// Entries recorded from now on go to this role's files (none: the onboarding files). Entries
     /// already queued keep the role they were recorded under.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -213,6 +214,35 @@ TEST_F(DisplayPowerActivitiesTest, LightingSoonAfterOwnSleepRelightsAfterThePost
     finish([&] { return activities->lightPanel(); });
     clock->advance(TimeSpan::seconds(10));
     EXPECT_EQ(power->journal(), std::vector<std::string>{"light"});
+}
+
+// A computer's wake notices and its picture's comings and goings, as fast as it sends them, each
+// ask for light: the panel is lit at once, and once more when a second has passed, which takes in
+// every ask meanwhile; an ask a second later lights at once again.
+TEST_F(DisplayPowerActivitiesTest, LightAskedOverAndOverIsLitOnceAndOnceMoreAfterASecond) {
+    finish([&]() -> asio::awaitable<void> {
+        co_await activities->powerSourceChanged(PowerSource::external);
+        co_await activities->setAvailable(true);
+    });
+    const auto lights = [&] { return std::ranges::count(power->journal(), std::string("light")); };
+    power->clearJournal();
+    for (int i = 0; i < 1'000; ++i) {
+        finish([&] { return activities->lightPanelCoalesced(); });
+        keep(true, asker);
+        keep(false, asker);
+    }
+    EXPECT_EQ(lights(), 1);
+    clock->advance(TimeSpan::milliseconds(999));
+    EXPECT_EQ(lights(), 1);
+    clock->advance(TimeSpan::milliseconds(1));
+    EXPECT_EQ(lights(), 2);
+    clock->advance(TimeSpan::seconds(10));
+    EXPECT_EQ(lights(), 2);
+    finish([&] { return activities->lightPanelCoalesced(); });
+    EXPECT_EQ(lights(), 3);
+    // This machine's own asks (a wake call, a new connection) light at once, whenever they come.
+    finish([&] { return activities->lightPanel(); });
+    EXPECT_EQ(lights(), 4);
 }
 
 TEST_F(DisplayPowerActivitiesTest, ScreensWokeTellsWhetherAPersonIsAtThisMachine) {

@@ -10,12 +10,11 @@
 namespace ov::computer_log_test {
 namespace {
 
-/// Keeps what reaches it with the key it came with; keeps no level below info.
+/// Keeps what reaches it with the key it came with.
 class KeyedSink final : public LogSink {
 public:
     void record(LogEntry entry) override { recordRepeatable(std::move(entry), {}); }
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override { lines.emplace_back(std::move(entry), std::move(key)); }
-    bool admits(LogLevel level) const override { return level >= LogLevel::info; }
 
     std::vector<std::pair<LogEntry, LogRepeatKey>> lines;
 };
@@ -49,24 +48,27 @@ TEST(ComputerLogTest, AKindIsTheLinesWordsWithoutWhatVaries) {
 }
 
 // Every line goes on keyed by the computer, with its writer's kind or its own; a computer's lines
-// fall into a bounded number of kinds; a line of a level the log does not keep is not handed on.
+// fall into a bounded number of kinds, which its debug lines take no room among.
 TEST(ComputerLogTest, EveryLineGoesOnKeyedByTheComputerInBoundedKinds) {
     auto sink = std::make_shared<KeyedSink>();
     ComputerLog log(sink, "Computer A");
     log.info(LogCategory::displaySession, "stream 3 configured");
     log.recordRepeatable({LogLevel::warning, LogCategory::transport, "unknown kind 900"}, {"unknown kind", "elsewhere"});
-    log.debug(LogCategory::displaySession, "performing lightPanel");
     ASSERT_EQ(sink->lines.size(), 2u);
     EXPECT_EQ(sink->lines[0].second, (LogRepeatKey{"stream … configured", "Computer A"}));
     EXPECT_EQ(sink->lines[0].first.message, "stream 3 configured");
     EXPECT_EQ(sink->lines[1].second, (LogRepeatKey{"unknown kind", "Computer A"}));
 
     for (std::size_t index = 0; index < ComputerLog::kindLimit * 2; ++index) {
+        log.debug(LogCategory::displaySession, "debug " + std::string(index + 1, 'x'));
+    }
+    for (std::size_t index = 0; index < ComputerLog::kindLimit * 2; ++index) {
         log.info(LogCategory::displaySession, "kind " + std::string(index + 1, 'x'));
     }
     std::size_t shared = 0;
     for (const auto& [entry, key] : sink->lines) {
         EXPECT_EQ(key.source, "Computer A");
+        EXPECT_TRUE(entry.level != LogLevel::debug || !key.kind.empty()) << entry.message;
         shared += key.kind.empty() ? 1 : 0;
     }
     // Two kinds came first; the rest of the limit's kinds are taken by the first new ones.
