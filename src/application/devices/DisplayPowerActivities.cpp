@@ -7,6 +7,7 @@
 
 #include <asio/this_coro.hpp>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -167,6 +168,7 @@ void DisplayPowerActivities::stop() {
     post([self = shared_from_this()] {
         self->relight_ = Task<void>();
         self->trailingLight_ = Task<void>();
+        self->lingerEnd_ = Task<void>();
     });
 }
 
@@ -310,9 +312,37 @@ asio::awaitable<void> DisplayPowerActivities::settle() {
 asio::awaitable<void> DisplayPowerActivities::converge() {
     for (;;) {
         const auto want = wanted();
+        // A session's hold that its wish let go of lingers a while, and meanwhile still holds this
+        // display awake (the waiting activity begins when it is about to end): a computer that
+        // sleeps and wakes in turn as fast as it can makes the system's services end and begin no
+        // holds.
+        const auto now = clock_->now();
+        std::erase_if(unwantedSince_,
+                      [&](const auto& entry) { return !held_.contains(entry.first) || want.contains(entry.first); });
+        std::optional<MonotonicInstant> lingerEnds;
+        const auto lingers = [&](const Holder& holder) {
+            if (!holder.session || !changedBy_ || isSleptByComputer_) {
+                return false;
+            }
+            const auto due = unwantedSince_.try_emplace(holder, now).first->second + holdLinger;
+            if (!(now < due)) {
+                return false;
+            }
+            lingerEnds = lingerEnds && *lingerEnds < due ? *lingerEnds : due;
+            return true;
+        };
+        bool sessionHolds = false;
+        std::optional<std::pair<Holder, PowerActivityToken>> toEnd;
+        for (const auto& entry : held_) {
+            if (want.contains(entry.first) || lingers(entry.first)) {
+                sessionHolds = sessionHolds || entry.first.session.has_value();
+            } else if (!toEnd) {
+                toEnd = entry;
+            }
+        }
         std::optional<Holder> toBegin;
         for (const auto& holder : want) {
-            if (!held_.contains(holder)) {
+            if (!held_.contains(holder) && (holder.session || !sessionHolds)) {
                 toBegin = holder;
                 break;
             }
@@ -322,12 +352,12 @@ asio::awaitable<void> DisplayPowerActivities::converge() {
             held_.insert_or_assign(*toBegin, token);
             continue;
         }
-        std::optional<std::pair<Holder, PowerActivityToken>> toEnd;
-        for (const auto& entry : held_) {
-            if (!want.contains(entry.first)) {
-                toEnd = entry;
-                break;
-            }
+        if (!toEnd && lingerEnds) {
+            lingerEnd_ = clock_->task(strand(), *lingerEnds, [weak = weak_from_this()]() -> asio::awaitable<void> {
+                if (auto self = weak.lock()) {
+                    co_await self->settle();
+                }
+            });
         }
         if (toEnd) {
             held_.erase(toEnd->first);

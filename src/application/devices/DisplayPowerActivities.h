@@ -29,7 +29,9 @@ class LogSink;
 /// computer is held; otherwise, while the display is open to computers on mains power, the one
 /// `waiting` activity; otherwise none. New holders are begun before old ones end, and a caller of
 /// `keepPanelAwake`, `setAvailable` or `powerSourceChanged` returns only once the held activities
-/// matched the wanted ones at some moment after its call. Matching means holding the port's tokens:
+/// matched the wanted ones at some moment after its call, but for the holds a session's wish let
+/// go of, which end `holdLinger` later unless wanted again meanwhile (so that a computer's
+/// notices in turn cannot make the system's services end and begin holds as fast as it sends). Matching means holding the port's tokens:
 /// the port answers at once and asks the system's services for the holds on a thread of its own, so
 /// neither a caller nor this actor's strand waits for a service that is slow to answer. A sleep
 /// request sleeps the screens only when no other computer's picture shows, nobody used this machine
@@ -59,6 +61,9 @@ public:
     /// panel is lit at most once in this interval, and once more when it has passed if asked
     /// meanwhile; unless this display slept the screens since, when the next ask lights at once.
     static constexpr TimeSpan lightInterval = TimeSpan::seconds(1);
+    /// How long a hold that a session's wish let go of is kept before it ends (unless a computer's
+    /// sleep request is being carried out, when it ends at once).
+    static constexpr TimeSpan holdLinger = TimeSpan::seconds(1);
     /// Local input older than this never blocks a request.
     static constexpr double personWindowSeconds = 60;
     static constexpr int relightTries = 3;
@@ -139,6 +144,10 @@ private:
     Task<void> trailingLight_;
     /// The computer whose wish changed the activities last; none: this display's own settings.
     std::optional<InstallationID> changedBy_;
+    /// Since when each held holder that is no longer wanted has been so, and the settle that ends
+    /// the lingering ones.
+    std::unordered_map<Holder, MonotonicInstant, HolderHash> unwantedSince_;
+    Task<void> lingerEnd_;
 };
 
 } // namespace ov
