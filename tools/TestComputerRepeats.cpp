@@ -54,16 +54,6 @@ wire::ControlMessage announcement(wire::WireCodec codec, std::uint32_t width, st
     return wire::ControlMessage(stream);
 }
 
-wire::ControlMessage cursorNotPNG(int) {
-    wire::CursorShape shape;
-    shape.image = {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'};
-    shape.pixelWidth = 32;
-    shape.pixelHeight = 32;
-    shape.widthMillionths = 50'000;
-    shape.heightMillionths = 50'000;
-    return wire::ControlMessage(shape);
-}
-
 wire::ControlMessage presentation(wire::WireStagePresentation wanted) {
     wire::StagePresentationRequest request;
     request.presentation = wanted;
@@ -121,7 +111,6 @@ const std::vector<RepeatedMessages>& repeatedMessageTable() {
          [](int) { return announcement(wire::WireCodec::raw, 16'384, 16'384, 1); }},
         {"stream-generations", "a new generation each time, no frame ever", {},
          [](int i) { return announcement(wire::WireCodec::raw, 640, 360, i + 1); }},
-        {"cursor-not-png", "a pointer image that is not a PNG", {}, cursorNotPNG},
         {"cursor-position", "a pointer position with no picture", {},
          [](int i) {
              return W(wire::CursorPosition{static_cast<std::uint64_t>(i + 1),

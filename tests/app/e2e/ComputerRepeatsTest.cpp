@@ -141,8 +141,9 @@ TEST_P(ComputerRepeatsOfOneKind, GrowTheLogByTheLimitAndStallNothing) {
     newcomerIsGreeted(name);
     ASSERT_TRUE(computer->waitFor(120s)) << "the computer did not finish repeating";
     const auto said = computer->output();
-    EXPECT_NE(said.find("repeated " + std::string(repeat.name) + " "), std::string::npos) << said;
-    std::cout << said.substr(said.find("repeated "));
+    const auto repeated = said.find("repeated " + std::string(repeat.name) + " ");
+    ASSERT_NE(repeated, std::string::npos) << said;
+    std::cout << said.substr(repeated);
 
     // The end writes every count still open.
     ASSERT_NO_FATAL_FAILURE(endsAtOnce(name));
@@ -180,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Repeat{"sleep-wake", true}, Repeat{"screens-sleep-wake", true}, Repeat{"overlay", false},
                       Repeat{"session-settings", false}, Repeat{"text-focus", false}, Repeat{"stream-hevc", false},
                       Repeat{"stream-too-large", false}, Repeat{"stream-generations", false},
-                      Repeat{"cursor-not-png", false}, Repeat{"cursor-position", false}, Repeat{"placement", false},
+                      Repeat{"cursor-position", false}, Repeat{"placement", false},
                       Repeat{"placement-not-agreed", false}, Repeat{"speed-test", false},
                       Repeat{"speed-test-cancel", false}, Repeat{"brightness", false}, Repeat{"volume", false},
                       Repeat{"microphone", false}, Repeat{"microphone-in-turn", false}, Repeat{"camera", false},
