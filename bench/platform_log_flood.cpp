@@ -1,17 +1,21 @@
-// How fast the log grows while one computer floods the display with refused requests: 10,000 a
-// second, the line the files service writes for each, recorded as the service records them (one
-// kind, one computer). Against the machine's own limit measured in the same run: the same flood
-// recorded as ordinary entries, which the sink writes in full, so the ratio is the share of the
-// flood's bytes that still reach the file. The count line of the left-out refusals is written when
-// the sink ends, and counted in the growth.
+// How fast the log grows while one computer floods the display with messages it refuses, ignores,
+// drops or declines: 10,000 a second, the line the display writes for each, recorded as the
+// display records them, through the computer's own log (keyed by the computer and the line's
+// kind). One row per kind of message of the end-to-end table whose line the display writes each
+// time, with the numbers and identifiers in the lines changing as they do. Against the machine's
+// own limit measured in the same run: the same flood recorded as ordinary entries, which the sink
+// writes in full, so each ratio is the share of the flood's bytes that still reach the file. The
+// count lines of the left-out lines are written when the sink ends, and counted in the growth.
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogRepeatKey.h"
 #include "platform/logging/SystemLogSink.h"
 
 #include <benchmark/benchmark.h>
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,27 +24,64 @@
 namespace {
 
 constexpr int kPerSecond = 10'000;
-constexpr int kSeconds = 5;
+constexpr int kSeconds = 2;
 
-const ov::LogEntry kRefusal{ov::LogLevel::info, ov::LogCategory::displaySession,
-                            "A files read of \"Library/not there/at all.txt\" was refused: notFound"};
+constexpr const char* kComputer = "1B4E28BA-2FA1-11D2-883F-0016D3CCA427";
+constexpr const char* kConnection = "0016D3CC-2FA1-11D2-883F-1B4E28BA0A27";
 
-/// Records the flood, paced at `kPerSecond`, into a fresh sink in `folder`; the log file's growth.
-std::uintmax_t flood(const std::filesystem::path& folder, bool limited) {
+/// One kind of flood: the line the display writes for the `index`th message, and the kind its
+/// writer names (none: the computer's log finds the kind in the line's words).
+struct Row {
+    const char* name;
+    std::string (*line)(int index);
+    const char* kind = nullptr;
+};
+
+const Row kRows[] = {
+    {"files read refused", [](int) { return std::string("A files read of \"Library/not there/at all.txt\" was refused: notFound"); },
+     "files refusal"},
+    {"lock state repeated",
+     [](int) { return fmt::format("Computer {} says its screen is locked on {}", kComputer, kConnection); }},
+    {"locked and unlocked in turn",
+     [](int i) {
+         return fmt::format("Computer {} says its screen is {} on {}", kComputer,
+                            i % 2 == 0 ? "locked" : "unlocked, or locked with its picture continuing", kConnection);
+     }},
+    {"speed test started and cancelled",
+     [](int i) { return fmt::format("speed test {} on {}: {}", i / 2 + 1, kConnection, i % 2 == 0 ? "started" : "cancelled"); }},
+    {"stream refused", [](int i) { return fmt::format("stream {} refused on {}: hevc is not offered", i + 1, kConnection); }},
+    {"new generation each time", [](int i) { return fmt::format("stream {} on {} configured: raw 640x360", i + 1, kConnection); }},
+    {"desktop control on a plain connection",
+     [](int) { return fmt::format("desktop control of {} refused: its connection is not sealed", kComputer); }},
+    {"keyboard-and-mouse states in turn",
+     [](int i) {
+         return std::string(i % 2 == 0 ? "keyboard and mouse: inactive \u2192 forwarding: a ready Computer in the key stage window"
+                                       : "keyboard and mouse: forwarding \u2192 inactive: the Computer turned it off");
+     }},
+    {"wake notices", [](int) { return fmt::format("the wake notice of Computer {}: lighting the panel", kComputer); }},
+};
+
+/// Records the flood of `row`, paced at `kPerSecond`, into a fresh sink in `folder`; the log file's growth.
+std::uintmax_t flood(const std::filesystem::path& folder, const Row& row, bool limited) {
     std::filesystem::remove_all(folder);
     {
         ov::SystemLogSink::Options options;
         options.journal = nullptr;
         options.terminal = nullptr;
-        ov::SystemLogSink sink(folder, ov::Role::display, "bench", ov::SystemLogSink::defaultCapacity, options);
-        sink.info(ov::LogCategory::app, "the history from before the flood");
-        sink.flush();
+        auto sink = std::make_shared<ov::SystemLogSink>(folder, ov::Role::display, "bench",
+                                                        ov::SystemLogSink::defaultCapacity, options);
+        ov::ComputerLog computer(sink, std::string("Computer ") + kComputer);
+        sink->info(ov::LogCategory::app, "the history from before the flood");
+        sink->flush();
         const auto started = std::chrono::steady_clock::now();
         for (int i = 0; i < kPerSecond * kSeconds; ++i) {
-            if (limited) {
-                sink.recordRepeatable(kRefusal, ov::LogRepeatKey{"files refusal", "computer A"});
+            ov::LogEntry entry{ov::LogLevel::info, ov::LogCategory::displaySession, row.line(i)};
+            if (!limited) {
+                sink->record(std::move(entry));
+            } else if (row.kind) {
+                computer.recordRepeatable(std::move(entry), ov::LogRepeatKey{row.kind, {}});
             } else {
-                sink.record(kRefusal);
+                computer.record(std::move(entry));
             }
             if (i % 100 == 99) {
                 std::this_thread::sleep_until(started + std::chrono::microseconds(1'000'000LL * (i + 1) / kPerSecond));
@@ -61,14 +102,18 @@ std::uintmax_t flood(const std::filesystem::path& folder, bool limited) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const auto folder = std::filesystem::temp_directory_path() / ("orvane-bench-flood-" + std::to_string(::getpid()));
-    const auto limited = flood(folder / "limited", true);
-    const auto whole = flood(folder / "whole", false);
-    const double limitedRate = static_cast<double>(limited) / kSeconds;
-    const double wholeRate = static_cast<double>(whole) / kSeconds;
-    fmt::print("A flood of {} refused requests a second for {} s from one computer:\n", kPerSecond, kSeconds);
-    fmt::print("  log growth, repeats limited:      {:>12.0f} bytes a second\n", limitedRate);
-    fmt::print("  log growth, every line written:   {:>12.0f} bytes a second (this machine's limit)\n", wholeRate);
-    fmt::print("Ratio against this machine's own limit: {:.5f} x\n", wholeRate > 0 ? limitedRate / wholeRate : 0.0);
+    fmt::print("Floods of {} messages a second for {} s from one computer, log growth in bytes a second:\n", kPerSecond,
+               kSeconds);
+    fmt::print("  {:<40} {:>12} {:>14} {:>10}\n", "kind", "limited", "every line", "ratio");
+    for (const auto& row : kRows) {
+        const auto limited = flood(folder / "limited", row, true);
+        const auto whole = flood(folder / "whole", row, false);
+        const double limitedRate = static_cast<double>(limited) / kSeconds;
+        const double wholeRate = static_cast<double>(whole) / kSeconds;
+        fmt::print("  {:<40} {:>12.0f} {:>14.0f} {:>9.5f}x\n", row.name, limitedRate, wholeRate,
+                   wholeRate > 0 ? limitedRate / wholeRate : 0.0);
+    }
+    fmt::print("(every line: this machine's limit, the same flood written in full; ratio: limited against it)\n");
     std::filesystem::remove_all(folder);
     benchmark::Shutdown();
     return 0;

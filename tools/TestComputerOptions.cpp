@@ -308,6 +308,26 @@ ReadOptions readOptions(int argc, char** argv) {
                    "with --flood-time-probes: at most this many writes of 100 probes a second")
         ->check(wholeNumber(1, 1'000'000))
         ->needs(flood);
+    std::string repeatNames;
+    for (const auto& row : repeatedMessageTable()) {
+        repeatNames += fmt::format("{}{} ({})", repeatNames.empty() ? "" : ", ", row.name, row.state);
+    }
+    auto* repeat = app.add_option("--repeat", options.repeats.name,
+                                  "with --greet: after the pictures, send one message kind again and again (a breath "
+                                  "of 10 ms every 64), reading what the display says, then print how many went and "
+                                  "how the connection ended; the greeting names the features the kind needs. One of: " +
+                                      repeatNames)
+                       ->check([](const std::string& name) {
+                           return repeatedMessages(name) ? std::string() : "no repeat of that name";
+                       })
+                       ->needs(greet);
+    app.add_option("--repeat-count", options.repeats.count, "with --repeat: send it this many times")
+        ->check(wholeNumber(1, 10'000'000))
+        ->capture_default_str()
+        ->needs(repeat);
+    app.add_option("--repeat-seconds", options.repeats.seconds, "with --repeat: send it for this many seconds instead")
+        ->check(wholeNumber(1, 3600))
+        ->needs(repeat);
     app.add_flag("--goodbye-for-update", options.leavesToUpdate,
                  "with --greet: end by saying goodbye because this computer quits to install its own update")
         ->needs(greet);

@@ -3,6 +3,7 @@
 #include "TestComputerFiles.h"
 #include "TestComputerMessages.h"
 #include "TestComputerPower.h"
+#include "TestComputerRepeats.h"
 #include "TestComputerSpeedTest.h"
 #include "TestComputerVideo.h"
 
@@ -79,6 +80,9 @@ struct TestComputerOptions {
     SpeedTestPlan speedTest;
     /// The pointer, placement, overlay and wake addresses it states.
     ComputerMessagesPlan messages;
+    /// After the greeting (and the pictures, if any): one message kind of the repeat table sent
+    /// again and again.
+    RepeatPlan repeats;
 };
 
 /// The options of a command line, or the exit status after the help (0) or after saying what is

@@ -18,6 +18,7 @@
 #include "ControlTalk.h"
 #include "TestComputerMessages.h"
 #include "TestComputerOptions.h"
+#include "TestComputerRepeats.h"
 #include "TestComputerSound.h"
 #include "TestComputerSpeedTest.h"
 #include "TestComputerTiles.h"
@@ -323,6 +324,14 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     }
     if (options.closesApp) {
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::closeApp);
+    }
+    if (const auto* repeated = options.repeats.name ? testcomputer::repeatedMessages(*options.repeats.name) : nullptr) {
+        for (const auto feature : repeated->features) {
+            if (std::find(greeting.offeredFeatures.begin(), greeting.offeredFeatures.end(), feature) ==
+                greeting.offeredFeatures.end()) {
+                greeting.offeredFeatures.emplace_back(feature);
+            }
+        }
     }
     greetedAs = greeting.identity.installation;
     if (options.greetingMember) {
@@ -677,6 +686,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
             }
             talk.serviceNow();
         }
+    }
+    if (options.repeats.name) {
+        testcomputer::sendRepeats(options.repeats, talk);
     }
     if (options.printInputSeconds > 0) {
         printInput(talk, options.printInputSeconds);

@@ -19,7 +19,7 @@ asio::awaitable<void> SessionPowerActivitiesAdapter::forget(InstallationID compu
     co_await activities_->forget(computer);
 }
 
-asio::awaitable<void> SessionPowerActivitiesAdapter::lightPanel() { co_await activities_->lightPanel(); }
+asio::awaitable<void> SessionPowerActivitiesAdapter::lightPanel() { co_await activities_->lightPanelCoalesced(); }
 
 asio::awaitable<void> SessionComputerWakeAdapter::forget(InstallationID computer) { co_await wake_->forget(computer); }
 

@@ -422,7 +422,7 @@ asio::awaitable<bool> DesktopControlHub::recheck() {
 
 void DesktopControlHub::logForComputer(const InstallationID& computer, std::string text) {
     log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::displaySession, std::move(text)},
-                           LogRepeatKey{"desktop control", computer.uuidString()});
+                           LogRepeatKey{"desktop control", "Computer " + computer.uuidString()});
 }
 
 void DesktopControlHub::end(DesktopControlStatus status, bool keepsPlacement, bool cancelledByComputer) {

@@ -1,11 +1,13 @@
 #include "application/devices/DisplayPowerActivities.h"
 
 #include "core/concurrency/ClockService.h"
+#include "core/logging/LogRepeatKey.h"
 #include "core/logging/LogSink.h"
 #include "ports/power/WakePorts.h"
 
 #include <asio/this_coro.hpp>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -46,6 +48,7 @@ asio::awaitable<bool> DisplayPowerActivities::isSleptByComputer() {
 asio::awaitable<void> DisplayPowerActivities::setAvailable(bool available) {
     return onStrand([self = shared_from_this(), available]() -> asio::awaitable<void> {
         self->isAvailable_ = available;
+        self->changedBy_.reset();
         co_await self->settle();
     });
 }
@@ -53,6 +56,7 @@ asio::awaitable<void> DisplayPowerActivities::setAvailable(bool available) {
 asio::awaitable<void> DisplayPowerActivities::powerSourceChanged(PowerSource source) {
     return onStrand([self = shared_from_this(), source]() -> asio::awaitable<void> {
         self->source_ = source;
+        self->changedBy_.reset();
         co_await self->settle();
     });
 }
@@ -62,6 +66,7 @@ asio::awaitable<void> DisplayPowerActivities::keepPanelAwake(bool keep, Installa
                                                              bool computerAsleep) {
     return onStrand([self = shared_from_this(), keep, computer, request, wentSilent,
                      computerAsleep]() -> asio::awaitable<void> {
+        self->changedBy_ = computer;
         if (keep) {
             self->panelSessions_.insert(computer);
             self->wakeCallers_.erase(computer);
@@ -94,11 +99,11 @@ asio::awaitable<void> DisplayPowerActivities::keepPanelAwake(bool keep, Installa
             if (self->analytics_) {
                 self->analytics_(AnalyticsEvent::displayPowerRequestHandled(outcome));
             }
-            self->log_->info(LogCategory::power, "a Computer asked this display to sleep: " + word);
+            self->logFor(computer, "sleep request", "a Computer asked this display to sleep: " + word);
         } else if (wentSilent) {
-            self->log_->info(LogCategory::power, "a Computer went silent after its picture: " + word);
+            self->logFor(computer, "went silent", "a Computer went silent after its picture: " + word);
         } else {
-            self->log_->info(LogCategory::power, "the last picture slept under a held request: " + word);
+            self->logFor(computer, "held request", "the last picture slept under a held request: " + word);
         }
     });
 }
@@ -131,13 +136,17 @@ asio::awaitable<bool> DisplayPowerActivities::explainsScreenSleep() {
 }
 
 asio::awaitable<void> DisplayPowerActivities::lightPanel() {
-    return onStrand([self = shared_from_this()]() -> asio::awaitable<void> { co_await self->lightPanelOnStrand(); });
+    return onStrand([self = shared_from_this()]() -> asio::awaitable<void> { co_await self->lightPanelOnStrand(false); });
+}
+
+asio::awaitable<void> DisplayPowerActivities::lightPanelCoalesced() {
+    return onStrand([self = shared_from_this()]() -> asio::awaitable<void> { co_await self->lightPanelOnStrand(true); });
 }
 
 asio::awaitable<void> DisplayPowerActivities::relightUnderPicture() {
     return onStrand([self = shared_from_this()]() -> asio::awaitable<void> {
         if (!self->panelSessions_.empty()) {
-            co_await self->lightPanelOnStrand();
+            co_await self->lightPanelOnStrand(false);
         }
     });
 }
@@ -156,13 +165,51 @@ asio::awaitable<bool> DisplayPowerActivities::screensWoke() {
 }
 
 void DisplayPowerActivities::stop() {
-    post([self = shared_from_this()] { self->relight_ = Task<void>(); });
+    post([self = shared_from_this()] {
+        self->relight_ = Task<void>();
+        self->trailingLight_ = Task<void>();
+        self->lingerEnd_ = Task<void>();
+    });
 }
 
-asio::awaitable<void> DisplayPowerActivities::lightPanelOnStrand() {
+asio::awaitable<void> DisplayPowerActivities::lightPanelOnStrand(bool coalesced) {
     isSleptByComputer_ = false;
-    co_await power_->lightPanel();
+    if (coalesced) {
+        co_await lightCoalesced();
+    } else {
+        lastLit_ = clock_->now();
+        trailingLight_ = Task<void>();
+        co_await power_->lightPanel();
+    }
     relightAfterPostSleepWindow();
+}
+
+asio::awaitable<void> DisplayPowerActivities::lightCoalesced() {
+    // A computer's wake notices, however fast they come, each ask for light: they would fill the
+    // window system's connection with requests, and every picture's drawing behind them.
+    const auto now = clock_->now();
+    const bool sleptSince = lastLit_ && screensSleptAt_ && !(*screensSleptAt_ < *lastLit_);
+    if (!lastLit_ || sleptSince || now < *lastLit_ || !(now - *lastLit_ < lightInterval)) {
+        lastLit_ = now;
+        trailingLight_ = Task<void>();
+        co_await power_->lightPanel();
+        co_return;
+    }
+    if (trailingLight_ && !trailingLight_.isFinished()) {
+        co_return;
+    }
+    trailingLight_ = clock_->task(strand(), *lastLit_ + lightInterval, [weak = weak_from_this()]() -> asio::awaitable<void> {
+        if (auto self = weak.lock()) {
+            self->lastLit_ = self->clock_->now();
+            co_await self->power_->lightPanel();
+        }
+    });
+}
+
+void DisplayPowerActivities::logFor(std::optional<InstallationID> computer, std::string kind, std::string text) {
+    log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::power, std::move(text)},
+                           LogRepeatKey{std::move(kind), computer ? "Computer " + computer->uuidString()
+                                                                  : std::string("this display")});
 }
 
 asio::awaitable<DisplayPowerRequestOutcome> DisplayPowerActivities::act(const std::unordered_set<InstallationID>& askers) {
@@ -265,9 +312,37 @@ asio::awaitable<void> DisplayPowerActivities::settle() {
 asio::awaitable<void> DisplayPowerActivities::converge() {
     for (;;) {
         const auto want = wanted();
+        // A session's hold that its wish let go of lingers a while, and meanwhile still holds this
+        // display awake (the waiting activity begins when it is about to end): a computer that
+        // sleeps and wakes in turn as fast as it can makes the system's services end and begin no
+        // holds.
+        const auto now = clock_->now();
+        std::erase_if(unwantedSince_,
+                      [&](const auto& entry) { return !held_.contains(entry.first) || want.contains(entry.first); });
+        std::optional<MonotonicInstant> lingerEnds;
+        const auto lingers = [&](const Holder& holder) {
+            if (!holder.session || !changedBy_ || isSleptByComputer_) {
+                return false;
+            }
+            const auto due = unwantedSince_.try_emplace(holder, now).first->second + holdLinger;
+            if (!(now < due)) {
+                return false;
+            }
+            lingerEnds = lingerEnds && *lingerEnds < due ? *lingerEnds : due;
+            return true;
+        };
+        bool sessionHolds = false;
+        std::optional<std::pair<Holder, PowerActivityToken>> toEnd;
+        for (const auto& entry : held_) {
+            if (want.contains(entry.first) || lingers(entry.first)) {
+                sessionHolds = sessionHolds || entry.first.session.has_value();
+            } else if (!toEnd) {
+                toEnd = entry;
+            }
+        }
         std::optional<Holder> toBegin;
         for (const auto& holder : want) {
-            if (!held_.contains(holder)) {
+            if (!held_.contains(holder) && (holder.session || !sessionHolds)) {
                 toBegin = holder;
                 break;
             }
@@ -277,12 +352,12 @@ asio::awaitable<void> DisplayPowerActivities::converge() {
             held_.insert_or_assign(*toBegin, token);
             continue;
         }
-        std::optional<std::pair<Holder, PowerActivityToken>> toEnd;
-        for (const auto& entry : held_) {
-            if (!want.contains(entry.first)) {
-                toEnd = entry;
-                break;
-            }
+        if (!toEnd && lingerEnds) {
+            lingerEnd_ = clock_->task(strand(), *lingerEnds, [weak = weak_from_this()]() -> asio::awaitable<void> {
+                if (auto self = weak.lock()) {
+                    co_await self->settle();
+                }
+            });
         }
         if (toEnd) {
             held_.erase(toEnd->first);
@@ -296,17 +371,17 @@ asio::awaitable<void> DisplayPowerActivities::converge() {
 
 asio::awaitable<PowerActivityToken> DisplayPowerActivities::begin(const Holder& holder) {
     if (!holder.session) {
-        log_->info(LogCategory::power, "waiting for Computers: this display stays awake, its panel may sleep");
+        logFor(changedBy_, "waiting activity", "waiting for Computers: this display stays awake, its panel may sleep");
     }
     co_return co_await power_->beginActivity(holder.session ? PowerActivityKind::session : PowerActivityKind::waiting);
 }
 
 asio::awaitable<void> DisplayPowerActivities::end(const Holder& holder, PowerActivityToken token) {
     if (!holder.session) {
-        log_->info(LogCategory::power, "the waiting activity ends");
+        logFor(changedBy_, "waiting activity", "the waiting activity ends");
     } else if (isAvailable_ && !isSleptByComputer_) {
         // Releasing the hold must not let an idle panel go dark at once.
-        co_await power_->lightPanel();
+        co_await lightCoalesced();
     }
     co_await power_->endActivity(token);
 }

@@ -29,7 +29,9 @@ class LogSink;
 /// computer is held; otherwise, while the display is open to computers on mains power, the one
 /// `waiting` activity; otherwise none. New holders are begun before old ones end, and a caller of
 /// `keepPanelAwake`, `setAvailable` or `powerSourceChanged` returns only once the held activities
-/// matched the wanted ones at some moment after its call. Matching means holding the port's tokens:
+/// matched the wanted ones at some moment after its call, but for the holds a session's wish let
+/// go of, which end `holdLinger` later unless wanted again meanwhile (so that a computer's
+/// notices in turn cannot make the system's services end and begin holds as fast as it sends). Matching means holding the port's tokens:
 /// the port answers at once and asks the system's services for the holds on a thread of its own, so
 /// neither a caller nor this actor's strand waits for a service that is slow to answer. A sleep
 /// request sleeps the screens only when no other computer's picture shows, nobody used this machine
@@ -55,6 +57,13 @@ public:
     static constexpr TimeSpan explanationWindow = TimeSpan::seconds(5);
     /// How long after its own sleep the panel is lit again when a session asks for light.
     static constexpr TimeSpan postSleepWindow = TimeSpan::seconds(2);
+    /// However often sessions ask for light (`lightPanelCoalesced`, or by ending their hold), the
+    /// panel is lit at most once in this interval, and once more when it has passed if asked
+    /// meanwhile; unless this display slept the screens since, when the next ask lights at once.
+    static constexpr TimeSpan lightInterval = TimeSpan::seconds(1);
+    /// How long a hold that a session's wish let go of is kept before it ends (unless a computer's
+    /// sleep request is being carried out, when it ends at once).
+    static constexpr TimeSpan holdLinger = TimeSpan::seconds(1);
     /// Local input older than this never blocks a request.
     static constexpr double personWindowSeconds = 60;
     static constexpr int relightTries = 3;
@@ -79,6 +88,9 @@ public:
     asio::awaitable<void> forget(InstallationID computer);
     asio::awaitable<bool> explainsScreenSleep();
     asio::awaitable<void> lightPanel();
+    /// Lights the panel for a session, whose computer's wake notices may come as fast as it sends
+    /// them: at once, or, within `lightInterval` of the last light, once when it has passed.
+    asio::awaitable<void> lightPanelCoalesced();
     asio::awaitable<void> relightUnderPicture();
     /// True when a person used this machine less than 5 s ago.
     asio::awaitable<bool> screensWoke();
@@ -93,7 +105,12 @@ private:
                            IsCalled isCalled);
 
     // Everything below runs on the strand.
-    asio::awaitable<void> lightPanelOnStrand();
+    asio::awaitable<void> lightPanelOnStrand(bool coalesced);
+    /// Lights the panel now, or once `lightInterval` after the last light (see there).
+    asio::awaitable<void> lightCoalesced();
+    /// A line a computer's wishes cause (the activities they change, its sleep requests), limited
+    /// by that computer as every line of its own; `computer` none: this display's own doing.
+    void logFor(std::optional<InstallationID> computer, std::string kind, std::string text);
     asio::awaitable<DisplayPowerRequestOutcome> act(const std::unordered_set<InstallationID>& askers);
     void relightAfterPostSleepWindow();
     asio::awaitable<void> relightWhileDark();
@@ -123,6 +140,14 @@ private:
     std::optional<MonotonicInstant> screensSleptAt_;
     bool isDarkFromOwnSleep_ = false;
     Task<void> relight_;
+    std::optional<MonotonicInstant> lastLit_;
+    Task<void> trailingLight_;
+    /// The computer whose wish changed the activities last; none: this display's own settings.
+    std::optional<InstallationID> changedBy_;
+    /// Since when each held holder that is no longer wanted has been so, and the settle that ends
+    /// the lingering ones.
+    std::unordered_map<Holder, MonotonicInstant, HolderHash> unwantedSince_;
+    Task<void> lingerEnd_;
 };
 
 } // namespace ov

@@ -9,11 +9,14 @@
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/Task.h"
 #include "core/identity/RandomBytes.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogRepeatKey.h"
 #include "core/logging/LogSink.h"
 #include "ports/files/FilesDiskQueue.h"
 #include "wire/files/FilesLimits.h"
 #include "wire/files/FilesMessage.h"
+
+#include <fmt/format.h>
 
 #include <asio/execution/blocking.hpp>
 #include <asio/post.hpp>
@@ -65,12 +68,26 @@ std::shared_ptr<DisplayFileService> DisplayFileService::make(std::shared_ptr<Fil
         std::move(ended), epoch && *epoch != 0 ? *epoch : randomEpoch()));
 }
 
+namespace {
+
+/// The log of the computer whose files connection this is, named by the key it proved.
+std::shared_ptr<LogSink> filesComputerLog(std::shared_ptr<LogSink> log, const FilesConnection& connection) {
+    const auto& key = connection.computerKey().bytes;
+    std::string name = "the computer of files key ";
+    for (std::size_t index = 0; index < std::min<std::size_t>(key.size(), 8); ++index) {
+        name += fmt::format("{:02x}", static_cast<unsigned>(static_cast<std::uint8_t>(key[index])));
+    }
+    return std::make_shared<ComputerLog>(std::move(log), std::move(name));
+}
+
+} // namespace
+
 DisplayFileService::DisplayFileService(std::shared_ptr<FilesConnection> connection,
                                        std::shared_ptr<FileTreeAccess> tree, std::shared_ptr<ClockService> clock,
                                        std::shared_ptr<FilesDiskQueue> disk, std::shared_ptr<LogSink> log,
                                        Callback asked, Callback ended, std::uint32_t epoch)
     : connection_(std::move(connection)), tree_(std::move(tree)), clock_(std::move(clock)), disk_(std::move(disk)),
-      log_(std::move(log)), asked_(std::move(asked)), ended_(std::move(ended)), epoch_(epoch),
+      log_(filesComputerLog(std::move(log), *connection_)), asked_(std::move(asked)), ended_(std::move(ended)), epoch_(epoch),
       pieceQueue_(asio::prefer(connection_->queue(), asio::execution::blocking.never)), state_(State{}) {
     sparePieces_.reserve(2 * piecesInFlight);
 }
@@ -542,12 +559,11 @@ void DisplayFileService::refuse(std::uint32_t request, const Asked& asked, const
     if (!counted) {
         return;
     }
-    // A computer may ask for refused things as fast as it likes: its refusals are limited.
-    const auto& key = connection_->computerKey().bytes;
+    // A computer may ask for refused things as fast as it likes: its refusals are one kind of line.
     log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::displaySession,
                                     "A files " + std::string(asked.operation) + " of " + asked.path +
                                         " was refused: " + std::string(failure.reason())},
-                           LogRepeatKey{"files refusal", std::string(key.begin(), key.end())});
+                           LogRepeatKey{"files refusal", {}});
     reply(wire::FilesReply{.id = request, .outcome = wireOutcome(failure.outcome())});
 }
 

@@ -4,6 +4,7 @@
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/Overloaded.h"
+#include "core/logging/ComputerLog.h"
 #include "ports/power/PanelBrightnessControl.h"
 #include "ports/sound/SoundPorts.h"
 #include "ports/stage/StageSurface.h"
@@ -28,8 +29,13 @@ bool isComputerLocked(const DisplaySessionState& state) {
 }
 
 /// The environment as the session's parts use it: a seam whose absence only means that nothing
-/// happens is filled with its absent implementation, so the parts never test for it.
-DisplaySessionEnvironment withAbsentSeamsFilled(DisplaySessionEnvironment environment) {
+/// happens is filled with its absent implementation, so the parts never test for it; and the log
+/// is the computer's own, through which every line the session and its parts write is limited by
+/// the computer and the line's kind.
+DisplaySessionEnvironment withAbsentSeamsFilled(DisplaySessionEnvironment environment, InstallationID computer) {
+    if (environment.log) {
+        environment.log = std::make_shared<ComputerLog>(std::move(environment.log), "Computer " + computer.uuidString());
+    }
     if (!environment.brightness) {
         environment.brightness = std::make_shared<NoPanelBrightnessControl>();
     }
@@ -54,7 +60,7 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
                                std::shared_ptr<SessionPowerActivities> activities, DisplaySessionFacts facts,
                                BecameDormant becameDormant)
     : Actor(executor), computer_(computer), mailbox_(std::make_shared<DisplaySessionMailbox>()),
-      environment_(withAbsentSeamsFilled(std::move(environment))), board_(std::move(board)), activities_(std::move(activities)),
+      environment_(withAbsentSeamsFilled(std::move(environment), computer)), board_(std::move(board)), activities_(std::move(activities)),
       becameDormant_(std::move(becameDormant)),
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
       cable_(std::move(facts.cable)),

@@ -42,6 +42,7 @@ public:
                                                  bool computerAsleep) = 0;
     /// Drops the computer's held sleep request.
     virtual asio::awaitable<void> forget(InstallationID computer) = 0;
+    /// Lights the panel; asks that come faster than the panel needs lighting are taken in by one.
     virtual asio::awaitable<void> lightPanel() = 0;
 };
 

@@ -1,6 +1,11 @@
 #include "application/stage/LiveStageFacade.h"
 
+#include "core/concurrency/LockedValue.h"
+
 #include <asio/use_awaitable.hpp>
+
+#include <memory>
+#include <optional>
 
 namespace ov {
 
@@ -47,14 +52,30 @@ template <class Value, class Apply>
 Task<void> LiveStageFacade::follow(AsyncQueue<Value> stream, Apply apply) {
     return spawnTask(followers_, [stream = std::move(stream), weak = std::weak_ptr<Derived>(derived_), &main = main_,
                                   apply]() mutable -> asio::awaitable<void> {
+        // The value the main thread takes next; a hand-over is posted only when none waits.
+        auto waiting = std::make_shared<LockedValue<std::optional<Value>>>(std::nullopt);
         for (;;) {
             std::optional<Value> value = co_await stream.next(asio::use_awaitable);
             if (!value) {
                 co_return;
             }
-            main.post([weak, apply, value = std::move(*value)]() mutable {
-                if (auto derived = weak.lock()) {
-                    apply(*derived, std::move(value));
+            const bool posts = waiting->withLock([&](std::optional<Value>& next) {
+                const bool handOverWaits = next.has_value();
+                next = std::move(*value);
+                return !handOverWaits;
+            });
+            if (!posts) {
+                continue;
+            }
+            main.post([weak, apply, waiting]() mutable {
+                std::optional<Value> latest = waiting->withLock([](std::optional<Value>& next) {
+                    std::optional<Value> taken = std::move(next);
+                    next.reset();
+                    return taken;
+                });
+                auto derived = weak.lock();
+                if (latest && derived) {
+                    apply(*derived, std::move(*latest));
                     derived->refresh();
                 }
             });

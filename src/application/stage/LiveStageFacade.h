@@ -26,8 +26,11 @@ namespace ov {
 /// account and the system settings.
 ///
 /// Threads: built, used and released on the main thread. Its followers wait for their streams on
-/// `followers` (any executor) and hand each value to the main thread through `main`; a value that
-/// arrives after the facade is released is dropped. Releasing the facade cancels its followers.
+/// `followers` (any executor) and hand the latest value to the main thread through `main`, one
+/// hand-over waiting there at a time: values that come faster than the main thread takes them (a
+/// computer's notices in turn, as fast as it sends them) are taken in by the newest, so the stage
+/// is refreshed once a turn, never once a value. A value that arrives after the facade is released
+/// is dropped. Releasing the facade cancels its followers.
 /// Every optional input degrades quietly: no readouts, no link-local notice, no safe start, no
 /// log-out (answers false), no desktop-control hub (answers are ignored).
 class LiveStageFacade final : public StageFacade {

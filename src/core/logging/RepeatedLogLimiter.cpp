@@ -58,15 +58,22 @@ std::vector<RepeatedLogLimiter::Summary> RepeatedLogLimiter::ended(MonotonicInst
     return summaries;
 }
 
-LogEntry RepeatedLogLimiter::summaryLine(const Summary& summary) const {
-    LogEntry line = summary.latest;
-    if (summary.leftOut > 1) {
-        const std::string window = settings_.window == TimeSpan::minutes(std::int64_t{1})
-                                       ? std::string("minute")
-                                       : fmt::format("{:g} s", settings_.window.seconds());
-        line.message += fmt::format(" … and {} more like it in the last {}", summary.leftOut - 1, window);
+std::vector<LogEntry> RepeatedLogLimiter::summaryLines(const Summary& summary) const {
+    if (summary.leftOut <= 1) {
+        return {summary.latest};
     }
-    return line;
+    const std::string window = settings_.window == TimeSpan::minutes(std::int64_t{1})
+                                   ? std::string("minute")
+                                   : fmt::format("{:g} s", settings_.window.seconds());
+    // The key with no kind and no source is the one every key beyond the capacity shares.
+    const std::string kind =
+        summary.key.kind.empty() ? std::string("of other kinds") : fmt::format("of the kind \"{}\"", summary.key.kind);
+    const std::string source =
+        summary.key.source.empty() ? std::string("from other sources") : "from " + summary.key.source;
+    LogEntry count{summary.latest.level, summary.latest.category,
+                   fmt::format("{} lines {} {} were left out in the last {}; the latest of them follows",
+                               summary.leftOut, kind, source, window)};
+    return {std::move(count), summary.latest};
 }
 
 void RepeatedLogLimiter::recomputeNextEnd() noexcept {

@@ -58,10 +58,12 @@ public:
     /// order their windows opened.
     std::vector<Summary> ended(MonotonicInstant now);
 
-    /// The line that stands for a summary's left-out lines: the latest of them, then " … and N more
-    /// like it in the last minute" (the window's length in seconds when it is not a minute) when it
-    /// stands for more than itself.
-    LogEntry summaryLine(const Summary& summary) const;
+    /// The lines that stand for a summary's left-out lines. One left out is written as it was; of
+    /// more, a count line in words of its own comes first ("812 lines of the kind "…" from Computer
+    /// … were left out in the last minute; the latest of them follows", the window's length in
+    /// seconds when it is not a minute), then the latest line as it was, so that no line is read
+    /// as standing for others it does not resemble.
+    std::vector<LogEntry> summaryLines(const Summary& summary) const;
 
     /// When the earliest open window passes; none when no window is open.
     std::optional<MonotonicInstant> nextEnd() const noexcept { return nextEnd_; }

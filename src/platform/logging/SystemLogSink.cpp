@@ -183,7 +183,8 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
             return {};
         }
         for (const auto& summary : repeats_.ended(now)) {
-            lines.push_back(repeats_.summaryLine(summary));
+            auto summaryLines = repeats_.summaryLines(summary);
+            std::move(summaryLines.begin(), summaryLines.end(), std::back_inserter(lines));
         }
     }
     std::deque<Item> items;

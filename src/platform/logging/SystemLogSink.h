@@ -91,9 +91,10 @@ public:
 
     void record(LogEntry entry) override;
     /// Of the entries of one key, the first few of a minute are recorded as any other, the rest
-    /// only counted; when the minute has passed, the latest left out is written with the count
-    /// ("… and 812 more like it in the last minute"), so a computer's flood of refused requests
-    /// leaves the log's history in place. Counted before the queue: a flood costs one lock an entry.
+    /// only counted; when the minute has passed, a line says how many of that kind from that source
+    /// were left out, and the latest of them follows as it was, so a computer's flood of refused
+    /// requests leaves the log's history in place. Counted before the queue: a flood costs one lock
+    /// an entry.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
 
     /// Entries recorded from now on go to this role's files (none: the onboarding files). Entries

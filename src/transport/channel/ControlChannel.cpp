@@ -1,5 +1,6 @@
 #include "transport/channel/ControlChannel.h"
 
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogRepeatKey.h"
 
 #include "transport/sealing/SealedChannel.h"
@@ -31,14 +32,15 @@ ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wi
       onClose_(std::move(onClose)),
       state_(State{std::move(reader)}) {
     loop_.setReadLength(idleReadLength);
-    if (const auto address = loop_.channel()->peerAddress()) {
-        logSource_ = address->text();
-    }
+    // Every line of the channel is the computer's doing: limited by its address and the line's kind.
+    const auto address = loop_.channel()->peerAddress();
+    log_ = std::make_shared<ComputerLog>(std::move(log_), address ? "the computer at " + address->text()
+                                                                  : std::string("a computer of no known address"));
 }
 
 void ControlChannel::logRepeatable(std::string_view kind, std::string message) {
     log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::transport, std::move(message)},
-                           LogRepeatKey{std::string(kind), logSource_});
+                           LogRepeatKey{std::string(kind), {}});
 }
 
 bool ControlChannel::isClosed() const {

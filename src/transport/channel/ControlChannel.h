@@ -90,8 +90,7 @@ private:
     void deliver(const wire::ControlChannelEvent& event, MonotonicInstant arrival);
     void noteFields(const wire::DecodedControlMessage& decoded, bool ignored);
     void write(const wire::ControlMessage& message, ByteChannel::Processed processed);
-    /// A line a computer can have written as often as it likes, limited per kind and address
-    /// across its connections.
+    /// A line of a kind the channel names itself (an unknown message kind, an ignored field).
     void logRepeatable(std::string_view kind, std::string message);
 
     AsyncQueue<PeerConnectionEvent> events_;
@@ -99,9 +98,8 @@ private:
     std::shared_ptr<SealedChannel> sealing_;
     ReceiveLoop loop_;
     std::shared_ptr<ClockService> clock_;
+    /// The computer's own log, named by its address (`ComputerLog`).
     std::shared_ptr<LogSink> log_;
-    /// The computer's address, which names it to the log's limiting of repeated lines.
-    std::string logSource_;
     OnClose onClose_;
     LockedValue<State> state_;
 };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,8 +119,11 @@ TEST_F(DisplayPowerActivitiesTest, SessionsBeginBeforeWaitingEndsAndLightThePane
     power->clearJournal();
     keep(true, asker);
     EXPECT_EQ(power->journal(), (std::vector<std::string>{"begin session", "end waiting"}));
+    // The session's hold lingers a while after it lets go.
     power->clearJournal();
     keep(false, asker);
+    EXPECT_TRUE(power->journal().empty());
+    clock->advance(DisplayPowerActivities::holdLinger);
     EXPECT_EQ(power->journal(), (std::vector<std::string>{"begin waiting", "light", "end session"}));
 }
 
@@ -213,6 +217,54 @@ TEST_F(DisplayPowerActivitiesTest, LightingSoonAfterOwnSleepRelightsAfterThePost
     finish([&] { return activities->lightPanel(); });
     clock->advance(TimeSpan::seconds(10));
     EXPECT_EQ(power->journal(), std::vector<std::string>{"light"});
+}
+
+// A computer's wake notices, as fast as it sends them, each ask for light: the panel is lit at
+// once, and once more when a second has passed, which takes in every ask meanwhile; an ask a
+// second later lights at once again, as this machine's own asks always do.
+TEST_F(DisplayPowerActivitiesTest, LightAskedOverAndOverIsLitOnceAndOnceMoreAfterASecond) {
+    const auto lights = [&] { return std::ranges::count(power->journal(), std::string("light")); };
+    for (int i = 0; i < 1'000; ++i) {
+        finish([&] { return activities->lightPanelCoalesced(); });
+    }
+    EXPECT_EQ(lights(), 1);
+    clock->advance(TimeSpan::milliseconds(999));
+    EXPECT_EQ(lights(), 1);
+    clock->advance(TimeSpan::milliseconds(1));
+    EXPECT_EQ(lights(), 2);
+    clock->advance(TimeSpan::seconds(10));
+    EXPECT_EQ(lights(), 2);
+    finish([&] { return activities->lightPanelCoalesced(); });
+    EXPECT_EQ(lights(), 3);
+    finish([&] { return activities->lightPanel(); });
+    EXPECT_EQ(lights(), 4);
+}
+
+// A session that lets go of the panel and wants it again, as fast as its computer's notices come,
+// begins its hold once and ends none until it has let go for a while; then the waiting activity
+// begins before the session's hold ends. A computer's sleep request ends the hold at once.
+TEST_F(DisplayPowerActivitiesTest, AHoldLetGoOfAndWantedInTurnIsNeitherEndedNorBegunAgain) {
+    finish([&]() -> asio::awaitable<void> {
+        co_await activities->powerSourceChanged(PowerSource::external);
+        co_await activities->setAvailable(true);
+    });
+    power->clearJournal();
+    for (int i = 0; i < 1'000; ++i) {
+        keep(true, asker);
+        keep(false, asker);
+    }
+    EXPECT_EQ(power->journal(), (std::vector<std::string>{"begin session", "end waiting"}));
+    clock->advance(DisplayPowerActivities::holdLinger);
+    EXPECT_EQ(power->journal(), (std::vector<std::string>{"begin session", "end waiting", "begin waiting", "light",
+                                                          "end session"}));
+    EXPECT_EQ(power->heldKinds(), std::vector<PowerActivityKind>{PowerActivityKind::waiting});
+    EXPECT_EQ(log->messages(LogCategory::power).size(), 3u);
+
+    power->clearJournal();
+    keep(true, other);
+    keep(false, other, DisplaySleepCause::computerAsleep);
+    EXPECT_EQ(sleepControl->sleeps(), 1);
+    EXPECT_EQ(std::ranges::count(power->journal(), std::string("end session")), 1);
 }
 
 TEST_F(DisplayPowerActivitiesTest, ScreensWokeTellsWhetherAPersonIsAtThisMachine) {

@@ -949,6 +949,8 @@ TEST_F(RegistrySteps, TheMachineIsHeldAwakeForComputersOnlyWhileTheDisplayIsOpen
     runToEnd(step, registry->activities()->keepPanelAwake(true, computer, std::nullopt, false, false));
     EXPECT_EQ(power->heldKinds(), Kinds{PowerActivityKind::session});
     runToEnd(step, registry->activities()->keepPanelAwake(false, computer, std::nullopt, false, false));
+    clock->advance(DisplayPowerActivities::holdLinger); // the session's hold lingers a while
+    step.runReady();
     EXPECT_EQ(power->heldKinds(), waiting);
 
     runToEnd(step, registry->holdForUpdate(true));

@@ -39,8 +39,13 @@ TEST(RepeatedLogLimiterTest, AFloodOfOneKeyIsWrittenOnceABurstAndCountedAfter) {
     EXPECT_EQ(summaries[0].key, refusedFromA);
     EXPECT_EQ(summaries[0].leftOut, 9'997);
     EXPECT_EQ(summaries[0].latest, refusal(9'999));
-    EXPECT_EQ(limiter.summaryLine(summaries[0]).message,
-              "A files read of \"x\" was refused: 9999 … and 9996 more like it in the last minute");
+    // The count in words of its own, then the latest line as it was.
+    const auto lines = limiter.summaryLines(summaries[0]);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "9997 lines of the kind \"files refusal\" from computer A were left out in the last "
+                                "minute; the latest of them follows");
+    EXPECT_EQ(lines[0].category, LogCategory::displaySession);
+    EXPECT_EQ(lines[1], refusal(9'999));
     EXPECT_EQ(limiter.nextEnd(), atSeconds(61));
 
     // The passed key opens a new minute with a new burst; the keys that left nothing out pass quietly.
@@ -57,14 +62,17 @@ TEST(RepeatedLogLimiterTest, OneLineLeftOutComesBackAsItselfAndAnEmptyLimiterHas
     EXPECT_FALSE(limiter.admits(refusedFromA, refusal(2), atSeconds(1)));
     const auto summaries = limiter.ended(atSeconds(2));
     ASSERT_EQ(summaries.size(), 1u);
-    EXPECT_EQ(limiter.summaryLine(summaries[0]), refusal(2));
+    EXPECT_EQ(limiter.summaryLines(summaries[0]), std::vector<LogEntry>{refusal(2)});
     EXPECT_FALSE(limiter.nextEnd());
 
     EXPECT_TRUE(limiter.admits(refusedFromA, refusal(3), atSeconds(3)));
     EXPECT_FALSE(limiter.admits(refusedFromA, refusal(4), atSeconds(3)));
     EXPECT_FALSE(limiter.admits(refusedFromA, refusal(5), atSeconds(3)));
-    EXPECT_EQ(limiter.summaryLine(limiter.ended(atSeconds(5)).at(0)).message,
-              "A files read of \"x\" was refused: 5 … and 1 more like it in the last 2 s");
+    const auto lines = limiter.summaryLines(limiter.ended(atSeconds(5)).at(0));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "2 lines of the kind \"files refusal\" from computer A were left out in the last 2 s; "
+                                "the latest of them follows");
+    EXPECT_EQ(lines[1], refusal(5));
 }
 
 // Keys beyond the capacity share one window of their own, so a computer naming endless sources

@@ -1,4 +1,5 @@
 #include "platform/logging/SystemLogSink.h"
+#include "core/logging/ComputerLog.h"
 
 #include "platform/TemporaryFolder.h"
 
@@ -238,26 +239,76 @@ TEST_F(SystemLogSinkFixture, RepeatedLinesOfOneComputerAreWrittenAFewAWindowAndT
     sink->recordRepeatable(refused(-1), {"files refusal", "computer B"});
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::vector<std::string> written;
-    while (written.size() < 5 && std::chrono::steady_clock::now() < until) {
+    while (written.size() < 6 && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sink->flush();
         written = lines(folder / "Display.log");
     }
-    ASSERT_EQ(written.size(), 5u);
+    ASSERT_EQ(written.size(), 6u);
     EXPECT_EQ(withoutTimestamp(written[0]), "INFO  [app] started");
     EXPECT_EQ(withoutTimestamp(written[1]), "INFO  [displaySession] A files read was refused: 0");
     EXPECT_EQ(withoutTimestamp(written[2]), "INFO  [displaySession] A files read was refused: 1");
     EXPECT_EQ(withoutTimestamp(written[3]), "INFO  [displaySession] A files read was refused: -1");
-    EXPECT_EQ(withoutTimestamp(written[4]),
-              "INFO  [displaySession] A files read was refused: 9999 … and 9997 more like it in the last 2 s");
+    EXPECT_EQ(withoutTimestamp(written[4]), "INFO  [displaySession] 9998 lines of the kind \"files refusal\" from "
+                                            "computer A were left out in the last 2 s; the latest of them follows");
+    EXPECT_EQ(withoutTimestamp(written[5]), "INFO  [displaySession] A files read was refused: 9999");
 
     sink->recordRepeatable(refused(1), {"files refusal", "computer A"});
     sink->recordRepeatable(refused(2), {"files refusal", "computer A"});
     sink->recordRepeatable(refused(3), {"files refusal", "computer A"});
     sink.reset();
     written = lines(folder / "Display.log");
-    ASSERT_EQ(written.size(), 8u);
-    EXPECT_EQ(withoutTimestamp(written[7]), "INFO  [displaySession] A files read was refused: 3");
+    ASSERT_EQ(written.size(), 9u);
+    EXPECT_EQ(withoutTimestamp(written[8]), "INFO  [displaySession] A files read was refused: 3");
+}
+
+// Every line written through a computer's own log is limited by the computer and the line's kind,
+// whoever wrote it: a flood of refused reads of one path and then one refusal of another path
+// leave the other path's line as it was, apart from the count, which names the kind and the
+// computer. Another computer, and another kind of line, keep their own limit.
+TEST_F(SystemLogSinkFixture, AComputersOwnLogLimitsEveryLineByTheComputerAndTheKind) {
+    auto limited = options();
+    limited.repeats = {2, TimeSpan::seconds(std::int64_t{1}), 16};
+    auto sink = std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
+                                                limited);
+    ComputerLog first(sink, "Computer A");
+    ComputerLog second(sink, "Computer B");
+    for (int i = 0; i < 1'000; ++i) {
+        first.recordRepeatable({LogLevel::info, LogCategory::displaySession,
+                                "A files read of \"flood.bin\" was refused: it is not shared"},
+                               {"files refusal", "ignored"});
+        first.info(LogCategory::displaySession, "Computer A says its screen is locked on connection " + std::to_string(i));
+    }
+    first.recordRepeatable({LogLevel::info, LogCategory::displaySession,
+                            "A files read of \"notes.bin\" was refused: it is not shared"},
+                           {"files refusal", {}});
+    second.info(LogCategory::displaySession, "Computer B says its screen is locked on connection 1");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> written;
+    while (written.size() < 9 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sink->flush();
+        written = lines(folder / "Display.log");
+    }
+    ASSERT_EQ(written.size(), 9u);
+    std::vector<std::string> texts;
+    for (const auto& line : written) {
+        texts.push_back(withoutTimestamp(line));
+    }
+    const std::vector<std::string> expected{
+        "INFO  [displaySession] A files read of \"flood.bin\" was refused: it is not shared",
+        "INFO  [displaySession] Computer A says its screen is locked on connection 0",
+        "INFO  [displaySession] A files read of \"flood.bin\" was refused: it is not shared",
+        "INFO  [displaySession] Computer A says its screen is locked on connection 1",
+        "INFO  [displaySession] Computer B says its screen is locked on connection 1",
+        "INFO  [displaySession] 999 lines of the kind \"files refusal\" from Computer A were left out in the last 1 s; "
+        "the latest of them follows",
+        "INFO  [displaySession] A files read of \"notes.bin\" was refused: it is not shared",
+        "INFO  [displaySession] 998 lines of the kind \"Computer A says its screen is locked on connection …\" from "
+        "Computer A were left out in the last 1 s; the latest of them follows",
+        "INFO  [displaySession] Computer A says its screen is locked on connection 999",
+    };
+    EXPECT_EQ(texts, expected);
 }
 
 TEST_F(SystemLogSinkFixture, AFlushWhoseBarrierIsPushedOutReturnsAtOnce) {

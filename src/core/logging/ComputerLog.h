@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/concurrency/LockedValue.h"
+#include "core/logging/LogSink.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace ov {
+
+/// The log of what one computer makes this program write: the handle a session, a connection or
+/// a files service writes through. Every line goes on to the program's log as a repeatable line,
+/// keyed by this computer and the line's kind, so whatever limit that log sets on repeats (the
+/// first lines of a kind from one computer in a minute, then a count) holds for every line a
+/// computer's messages can cause, a line added later included, without its writer asking for it.
+///
+/// A line's kind is the one its writer names (`recordRepeatable`), else its words with what
+/// varies left out (`kindOf`). One computer's lines of info and above fall into at most
+/// `kindLimit` kinds; the lines of any further kind share one more, so a computer that varies its
+/// words cannot take the limit's room from other computers. Trace and debug lines, which the log
+/// keeps only when a person asked for them, take no room among those kinds (the log's own bound
+/// on kinds still holds them). Safe to use from any thread.
+class ComputerLog final : public LogSink {
+public:
+    static constexpr std::size_t kindLimit = 32;
+    /// The longest kind kept, in bytes (a kind is cut at a character's boundary).
+    static constexpr std::size_t kindLength = 96;
+
+    /// `computer` names the computer in the log's count lines ("Computer 1B4E…", "the computer
+    /// at 192.0.2.2:53122").
+    ComputerLog(std::shared_ptr<LogSink> log, std::string computer);
+
+    void record(LogEntry entry) override;
+    /// Keeps the writer's kind; the source is always this log's computer.
+    void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
+
+    const std::string& computer() const noexcept { return computer_; }
+
+    /// The words of `message` with what varies in them left out: a quoted text, and every word
+    /// with a digit in it (a number, an identifier, an address, a size), each becomes "…".
+    static std::string kindOf(std::string_view message);
+
+private:
+    /// `kind`, or the shared kind when this computer already has `kindLimit` others; a trace or
+    /// debug line's kind as it is.
+    std::string bounded(std::string kind, LogLevel level);
+
+    const std::shared_ptr<LogSink> log_;
+    const std::string computer_;
+    LockedValue<std::unordered_set<std::string>> kinds_;
+};
+
+} // namespace ov

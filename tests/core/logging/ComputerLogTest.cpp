@@ -1,0 +1,81 @@
+#include "core/logging/ComputerLog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov::computer_log_test {
+namespace {
+
+/// Keeps what reaches it with the key it came with.
+class KeyedSink final : public LogSink {
+public:
+    void record(LogEntry entry) override { recordRepeatable(std::move(entry), {}); }
+    void recordRepeatable(LogEntry entry, LogRepeatKey key) override { lines.emplace_back(std::move(entry), std::move(key)); }
+
+    std::vector<std::pair<LogEntry, LogRepeatKey>> lines;
+};
+
+// The kind of a line is its words with what varies in them left out, so that the same line about
+// another connection, generation or path is the same kind, and lines that say different things
+// are not.
+TEST(ComputerLogTest, AKindIsTheLinesWordsWithoutWhatVaries) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Computer 1B4E28BA-2FA1-11D2-883F-0016D3CCA427 says its screen is locked on 0016D3CC-2FA1-11D2-883F-1B4E28BA0A27",
+         "Computer … says its screen is locked on …"},
+        {"stream 3 on 1B4E28BA-2FA1-11D2-883F-0016D3CCA427 configured: raw 640x360, generation 12.",
+         "stream … on … configured: raw …, generation ….",
+        },
+        {"A files read of \"notes.bin\" was refused: it is not shared", "A files read of \"…\" was refused: it is not shared"},
+        {"A files read of \"with \\ odd", "A files read of \"…\""},
+        {"keyboard and mouse: inactive \u2192 forwarding: a ready Computer",
+         "keyboard and mouse: inactive \u2192 forwarding: a ready Computer"},
+        {"speed test 7 (stream 1) cancelled", "speed test … (stream …) cancelled"},
+        {"the name \u201cSecond 2\u201d went   away", "the name \u201c…\u201d went away"},
+        {"", ""},
+    };
+    for (const auto& [message, kind] : cases) {
+        EXPECT_EQ(ComputerLog::kindOf(message), kind) << message;
+    }
+    // A long line's kind is cut at a character's boundary.
+    const std::string longLine(200, 'a');
+    EXPECT_EQ(ComputerLog::kindOf(longLine).size(), ComputerLog::kindLength);
+    const std::string wide = std::string(ComputerLog::kindLength - 1, 'a') + "\u2192\u2192";
+    EXPECT_EQ(ComputerLog::kindOf(wide), std::string(ComputerLog::kindLength - 1, 'a'));
+}
+
+// Every line goes on keyed by the computer, with its writer's kind or its own; a computer's lines
+// fall into a bounded number of kinds, which its debug lines take no room among.
+TEST(ComputerLogTest, EveryLineGoesOnKeyedByTheComputerInBoundedKinds) {
+    auto sink = std::make_shared<KeyedSink>();
+    ComputerLog log(sink, "Computer A");
+    log.info(LogCategory::displaySession, "stream 3 configured");
+    log.recordRepeatable({LogLevel::warning, LogCategory::transport, "unknown kind 900"}, {"unknown kind", "elsewhere"});
+    ASSERT_EQ(sink->lines.size(), 2u);
+    EXPECT_EQ(sink->lines[0].second, (LogRepeatKey{"stream … configured", "Computer A"}));
+    EXPECT_EQ(sink->lines[0].first.message, "stream 3 configured");
+    EXPECT_EQ(sink->lines[1].second, (LogRepeatKey{"unknown kind", "Computer A"}));
+
+    for (std::size_t index = 0; index < ComputerLog::kindLimit * 2; ++index) {
+        log.debug(LogCategory::displaySession, "debug " + std::string(index + 1, 'x'));
+    }
+    for (std::size_t index = 0; index < ComputerLog::kindLimit * 2; ++index) {
+        log.info(LogCategory::displaySession, "kind " + std::string(index + 1, 'x'));
+    }
+    std::size_t shared = 0;
+    for (const auto& [entry, key] : sink->lines) {
+        EXPECT_EQ(key.source, "Computer A");
+        EXPECT_TRUE(entry.level != LogLevel::debug || !key.kind.empty()) << entry.message;
+        shared += key.kind.empty() ? 1 : 0;
+    }
+    // Two kinds came first; the rest of the limit's kinds are taken by the first new ones.
+    EXPECT_EQ(shared, ComputerLog::kindLimit * 2 - (ComputerLog::kindLimit - 2));
+    log.info(LogCategory::displaySession, "stream 4 configured");
+    EXPECT_EQ(sink->lines.back().second.kind, "stream … configured");
+}
+
+} // namespace
+} // namespace ov::computer_log_test
