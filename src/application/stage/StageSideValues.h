@@ -8,8 +8,10 @@
 #include "core/statistics/LatencySummary.h"
 #include "core/statistics/RemotePictureFigures.h"
 #include "core/time/ProgressFraction.h"
+#include "ports/identity/ConnectionIdentity.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct OnboardingWaitingProgress {
 /// The computers whose picture runs now, and the port the display listens on.
 struct RunningSessionsOverview {
     std::vector<PeerDescription> peers;
+    /// The identity key each of them named, where it named one.
+    std::map<InstallationID, PeerIdentityKey> statedKeys;
     std::vector<ListeningPort> listeningPorts;
 
     friend bool operator==(const RunningSessionsOverview&, const RunningSessionsOverview&) = default;
