@@ -84,7 +84,10 @@ std::string yourComputerStart(const std::optional<std::string>& name) {
 std::string computerName(std::string_view stated) {
     return stated.empty() ? text(Key::yourComputer) : std::string(stated);
 }
-std::string shortComputerName(std::string_view stated) { return PeerNameCleaning::shown(computerName(stated)); }
+std::string computerNameStart(std::string_view stated) {
+    return stated.empty() ? text(Key::yourComputerStart) : std::string(stated);
+}
+std::string shortComputerName(std::string_view stated) { return PeerNameCleaning::shown(computerNameStart(stated)); }
 std::string otherComputer(const std::optional<std::string>& name) { return name ? *name : text(Key::otherComputer); }
 
 std::string deleteQuestion(const std::string& name) { return TextCatalog::own().format(Key::deleteNamed, name); }

@@ -308,7 +308,7 @@ TEST(StageStateMapperTest, AComputerWithoutANameIsYourComputer) {
     ASSERT_TRUE(state.desktopControlPermission);
     EXPECT_EQ(state.desktopControlPermission->title, StageWording::desktopControlTitle(CommonWording::yourComputer()));
     ASSERT_EQ(state.windows.size(), 1u);
-    EXPECT_EQ(state.windows[0].title, StageWording::computerWindowTitle(CommonWording::yourComputer()));
+    EXPECT_EQ(state.windows[0].title, StageWording::computerWindowTitle(CommonWording::yourComputerStart()));
     const auto* screen = state.windows[0].content.screen();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title, *StageWording::title(StagePhase::computerAsleep(), std::nullopt)) << "at a sentence's start";

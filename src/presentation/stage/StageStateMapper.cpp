@@ -265,8 +265,10 @@ StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastL
     state.waitingWindowTitle = StageWording::windowTitle(std::nullopt);
     state.windows.reserve(s.windows.size());
     for (const auto& w : s.windows) {
-        state.windows.push_back(StageWindowState{w.computer.installationID, StageWording::computerWindowTitle(CommonWording::computerName(w.computer.name)),
-                                                 mapper.content(w), w.placement});
+        state.windows.push_back(StageWindowState{
+            w.computer.installationID,
+            StageWording::computerWindowTitle(CommonWording::computerNameStart(w.computer.name)), mapper.content(w),
+            w.placement});
     }
     std::vector<std::string> names;
     for (const auto& peer : s.computersShowingPicture()) {

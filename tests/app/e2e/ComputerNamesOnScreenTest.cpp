@@ -12,6 +12,7 @@
 
 #include "text/AdvancedWording.h"
 #include "text/CommonWording.h"
+#include "text/PermissionsWording.h"
 #include "text/SettingsWording.h"
 #include "text/StageWording.h"
 
@@ -87,6 +88,11 @@ protected:
     }
 
     void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& other : others) {
+                std::cerr << "another test computer:\n" << other->output();
+            }
+        }
         others.clear();
         ProgramOnScreen::TearDown();
         widgets.reset();
@@ -231,7 +237,9 @@ TEST_F(ComputerNamesOnScreen, aComputersNameReachesTheQuestionTheTitleTheApprova
         }
         ASSERT_TRUE(question) << "no desktop-control question titled \"" << title << "\"";
         const auto labels = labelsOf(question->window);
-        for (const auto& label : labels) {
+        for (auto label : labels) {
+            // The question's own paragraphs are parted by line feeds; the name is in its title.
+            std::erase(label, '\n');
             EXPECT_FALSE(holdsControls(label)) << "the question shows " << label;
         }
         const auto keyLine = std::find_if(labels.begin(), labels.end(), [](const std::string& label) {
@@ -252,10 +260,11 @@ TEST_F(ComputerNamesOnScreen, aComputersNameReachesTheQuestionTheTitleTheApprova
                                         20s))
             << computer->output();
 
-        const std::string stageTitle = StageWording::computerWindowTitle(spoken);
+        const std::string stageTitle = StageWording::computerWindowTitle(CommonWording::computerNameStart(c.accepted));
         const auto titles = e2e::windowTitles(screen.display());
         EXPECT_NE(std::find(titles.begin(), titles.end(), stageTitle), titles.end()) << "no stage titled " << stageTitle;
         for (const auto& shown : titles) {
+            std::cout << "[ window title ] " << shown << "\n";
             EXPECT_FALSE(holdsControls(shown)) << "a window is titled " << shown;
         }
         if (index == 0) {
@@ -293,15 +302,18 @@ TEST_F(ComputerNamesOnScreen, aComputersNameReachesTheQuestionTheTitleTheApprova
         const std::string row = CommonWording::shortComputerName(c.accepted);
         EXPECT_NE(std::find(labels.begin(), labels.end(), row), labels.end()) << "no Permissions row \"" << row << "\"";
     }
+    // "Allowed to control the keyboard and mouse. Key fingerprint", before the fingerprint.
+    const std::string caption = PermissionsWording::desktopControlComputerCaption("");
+    const std::string allowedCaption = caption.substr(0, caption.size() - 1);
     int captions = 0;
     for (const auto& label : labels) {
         EXPECT_FALSE(holdsControls(label)) << "the settings show " << label;
-        if (label.find("Key fingerprint") != std::string::npos) {
+        if (label.rfind(allowedCaption, 0) == 0) {
             ++captions;
             EXPECT_TRUE(fingerprintKeepsToOneLine(label)) << label;
         }
     }
-    EXPECT_EQ(captions, static_cast<int>(cases.size())) << "a fingerprint under each allowed computer";
+    EXPECT_EQ(captions, static_cast<int>(cases.size())) << "a fingerprint under each computer allowed to control";
     shoot("names-permissions");
 }
 
