@@ -32,9 +32,9 @@ struct OnboardingWaitingProgress {
 /// The computers whose picture runs now, and the port the display listens on.
 struct RunningSessionsOverview {
     std::vector<PeerDescription> peers;
-    /// The identity key each of them named, where it named one.
-    std::map<InstallationID, PeerIdentityKey> statedKeys;
     std::vector<ListeningPort> listeningPorts;
+    /// The identity key each of the computers named, where it named one.
+    std::map<InstallationID, PeerIdentityKey> statedKeys;
 
     friend bool operator==(const RunningSessionsOverview&, const RunningSessionsOverview&) = default;
 };

@@ -32,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ov::computer_names_on_screen_test {
@@ -71,7 +72,8 @@ bool fingerprintKeepsToOneLine(const std::string& text) {
 
 class ComputerNamesOnScreen : public e2e::ProgramOnScreen {
 protected:
-    ComputerNamesOnScreen() : ProgramOnScreen("program-computer-names", "1280x800x24") {}
+    explicit ComputerNamesOnScreen(std::string screenSize = "1280x800x24")
+        : ProgramOnScreen("program-computer-names", std::move(screenSize)) {}
 
     void SetUp() override {
         if (!e2e::AccessibleDesk::isInstalled()) {
@@ -317,10 +319,16 @@ TEST_F(ComputerNamesOnScreen, aComputersNameReachesTheQuestionTheTitleTheApprova
     shoot("names-permissions");
 }
 
+/// The same on a larger screen.
+class ComputerNamesOnWideScreen : public ComputerNamesOnScreen {
+protected:
+    ComputerNamesOnWideScreen() : ComputerNamesOnScreen("1920x1080x24") {}
+};
+
 // Two computers of one name, streaming at once: the Advanced page's "Version on …" rows read from
 // the widgets name each as accepted, and the fingerprint beneath each tells them apart, as the
 // Permissions rows do.
-TEST_F(ComputerNamesOnScreen, twoComputersOfOneNameAreToldApartOnTheAdvancedPage) {
+TEST_F(ComputerNamesOnWideScreen, twoComputersOfOneNameAreToldApartOnTheAdvancedPage) {
     const std::string stated = "Twin\nMac\x1b[1m\xe2\x80\xae";
     const std::string accepted = "TwinMac[1m";
     program->writeReturningProfile();
