@@ -463,12 +463,12 @@ ReadOptions readOptions(int argc, char** argv) {
         ->check(wholeNumber(1, 1'000'000))
         ->needs(desktop);
     app.add_option("--identity-seed", options.identitySeed,
-                   "with --desktop-control: name the identity key of this 32-byte seed (64 hexadecimal digits) in the "
+                   "with --greet: name the identity key of this 32-byte seed (64 hexadecimal digits) in the "
                    "greeting, so that the display knows the computer by its key, without proving it (the display "
                    "honours an earlier approval only for a key proven on a files connection: --files --files-seed)")
         ->check(CLI::Validator([](const std::string& text) { return isSeed(text) ? std::string() : "not a seed: " + text; },
                                "HEX"))
-        ->needs(desktop);
+        ->needs(greet);
     app.add_option("--wake-port", options.messages.wakePort,
                    "with --wake-addresses: the port of this computer's wake-call listener (the display keeps only "
                    "49152 to 65535)")

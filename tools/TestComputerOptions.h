@@ -37,7 +37,7 @@ struct TestComputerOptions {
     /// (none: a fresh key).
     FilesScript filesScript;
     std::optional<std::string> filesSeed;
-    /// The seed, in hexadecimal, of the identity key the greeting names for desktop control
+    /// The seed, in hexadecimal, of the identity key the greeting names
     /// (none: no key, unless files name theirs).
     std::optional<std::string> identitySeed;
     bool greets = false;

@@ -299,10 +299,10 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     }
     if (options.messages.controlsDesktop) {
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::desktopControl);
-        if (options.identitySeed && !greeting.identityKey) {
-            const auto key = SigningIdentitySeedFactory().identityKey(seedOf(options.identitySeed));
-            greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);
-        }
+    }
+    if (options.identitySeed && !greeting.identityKey) {
+        const auto key = SigningIdentitySeedFactory().identityKey(seedOf(options.identitySeed));
+        greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);
     }
     if (options.cameraFrames > 0) {
         // A computer that wants this machine's camera names it among its features.

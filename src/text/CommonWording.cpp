@@ -1,5 +1,6 @@
 #include "text/CommonWording.h"
 
+#include "core/peer/PeerNameCleaning.h"
 #include "text/CommonWordingKey.h"
 #include "text/IcuText.h"
 #include "text/TextCatalog.h"
@@ -80,6 +81,13 @@ std::string yourComputer(const std::optional<std::string>& name) { return name ?
 std::string yourComputerStart(const std::optional<std::string>& name) {
     return name ? *name : text(Key::yourComputerStart);
 }
+std::string computerName(std::string_view stated) {
+    return stated.empty() ? text(Key::yourComputer) : std::string(stated);
+}
+std::string computerNameStart(std::string_view stated) {
+    return stated.empty() ? text(Key::yourComputerStart) : std::string(stated);
+}
+std::string shortComputerName(std::string_view stated) { return PeerNameCleaning::shown(computerNameStart(stated)); }
 std::string otherComputer(const std::optional<std::string>& name) { return name ? *name : text(Key::otherComputer); }
 
 std::string deleteQuestion(const std::string& name) { return TextCatalog::own().format(Key::deleteNamed, name); }

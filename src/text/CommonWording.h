@@ -64,6 +64,13 @@ std::string reconnectingStatus();
 std::string yourComputer(const std::optional<std::string>& name = std::nullopt);
 /// The same at the start of a sentence.
 std::string yourComputerStart(const std::optional<std::string>& name = std::nullopt);
+/// A computer as it named itself (its name as accepted when it came in, so never raw) inside a
+/// sentence: the name, or "your computer" for one that stated no name a person could read.
+std::string computerName(std::string_view stated);
+/// The same at a sentence's start or as a title ("Your computer").
+std::string computerNameStart(std::string_view stated);
+/// The same as a title in a narrow place: at most 32 characters, a longer name cut with an ellipsis.
+std::string shortComputerName(std::string_view stated);
 /// The name itself when present, even empty; the words for the other computer only when absent.
 std::string otherComputer(const std::optional<std::string>& name);
 std::string deleteQuestion(const std::string& name);

@@ -190,7 +190,9 @@ std::string qualityNamed(QualityLevel level) {
 
 std::string toast(const StageToast& toast) {
     return std::visit(Overloaded{
-                          [](const StageToast::ComputerJoined& joinedToast) { return joined(joinedToast.name); },
+                          [](const StageToast::ComputerJoined& joinedToast) {
+                              return joined(CommonWording::shortComputerName(joinedToast.name));
+                          },
                           [](const StageToast::Connected& connected) {
                               return ValueFormat::pair(LinkWording::connectedVia(connected.link),
                                                        qualityNamed(connected.quality));

@@ -233,7 +233,7 @@ TEST(StagePromptsTest, FilesAlertShowsAFingerprintOfTheProvenKey) {
     const auto a = FilesApprovalPrompt::alert(genuine);
     const auto b = FilesApprovalPrompt::alert(impostor);
     const auto print = FilesApprovalPrompt::fingerprint(genuine.computerKey);
-    EXPECT_EQ(print, "0390 58C6 F2C0 CB49") << "SHA-256 of 01 02 03, first eight bytes";
+    EXPECT_EQ(print, "0390\u00A058C6\u00A0F2C0\u00A0CB49") << "SHA-256 of 01 02 03, first eight bytes";
     EXPECT_NE(a.informative.find(print), std::string::npos);
     EXPECT_EQ(b.informative.find(print), std::string::npos);
     EXPECT_NE(a.message.find("Studio"), std::string::npos);

@@ -284,17 +284,34 @@ TEST(StageStateMapperTest, ContentLookupAndDesktopControlQuestion) {
     // computer of the same name with another key, or a key only stated, is another question.
     EXPECT_EQ(state.desktopControlPermission->claim, 4);
     EXPECT_EQ(state.desktopControlPermission->message,
-              StageWording::desktopControlBody() + "\n\nIts key fingerprint is 4BB0 6F8E 4E3A 7715.");
+              StageWording::desktopControlBody() + "\n\nIts key fingerprint is 4BB0\u00A06F8E\u00A04E3A\u00A07715.");
     const auto question = *state.desktopControlPermission;
     snapshot.desktopControlAsker = DesktopControlAsk{5, "Studio", std::vector<std::uint8_t>(32, 9), true};
     const auto twin = *mapped.map(snapshot).desktopControlPermission;
     EXPECT_EQ(twin.title, question.title);
     EXPECT_NE(twin, question);
-    EXPECT_NE(twin.message.find("8C0C C17A 0494 2CC4"), std::string::npos) << twin.message;
+    EXPECT_NE(twin.message.find("8C0C\u00A0C17A\u00A00494\u00A02CC4"), std::string::npos) << twin.message;
     snapshot.desktopControlAsker = DesktopControlAsk{6, "Studio", std::vector<std::uint8_t>(32, 7), false};
     EXPECT_NE(mapped.map(snapshot).desktopControlPermission->message.find(
-                  "It names the key fingerprint 4BB0 6F8E 4E3A 7715 but has not proven it"),
+                  "It names the key fingerprint 4BB0\u00A06F8E\u00A04E3A\u00A07715 but has not proven it"),
               std::string::npos);
+}
+
+// A computer whose name had nothing readable in it stated no name: the stage and the question
+// speak of "your computer" in its place, never of an empty name.
+TEST(StageStateMapperTest, AComputerWithoutANameIsYourComputer) {
+    MappedStage mapped;
+    StageSnapshot snapshot;
+    snapshot.windows.push_back(stageWindow(1, "", StagePhase::computerAsleep()));
+    snapshot.desktopControlAsker = DesktopControlAsk{4, "", std::vector<std::uint8_t>(32, 7), true};
+    const auto state = mapped.map(snapshot);
+    ASSERT_TRUE(state.desktopControlPermission);
+    EXPECT_EQ(state.desktopControlPermission->title, StageWording::desktopControlTitle(CommonWording::yourComputer()));
+    ASSERT_EQ(state.windows.size(), 1u);
+    EXPECT_EQ(state.windows[0].title, StageWording::computerWindowTitle(CommonWording::yourComputerStart()));
+    const auto* screen = state.windows[0].content.screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title, *StageWording::title(StagePhase::computerAsleep(), std::nullopt)) << "at a sentence's start";
 }
 
 TEST(StageStateMapperTest, SymbolsOfLinksAndModels) {

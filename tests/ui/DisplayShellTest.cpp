@@ -138,7 +138,7 @@ TEST(DisplayShellTest, DesktopControlQuestionAnswersThroughTheViewModel) {
     ASSERT_NE(AnswerGuard::of(*twin), nullptr);
     EXPECT_FALSE(AnswerGuard::of(*twin)->isOpen()) << "the twin's question takes no click at first";
     const auto* message = twin->findChildren<QLabel*>().back();
-    EXPECT_NE(message->text().toStdString().find("8C0C C17A 0494 2CC4"), std::string::npos)
+    EXPECT_NE(message->text().toStdString().find("8C0C\u00A0C17A\u00A00494\u00A02CC4"), std::string::npos)
         << "the question shows the key's fingerprint";
     scene.shell->desktopControlPanel().press(1);
     scene.settle();

@@ -4,7 +4,9 @@
 
 #include "OffscreenApp.h"
 
+#include "presentation/files/FilesApprovalPrompt.h"
 #include "presentation/prompts/StageAlert.h"
+#include "text/StageWording.h"
 #include "ui/kit/ConnectWrappingLabel.h"
 #include "ui/kit/Labels.h"
 #include "ui/settings/ConnectAlerts.h"
@@ -12,10 +14,14 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace ov::ui::peer_words_shown_plain_test {
 namespace {
@@ -80,6 +86,52 @@ TEST(PeerWordsShownPlain, ConfirmationsAndWrappingLabelsDrawTheirTextAsWritten) 
 
     ConnectWrappingLabel wrapping(hostileName, 13, false, Qt::black, Qt::AlignLeft, 2000);
     EXPECT_TRUE(drawnLiterally(wrapping, hostileName));
+}
+
+/// The lines `label` draws its text in, wrapped at its width as it wraps them.
+std::vector<QString> drawnLines(const QLabel& label) {
+    QTextLayout layout(label.text(), label.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<QString> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(label.contentsRect().width());
+        lines.push_back(label.text().mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// The key's fingerprint is what a person compares with the other computer's: wherever the
+// question's sentence wraps, its four groups stay on one line.
+TEST(PeerWordsShownPlain, AKeysFingerprintKeepsToOneLineWhereverTheQuestionWraps) {
+    offscreenApp();
+    const std::string fingerprint = presentation::FilesApprovalPrompt::fingerprint(std::vector<std::uint8_t>(32, 9));
+    for (int words = 0; words < 24; ++words) {
+        std::string lead;
+        for (int word = 0; word < words; ++word) {
+            lead += "word ";
+        }
+        SCOPED_TRACE(words);
+        StageAlertPanel panel;
+        const presentation::StageAlert question{"Let Studio control this computer?",
+                                                lead + StageWording::desktopControlKey(fingerprint, true),
+                                                {"Allow", "Not Now"},
+                                                1,
+                                                1};
+        panel.show(question, [](int) {});
+        ASSERT_NE(panel.dialog(), nullptr);
+        panel.dialog()->adjustSize();
+        const auto* label = labelShowing(*panel.dialog(), question.informative);
+        ASSERT_NE(label, nullptr);
+        const auto lines = drawnLines(*label);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.contains(QString::fromStdString(fingerprint));
+        })) << "the fingerprint is parted at a line's end in \"" << question.informative << "\"";
+        panel.dismiss();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "application/settings/AdvancedSettingsPreviewFacade.h"
 #include "application/settings/GeneralSettingsPreviewFacade.h"
 #include "application/settings/PermissionsSettingsPreviewFacade.h"
+#include "ports/identity/ConnectionIdentity.h"
 #include "core/concurrency/MainQueue.h"
 #include "core/concurrency/StepExecutor.h"
 #include "text/AboutWording.h"
@@ -800,6 +801,71 @@ TEST(SettingsPagesTest, TheAdvancedPageWithComputersConnectedShowsEveryVersionRo
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_FALSE(QFontInfo(labels[0]->font()).fixedPitch()) << "the port in use is set in a typewriter face";
     EXPECT_EQ(labels[0]->font().family(), QGuiApplication::font().family());
+}
+
+/// The space from the item before `row` to `row`'s hairline, and from the hairline to `row`'s
+/// content: as the eye sees the line between two rows.
+std::pair<int, int> spaceAroundHairline(const ConnectFormItem& above, const ConnectFormItem& row, const QWidget& page) {
+    const int aboveEnds = above.content()->mapTo(&page, QPoint(0, above.content()->height())).y();
+    const int line = row.hairline()->mapTo(&page, QPoint()).y();
+    const int contentStarts = row.content()->mapTo(&page, QPoint()).y();
+    return {line - aboveEnds, contentStarts - line};
+}
+
+// The connected computers' versions are rows of the diagnostics group like the others: a hairline
+// between each two, with the space around it every other row has, and the fingerprint of the key
+// each named beneath the rows of two computers of one name.
+TEST(SettingsPagesTest, TheVersionRowsAreSetApartAsEveryOtherRowAndTwinsShowTheirFingerprints) {
+    PagesScene scene;
+    auto& advanced = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
+    auto withPeers = scene.advanced->snapshot();
+    withPeers.connectedPeers.clear();
+    for (int index = 0; index < 3; ++index) {
+        PeerDescription peer;
+        peer.installationID = InstallationID::random();
+        peer.name = index < 2 ? "Twin" : "Other";
+        withPeers.connectedPeers.push_back(peer);
+        withPeers.connectedKeys.emplace(peer.installationID,
+                                        *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, static_cast<std::uint8_t>(index + 1))));
+    }
+    scene.advanced->setSnapshot(withPeers);
+    scene.settle();
+    const auto& rows = advanced.versionRows();
+    ASSERT_EQ(rows.size(), 3u);
+
+    ConnectFormRow* logLevel = nullptr;
+    ConnectFormRow* statistics = nullptr;
+    // The rows declare no meta-object of their own: found among the widgets by their type.
+    for (auto* widget : advanced.document()->findChildren<QWidget*>()) {
+        auto* row = dynamic_cast<ConnectFormRow*>(widget);
+        if (!row) {
+            continue;
+        }
+        if (row->titleLabel()->text().toStdString() == AdvancedWording::logLevelTitle()) {
+            logLevel = row;
+        } else if (row->titleLabel()->text().toStdString() == AdvancedWording::statisticsOverlayTitle()) {
+            statistics = row;
+        }
+    }
+    ASSERT_NE(logLevel, nullptr);
+    ASSERT_NE(statistics, nullptr);
+    const auto expected = spaceAroundHairline(*statistics, *logLevel, *advanced.document());
+    const ConnectFormItem* above = logLevel;
+    for (ConnectFormRow* row : rows) {
+        SCOPED_TRACE(row->titleLabel()->text().toStdString());
+        EXPECT_TRUE(row->showsHairline());
+        EXPECT_TRUE(row->hairline()->isVisible());
+        EXPECT_EQ(row->hairline()->width(), logLevel->hairline()->width());
+        EXPECT_EQ(row->hairline()->mapTo(advanced.document(), QPoint()).x(),
+                  logLevel->hairline()->mapTo(advanced.document(), QPoint()).x());
+        EXPECT_EQ(spaceAroundHairline(*above, *row, *advanced.document()), expected);
+        above = row;
+    }
+    EXPECT_TRUE(rows[0]->caption()->isVisible());
+    EXPECT_TRUE(rows[1]->caption()->isVisible());
+    EXPECT_NE(rows[0]->caption()->text(), rows[1]->caption()->text()) << "the twins are not told apart";
+    EXPECT_FALSE(rows[2]->caption()->isVisible()) << "a name no other computer shares";
+    testing::keepShot(*scene.window->window(), QStringLiteral("advanced-twins"));
 }
 
 TEST(SettingsPagesTest, ThePortFieldKeepsItsTextAndPlaceholderClearOfItsEdge) {

@@ -237,6 +237,7 @@ void DisplaySession::completeStatus(DisplaySessionStatus& status) const {
         status.canWakeComputer = handshake.shares().secureScreen &&
                                  handshake.computerSleepReason() == wire::WireSleepReason::displaySleep;
         status.canCloseApp = handshake.shares().closeApp;
+        status.statedKey = handshake.computerStatedKey();
     }
     if (panel_) {
         std::optional<PixelSize> streaming;

@@ -12,6 +12,7 @@
 #include "core/session/MobileStatus.h"
 #include "core/session/StagePhase.h"
 #include "core/session/WaitingScreenNotice.h"
+#include "ports/identity/ConnectionIdentity.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,9 @@ struct DisplaySessionStatus {
     bool canWakeComputer = false;
     KeyboardMouseStatus keyboardMouse = KeyboardMouseStatus::unavailable;
     bool canCloseApp = false;
+    /// The identity key the computer named in its greeting on the live connection, proven or not:
+    /// what tells computers of one name apart where they are listed.
+    std::optional<PeerIdentityKey> statedKey;
 
     InstallationID computer() const noexcept { return peer.installationID; }
     /// The session has an open window on the stage: a surface and a phase past waiting.

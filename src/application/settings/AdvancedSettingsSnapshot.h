@@ -13,6 +13,7 @@
 #include "core/settings/ListeningPort.h"
 #include "core/settings/SettingDescriptor.h"
 #include "core/settings/SettingValueTypes.h"
+#include "ports/identity/ConnectionIdentity.h"
 
 #include <map>
 #include <optional>
@@ -101,6 +102,8 @@ struct AdvancedSettingsSnapshot {
     ProtocolVersionRange protocolVersions;
     /// In the order the running sessions list them.
     std::vector<PeerDescription> connectedPeers;
+    /// The identity key each connected computer named, where it named one.
+    std::map<InstallationID, PeerIdentityKey> connectedKeys;
 
     /// The snapshot before anything was read: the catalogue's defaults for the role.
     static AdvancedSettingsSnapshot defaults(Role role, ProtocolVersionRange protocolVersions);

@@ -82,6 +82,7 @@ asio::awaitable<AdvancedSettingsSnapshot> LiveAdvancedSettingsFacade::read() {
     snapshot.diagnostics.logVerbosity = co_await settings.value(SettingsCatalog::logVerbosity());
     snapshot.protocolVersions = parts_.protocolVersions;
     snapshot.connectedPeers = running_.peers;
+    snapshot.connectedKeys = running_.statedKeys;
     co_return snapshot;
 }
 

@@ -242,6 +242,9 @@ RunningSessionsOverview StageBoardState::runningOverview() const {
     for (const auto& entry : computers) {
         if (entry.status.hasOpenWindow()) {
             overview.peers.push_back(entry.status.peer);
+            if (entry.status.statedKey) {
+                overview.statedKeys.emplace(entry.status.computer(), *entry.status.statedKey);
+            }
         }
     }
     if (listeningPort) {

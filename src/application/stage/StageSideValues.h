@@ -8,8 +8,10 @@
 #include "core/statistics/LatencySummary.h"
 #include "core/statistics/RemotePictureFigures.h"
 #include "core/time/ProgressFraction.h"
+#include "ports/identity/ConnectionIdentity.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct OnboardingWaitingProgress {
 struct RunningSessionsOverview {
     std::vector<PeerDescription> peers;
     std::vector<ListeningPort> listeningPorts;
+    /// The identity key each of the computers named, where it named one.
+    std::map<InstallationID, PeerIdentityKey> statedKeys;
 
     friend bool operator==(const RunningSessionsOverview&, const RunningSessionsOverview&) = default;
 };

@@ -1,6 +1,7 @@
 #include "platform/store/StoredComputerApprovals.h"
 
 #include "core/common/StoredForm.h"
+#include "core/peer/PeerNameCleaning.h"
 #include "platform/store/JsonDocumentFile.h"
 #include "platform/store/StoredValueCoding.h"
 #include "wire/text/Base64.h"
@@ -22,7 +23,9 @@ void to_json(nlohmann::json& json, const StoredApprovalEntry& value) {
 }
 void from_json(const nlohmann::json& json, StoredApprovalEntry& value) {
     value.publicKey = stored::readKey<std::string>(json, "publicKey");
-    value.name = stored::readKey<std::string>(json, "name");
+    // A name stored before names were accepted as they came in may still hold a computer's
+    // control characters: it is read as it would be accepted now.
+    value.name = PeerNameCleaning::accepted(stored::readKey<std::string>(json, "name")).value_or(std::string());
 }
 
 // The whole array; one entry that is not a `StoredApprovalEntry` makes the list unreadable.

@@ -2,6 +2,7 @@
 
 #include "core/common/HashCombine.h"
 #include "core/common/StoredForm.h"
+#include "core/peer/PeerNameCleaning.h"
 #include "core/settings/StoredReaders.h"
 #include "wire/text/Base64.h"
 
@@ -65,7 +66,10 @@ void from_json(const nlohmann::json& json, PeerRecord& value) {
     record.identityShift = stored::readKey<DisplayIdentityShift>(json, "identityShift");
     record.measurements = stored::readListKey<LinkMeasurement>(json, "measurements");
     record.declinesAutomaticConnection = stored::readKey<bool>(json, "declinesAutomaticConnection");
-    record.name = stored::readOptionalKey<std::string>(json, "name");
+    // A name stored before names were accepted as they came in is read as it would be accepted now.
+    if (const auto name = stored::readOptionalKey<std::string>(json, "name")) {
+        record.name = PeerNameCleaning::accepted(*name);
+    }
     record.modelFamily = stored::readOptionalKey<ComputerModelFamily>(json, "modelFamily");
     record.appVersion = stored::readOptionalKey<AppVersion>(json, "appVersion");
     record.reconnectsAfterStop = stored::readOptionalKey<bool>(json, "reconnectsAfterStop");

@@ -30,7 +30,8 @@ std::string FilesApprovalPrompt::fingerprint(const std::vector<std::uint8_t>& ke
     std::string text;
     for (unsigned int i = 0; i < 8; ++i) {
         if (i > 0 && i % 2 == 0) {
-            text += ' ';
+            // A no-break space: the fingerprint keeps to one line wherever a sentence wraps.
+            text += "\u00A0";
         }
         text += fmt::format("{:02X}", digest[i]);
     }
@@ -40,7 +41,7 @@ std::string FilesApprovalPrompt::fingerprint(const std::vector<std::uint8_t>& ke
 StageAlert FilesApprovalPrompt::alert(const FilesApprovalQuestion& question) {
     const auto& catalog = TextCatalog::own();
     StageAlert alert;
-    alert.message = catalog.fill("displayFiles.approvalTitle", std::array{question.computerName});
+    alert.message = catalog.fill("displayFiles.approvalTitle", std::array{CommonWording::computerName(question.computerName)});
     alert.informative = catalog.string(question.includesExtraPlaces ? "displayFiles.approvalMessageWithDisks"
                                                                     : "displayFiles.approvalMessage");
     alert.informative += "\n\n" + catalog.fill("displayFiles.approvalFingerprint", std::array{fingerprint(question.computerKey)});

@@ -31,7 +31,8 @@ public:
 
     /// The alert for a question.
     static StageAlert alert(const FilesApprovalQuestion& question);
-    /// Eight bytes of the key's SHA-256 in upper-case hexadecimal, in groups of four digits.
+    /// Eight bytes of the key's SHA-256 in upper-case hexadecimal, in groups of four digits
+    /// joined by no-break spaces (U+00A0), so that a wrapping sentence never parts them.
     static std::string fingerprint(const std::vector<std::uint8_t>& key);
 
     const std::optional<FilesApprovalQuestion>& shown() const noexcept { return shown_; }

@@ -284,7 +284,9 @@ std::optional<OnboardingNotice> OnboardingPresenter::waitingNotice(const Onboard
 
 OnboardingStepPage OnboardingPresenter::waitingPage(const OnboardingWaitingStep& step) const {
     if (step.computerSpeedTest) {
-        const auto name = step.computer ? std::optional<std::string>(step.computer->name) : std::nullopt;
+        // A computer that stated no name a person could read is spoken of as having none.
+        const auto name = step.computer && !step.computer->name.empty() ? std::optional<std::string>(step.computer->name)
+                                                                         : std::nullopt;
         return {WaitingWording::testingConnection(), OnboardingWording::testingMessage(name), hero(LinkState::measuring()),
                 {OnboardingStepBody::Testing{step.computerSpeedTest->value()}}};
     }

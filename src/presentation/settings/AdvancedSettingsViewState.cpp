@@ -1,7 +1,11 @@
 #include "presentation/settings/AdvancedSettingsViewState.h"
 
+#include "core/peer/PeerNameCleaning.h"
+#include "presentation/files/FilesApprovalPrompt.h"
 #include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
+#include "text/CommonWording.h"
+#include "text/DisplayFilesWording.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,7 +189,18 @@ AdvancedSettingsViewState::AdvancedSettingsViewState(const AdvancedSettingsSnaps
         virtualDisplay = VirtualDisplayOptions{selected->remembersArrangement, selected->hasRememberedArrangement};
     }
     for (const auto& peer : snapshot.connectedPeers) {
-        peerVersions.push_back({AdvancedWording::versionLabel(peer.name), AboutWording::version(peer.appVersion)});
+        const std::string name = CommonWording::computerName(peer.name);
+        const bool sharesItsName = std::ranges::any_of(snapshot.connectedPeers, [&](const PeerDescription& other) {
+            return other.installationID != peer.installationID &&
+                   PeerNameCleaning::looksAlike(name, CommonWording::computerName(other.name));
+        });
+        const auto key = snapshot.connectedKeys.find(peer.installationID);
+        std::string caption;
+        if (sharesItsName && key != snapshot.connectedKeys.end()) {
+            caption = DisplayFilesWording::allowedComputerCaption(FilesApprovalPrompt::fingerprint(key->second.bytes));
+        }
+        peerVersions.push_back({AdvancedWording::versionLabel(PeerNameCleaning::shown(name)),
+                                AboutWording::version(peer.appVersion), std::move(caption)});
     }
 }
 

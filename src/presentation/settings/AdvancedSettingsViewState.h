@@ -139,6 +139,9 @@ struct AdvancedSettingsViewState {
     struct PeerVersion {
         std::string label;
         std::string value;
+        /// What tells computers whose names look alike apart: the fingerprint of the key each
+        /// named, as the Permissions rows show it; empty for a name no other shares.
+        std::string caption;
         friend bool operator==(const PeerVersion&, const PeerVersion&) = default;
     };
 

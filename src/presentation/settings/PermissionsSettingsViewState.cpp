@@ -148,7 +148,7 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
                  desktopControlStatus(*display, openTitle)});
             // Rows of the page, not a list inside it: the page grows and scrolls as a whole.
             for (const auto& computer : computers ? *computers : noComputers) {
-                rows.push_back({"desktopcomputer", computer.name,
+                rows.push_back({"desktopcomputer", CommonWording::shortComputerName(computer.name),
                                 PermissionsWording::desktopControlComputerCaption(
                                     FilesApprovalPrompt::fingerprint(computer.computerKey.bytes)),
                                 PermissionsRow::Forget{CommonWording::forgetTitle(), computer,

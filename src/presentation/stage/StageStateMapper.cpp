@@ -2,6 +2,7 @@
 
 #include "core/common/Overloaded.h"
 #include "presentation/files/FilesApprovalPrompt.h"
+#include "text/CommonWording.h"
 #include "text/MenuWording.h"
 #include "text/OnboardingWording.h"
 #include "text/StageWording.h"
@@ -12,8 +13,13 @@ namespace ov::presentation {
 
 namespace {
 
+/// The name a computer stated; none when it stated no name a person could read.
+std::optional<std::string> statedName(const std::string& name) {
+    return name.empty() ? std::nullopt : std::optional<std::string>(name);
+}
+
 std::optional<std::string> nameOf(const std::optional<RememberedPeer>& peer) {
-    return peer ? std::optional<std::string>(peer->name) : std::nullopt;
+    return peer ? statedName(peer->name) : std::nullopt;
 }
 
 /// The request of a notice's main button, where the notice has one.
@@ -168,7 +174,8 @@ std::optional<StageToastItem> StageStateMapper::toast(const StageWindow& w) cons
     if (!fixed.otherNames.empty()) {
         lines.push_back(StageWording::separateHint(fixed.otherNames));
     }
-    if (auto line = StageWording::keyboardMouseHint(fixed.keyboardMouse, w.computer.name, fixed.canCloseApp)) {
+    if (auto line = StageWording::keyboardMouseHint(fixed.keyboardMouse, CommonWording::computerName(w.computer.name),
+                                                    fixed.canCloseApp)) {
         lines.push_back(std::move(*line));
     }
     std::optional<std::string> hint;
@@ -179,7 +186,8 @@ std::optional<StageToastItem> StageStateMapper::toast(const StageWindow& w) cons
 }
 
 StageContentState StageStateMapper::content(const StageWindow& w) const {
-    const std::string& name = w.computer.name;
+    const auto stated = statedName(w.computer.name);
+    const std::string name = CommonWording::yourComputer(stated);
     const InstallationID id = w.computer.installationID;
     if (hold_) {
         StageScreenState screen;
@@ -193,14 +201,14 @@ StageContentState StageStateMapper::content(const StageWindow& w) const {
     case StagePhase::Kind::computerAsleep:
     case StagePhase::Kind::computerLocked: {
         if (w.speedTestProgress) {
-            return {speedTestScreen(w.speedTestProgress->value(), name)};
+            return {speedTestScreen(w.speedTestProgress->value(), stated)};
         }
         StageScreenState screen;
         if (w.phase.kind == StagePhase::Kind::connecting && w.awaitsSetup) {
             screen.title = StageWording::finishSetup(name);
             return {screen};
         }
-        screen.title = StageWording::title(w.phase, name).value_or(StageWording::windowTitle(name));
+        screen.title = StageWording::title(w.phase, stated).value_or(StageWording::windowTitle(stated));
         if (w.phase.kind == StagePhase::Kind::connecting) {
             screen.detail = StageScreenState::Detail::progress();
         } else if (const auto text = StageWording::detail(w.phase, w.link)) {
@@ -238,7 +246,7 @@ StageContentState StageStateMapper::content(const StageWindow& w) const {
         case LossCause::computerRestarting: spinner = true; break;
         default: spinner = false; break;
         }
-        picture.pill = StagePillState{StageWording::pill(cause, name), spinner};
+        picture.pill = StagePillState{StageWording::pill(cause, stated), spinner};
         return {picture};
     }
     }
@@ -257,12 +265,14 @@ StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastL
     state.waitingWindowTitle = StageWording::windowTitle(std::nullopt);
     state.windows.reserve(s.windows.size());
     for (const auto& w : s.windows) {
-        state.windows.push_back(StageWindowState{w.computer.installationID, StageWording::computerWindowTitle(w.computer.name),
-                                                 mapper.content(w), w.placement});
+        state.windows.push_back(StageWindowState{
+            w.computer.installationID,
+            StageWording::computerWindowTitle(CommonWording::computerNameStart(w.computer.name)), mapper.content(w),
+            w.placement});
     }
     std::vector<std::string> names;
     for (const auto& peer : s.computersShowingPicture()) {
-        names.push_back(peer.name);
+        names.push_back(CommonWording::computerName(peer.name));
     }
     state.quitConfirmation = StageViewState::quitConfirmationFor(names, s.presentation);
     state.settingsLabel = StageWording::settingsButtonLabel();
@@ -275,7 +285,7 @@ StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastL
     if (s.desktopControlAsker) {
         const auto& ask = *s.desktopControlAsker;
         state.desktopControlPermission = DesktopControlPermissionState{
-            StageWording::desktopControlTitle(ask.name),
+            StageWording::desktopControlTitle(CommonWording::computerName(ask.name)),
             StageWording::desktopControlBody() + "\n\n" +
                 StageWording::desktopControlKey(FilesApprovalPrompt::fingerprint(ask.key), ask.isKeyProven),
             StageWording::desktopControlNotNow(), StageWording::desktopControlAllow(), ask.claim};

@@ -1,5 +1,6 @@
 #include "presentation/stage/StageToastHints.h"
 
+#include "text/CommonWording.h"
 namespace ov::presentation {
 
 void StageToastHints::fix(const StageSnapshot& snapshot, const StageToastLedger& toasts,
@@ -18,7 +19,7 @@ void StageToastHints::fix(const StageSnapshot& snapshot, const StageToastLedger&
         if (snapshot.layout == StageLayout::separate) {
             for (const auto& peer : showing) {
                 if (peer.installationID != id) {
-                    otherNames.push_back(peer.name);
+                    otherNames.push_back(CommonWording::computerName(peer.name));
                 }
             }
         }

@@ -193,45 +193,28 @@ void ConnectAdvancedPage::buildDiagnostics() {
     actionsLayout->addStretch(1);
     actionsLayout->addWidget(diagnosticActions_);
     actionsRow_ = diagnostics_->content(actions);
-    // The connected computers' versions stand in one item of the group above the actions, a row
-    // each, as tall as they are: the page scrolls as a whole when they make it taller than its
-    // window, and no row is cut inside a list of its own.
-    versionList_ = new QWidget();
-    versionColumn_ = new QVBoxLayout(versionList_);
-    versionColumn_->setContentsMargins(0, 0, 0, 0);
-    versionColumn_->setSpacing(0);
-    versionsItem_ = new ConnectFormItem(versionList_, 0);
-    // The rows inside bring their own side and bottom insets.
-    versionsItem_->layout()->setContentsMargins(0, versionsItem_->contentTop(), 0, 10 - 2 * versionRowInset);
-    diagnostics_->group()->add(versionsItem_, actionsRow_);
-    versionsItem_->setVisible(false);
 }
 
+/// The connected computers' versions: a row each in the diagnostics group above the actions, set
+/// apart by the group's hairlines as every other row is. The page scrolls as a whole when they make
+/// it taller than its window, and no row is cut inside a list of its own.
 void ConnectAdvancedPage::showVersions() {
     for (ConnectFormRow* row : versionRows_) {
-        versionColumn_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+        diagnostics_->group()->remove(row);
     }
     versionRows_.clear();
     for (const auto& version : shownVersions_) {
         QLabel* value = valueLabel(version.value);
-        auto* row = new ConnectFormRow(version.label, std::nullopt, value);
-        row->setShowsHairline(!versionRows_.empty());
-        // Rows of a list sit closer than the form's: the list's item gives the first its top inset.
-        QMargins margins = row->layout()->contentsMargins();
-        margins.setTop(versionRows_.empty() ? 0 : versionRowInset);
-        margins.setBottom(versionRowInset);
-        row->layout()->setContentsMargins(margins);
+        auto* row = new ConnectFormRow(version.label,
+                                       version.caption.empty() ? std::nullopt : std::optional(version.caption), value);
         // The title keeps the height of its lines at the width the version leaves it: a wrapping
         // label left to its layout may take the height of two lines for a name that fits on one.
         QLabel* title = row->titleLabel();
         const int room = ConnectFormRow::contentWidth - ConnectFormRow::controlGap - value->sizeHint().width();
         title->setFixedHeight(title->heightForWidth(std::max(1, room)));
-        versionColumn_->addWidget(row);
+        diagnostics_->group()->add(row, actionsRow_);
         versionRows_.push_back(row);
     }
-    versionsItem_->setVisible(!versionRows_.empty());
 }
 
 std::vector<ConnectBusyButton*> ConnectAdvancedPage::diagnosticButtons() const {
@@ -284,7 +267,7 @@ void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
     logLevel_->setTitles(logLevelTitles(), selected);
     logLevel_->setBusy(state.isBusy(AdvancedSettingsIntent::logVerbosity));
 
-    if (state.peerVersions != shownVersions_ && versionList_) {
+    if (state.peerVersions != shownVersions_ && diagnostics_) {
         shownVersions_ = state.peerVersions;
         showVersions();
     }

@@ -69,8 +69,6 @@ private:
     void renderActions(const presentation::AdvancedSettingsViewState& state);
     void askToResetAll(const presentation::AdvancedSettingsViewState& state);
     void showVersions();
-    /// Above and below a version row's content.
-    static constexpr int versionRowInset = 2;
     static constexpr int portFieldTextInset = 4;
     /// Above its titled sections and its header: the page holds more groups than the others, and
     /// with three computers' versions listed it must still fit a laptop's screen under a title bar.
@@ -94,9 +92,6 @@ private:
     ConnectFormSection* diagnostics_ = nullptr;
     ConnectFormItem* actionsRow_ = nullptr;
     /// The item of the diagnostics group that holds the version rows, one below the other.
-    QWidget* versionList_ = nullptr;
-    QVBoxLayout* versionColumn_ = nullptr;
-    ConnectFormItem* versionsItem_ = nullptr;
     std::vector<ConnectFormRow*> versionRows_;
     std::vector<presentation::AdvancedSettingsViewState::PeerVersion> shownVersions_;
     SnapshotSubscription subscription_;

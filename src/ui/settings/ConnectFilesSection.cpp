@@ -60,7 +60,7 @@ void ConnectFilesSection::render(const presentation::DisplayFilesGroupState& fil
                                            }
                                        }),
             ConnectBusyButton::Style::standard);
-        auto* row = new ConnectFormRow(computer.name,
+        auto* row = new ConnectFormRow(CommonWording::shortComputerName(computer.name),
                                        entry.caption.empty() ? std::nullopt : std::optional(entry.caption), remove);
         section_->group()->add(row);
         computerRows_.push_back({row, remove});

@@ -1,5 +1,6 @@
 #include "wire/control/Greetings.h"
 
+#include "core/peer/PeerNameCleaning.h"
 #include "wire/control/FeatureOffers.h"
 #include "wire/text/Base64.h"
 #include "wire/text/FieldReader.h"
@@ -31,7 +32,10 @@ void GreetingIdentity::write(ObjectFields& f) const {
 GreetingIdentity GreetingIdentity::read(FieldReader& r) {
     GreetingIdentity id;
     id.installation = r.uuid("installation");
-    id.name = r.string("name", maximumNameBytes);
+    // The one place a peer's name comes in: whatever reads a greeting, a window title, a question,
+    // a stored approval or a log line, gets the name as a person should read it, never the peer's
+    // control characters, line breaks or direction overrides. A name with nothing left is no name.
+    id.name = PeerNameCleaning::accepted(r.string("name", maximumNameBytes)).value_or(std::string());
     id.model = r.optionalString("model", maximumDescriptorBytes);
     id.modelIdentifier = r.optionalString("modelIdentifier", maximumDescriptorBytes);
     id.systemVersion = r.optionalString("systemVersion", maximumDescriptorBytes);

@@ -40,6 +40,8 @@ struct GreetingIdentity {
     static constexpr std::size_t maximumDescriptorBytes = 64;
 
     Uuid installation;
+    /// As read: the accepted form of the stated name (`PeerNameCleaning::accepted`), empty when
+    /// the peer named itself with nothing a person could read.
     std::string name;
     std::string appVersion;
     std::uint32_t build = 0;

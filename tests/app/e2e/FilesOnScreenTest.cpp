@@ -214,33 +214,6 @@ std::vector<std::string> rawControlBytes(const std::string& text) {
     return found;
 }
 
-/// The titles of every window on the screen that has one.
-std::vector<std::string> windowTitles(const std::string& display) {
-    std::vector<std::string> titles;
-    Display* connection = XOpenDisplay(display.c_str());
-    if (connection == nullptr) {
-        return titles;
-    }
-    std::vector<Window> pending{DefaultRootWindow(connection)};
-    while (!pending.empty() && pending.size() < 10'000) {
-        const Window window = pending.back();
-        pending.pop_back();
-        if (const auto title = e2e::windowTitle(connection, window); title && !title->empty()) {
-            titles.push_back(*title);
-        }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(connection, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
-            pending.insert(pending.end(), children, children + count);
-            XFree(children);
-        }
-    }
-    XCloseDisplay(connection);
-    return titles;
-}
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
@@ -517,7 +490,7 @@ TEST_F(FilesOnScreen, aComputersControlCharactersAndItsFloodOfRefusedReadsNeithe
                   "test-computer-hostile.out");
     shareWhenAsked(desk);
     // The stage names the computer in its title: words only, none of its control characters.
-    for (const auto& title : windowTitles(screen.display())) {
+    for (const auto& title : e2e::windowTitles(screen.display())) {
         std::cout << "[ window title ] " << title << "\n";
         EXPECT_EQ(rawControlBytes(title), std::vector<std::string>{}) << "a window's title holds control characters";
     }
@@ -546,8 +519,10 @@ TEST_F(FilesOnScreen, aComputersControlCharactersAndItsFloodOfRefusedReadsNeithe
     EXPECT_EQ(rawControlBytes(program->output()), std::vector<std::string>{}) << "raw control bytes on standard error";
     EXPECT_NE(log.find("Field x\\x1b[31m\\nFORGED of control message kind 2 was ignored"), std::string::npos) << log;
     if (log.find("Twin ") != std::string::npos) {
-        EXPECT_NE(log.find("Twin \\x1b[2J\\x1b]0;owned\\x07 Mac\\r\\nFORGED"), std::string::npos)
-            << "the computer's name is in the log, but not escaped as it should be";
+        // The name came in as accepted: its control characters and line breaks never reached the log.
+        EXPECT_NE(log.find("Twin [2J]0;owned MacFORGED 2026"), std::string::npos)
+            << "the computer's name is in the log, but not as it was accepted";
+        EXPECT_EQ(log.find("Twin \\x1b"), std::string::npos) << "the computer's name reached the log raw";
     }
     EXPECT_EQ(log.find("\nFORGED"), std::string::npos) << "a computer's line break started a line";
     EXPECT_NE(log.find(" runs the display role"), std::string::npos) << "the lines from before the flood are gone";

@@ -110,7 +110,11 @@ void ProgramRun::writeReturningProfile(bool opensStage) const {
     std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
 }
 
-void ProgramRun::writeProfileApprovingComputer(const std::string& seed) const {
+namespace {
+
+/// The identity key a test computer of identity seed `seed` (64 hexadecimal digits) names, as its
+/// settings entry stores it: Base64.
+std::string storedKeyOf(const std::string& seed) {
     ConnectionIdentitySeed identity;
     identity.bytes.clear();
     for (std::size_t at = 0; at + 1 < seed.size(); at += 2) {
@@ -120,14 +124,34 @@ void ProgramRun::writeProfileApprovingComputer(const std::string& seed) const {
     if (!key) {
         throw std::runtime_error("no identity key for the seed " + seed);
     }
+    return wire::Base64::encode(key->bytes);
+}
+
+} // namespace
+
+void ProgramRun::writeProfileApprovingComputer(const std::string& seed) const {
     writeReturningProfile();
     const auto profile = folder_ / "config" / "orvane" / "app.orvane.Orvane.json";
     std::stringstream text;
     text << std::ifstream(profile).rdbuf();
     auto document = nlohmann::json::parse(text.str());
-    const auto approved =
-        nlohmann::json::array({{{"publicKey", wire::Base64::encode(key->bytes)}, {"name", "Test Computer"}}});
+    const auto approved = nlohmann::json::array({{{"publicKey", storedKeyOf(seed)}, {"name", "Test Computer"}}});
     document["desktopControl.approvedComputers"] = approved;
+    document["files.approvedComputers"] = approved;
+    document["setting.files.sharesWithComputers"] = true;
+    std::ofstream(profile) << document.dump();
+}
+
+void ProgramRun::writeProfileSharingFilesWith(const std::vector<std::string>& seeds) const {
+    writeReturningProfile();
+    const auto profile = folder_ / "config" / "orvane" / "app.orvane.Orvane.json";
+    std::stringstream text;
+    text << std::ifstream(profile).rdbuf();
+    auto document = nlohmann::json::parse(text.str());
+    auto approved = nlohmann::json::array();
+    for (const auto& seed : seeds) {
+        approved.push_back({{"publicKey", storedKeyOf(seed)}, {"name", "Test Computer"}});
+    }
     document["files.approvedComputers"] = approved;
     document["setting.files.sharesWithComputers"] = true;
     std::ofstream(profile) << document.dump();

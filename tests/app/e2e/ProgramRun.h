@@ -39,6 +39,10 @@ public:
     /// Writes a returning user's profile in which the user allowed the computer of identity seed
     /// `seed` (64 hexadecimal digits) to control this desktop and to use its files, which are shared.
     void writeProfileApprovingComputer(const std::string& seed) const;
+    /// Writes a returning user's profile in which the user shares files with the computers of
+    /// identity seeds `seeds`, and allowed none of them to control this desktop: each proves its key
+    /// on its files connection without a question, and is asked before it controls the desktop.
+    void writeProfileSharingFilesWith(const std::vector<std::string>& seeds) const;
     pid_t pid() const { return process_->pid(); }
     /// The display log file's text so far.
     std::string log() const;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ov::e2e {
 
@@ -36,6 +37,33 @@ inline std::optional<std::string> windowTitle(Display* connection, Window window
         return title;
     }
     return std::nullopt;
+}
+
+/// The titles of every window on the screen that has one.
+inline std::vector<std::string> windowTitles(const std::string& display) {
+    std::vector<std::string> titles;
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return titles;
+    }
+    std::vector<Window> pending{DefaultRootWindow(connection)};
+    while (!pending.empty() && pending.size() < 10'000) {
+        const Window window = pending.back();
+        pending.pop_back();
+        if (const auto title = windowTitle(connection, window); title && !title->empty()) {
+            titles.push_back(*title);
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(connection, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
+            pending.insert(pending.end(), children, children + count);
+            XFree(children);
+        }
+    }
+    XCloseDisplay(connection);
+    return titles;
 }
 
 } // namespace ov::e2e

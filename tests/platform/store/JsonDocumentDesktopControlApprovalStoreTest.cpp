@@ -54,6 +54,7 @@ TEST_F(DesktopControlApprovalsTest, AnEntryThatCannotBeReadApprovesNobody) {
          {"Good"},
          {"1 of the computers allowed to control this desktop could not be read and are left out"}},
         {"not a list", "everyone", {}, {"The computers allowed to control this desktop could not be read"}},
+
         {"an entry without a key",
          nlohmann::json::array({{{"name", "Keyless"}}}),
          {},
@@ -70,6 +71,20 @@ TEST_F(DesktopControlApprovalsTest, AnEntryThatCannotBeReadApprovesNobody) {
         EXPECT_EQ(names, item.names);
         EXPECT_EQ(fixture.storageMessages(), item.messages);
     }
+}
+
+// Names stored before they were accepted as they came in are read as they would be accepted now:
+// no computer's control characters reach the Permissions rows from an older profile.
+TEST_F(DesktopControlApprovalsTest, AStoredNameIsReadAsAccepted) {
+    fixture.plant({{JsonDocumentDesktopControlApprovalStore::approvalsKey,
+                    nlohmann::json::array({{{"publicKey", controlKeyText(32, 3)}, {"name", "Evil\nName\x1b[31m\xe2\x80\xae"}},
+                                           {{"publicKey", controlKeyText(32, 4)}, {"name", "\x01\n"}}})}});
+    std::vector<std::string> names;
+    for (const auto& approval : awaitResult(control.approvals())) {
+        names.push_back(approval.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"EvilName[31m", ""}));
+    EXPECT_TRUE(fixture.storageMessages().empty());
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "AdvancedSnapshotBuilders.h"
 #include "presentation/settings/DiagnosticsExportDialogs.h"
 #include "presentation/settings/SettingsDisplaySelection.h"
+#include "presentation/files/FilesApprovalPrompt.h"
 #include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
+#include "text/CommonWording.h"
+#include "text/DisplayFilesWording.h"
 #include "text/ValueFormat.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +218,50 @@ TEST(AdvancedSettingsViewStateTest, PortsInUseAndPeerVersionsInTheirOrder) {
     ASSERT_EQ(state.peerVersions.size(), 2u);
     EXPECT_EQ(state.peerVersions[0].label, AdvancedWording::versionLabel("Studio"));
     EXPECT_EQ(state.peerVersions[1].value, AboutWording::version(two.appVersion));
+}
+
+// Two computers that call themselves alike are told apart as the Permissions rows tell them
+// apart: by the fingerprint of the key each named. A name no other shares needs nothing beneath.
+TEST(AdvancedSettingsViewStateTest, PeerVersionsOfNamesThatLookAlikeShowTheirKeysFingerprint) {
+    auto s = displayRoleAdvanced();
+    const auto peer = [](const std::string& name) {
+        PeerDescription described;
+        described.installationID = InstallationID::random();
+        described.name = name;
+        described.appVersion = AppVersion{MarketingVersion(2, 1, 0), 7};
+        return described;
+    };
+    const auto key = [](std::uint8_t fill) { return *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, fill)); };
+    // The second spells its name with a Cyrillic o; the fourth names no key.
+    s.connectedPeers = {peer("Studio"), peer("Studi\xD0\xBE"), peer("Laptop"), peer("STUDIO")};
+    s.connectedKeys = {{s.connectedPeers[0].installationID, key(1)},
+                       {s.connectedPeers[1].installationID, key(2)},
+                       {s.connectedPeers[2].installationID, key(3)}};
+    const auto state = stateOf(s);
+    ASSERT_EQ(state.peerVersions.size(), 4u);
+    EXPECT_EQ(state.peerVersions[0].caption,
+              DisplayFilesWording::allowedComputerCaption(FilesApprovalPrompt::fingerprint(key(1).bytes)));
+    EXPECT_EQ(state.peerVersions[1].caption,
+              DisplayFilesWording::allowedComputerCaption(FilesApprovalPrompt::fingerprint(key(2).bytes)));
+    EXPECT_NE(state.peerVersions[0].caption, state.peerVersions[1].caption);
+    EXPECT_EQ(state.peerVersions[2].caption, "") << "a name no other computer shares";
+    EXPECT_EQ(state.peerVersions[3].caption, "") << "a computer that named no key";
+}
+
+// A name with nothing readable left is no name: the row speaks of "your computer". A long one
+// is cut to what the row's narrow title holds.
+TEST(AdvancedSettingsViewStateTest, PeerVersionsOfNoNameAndOfALongName) {
+    auto s = displayRoleAdvanced();
+    PeerDescription unnamed;
+    unnamed.installationID = InstallationID::random();
+    PeerDescription longName = unnamed;
+    longName.installationID = InstallationID::random();
+    longName.name = std::string(64, 'x');
+    s.connectedPeers = {unnamed, longName};
+    const auto state = stateOf(s);
+    ASSERT_EQ(state.peerVersions.size(), 2u);
+    EXPECT_EQ(state.peerVersions[0].label, AdvancedWording::versionLabel(CommonWording::yourComputer()));
+    EXPECT_EQ(state.peerVersions[1].label, AdvancedWording::versionLabel(std::string(31, 'x') + "\u2026"));
 }
 
 } // namespace

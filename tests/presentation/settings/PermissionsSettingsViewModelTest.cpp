@@ -189,7 +189,8 @@ TEST(PermissionsSettingsViewStateTest, DesktopControlListsItsAllowedComputersEac
     // The short fingerprint the files question shows for the same key.
     EXPECT_EQ(two.rows[3].caption, "Allowed to control the keyboard and mouse. Key fingerprint " +
                                        FilesApprovalPrompt::fingerprint(studio.computerKey.bytes) + ".");
-    EXPECT_EQ(FilesApprovalPrompt::fingerprint(studio.computerKey.bytes).size(), 19u);
+    // Sixteen digits and three no-break spaces of two bytes each.
+    EXPECT_EQ(FilesApprovalPrompt::fingerprint(studio.computerKey.bytes).size(), 22u);
     EXPECT_EQ(two.rows[3].status, Row::Status(Row::Forget{"Forget", studio, false}));
     EXPECT_EQ(two.rows[4].title, "Laptop");
     EXPECT_EQ(two.rows[4].status, Row::Status(Row::Forget{"Forget", laptop, true}));

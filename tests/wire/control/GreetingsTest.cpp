@@ -110,6 +110,42 @@ TEST(GreetingsTest, DisplayGreetingFaultsNameTheirPath) {
     EXPECT_EQ(longestName.reader.ignoredFields(), (Strings{"linkClass"}));
 }
 
+// A peer's name is read as a person should read it, whatever the peer put in it: whatever takes
+// a greeting (a window's title, a question, a stored approval, a log line) never sees the peer's
+// control characters, line breaks or direction overrides.
+TEST(GreetingsTest, AGreetingsNameIsReadAsAccepted) {
+    const std::string hundred = std::string(50, 'a') + std::string(50, 'b');
+    struct Case {
+        const char* what;
+        std::string stated;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"a plain name", "Studio", "Studio"},
+        {"a line feed", "Evil\nSecond line", "EvilSecond line"},
+        {"a carriage return and line feed", "Evil\r\nName", "EvilName"},
+        {"a tab inside, blanks around", "  Ev\til\t ", "Evil"},
+        {"escape sequences", "A\x1b[31mRED\x1b]0;PWNED\x07", "A[31mRED]0;PWNED"},
+        {"C1 controls", "A\xc2\x85" "B\xc2\x9b" "31mC", "AB31mC"},
+        {"a right-to-left override", "Studio\xe2\x80\xae" "cod.exe", "Studiocod.exe"},
+        {"a line separator", "Stu\xe2\x80\xa8" "dio", "Studio"},
+        {"only controls: no name", "\x01\n\x1b\t\xe2\x80\xae", ""},
+        {"a hundred characters keep sixty-four", hundred, hundred.substr(0, 64)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComputerGreeting sent;
+        sent.identity.name = c.stated;
+        sent.identity.appVersion = "1.0";
+        sent.identity.protocolVersions = {3, 1};
+        const auto bytes = bodyBytes(sent);
+        Decoded<ComputerGreeting> back(std::string(bytes.begin(), bytes.end()), MessageKind::computerGreeting);
+        EXPECT_EQ(back.read().identity.name, c.read);
+        Decoded<DisplayGreeting> display(std::string(bytes.begin(), bytes.end()), MessageKind::displayGreeting);
+        EXPECT_EQ(display.read().identity.name, c.read) << "a display's greeting";
+    }
+}
+
 TEST(GreetingsTest, ABc7OfferNeverTravelsWithoutFormats) {
     const auto g = DisplayGreeting::make({}, WireLinkClass::ethernet, std::nullopt, std::nullopt, std::nullopt,
                                          WireBC7Offer{1920, 1080}, 1, {}, std::nullopt, std::nullopt);
