@@ -7,6 +7,7 @@
 // title. Skipped by the caller where the accessibility bus is not installed.
 
 #include "platform/TemporaryFolder.h"
+#include "platform/integration/PrivateBus.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -62,29 +63,16 @@ public:
                 variables.push_back(variable);
             }
         }
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
         std::vector<char*> envp;
         for (auto& variable : variables) {
             envp.push_back(variable.data());
         }
         envp.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-            return;
-        }
         const std::string address = "unix:path=" + socket.string();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            if (sd_bus* probe = connect(address)) {
-                sd_bus_flush_close_unref(probe);
-                address_ = address;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto started = ov::testing::startBusDaemon(std::move(arguments), envp.data(), address);
+        pid_ = started.pid;
+        if (started.answers) {
+            address_ = address;
         }
     }
 
@@ -151,21 +139,11 @@ public:
     }
 
 private:
-    static sd_bus* connect(const std::string& address) {
-        sd_bus* bus = nullptr;
-        if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-            sd_bus_start(bus) < 0) {
-            sd_bus_unref(bus);
-            return nullptr;
-        }
-        return bus;
-    }
-
     bool openAccessibility() {
         if (accessibility_ || address_.empty()) {
             return accessibility_ != nullptr;
         }
-        sd_bus* session = connect(address_);
+        sd_bus* session = ov::testing::connectTo(address_);
         if (!session) {
             return false;
         }
@@ -175,7 +153,7 @@ private:
         if (sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", &error, &reply,
                                "") >= 0 &&
             sd_bus_message_read(reply, "s", &address) >= 0 && address) {
-            accessibility_ = connect(address);
+            accessibility_ = ov::testing::connectTo(address);
         }
         sd_bus_message_unref(reply);
         sd_bus_error_free(&error);

@@ -201,6 +201,14 @@ protected:
         }
     }
 
+    /// Gives `stage` the keyboard as a panel's button would, and lets the window manager settle.
+    void activateStage(XStacking& x, const Client& stage) {
+        x.activate(stage.window);
+        ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == stage.window; }, 5s))
+            << "the stage did not take the keyboard" << described(x);
+        std::this_thread::sleep_for(1500ms);
+    }
+
     /// The small window above every one of `stages`, in `readings` readings half a second apart.
     void expectSmallWindowOnTop(XStacking& x, const Client& pip, const std::vector<Client>& stages, int readings,
                                 const std::string& what) {
@@ -531,17 +539,12 @@ TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhichev
     if (managed()) {
         // The keyboard goes to the older stage (as a panel's button gives it): the small window
         // stays above both.
-        x.activate(stages[0].window);
-        ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == stages[0].window; }, 5s))
-            << "the older stage did not take the keyboard" << described(x);
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[0]));
         std::cout << desktop() << ", the older stage with the keyboard:" << described(x) << "\n";
         ASSERT_TRUE(shoot("window-layers-pip-beside-older-" + desktop()));
         expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the older one active");
         expectKeyboard(x, stages[0], "the older stage keeps the keyboard");
-        x.activate(stages[1].window);
-        ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == stages[1].window; }, 5s)) << described(x);
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[1]));
         expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the newer one active again");
     }
 }

@@ -43,6 +43,38 @@ inline sd_bus* connectTo(const std::string& address) {
     return bus;
 }
 
+/// A bus daemon started with `arguments` and `environment`: its process (-1 when it did not start),
+/// and whether it let a client in at `address` within ten seconds.
+struct StartedBusDaemon {
+    pid_t pid = -1;
+    bool answers = false;
+};
+
+inline StartedBusDaemon startBusDaemon(std::vector<std::string> arguments, char* const* environment,
+                                       const std::string& address) {
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    StartedBusDaemon daemon;
+    if (posix_spawn(&daemon.pid, argv[0], nullptr, nullptr, argv.data(), environment) != 0) {
+        daemon.pid = -1;
+        return daemon;
+    }
+    // The socket's file appears before the daemon answers on it: ready once a client is let in.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        if (sd_bus* probe = connectTo(address)) {
+            sd_bus_flush_close_unref(probe);
+            daemon.answers = true;
+            return daemon;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return daemon;
+}
+
 /// A message bus of the test's own, gone with it.
 class PrivateBus {
 public:
@@ -57,29 +89,12 @@ public:
                               << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                  "<allow own=\"*\"/></policy></busconfig>\n";
-        const std::string configArgument = "--config-file=" + config.string();
-        std::vector<std::string> arguments{daemon.string(), configArgument, "--nofork", "--nopidfile"};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-            return;
-        }
-        // The socket's file appears before the daemon answers on it: ready once a client is let in.
         const std::string address = "unix:path=" + socket.string();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            if (fs::exists(socket)) {
-                if (sd_bus* probe = connectTo(address)) {
-                    sd_bus_flush_close_unref(probe);
-                    address_ = address;
-                    return;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto started = startBusDaemon({daemon.string(), "--config-file=" + config.string(), "--nofork", "--nopidfile"},
+                                            environ, address);
+        pid_ = started.pid;
+        if (started.answers) {
+            address_ = address;
         }
     }
     ~PrivateBus() {
