@@ -127,7 +127,7 @@ public:
         if (!openAccessibility()) {
             return false;
         }
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{}; // SD_BUS_ERROR_NULL
         sd_bus_message* reply = nullptr;
         int done = 0;
         const bool called = sd_bus_call_method(accessibility_, node.bus.c_str(), node.path.c_str(),
@@ -147,7 +147,7 @@ private:
         if (!session) {
             return false;
         }
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{}; // SD_BUS_ERROR_NULL
         sd_bus_message* reply = nullptr;
         const char* address = nullptr;
         if (sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", &error, &reply,
@@ -163,7 +163,7 @@ private:
 
     std::vector<std::pair<std::string, std::string>> children(const std::string& bus, const std::string& path) {
         std::vector<std::pair<std::string, std::string>> found;
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{}; // SD_BUS_ERROR_NULL
         sd_bus_message* reply = nullptr;
         if (sd_bus_call_method(accessibility_, bus.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetChildren",
                                &error, &reply, "") >= 0 &&
@@ -180,7 +180,7 @@ private:
     }
 
     std::string text(const std::string& bus, const std::string& path, const char* method) {
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{}; // SD_BUS_ERROR_NULL
         sd_bus_message* reply = nullptr;
         const char* value = nullptr;
         std::string read;
@@ -195,7 +195,7 @@ private:
     }
 
     std::string name(const std::string& bus, const std::string& path) {
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{}; // SD_BUS_ERROR_NULL
         char* value = nullptr;
         std::string read;
         if (sd_bus_get_property_string(accessibility_, bus.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "Name",
