@@ -38,7 +38,7 @@ std::shared_ptr<KeyboardMouseChannels> KeyboardMouseChannels::make(std::shared_p
 }
 
 KeyboardMouseChannels::KeyboardMouseChannels(std::shared_ptr<LogSink> log)
-    : log_(std::move(log)), book_(Book{}), changes_(std::function<void()>()) {}
+    : log_(std::move(log)), book_(Book{}), changes_(Changed()) {}
 
 KeyboardMouseStatus KeyboardMouseChannels::status(InstallationID computer) const {
     return book_.withLock([&](const Book& book) {
@@ -71,8 +71,16 @@ std::optional<MonotonicInstant> KeyboardMouseChannels::lastForward(InstallationI
     });
 }
 
-void KeyboardMouseChannels::observe(std::function<void()> changed) {
-    changes_.withLock([&](std::function<void()>& callback) { callback = std::move(changed); });
+std::shared_ptr<LogSink> KeyboardMouseChannels::logOf(InstallationID computer) const {
+    auto own = book_.withLock([&](const Book& book) -> std::shared_ptr<LogSink> {
+        const auto found = book.logs.find(computer);
+        return found == book.logs.end() ? nullptr : found->second;
+    });
+    return own ? own : log_;
+}
+
+void KeyboardMouseChannels::observe(Changed changed) {
+    changes_.withLock([&](Changed& callback) { callback = std::move(changed); });
 }
 
 bool KeyboardMouseChannels::send(std::span<const KeyboardMouseSample> samples, InstallationID computer) {
@@ -112,12 +120,12 @@ bool KeyboardMouseChannels::send(std::span<const KeyboardMouseSample> samples, I
         perform(std::move(*write));
     }
     if (stalledNow) {
-        if (log_) {
-            log_->warning(LogCategory::displaySession,
-                          "keyboard and mouse messages to " + computer.uuidString() +
-                              " are not being written; the input stays on this computer until they are");
+        if (const auto log = logOf(computer)) {
+            log->warning(LogCategory::displaySession,
+                         "keyboard and mouse messages to " + computer.uuidString() +
+                             " are not being written; the input stays on this computer until they are");
         }
-        notifyChanged();
+        notifyChanged(computer);
     }
     return accepted;
 }
@@ -135,12 +143,16 @@ std::optional<KeyboardMouseStatus> KeyboardMouseChannels::noticeInput(Installati
 }
 
 void KeyboardMouseChannels::update(InstallationID computer, std::shared_ptr<DisplayPeerConnection> connection,
-                                   bool takesCapsLockKey, std::optional<ClockOffsetEstimate> clockOffset) {
+                                   bool takesCapsLockKey, std::optional<ClockOffsetEstimate> clockOffset,
+                                   std::shared_ptr<LogSink> log) {
     std::optional<TimeSpan> offset;
     if (clockOffset) {
         offset = clockOffset->computerMinusDisplay;
     }
     const bool changed = book_.withLock([&](Book& book) {
+        if (log) {
+            book.logs.insert_or_assign(computer, std::move(log));
+        }
         if (connection && connection->isControlSealed()) {
             const auto found = book.channels.find(computer);
             if (found != book.channels.end() && found->second.connection == connection) {
@@ -157,7 +169,7 @@ void KeyboardMouseChannels::update(InstallationID computer, std::shared_ptr<Disp
         return book.channels.erase(computer) > 0;
     });
     if (changed) {
-        notifyChanged();
+        notifyChanged(computer);
     }
 }
 
@@ -166,10 +178,12 @@ void KeyboardMouseChannels::ended(InstallationID computer) {
         book.noticed.erase(computer);
         book.lastForward.erase(computer);
     });
+    // The computer's log stays until its channel's going is heard and told.
     const bool changed = book_.withLock([&](Book& book) { return book.channels.erase(computer) > 0; });
     if (changed) {
-        notifyChanged();
+        notifyChanged(computer);
     }
+    book_.withLock([&](Book& book) { book.logs.erase(computer); });
 }
 
 void KeyboardMouseChannels::stated(KeyboardMouseStatus status, InstallationID by) {
@@ -185,14 +199,14 @@ void KeyboardMouseChannels::stated(KeyboardMouseStatus status, InstallationID by
         return true;
     });
     if (changed) {
-        notifyChanged();
+        notifyChanged(by);
     }
 }
 
 void KeyboardMouseChannels::screenLocked(bool locked) {
     const bool changed = book_.withLock([&](Book& book) { return std::exchange(book.isScreenLocked, locked) != locked; });
     if (changed) {
-        notifyChanged();
+        notifyChanged(std::nullopt);
     }
 }
 
@@ -265,14 +279,14 @@ void KeyboardMouseChannels::written(const Write& write) {
         perform(std::move(*next));
     }
     if (recovered) {
-        notifyChanged();
+        notifyChanged(write.computer);
     }
 }
 
-void KeyboardMouseChannels::notifyChanged() {
+void KeyboardMouseChannels::notifyChanged(std::optional<InstallationID> by) {
     const auto callback = changes_.current();
     if (callback) {
-        callback();
+        callback(by ? logOf(*by) : log_);
     }
 }
 

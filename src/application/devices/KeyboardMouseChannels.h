@@ -34,6 +34,10 @@ class LogSink;
 /// observers hear of it, a warning is logged) and keeps only its releases queued, so the queue stays
 /// bounded and the input stays on this machine until the write completes.
 ///
+/// What a computer's channel makes this program write goes through the log its session hands in
+/// with the channel (the computer's own, which limits its repeats), as do the lines others write
+/// about that computer (`logOf`); the change callback is handed the log of what changed.
+///
 /// Shared across threads: every operation takes the book's lock for its own step; the change
 /// callback sits behind a second lock; neither the callback nor a write runs under a lock. Make it
 /// with `make`: write completions hold the book weakly.
@@ -53,8 +57,14 @@ public:
     bool takesCapsLockKey(InstallationID computer) const;
     /// The time of the newest sample accepted for the computer since its session last ended.
     std::optional<MonotonicInstant> lastForward(InstallationID computer) const;
+    /// The log of what that computer causes: the one its session handed in, until the session
+    /// ends; else the book's own.
+    std::shared_ptr<LogSink> logOf(InstallationID computer) const;
+    /// Hears of a change, with the log of its cause: the log of the computer whose channel or
+    /// state changed, or the book's own for this machine's doing (its screen locked or unlocked).
+    using Changed = std::function<void(std::shared_ptr<LogSink> cause)>;
     /// Installs the change callback (any thread may call it), replacing the previous one.
-    void observe(std::function<void()> changed);
+    void observe(Changed changed);
 
     /// Queues the samples and starts a write when none is in flight. False (the samples discarded)
     /// when the computer has no channel, is not `ready` or is stalled. An empty list is true.
@@ -63,9 +73,10 @@ public:
     std::optional<KeyboardMouseStatus> noticeInput(InstallationID over);
 
     /// Declares, refreshes (same connection: the clock offset only) or removes (no connection, or
-    /// one whose control channel is not sealed) the computer's channel.
+    /// one whose control channel is not sealed) the computer's channel. `log`: the computer's own,
+    /// kept until `ended` (none: the book's own).
     void update(InstallationID computer, std::shared_ptr<DisplayPeerConnection> connection, bool takesCapsLockKey,
-                std::optional<ClockOffsetEstimate> clockOffset);
+                std::optional<ClockOffsetEstimate> clockOffset, std::shared_ptr<LogSink> log);
     void ended(InstallationID computer);
     void stated(KeyboardMouseStatus status, InstallationID by);
     void screenLocked(bool locked);
@@ -87,6 +98,7 @@ private:
         bool isScreenLocked = false;
         std::unordered_set<InstallationID> noticed;
         std::unordered_map<InstallationID, MonotonicInstant> lastForward;
+        std::unordered_map<InstallationID, std::shared_ptr<LogSink>> logs;
     };
     struct Write {
         InstallationID computer;
@@ -100,11 +112,12 @@ private:
     static Channel* sameChannel(Book& book, const Write& write);
     void perform(Write write);
     void written(const Write& write);
-    void notifyChanged();
+    /// `by` none: this machine's own doing.
+    void notifyChanged(std::optional<InstallationID> by);
 
     std::shared_ptr<LogSink> log_;
     LockedValue<Book> book_;
-    LockedValue<std::function<void()>> changes_;
+    LockedValue<Changed> changes_;
 };
 
 } // namespace ov

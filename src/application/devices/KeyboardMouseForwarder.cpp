@@ -74,23 +74,23 @@ void KeyboardMouseForwarder::attach(WindowFacts facts, PresentationChanged prese
         return forwarder ? forwarder->handle(input) : false;
     });
     // The callback may come from any thread, inside no lock: it only hops to the main thread.
-    channels_->observe([weak = weak_from_this(), queue = &mainQueue_] {
-        queue->post([weak] {
+    channels_->observe([weak = weak_from_this(), queue = &mainQueue_](std::shared_ptr<LogSink> cause) {
+        queue->post([weak, cause = std::move(cause)] {
             if (auto forwarder = weak.lock()) {
-                forwarder->refresh();
+                forwarder->refresh(cause ? *cause : *forwarder->log_);
             }
         });
     });
-    refresh();
+    refresh(*log_);
 }
 
-void KeyboardMouseForwarder::factsChanged() { refresh(); }
+void KeyboardMouseForwarder::factsChanged() { refresh(*log_); }
 
-void KeyboardMouseForwarder::refresh() {
+void KeyboardMouseForwarder::refresh(LogSink& cause) {
     const auto facts = routerFacts();
     noteMotion(facts.tiles);
     deliver(router_.refresh(facts, clock_->now()));
-    settle(facts);
+    settle(facts, cause);
 }
 
 bool KeyboardMouseForwarder::handle(const LocalInput& input) {
@@ -138,7 +138,7 @@ bool KeyboardMouseForwarder::handle(const LocalInput& input) {
         if (analytics_) {
             analytics_(AnalyticsEvent::displayKeyboardMouseSwitched(outcome.switched->toComputer, outcome.switched->source));
         }
-        settle(facts);
+        settle(facts, *log_);
     }
     return outcome.consumes;
 }
@@ -208,7 +208,7 @@ void KeyboardMouseForwarder::deliver(const KeyboardMouseRouter::Deliveries& deli
     }
 }
 
-void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
+void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts, LogSink& cause) {
     std::unordered_set<InstallationID> ready;
     for (const auto& tile : facts.tiles) {
         if (tile.isReady) {
@@ -232,7 +232,7 @@ void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
     if (next == presentation_) {
         return;
     }
-    log_->info(LogCategory::displaySession,
+    cause.info(LogCategory::displaySession,
                "keyboard and mouse: " + std::string(toToken(presentation_)) + " \u2192 " + std::string(toToken(next)) +
                    ": " + (forwarding ? std::string("a ready Computer in the key stage window") : stopCause(facts)));
     presentation_ = next;
@@ -261,7 +261,8 @@ void KeyboardMouseForwarder::noteReturns(const KeyboardMouseRouter::Deliveries& 
                 !returnLogGate_.admits(clock_->now())) {
                 continue;
             }
-            log_->info(LogCategory::displaySession,
+            logOf(delivery.computer)
+                ->info(LogCategory::displaySession,
                        "keyboard and mouse: a point at " + wholeNumber(input.x) + ", " + wholeNumber(input.y) +
                            " followed moves to " + delivery.computer.uuidString() + ": " +
                            (tile->pointerMotion == PointerMotion::pointsOnly
@@ -334,8 +335,13 @@ std::string KeyboardMouseForwarder::noReadyComputerCause() const {
 }
 
 void KeyboardMouseForwarder::logMotionEnd(InstallationID computer, const std::string& reason) {
-    log_->info(LogCategory::displaySession,
-               "keyboard and mouse: the pointer of " + computer.uuidString() + " no longer moves by motion: " + reason);
+    logOf(computer)->info(LogCategory::displaySession, "keyboard and mouse: the pointer of " + computer.uuidString() +
+                                                           " no longer moves by motion: " + reason);
+}
+
+std::shared_ptr<LogSink> KeyboardMouseForwarder::logOf(InstallationID computer) const {
+    auto log = channels_->logOf(computer);
+    return log ? log : log_;
 }
 
 } // namespace ov

@@ -34,6 +34,11 @@ struct EnumTokens<KeyboardMousePresentation> {
 /// over the computer's picture and tells the stage whether input is forwarded. It explains in the
 /// log why forwarding stopped and why a computer's pointer stopped moving by motion.
 ///
+/// A line about one computer goes through that computer's own log (`KeyboardMouseChannels::logOf`),
+/// and a change of what the stage shows through the log of its cause: the computer whose channel
+/// or state changed, else this program's own log. So a computer that changes its state as fast as
+/// it likes makes only as many lines as its log lets through.
+///
 /// Everything runs on the main thread. Every press forwarded to a computer gets its release: the
 /// router holds what it pressed, and a refresh after any change of the window facts or of the
 /// channels releases what is held for computers that may no longer take input.
@@ -66,16 +71,19 @@ private:
 
     KeyboardMouseWindowFacts currentWindowFacts() const;
     KeyboardMouseRouter::Facts routerFacts() const;
-    void refresh();
+    /// `cause`: the log of what changed.
+    void refresh(LogSink& cause);
     void noteMotion(const std::vector<KeyboardMouseRouter::Tile>& tiles);
     void deliver(const KeyboardMouseRouter::Deliveries& deliveries);
-    void settle(const KeyboardMouseRouter::Facts& facts);
+    void settle(const KeyboardMouseRouter::Facts& facts, LogSink& cause);
     void noteReturns(const KeyboardMouseRouter::Deliveries& deliveries, const LocalInput& input,
                      const std::vector<KeyboardMouseRouter::Tile>& tiles);
     void endEchoes(const std::unordered_set<InstallationID>& keeping, const std::function<std::string()>& because);
     std::string stopCause(const KeyboardMouseRouter::Facts& facts) const;
     std::string noReadyComputerCause() const;
     void logMotionEnd(InstallationID computer, const std::string& reason);
+    /// The log of what that computer causes.
+    std::shared_ptr<LogSink> logOf(InstallationID computer) const;
 
     KeyboardMouseCapture& capture_;
     const std::shared_ptr<StagePointerSurfaces> surfaces_;
