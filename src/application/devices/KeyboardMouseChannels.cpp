@@ -38,7 +38,7 @@ std::shared_ptr<KeyboardMouseChannels> KeyboardMouseChannels::make(std::shared_p
 }
 
 KeyboardMouseChannels::KeyboardMouseChannels(std::shared_ptr<LogSink> log)
-    : log_(std::move(log)), book_(Book{}), changes_(Changed()) {}
+    : log_(std::move(log)), book_(Book{}), changes_(std::function<void()>()) {}
 
 KeyboardMouseStatus KeyboardMouseChannels::status(InstallationID computer) const {
     return book_.withLock([&](const Book& book) {
@@ -79,8 +79,8 @@ std::shared_ptr<LogSink> KeyboardMouseChannels::logOf(InstallationID computer) c
     return own ? own : log_;
 }
 
-void KeyboardMouseChannels::observe(Changed changed) {
-    changes_.withLock([&](Changed& callback) { callback = std::move(changed); });
+void KeyboardMouseChannels::observe(std::function<void()> changed) {
+    changes_.withLock([&](std::function<void()>& callback) { callback = std::move(changed); });
 }
 
 bool KeyboardMouseChannels::send(std::span<const KeyboardMouseSample> samples, InstallationID computer) {
@@ -125,7 +125,7 @@ bool KeyboardMouseChannels::send(std::span<const KeyboardMouseSample> samples, I
                          "keyboard and mouse messages to " + computer.uuidString() +
                              " are not being written; the input stays on this computer until they are");
         }
-        notifyChanged(computer);
+        notifyChanged();
     }
     return accepted;
 }
@@ -169,7 +169,7 @@ void KeyboardMouseChannels::update(InstallationID computer, std::shared_ptr<Disp
         return book.channels.erase(computer) > 0;
     });
     if (changed) {
-        notifyChanged(computer);
+        notifyChanged();
     }
 }
 
@@ -178,10 +178,9 @@ void KeyboardMouseChannels::ended(InstallationID computer) {
         book.noticed.erase(computer);
         book.lastForward.erase(computer);
     });
-    // The computer's log stays until its channel's going is heard and told.
     const bool changed = book_.withLock([&](Book& book) { return book.channels.erase(computer) > 0; });
     if (changed) {
-        notifyChanged(computer);
+        notifyChanged();
     }
     book_.withLock([&](Book& book) { book.logs.erase(computer); });
 }
@@ -199,14 +198,14 @@ void KeyboardMouseChannels::stated(KeyboardMouseStatus status, InstallationID by
         return true;
     });
     if (changed) {
-        notifyChanged(by);
+        notifyChanged();
     }
 }
 
 void KeyboardMouseChannels::screenLocked(bool locked) {
     const bool changed = book_.withLock([&](Book& book) { return std::exchange(book.isScreenLocked, locked) != locked; });
     if (changed) {
-        notifyChanged(std::nullopt);
+        notifyChanged();
     }
 }
 
@@ -279,14 +278,14 @@ void KeyboardMouseChannels::written(const Write& write) {
         perform(std::move(*next));
     }
     if (recovered) {
-        notifyChanged(write.computer);
+        notifyChanged();
     }
 }
 
-void KeyboardMouseChannels::notifyChanged(std::optional<InstallationID> by) {
+void KeyboardMouseChannels::notifyChanged() {
     const auto callback = changes_.current();
     if (callback) {
-        callback(by ? logOf(*by) : log_);
+        callback();
     }
 }
 

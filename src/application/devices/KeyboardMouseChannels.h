@@ -36,7 +36,7 @@ class LogSink;
 ///
 /// What a computer's channel makes this program write goes through the log its session hands in
 /// with the channel (the computer's own, which limits its repeats), as do the lines others write
-/// about that computer (`logOf`); the change callback is handed the log of what changed.
+/// about that computer (`logOf`).
 ///
 /// Shared across threads: every operation takes the book's lock for its own step; the change
 /// callback sits behind a second lock; neither the callback nor a write runs under a lock. Make it
@@ -60,11 +60,8 @@ public:
     /// The log of what that computer causes: the one its session handed in, until the session
     /// ends; else the book's own.
     std::shared_ptr<LogSink> logOf(InstallationID computer) const;
-    /// Hears of a change, with the log of its cause: the log of the computer whose channel or
-    /// state changed, or the book's own for this machine's doing (its screen locked or unlocked).
-    using Changed = std::function<void(std::shared_ptr<LogSink> cause)>;
     /// Installs the change callback (any thread may call it), replacing the previous one.
-    void observe(Changed changed);
+    void observe(std::function<void()> changed);
 
     /// Queues the samples and starts a write when none is in flight. False (the samples discarded)
     /// when the computer has no channel, is not `ready` or is stalled. An empty list is true.
@@ -112,12 +109,11 @@ private:
     static Channel* sameChannel(Book& book, const Write& write);
     void perform(Write write);
     void written(const Write& write);
-    /// `by` none: this machine's own doing.
-    void notifyChanged(std::optional<InstallationID> by);
+    void notifyChanged();
 
     std::shared_ptr<LogSink> log_;
     LockedValue<Book> book_;
-    LockedValue<Changed> changes_;
+    LockedValue<std::function<void()>> changes_;
 };
 
 } // namespace ov

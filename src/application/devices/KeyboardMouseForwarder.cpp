@@ -74,23 +74,23 @@ void KeyboardMouseForwarder::attach(WindowFacts facts, PresentationChanged prese
         return forwarder ? forwarder->handle(input) : false;
     });
     // The callback may come from any thread, inside no lock: it only hops to the main thread.
-    channels_->observe([weak = weak_from_this(), queue = &mainQueue_](std::shared_ptr<LogSink> cause) {
-        queue->post([weak, cause = std::move(cause)] {
+    channels_->observe([weak = weak_from_this(), queue = &mainQueue_] {
+        queue->post([weak] {
             if (auto forwarder = weak.lock()) {
-                forwarder->refresh(cause ? *cause : *forwarder->log_);
+                forwarder->refresh();
             }
         });
     });
-    refresh(*log_);
+    refresh();
 }
 
-void KeyboardMouseForwarder::factsChanged() { refresh(*log_); }
+void KeyboardMouseForwarder::factsChanged() { refresh(); }
 
-void KeyboardMouseForwarder::refresh(LogSink& cause) {
+void KeyboardMouseForwarder::refresh() {
     const auto facts = routerFacts();
     noteMotion(facts.tiles);
     deliver(router_.refresh(facts, clock_->now()));
-    settle(facts, cause);
+    settle(facts);
 }
 
 bool KeyboardMouseForwarder::handle(const LocalInput& input) {
@@ -138,7 +138,7 @@ bool KeyboardMouseForwarder::handle(const LocalInput& input) {
         if (analytics_) {
             analytics_(AnalyticsEvent::displayKeyboardMouseSwitched(outcome.switched->toComputer, outcome.switched->source));
         }
-        settle(facts, *log_);
+        settle(facts);
     }
     return outcome.consumes;
 }
@@ -208,7 +208,7 @@ void KeyboardMouseForwarder::deliver(const KeyboardMouseRouter::Deliveries& deli
     }
 }
 
-void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts, LogSink& cause) {
+void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
     std::unordered_set<InstallationID> ready;
     for (const auto& tile : facts.tiles) {
         if (tile.isReady) {
@@ -229,10 +229,15 @@ void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts, Log
     }
     endEchoes(keeping, [&] { return forwarding ? std::string("its tile left the key window or is not ready") : stopCause(facts); });
     capture_.takeSystemKeys(forwarding);
+    // Whichever way the change came (the channels', the stage's), it is a computer's doing when
+    // only which computers are ready changed: its state, its channel.
+    const auto cause = causeOf(ready, facts.allowsForwarding);
+    ready_ = std::move(ready);
+    allowedForwarding_ = facts.allowsForwarding;
     if (next == presentation_) {
         return;
     }
-    cause.info(LogCategory::displaySession,
+    cause->info(LogCategory::displaySession,
                "keyboard and mouse: " + std::string(toToken(presentation_)) + " \u2192 " + std::string(toToken(next)) +
                    ": " + (forwarding ? std::string("a ready Computer in the key stage window") : stopCause(facts)));
     presentation_ = next;
@@ -337,6 +342,24 @@ std::string KeyboardMouseForwarder::noReadyComputerCause() const {
 void KeyboardMouseForwarder::logMotionEnd(InstallationID computer, const std::string& reason) {
     logOf(computer)->info(LogCategory::displaySession, "keyboard and mouse: the pointer of " + computer.uuidString() +
                                                            " no longer moves by motion: " + reason);
+}
+
+std::shared_ptr<LogSink> KeyboardMouseForwarder::causeOf(const std::unordered_set<InstallationID>& ready,
+                                                          bool allowsForwarding) const {
+    if (allowsForwarding != allowedForwarding_) {
+        return log_;
+    }
+    for (const auto& computer : ready) {
+        if (!ready_.contains(computer)) {
+            return logOf(computer);
+        }
+    }
+    for (const auto& computer : ready_) {
+        if (!ready.contains(computer)) {
+            return logOf(computer);
+        }
+    }
+    return log_;
 }
 
 std::shared_ptr<LogSink> KeyboardMouseForwarder::logOf(InstallationID computer) const {

@@ -35,9 +35,10 @@ struct EnumTokens<KeyboardMousePresentation> {
 /// log why forwarding stopped and why a computer's pointer stopped moving by motion.
 ///
 /// A line about one computer goes through that computer's own log (`KeyboardMouseChannels::logOf`),
-/// and a change of what the stage shows through the log of its cause: the computer whose channel
-/// or state changed, else this program's own log. So a computer that changes its state as fast as
-/// it likes makes only as many lines as its log lets through.
+/// and so does a change of what the stage shows that only a change of which computers are ready
+/// made (the computer's state, its channel); any other through this program's own log. So a
+/// computer that changes its state as fast as it likes makes only as many lines as its log lets
+/// through.
 ///
 /// Everything runs on the main thread. Every press forwarded to a computer gets its release: the
 /// router holds what it pressed, and a refresh after any change of the window facts or of the
@@ -71,11 +72,13 @@ private:
 
     KeyboardMouseWindowFacts currentWindowFacts() const;
     KeyboardMouseRouter::Facts routerFacts() const;
-    /// `cause`: the log of what changed.
-    void refresh(LogSink& cause);
+    void refresh();
     void noteMotion(const std::vector<KeyboardMouseRouter::Tile>& tiles);
     void deliver(const KeyboardMouseRouter::Deliveries& deliveries);
-    void settle(const KeyboardMouseRouter::Facts& facts, LogSink& cause);
+    void settle(const KeyboardMouseRouter::Facts& facts);
+    /// The log of what changed since the last settling: the log of a computer whose readiness
+    /// changed while forwarding stayed allowed, else this program's own.
+    std::shared_ptr<LogSink> causeOf(const std::unordered_set<InstallationID>& ready, bool allowsForwarding) const;
     void noteReturns(const KeyboardMouseRouter::Deliveries& deliveries, const LocalInput& input,
                      const std::vector<KeyboardMouseRouter::Tile>& tiles);
     void endEchoes(const std::unordered_set<InstallationID>& keeping, const std::function<std::string()>& because);
@@ -100,6 +103,10 @@ private:
     std::unordered_set<InstallationID> echoed_;
     std::unordered_set<InstallationID> movingByMotion_;
     std::unordered_set<InstallationID> movedLast_;
+    /// The ready computers in the key stage window, and whether forwarding was allowed, when the
+    /// forwarder last settled.
+    std::unordered_set<InstallationID> ready_;
+    bool allowedForwarding_ = false;
     IntervalGate returnLogGate_{TimeSpan::seconds(1)};
 };
 

@@ -525,9 +525,15 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     for (int index = 0; index < 64; ++index) {
         idle.push_back(computerOn(peer, {"--greet", "--idle", "60"}, "idle-" + std::to_string(index) + ".out"));
     }
-    // Every one of them reaches the registry: the listener's table is never filled by one address.
-    EXPECT_TRUE(eventually([&] { return e2e::occurrences(program->log(), "accepted over ") >= sleepers + 64; }, 30s))
-        << "the idle crowd was refused before it greeted";
+    // Every one of them is greeted: the listener's table is never filled by one address. (The log
+    // writes only the first few of one address's connections a minute, so each computer says it.)
+    const auto greeted = [&] {
+        return std::ranges::count_if(idle, [](const auto& computer) {
+            return computer->output().find("greeted by display") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(eventually([&] { return greeted() == 64; }, 30s))
+        << "the idle crowd was refused before it greeted: " << greeted() << " of 64 were greeted";
     std::this_thread::sleep_for(3s);
     const double withCrowd = memory();
 

@@ -44,7 +44,7 @@ protected:
     }
 
     void SetUp() override {
-        channels->observe([this](const std::shared_ptr<LogSink>&) { ++changes; });
+        channels->observe([this] { ++changes; });
         connection = makeConnection();
         channels->update(computer, connection, false, std::nullopt, nullptr);
         channels->stated(KeyboardMouseStatus::ready, computer);

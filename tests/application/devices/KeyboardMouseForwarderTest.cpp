@@ -132,8 +132,9 @@ TEST_F(KeyboardMouseForwarderTest, APointerMovedByMotionIsReportedOnceWhenItsTil
 }
 
 // What a computer's changes of state make the forwarder write goes through the log its session
-// handed in with the channel, which limits that computer's repeats, until its session ends; what
-// this machine's person does (leaving full screen) through the program's own.
+// handed in with the channel, which limits that computer's repeats, until its session ends,
+// whichever refresh writes it; what this machine's person does (leaving full screen) through the
+// program's own.
 TEST_F(KeyboardMouseForwarderTest, AComputersStatesInTurnAreWrittenThroughItsOwnLog) {
     auto studioLog = std::make_shared<RecordingLogSink>();
     attach();
@@ -141,7 +142,10 @@ TEST_F(KeyboardMouseForwarderTest, AComputersStatesInTurnAreWrittenThroughItsOwn
     for (int turn = 0; turn < 3; ++turn) {
         channels->stated(KeyboardMouseStatus::ready, studio);
         main.pump();
+        // The stage, told of the computer's new state, may refresh the forwarder before the
+        // channels' change reaches it: the line is the computer's all the same.
         channels->stated(KeyboardMouseStatus::turnedOff, studio);
+        forwarder->factsChanged();
         main.pump();
     }
     const auto studioLines = studioLog->messages(LogCategory::displaySession);

@@ -28,7 +28,7 @@ class DisplaySessionKeyboardMouse : public SessionFixture {
 protected:
     DisplaySessionKeyboardMouse() {
         environment.keyboardMouse = channels;
-        channels->observe([this](const std::shared_ptr<LogSink>&) { ++observed; });
+        channels->observe([this] { ++observed; });
     }
 
     void showPicture(std::uint8_t n, session::SharedFeatures features, bool sealed) {
