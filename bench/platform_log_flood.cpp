@@ -62,7 +62,7 @@ const Row kRows[] = {
     // A computer's connections, one after another, before any of them names its computer.
     {"connections from one address",
      [](int i) { return fmt::format("connection {}-{} accepted over ethernet on eth0 (wired)", kConnection, i); }},
-    {"files connections ended before their proof",
+    {"files connections ended unproven",
      [](int) { return std::string("Declined a files connection: the computer ended it before proving its key"); }},
 };
 
