@@ -59,6 +59,11 @@ const Row kRows[] = {
                                        : "keyboard and mouse: forwarding \u2192 inactive: the Computer turned it off");
      }},
     {"wake notices", [](int) { return fmt::format("the wake notice of Computer {}: lighting the panel", kComputer); }},
+    // A computer's connections, one after another, before any of them names its computer.
+    {"connections from one address",
+     [](int i) { return fmt::format("connection {}-{} accepted over ethernet on eth0 (wired)", kConnection, i); }},
+    {"files connections ended unproven",
+     [](int) { return std::string("Declined a files connection: the computer ended it before proving its key"); }},
 };
 
 /// Records the flood of `row`, paced at `kPerSecond`, into a fresh sink in `folder`; the log file's growth.

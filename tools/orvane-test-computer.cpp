@@ -342,9 +342,15 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
     // As a computer does, wait for the display's own greeting with its panel and formats
     // before going on: a stream announced sooner meets a display that offered nothing yet.
+    bool toldProvisional = false;
     for (;;) {
         const auto message = connection.receiveControl();
         const auto* answer = message.message.as<wire::DisplayGreeting>();
+        if (answer != nullptr && answer->isProvisional() && !std::exchange(toldProvisional, true)) {
+            // The registry greets every connection it takes in so, before it routes the computer.
+            fmt::print("a provisional greeting from display \"{}\"\n", answer->identity.name);
+            std::fflush(stdout);
+        }
         if (answer == nullptr || answer->isProvisional()) {
             continue;
         }

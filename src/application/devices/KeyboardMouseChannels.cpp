@@ -71,6 +71,14 @@ std::optional<MonotonicInstant> KeyboardMouseChannels::lastForward(InstallationI
     });
 }
 
+std::shared_ptr<LogSink> KeyboardMouseChannels::logOf(InstallationID computer) const {
+    auto own = book_.withLock([&](const Book& book) -> std::shared_ptr<LogSink> {
+        const auto found = book.logs.find(computer);
+        return found == book.logs.end() ? nullptr : found->second;
+    });
+    return own ? own : log_;
+}
+
 void KeyboardMouseChannels::observe(std::function<void()> changed) {
     changes_.withLock([&](std::function<void()>& callback) { callback = std::move(changed); });
 }
@@ -112,10 +120,10 @@ bool KeyboardMouseChannels::send(std::span<const KeyboardMouseSample> samples, I
         perform(std::move(*write));
     }
     if (stalledNow) {
-        if (log_) {
-            log_->warning(LogCategory::displaySession,
-                          "keyboard and mouse messages to " + computer.uuidString() +
-                              " are not being written; the input stays on this computer until they are");
+        if (const auto log = logOf(computer)) {
+            log->warning(LogCategory::displaySession,
+                         "keyboard and mouse messages to " + computer.uuidString() +
+                             " are not being written; the input stays on this computer until they are");
         }
         notifyChanged();
     }
@@ -135,12 +143,16 @@ std::optional<KeyboardMouseStatus> KeyboardMouseChannels::noticeInput(Installati
 }
 
 void KeyboardMouseChannels::update(InstallationID computer, std::shared_ptr<DisplayPeerConnection> connection,
-                                   bool takesCapsLockKey, std::optional<ClockOffsetEstimate> clockOffset) {
+                                   bool takesCapsLockKey, std::optional<ClockOffsetEstimate> clockOffset,
+                                   std::shared_ptr<LogSink> log) {
     std::optional<TimeSpan> offset;
     if (clockOffset) {
         offset = clockOffset->computerMinusDisplay;
     }
     const bool changed = book_.withLock([&](Book& book) {
+        if (log) {
+            book.logs.insert_or_assign(computer, std::move(log));
+        }
         if (connection && connection->isControlSealed()) {
             const auto found = book.channels.find(computer);
             if (found != book.channels.end() && found->second.connection == connection) {
@@ -170,6 +182,7 @@ void KeyboardMouseChannels::ended(InstallationID computer) {
     if (changed) {
         notifyChanged();
     }
+    book_.withLock([&](Book& book) { book.logs.erase(computer); });
 }
 
 void KeyboardMouseChannels::stated(KeyboardMouseStatus status, InstallationID by) {

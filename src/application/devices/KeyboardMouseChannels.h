@@ -34,6 +34,10 @@ class LogSink;
 /// observers hear of it, a warning is logged) and keeps only its releases queued, so the queue stays
 /// bounded and the input stays on this machine until the write completes.
 ///
+/// What a computer's channel makes this program write goes through the log its session hands in
+/// with the channel (the computer's own, which limits its repeats), as do the lines others write
+/// about that computer (`logOf`).
+///
 /// Shared across threads: every operation takes the book's lock for its own step; the change
 /// callback sits behind a second lock; neither the callback nor a write runs under a lock. Make it
 /// with `make`: write completions hold the book weakly.
@@ -53,6 +57,9 @@ public:
     bool takesCapsLockKey(InstallationID computer) const;
     /// The time of the newest sample accepted for the computer since its session last ended.
     std::optional<MonotonicInstant> lastForward(InstallationID computer) const;
+    /// The log of what that computer causes: the one its session handed in, until the session
+    /// ends; else the book's own.
+    std::shared_ptr<LogSink> logOf(InstallationID computer) const;
     /// Installs the change callback (any thread may call it), replacing the previous one.
     void observe(std::function<void()> changed);
 
@@ -63,9 +70,10 @@ public:
     std::optional<KeyboardMouseStatus> noticeInput(InstallationID over);
 
     /// Declares, refreshes (same connection: the clock offset only) or removes (no connection, or
-    /// one whose control channel is not sealed) the computer's channel.
+    /// one whose control channel is not sealed) the computer's channel. `log`: the computer's own,
+    /// kept until `ended` (none: the book's own).
     void update(InstallationID computer, std::shared_ptr<DisplayPeerConnection> connection, bool takesCapsLockKey,
-                std::optional<ClockOffsetEstimate> clockOffset);
+                std::optional<ClockOffsetEstimate> clockOffset, std::shared_ptr<LogSink> log);
     void ended(InstallationID computer);
     void stated(KeyboardMouseStatus status, InstallationID by);
     void screenLocked(bool locked);
@@ -87,6 +95,7 @@ private:
         bool isScreenLocked = false;
         std::unordered_set<InstallationID> noticed;
         std::unordered_map<InstallationID, MonotonicInstant> lastForward;
+        std::unordered_map<InstallationID, std::shared_ptr<LogSink>> logs;
     };
     struct Write {
         InstallationID computer;

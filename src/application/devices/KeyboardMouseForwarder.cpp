@@ -229,10 +229,15 @@ void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
     }
     endEchoes(keeping, [&] { return forwarding ? std::string("its tile left the key window or is not ready") : stopCause(facts); });
     capture_.takeSystemKeys(forwarding);
+    // Whichever way the change came (the channels', the stage's), it is a computer's doing when
+    // only which computers are ready changed: its state, its channel.
+    const auto cause = causeOf(ready, facts.allowsForwarding);
+    ready_ = std::move(ready);
+    allowedForwarding_ = facts.allowsForwarding;
     if (next == presentation_) {
         return;
     }
-    log_->info(LogCategory::displaySession,
+    cause->info(LogCategory::displaySession,
                "keyboard and mouse: " + std::string(toToken(presentation_)) + " \u2192 " + std::string(toToken(next)) +
                    ": " + (forwarding ? std::string("a ready Computer in the key stage window") : stopCause(facts)));
     presentation_ = next;
@@ -261,7 +266,8 @@ void KeyboardMouseForwarder::noteReturns(const KeyboardMouseRouter::Deliveries& 
                 !returnLogGate_.admits(clock_->now())) {
                 continue;
             }
-            log_->info(LogCategory::displaySession,
+            logOf(delivery.computer)
+                ->info(LogCategory::displaySession,
                        "keyboard and mouse: a point at " + wholeNumber(input.x) + ", " + wholeNumber(input.y) +
                            " followed moves to " + delivery.computer.uuidString() + ": " +
                            (tile->pointerMotion == PointerMotion::pointsOnly
@@ -334,8 +340,31 @@ std::string KeyboardMouseForwarder::noReadyComputerCause() const {
 }
 
 void KeyboardMouseForwarder::logMotionEnd(InstallationID computer, const std::string& reason) {
-    log_->info(LogCategory::displaySession,
-               "keyboard and mouse: the pointer of " + computer.uuidString() + " no longer moves by motion: " + reason);
+    logOf(computer)->info(LogCategory::displaySession, "keyboard and mouse: the pointer of " + computer.uuidString() +
+                                                           " no longer moves by motion: " + reason);
+}
+
+std::shared_ptr<LogSink> KeyboardMouseForwarder::causeOf(const std::unordered_set<InstallationID>& ready,
+                                                          bool allowsForwarding) const {
+    if (allowsForwarding != allowedForwarding_) {
+        return log_;
+    }
+    for (const auto& computer : ready) {
+        if (!ready_.contains(computer)) {
+            return logOf(computer);
+        }
+    }
+    for (const auto& computer : ready_) {
+        if (!ready.contains(computer)) {
+            return logOf(computer);
+        }
+    }
+    return log_;
+}
+
+std::shared_ptr<LogSink> KeyboardMouseForwarder::logOf(InstallationID computer) const {
+    auto log = channels_->logOf(computer);
+    return log ? log : log_;
 }
 
 } // namespace ov

@@ -34,6 +34,12 @@ struct EnumTokens<KeyboardMousePresentation> {
 /// over the computer's picture and tells the stage whether input is forwarded. It explains in the
 /// log why forwarding stopped and why a computer's pointer stopped moving by motion.
 ///
+/// A line about one computer goes through that computer's own log (`KeyboardMouseChannels::logOf`),
+/// and so does a change of what the stage shows that only a change of which computers are ready
+/// made (the computer's state, its channel); any other through this program's own log. So a
+/// computer that changes its state as fast as it likes makes only as many lines as its log lets
+/// through.
+///
 /// Everything runs on the main thread. Every press forwarded to a computer gets its release: the
 /// router holds what it pressed, and a refresh after any change of the window facts or of the
 /// channels releases what is held for computers that may no longer take input.
@@ -70,12 +76,17 @@ private:
     void noteMotion(const std::vector<KeyboardMouseRouter::Tile>& tiles);
     void deliver(const KeyboardMouseRouter::Deliveries& deliveries);
     void settle(const KeyboardMouseRouter::Facts& facts);
+    /// The log of what changed since the last settling: the log of a computer whose readiness
+    /// changed while forwarding stayed allowed, else this program's own.
+    std::shared_ptr<LogSink> causeOf(const std::unordered_set<InstallationID>& ready, bool allowsForwarding) const;
     void noteReturns(const KeyboardMouseRouter::Deliveries& deliveries, const LocalInput& input,
                      const std::vector<KeyboardMouseRouter::Tile>& tiles);
     void endEchoes(const std::unordered_set<InstallationID>& keeping, const std::function<std::string()>& because);
     std::string stopCause(const KeyboardMouseRouter::Facts& facts) const;
     std::string noReadyComputerCause() const;
     void logMotionEnd(InstallationID computer, const std::string& reason);
+    /// The log of what that computer causes.
+    std::shared_ptr<LogSink> logOf(InstallationID computer) const;
 
     KeyboardMouseCapture& capture_;
     const std::shared_ptr<StagePointerSurfaces> surfaces_;
@@ -92,6 +103,10 @@ private:
     std::unordered_set<InstallationID> echoed_;
     std::unordered_set<InstallationID> movingByMotion_;
     std::unordered_set<InstallationID> movedLast_;
+    /// The ready computers in the key stage window, and whether forwarding was allowed, when the
+    /// forwarder last settled.
+    std::unordered_set<InstallationID> ready_;
+    bool allowedForwarding_ = false;
     IntervalGate returnLogGate_{TimeSpan::seconds(1)};
 };
 

@@ -1,6 +1,7 @@
 #include "application/registry/ConnectionRouting.h"
 
 #include "application/devices/DisplayPowerActivities.h"
+#include "core/logging/ComputerLog.h"
 #include "core/session/ReconnectPolicy.h"
 
 #include <asio/strand.hpp>
@@ -115,24 +116,31 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
     handshake.requiresEncryption = reachability_.security().requiresEncryption;
     handshake.isSealed = connection->securityMode() == ConnectionSecurityMode::sealed;
 
+    auto log = connectionLog(*connection);
     try {
         connection->send(handshake.provisionalGreeting());
     } catch (const ControlSendFailure& failure) {
-        environment_.log->warning(routingLog, "provisional greeting not sent on " + id.description() + ": " +
-                                                   std::string(toToken(failure.which())));
+        log->warning(routingLog,
+                     "provisional greeting not sent on " + id.description() + ": " + std::string(toToken(failure.which())));
     }
     unrouted_[id] = connection;
 
     const auto interface = connection->interface();
     const auto medium = connection->interfaceMedium();
-    environment_.log->info(routingLog, fmt::format("connection {} accepted over {} on {} ({})", id.description(),
-                                                    toToken(link), interface ? interface->systemName : "none",
-                                                    medium ? toToken(*medium) : std::string_view("none")));
+    log->info(routingLog, fmt::format("connection {} accepted over {} on {} ({})", id.description(), toToken(link),
+                                      interface ? interface->systemName : "none",
+                                      medium ? toToken(*medium) : std::string_view("none")));
 
     // The reading task is the reader's one owner: it keeps the reader until its coroutine ends.
     auto reader = std::make_unique<GreetingReader>(readerRouting(), id, connection, std::move(handshake),
-                                                   environment_.clock, environment_.log, pool_);
+                                                   environment_.clock, std::move(log), pool_);
     readers_[id] = spawnTask(asio::make_strand(pool_), [reader = std::move(reader)]() { return reader->read(); });
+}
+
+std::shared_ptr<LogSink> ConnectionRouting::connectionLog(const DisplayPeerConnection& connection) const {
+    const auto address = connection.peerAddress();
+    return std::make_shared<ComputerLog>(environment_.log,
+                                         ComputerLog::atAddress(address ? std::optional(address->text()) : std::nullopt));
 }
 
 asio::awaitable<LinkKind> ConnectionRouting::linkKindOf(const DisplayPeerConnection& connection) {
@@ -235,7 +243,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
     const auto peerConnection = connection.connection;
     if (mayRoute(id)) {
         if (auto refusal = identityRefusal(connection, peer.installationID)) {
-            environment_.log->warning(routingLog, "connection " + id.description() + " refused: " + *refusal);
+            connectionLog(*peerConnection)->warning(routingLog, "connection " + id.description() + " refused: " + *refusal);
             unrouted_.erase(id);
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;

@@ -143,6 +143,9 @@ public:
     JoinQuestions& joins() noexcept { return joins_; }
 
 private:
+    /// The log of what a connection's computer, known so far only by its address, makes this
+    /// program write: every line about one connection before its session takes it goes through it.
+    std::shared_ptr<LogSink> connectionLog(const DisplayPeerConnection& connection) const;
     asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
     GreetingReader::Routing readerRouting();
     asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer,

@@ -164,7 +164,7 @@ void SessionDesktop::routeKeyboardMouse() {
     }
     // The book withdraws the channel of a connection that is not sealed: this machine's keys never
     // travel in plain.
-    channels->update(computer_, std::move(peer), takesCapsLockKey, host_.clockOffset());
+    channels->update(computer_, std::move(peer), takesCapsLockKey, host_.clockOffset(), environment_.log);
 }
 
 asio::awaitable<void> SessionDesktop::releaseControl() {

@@ -70,6 +70,10 @@ std::string ComputerLog::bounded(std::string kind, LogLevel level) {
     return kept ? std::move(kind) : std::string();
 }
 
+std::string ComputerLog::atAddress(const std::optional<std::string>& address) {
+    return address ? "the computer at " + *address : std::string("a computer of no known address");
+}
+
 std::string ComputerLog::kindOf(std::string_view message) {
     std::string kind;
     kind.reserve(std::min(message.size(), kindLength) + 8);

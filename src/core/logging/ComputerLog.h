@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -38,6 +39,11 @@ public:
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
 
     const std::string& computer() const noexcept { return computer_; }
+
+    /// How a computer known only by its address is named ("the computer at 192.0.2.2"), so that
+    /// every part that writes about a connection before its computer is known names it alike, and
+    /// its lines share the limit; `address` none: a computer of no known address.
+    static std::string atAddress(const std::optional<std::string>& address);
 
     /// The words of `message` with what varies in them left out: a quoted text, and every word
     /// with a digit in it (a number, an identifier, an address, a size), each becomes "…".

@@ -1,5 +1,6 @@
 #include "transport/admission/ProvenConnectionRouter.h"
 
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogSink.h"
 #include "ports/channel/ByteChannel.h"
 #include "transport/admission/ChannelClipboardConnection.h"
@@ -22,16 +23,21 @@ ProvenConnectionRouter::ProvenConnectionRouter(std::shared_ptr<SessionTable> ses
 std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::route(const std::shared_ptr<ByteChannel>& channel,
                                                                             Newcomer::Proven proven,
                                                                             const AdmissionTerms& admission) const {
+    // Whatever a connection makes this display write is its computer's doing, limited as such.
+    const auto address = channel->peerAddress();
+    const auto log =
+        std::make_shared<ComputerLog>(log_, ComputerLog::atAddress(address ? std::optional(address->text()) : std::nullopt));
     switch (proven.preamble.channel.which) {
-        case ChannelKind::Case::control: return routeControl(channel, proven, admission);
-        case ChannelKind::Case::files: routeFiles(channel, proven); return nullptr;
-        default: routeData(channel, std::move(proven)); return nullptr;
+        case ChannelKind::Case::control: return routeControl(channel, proven, admission, log);
+        case ChannelKind::Case::files: routeFiles(channel, proven, log); return nullptr;
+        default: routeData(channel, std::move(proven), log); return nullptr;
     }
 }
 
 std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::routeControl(const std::shared_ptr<ByteChannel>& channel,
                                                                                    const Newcomer::Proven& proven,
-                                                                                   const AdmissionTerms& admission) const {
+                                                                                   const AdmissionTerms& admission,
+                                                                                   const std::shared_ptr<LogSink>& log) const {
     wire::ControlChannelReader reader(wire::WireRole::display, true);
     try {
         (void)consumePreamble(reader, proven.bytes);
@@ -43,7 +49,7 @@ std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::routeContr
     const ConnectionPreamble& preamble = proven.preamble;
     auto decision = admission.control(preamble, proven.bytes);
     if (auto* close = std::get_if<ControlAdmission::Close>(&decision.value)) {
-        log_->info(LogCategory::transport, "Answered a control connection this display does not admit in its security mode, and closed it");
+        log->info(LogCategory::transport, "Answered a control connection this display does not admit in its security mode, and closed it");
         channel->send(std::move(close->after), [channel](std::optional<ChannelFailure>) { channel->cancel(); });
         return nullptr;
     }
@@ -52,8 +58,8 @@ std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::routeContr
     if (const auto* records = std::get_if<SessionProtection::Records>(&admit.protection.value)) {
         secret = records->session.joinSecret();
     }
-    auto peer = ChannelDisplayPeerConnection::make(channel, preamble, std::move(reader), admit.protection, readLength_, clock_, log_);
-    if (!sessions_->admit(peer, std::move(secret), *log_)) {
+    auto peer = ChannelDisplayPeerConnection::make(channel, preamble, std::move(reader), admit.protection, readLength_, clock_, log);
+    if (!sessions_->admit(peer, std::move(secret), *log)) {
         return nullptr;
     }
     channel->send(std::move(admit.answer), [](std::optional<ChannelFailure>) {});
@@ -75,7 +81,8 @@ std::string connectionName(const ChannelKind& channel) {
 
 } // namespace
 
-void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& channel, Newcomer::Proven proven) const {
+void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& channel, Newcomer::Proven proven,
+                                       const std::shared_ptr<LogSink>& log) const {
     const ChannelKind kind = proven.preamble.channel;
     wire::MessageReader reader(wire::WireRole::display, wire::MessageReader::Start::preamble(), wire::MessageLimits::standard());
     std::shared_ptr<ChannelDisplayPeerConnection> peer;
@@ -98,22 +105,22 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
     const bool isClipboard = kind.which == ChannelKind::Case::clipboard;
     if (!peer || (!isClipboard && (make == nullptr || !*make))) {
         if (kind.which == ChannelKind::Case::camera) {
-            log_->info(LogCategory::transport, "Closed a camera connection: no live session has its token and its security mode");
+            log->info(LogCategory::transport, "Closed a camera connection: no live session has its token and its security mode");
         } else {
-            log_->info(LogCategory::transport,
-                       fmt::format("Closed {}: no live session has its token and its security mode", connectionName(kind)));
+            log->info(LogCategory::transport,
+                      fmt::format("Closed {}: no live session has its token and its security mode", connectionName(kind)));
         }
         channel->cancel();
         return;
     }
     if (kind.which == ChannelKind::Case::camera && !peer->admitsCameraConnection()) {
-        log_->info(LogCategory::transport, "Closed a camera connection: its session does not admit the camera");
+        log->info(LogCategory::transport, "Closed a camera connection: its session does not admit the camera");
         channel->cancel();
         return;
     }
     std::shared_ptr<SealedChannel> sealing = proven.join ? proven.join->sealing : nullptr;
     BuiltDataConnection built = isClipboard
-                                    ? BuiltDataConnection{ChannelClipboardConnection::make(channel, std::move(reader), readLength_, log_), nullptr}
+                                    ? BuiltDataConnection{ChannelClipboardConnection::make(channel, std::move(reader), readLength_, log), nullptr}
                                     : (*make)(channel, std::move(reader), std::move(sealing), kind.stream);
     bool adopted = false;
     switch (kind.which) {
@@ -141,10 +148,11 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
     }
 }
 
-void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& channel, const Newcomer::Proven& proven) const {
+void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& channel, const Newcomer::Proven& proven,
+                                        const std::shared_ptr<LogSink>& log) const {
     wire::MessageReader reader(wire::WireRole::display, wire::MessageReader::Start::preamble(), wire::MessageLimits::standard());
     const auto refuse = [&] {
-        log_->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
+        log->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
         channel->cancel();
     };
     if (!proven.files || !makers_.files || proven.files->peer->sessionToken() != proven.preamble.sessionToken) {
@@ -164,7 +172,7 @@ void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& chan
         return;
     }
     if (!peer->adoptFiles(built.connection)) {
-        log_->info(LogCategory::transport, "Closed a files connection: its session no longer admits files");
+        log->info(LogCategory::transport, "Closed a files connection: its session no longer admits files");
         built.connection->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
         return;
     }

@@ -58,11 +58,16 @@ public:
                                                         const AdmissionTerms& admission) const;
 
 private:
+    // Each writes about the connection through `log`, the log of its computer, known so far by
+    // its address; a control connection's peer is handed it too.
     std::shared_ptr<ChannelDisplayPeerConnection> routeControl(const std::shared_ptr<ByteChannel>& channel,
                                                                const Newcomer::Proven& proven,
-                                                               const AdmissionTerms& admission) const;
-    void routeData(const std::shared_ptr<ByteChannel>& channel, Newcomer::Proven proven) const;
-    void routeFiles(const std::shared_ptr<ByteChannel>& channel, const Newcomer::Proven& proven) const;
+                                                               const AdmissionTerms& admission,
+                                                               const std::shared_ptr<LogSink>& log) const;
+    void routeData(const std::shared_ptr<ByteChannel>& channel, Newcomer::Proven proven,
+                   const std::shared_ptr<LogSink>& log) const;
+    void routeFiles(const std::shared_ptr<ByteChannel>& channel, const Newcomer::Proven& proven,
+                    const std::shared_ptr<LogSink>& log) const;
 
     std::shared_ptr<SessionTable> sessions_;
     std::int64_t readLength_ = defaultReadLength;

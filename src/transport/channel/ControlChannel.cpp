@@ -34,8 +34,8 @@ ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wi
     loop_.setReadLength(idleReadLength);
     // Every line of the channel is the computer's doing: limited by its address and the line's kind.
     const auto address = loop_.channel()->peerAddress();
-    log_ = std::make_shared<ComputerLog>(std::move(log_), address ? "the computer at " + address->text()
-                                                                  : std::string("a computer of no known address"));
+    log_ = std::make_shared<ComputerLog>(
+        std::move(log_), ComputerLog::atAddress(address ? std::optional(address->text()) : std::nullopt));
 }
 
 void ControlChannel::logRepeatable(std::string_view kind, std::string message) {

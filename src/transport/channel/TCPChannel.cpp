@@ -4,6 +4,7 @@
 #include "transport/channel/TCPChannel.h"
 
 #include "core/concurrency/ExecutorTarget.h"
+#include "core/logging/ComputerLog.h"
 #include "transport/channel/ChannelOutcome.h"
 
 #include <asio/bind_allocator.hpp>
@@ -159,6 +160,11 @@ TCPChannel::TCPChannel(Private, Socket socket, std::chrono::steady_clock::durati
     const auto remote = socket_->remote_endpoint(error);
     if (!error) {
         peer_ = addressOf(remote.address());
+    }
+    // What the connection writes is its computer's doing: limited by its address and the line's kind.
+    if (log_) {
+        log_ = std::make_shared<ComputerLog>(std::move(log_),
+                                             ComputerLog::atAddress(peer_ ? std::optional(peer_->text()) : std::nullopt));
     }
     const auto local = socket_->local_endpoint(error);
     if (!error) {

@@ -1,5 +1,6 @@
 #include "transport/listener/TCPConnectionListener.h"
 
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogSink.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "transport/admission/ChannelDisplayPeerConnection.h"
@@ -507,15 +508,19 @@ void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Ne
         admission = state.admission;
         return true;
     });
+    // A computer that keeps coming without proving itself writes only what its own log lets through.
+    const auto address = newcomer->channel()->peerAddress();
+    const auto log = std::make_shared<ComputerLog>(
+        log_, ComputerLog::atAddress(address ? std::optional(address->text()) : std::nullopt));
     if (ending && *ending == UnprovenEnding::declined) {
         if (const auto reason = newcomer->declineReason(); !reason.empty()) {
-            log_->info(LogCategory::transport, "Declined a files connection: " + std::string(reason));
+            log->info(LogCategory::transport, "Declined a files connection: " + std::string(reason));
         }
     }
     if (!present || ending) {
         newcomer->channel()->cancel();
         if (refusedUntil) {
-            log_->warning(LogCategory::transport,
+            log->warning(LogCategory::transport,
                           fmt::format("Refusing connections from one source for {}: they keep failing to prove themselves",
                                       (*refusedUntil - now).description()));
         }

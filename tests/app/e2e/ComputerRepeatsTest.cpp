@@ -65,6 +65,36 @@ std::string messageOf(const std::string& line) {
     return at == std::string::npos ? line : line.substr(at + 2);
 }
 
+/// What `repeats` messages of one kind added to the log after its first `before` bytes: no more
+/// lines than the limit lets one computer write, a count wherever a kind was written more often
+/// than the burst lets through, and the start-up line still there.
+void logGrewByTheLimit(const std::string& name, const std::string& log, std::size_t before, const std::string& port) {
+    EXPECT_NE(log.find("listening on port " + port), std::string::npos) << "the start-up line is gone";
+    const auto added = linesAfter(log, before);
+    std::map<std::string, std::size_t> kinds;
+    std::size_t counted = 0;
+    for (const auto& line : added) {
+        ++kinds[ComputerLog::kindOf(messageOf(line))];
+        counted += line.find(" were left out in the last ") != std::string::npos ? 1 : 0;
+    }
+    std::size_t most = 0;
+    std::string mostKind;
+    for (const auto& [kind, lines] : kinds) {
+        if (lines > most) {
+            most = lines;
+            mostKind = kind;
+        }
+    }
+    std::cout << name << ": " << repeats << " messages added " << added.size() << " lines (" << log.size() - before
+              << " bytes) to the log, " << counted << " of them counts; the most of one kind: " << most << " of \""
+              << mostKind << "\"\n";
+    EXPECT_LE(added.size(), mostLines) << "the repeats flooded the log";
+    // A kind written more often than the burst lets through must have been counted.
+    if (most > 12) {
+        EXPECT_GT(counted, 0u) << "lines were left out without a count";
+    }
+}
+
 class ComputerRepeats : public e2e::ProgramOnLink {
 protected:
     ComputerRepeats() : ProgramOnLink("computer-repeats") {}
@@ -147,31 +177,7 @@ TEST_P(ComputerRepeatsOfOneKind, GrowTheLogByTheLimitAndStallNothing) {
 
     // The end writes every count still open.
     ASSERT_NO_FATAL_FAILURE(endsAtOnce(name));
-    const auto log = program->log();
-    EXPECT_NE(log.find("listening on port " + port_), std::string::npos) << "the start-up line is gone";
-    const auto added = linesAfter(log, before);
-    std::map<std::string, std::size_t> kinds;
-    std::size_t counted = 0;
-    for (const auto& line : added) {
-        ++kinds[ComputerLog::kindOf(messageOf(line))];
-        counted += line.find(" were left out in the last ") != std::string::npos ? 1 : 0;
-    }
-    std::size_t most = 0;
-    std::string mostKind;
-    for (const auto& [kind, lines] : kinds) {
-        if (lines > most) {
-            most = lines;
-            mostKind = kind;
-        }
-    }
-    std::cout << name << ": " << repeats << " messages added " << added.size() << " lines (" << log.size() - before
-              << " bytes) to the log, " << counted << " of them counts; the most of one kind: " << most << " of \""
-              << mostKind << "\"\n";
-    EXPECT_LE(added.size(), mostLines) << "the repeats flooded the log";
-    // A kind written more often than the burst lets through must have been counted.
-    if (most > 12) {
-        EXPECT_GT(counted, 0u) << "lines were left out without a count";
-    }
+    logGrewByTheLimit(name, program->log(), before, port_);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,6 +208,55 @@ class ComputerRepeatsOnScreen : public e2e::ProgramOnScreen {
 protected:
     ComputerRepeatsOnScreen() : ProgramOnScreen("computer-repeats-on-screen") {}
 };
+
+/// A row of the repeat table sent by a sealed computer whose picture the stage shows, where its
+/// messages reach what a plain connection or no picture keeps them from (this machine's keyboard
+/// and mouse forwarded to it).
+struct RepeatOnTheStage {
+    const char* name;
+    /// What the log says once the messages reach what they change.
+    const char* reached;
+};
+std::ostream& operator<<(std::ostream& out, const RepeatOnTheStage& repeat) { return out << repeat.name; }
+
+class ComputerRepeatsWithAPicture : public ComputerRepeatsOnScreen,
+                                    public ::testing::WithParamInterface<RepeatOnTheStage> {};
+
+TEST_P(ComputerRepeatsWithAPicture, GrowTheLogByTheLimit) {
+    const std::string name = GetParam().name;
+    program->writeReturningProfile();
+    ASSERT_NO_FATAL_FAILURE(startAdvertised());
+    const std::size_t before = program->log().size();
+    startComputer({"--sealed", "--greet", "--raw", "30", "--layout", "bgra", "--size", "320x240", "--rate", "30",
+                   "--repeat", name, "--repeat-count", std::to_string(repeats)},
+                  name + "-with-a-picture.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    ASSERT_TRUE(eventually([&] { return computer->output().find("repeating ") != std::string::npos; }, 30s))
+        << "the computer did not start repeating";
+    ASSERT_TRUE(computer->waitFor(120s)) << "the computer did not finish repeating";
+    const auto said = computer->output();
+    ASSERT_NE(said.find("repeated " + name + " "), std::string::npos) << said;
+    std::cout << said.substr(said.find("repeated " + name + " "));
+
+    const auto quit = std::chrono::steady_clock::now();
+    ::kill(program->pid(), SIGTERM);
+    const auto status = program->waitForEnd(answerDeadline);
+    ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    std::cout << name << ": the program ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit).count()
+              << " ms after SIGTERM\n";
+    const auto log = program->log();
+    EXPECT_NE(log.find(GetParam().reached, before), std::string::npos) << "the messages changed nothing";
+    logGrewByTheLimit(name, log, before, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileItsPictureShows, ComputerRepeatsWithAPicture,
+                         ::testing::Values(RepeatOnTheStage{"keyboard-mouse", "keyboard and mouse: forwarding \u2192 inactive"}),
+                         [](const ::testing::TestParamInfo<RepeatOnTheStage>& info) {
+                             std::string name = info.param.name;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 // Sleep and wake notices in turn for 10 s from a sealed computer whose picture shows: the stage
 // keeps refreshing (the program says nothing of a refresh that stopped), a new computer is greeted

@@ -525,9 +525,16 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     for (int index = 0; index < 64; ++index) {
         idle.push_back(computerOn(peer, {"--greet", "--idle", "60"}, "idle-" + std::to_string(index) + ".out"));
     }
-    // Every one of them reaches the registry: the listener's table is never filled by one address.
-    EXPECT_TRUE(eventually([&] { return e2e::occurrences(program->log(), "accepted over ") >= sleepers + 64; }, 30s))
-        << "the idle crowd was refused before it greeted";
+    // Every one of them reaches the registry, which greets each provisionally: the listener's table
+    // is never filled by one address. (The log writes only the first few of one address's
+    // connections a minute, so each computer says it.)
+    const auto reached = [&] {
+        return std::ranges::count_if(idle, [](const auto& computer) {
+            return computer->output().find("a provisional greeting from display") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(eventually([&] { return reached() == 64; }, 30s))
+        << "the idle crowd was refused before it greeted: " << reached() << " of 64 reached the registry";
     std::this_thread::sleep_for(3s);
     const double withCrowd = memory();
 

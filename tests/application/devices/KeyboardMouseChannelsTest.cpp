@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         channels->observe([this] { ++changes; });
         connection = makeConnection();
-        channels->update(computer, connection, false, std::nullopt);
+        channels->update(computer, connection, false, std::nullopt, nullptr);
         channels->stated(KeyboardMouseStatus::ready, computer);
         changes = 0;
     }
@@ -112,7 +112,7 @@ TEST_F(KeyboardMouseChannelsTest, NeedsPermissionDropsTheQueueAndRefusesUntilRea
 TEST_F(KeyboardMouseChannelsTest, TheSameConnectionRefreshesOnlyTheClockOffset) {
     const std::vector one{kmKey(true, 4, 1000)};
     channels->send(one, computer);
-    channels->update(computer, connection, true, ClockOffsetEstimate{TimeSpan::milliseconds(500), TimeSpan()});
+    channels->update(computer, connection, true, ClockOffsetEstimate{TimeSpan::milliseconds(500), TimeSpan()}, nullptr);
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(channels->takesCapsLockKey(computer));
     EXPECT_EQ(channels->status(computer), KeyboardMouseStatus::ready);
@@ -123,14 +123,14 @@ TEST_F(KeyboardMouseChannelsTest, TheSameConnectionRefreshesOnlyTheClockOffset) 
     EXPECT_EQ(sent[1][0].time, kmAt(1500));
 
     auto other = makeConnection();
-    channels->update(computer, other, true, std::nullopt);
+    channels->update(computer, other, true, std::nullopt, nullptr);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(channels->status(computer), KeyboardMouseStatus::waiting);
     EXPECT_TRUE(channels->takesCapsLockKey(computer));
 }
 
 TEST_F(KeyboardMouseChannelsTest, AnUnsealedControlConnectionRemovesTheChannel) {
-    channels->update(computer, makeConnection(false), false, std::nullopt);
+    channels->update(computer, makeConnection(false), false, std::nullopt, nullptr);
     EXPECT_EQ(channels->status(computer), KeyboardMouseStatus::unavailable);
     EXPECT_EQ(changes, 1);
     const std::vector one{kmKey(true, 4, 0)};
@@ -140,12 +140,12 @@ TEST_F(KeyboardMouseChannelsTest, AnUnsealedControlConnectionRemovesTheChannel) 
 
 TEST_F(KeyboardMouseChannelsTest, InputIsNoticedOnceAndAgainAfterTheSessionEnds) {
     const auto waitingComputer = InstallationID::random();
-    channels->update(waitingComputer, makeConnection(), false, std::nullopt);
+    channels->update(waitingComputer, makeConnection(), false, std::nullopt, nullptr);
     EXPECT_EQ(channels->noticeInput(waitingComputer), std::nullopt);
 
     EXPECT_EQ(channels->noticeInput(computer), KeyboardMouseStatus::ready);
     EXPECT_EQ(channels->noticeInput(computer), std::nullopt);
-    channels->update(computer, makeConnection(), false, std::nullopt);  // a replaced channel is not a new session
+    channels->update(computer, makeConnection(), false, std::nullopt, nullptr);  // a replaced channel is not a new session
     channels->stated(KeyboardMouseStatus::ready, computer);
     EXPECT_EQ(channels->noticeInput(computer), std::nullopt);
 
@@ -153,7 +153,7 @@ TEST_F(KeyboardMouseChannelsTest, InputIsNoticedOnceAndAgainAfterTheSessionEnds)
     channels->send(one, computer);
     channels->ended(computer);
     EXPECT_EQ(channels->lastForward(computer), std::nullopt);
-    channels->update(computer, makeConnection(), false, std::nullopt);
+    channels->update(computer, makeConnection(), false, std::nullopt, nullptr);
     channels->stated(KeyboardMouseStatus::ready, computer);
     EXPECT_EQ(channels->noticeInput(computer), KeyboardMouseStatus::ready);
 }
@@ -196,7 +196,7 @@ TEST_F(KeyboardMouseChannelsTest, ACompletionForAReplacedChannelLeavesTheNewOneA
     const std::vector one{kmKey(true, 4, 0)};
     channels->send(one, computer);
     auto other = makeConnection();
-    channels->update(computer, other, false, std::nullopt);
+    channels->update(computer, other, false, std::nullopt, nullptr);
     channels->stated(KeyboardMouseStatus::ready, computer);
     channels->send(one, computer);
     channels->send(one, computer);  // queued behind the new channel's write

@@ -42,7 +42,7 @@ protected:
                           [this](KeyboardMousePresentation presentation) { told.push_back(presentation); });
     }
     void makeReady() {
-        channels->update(studio, connection, false, std::nullopt);
+        channels->update(studio, connection, false, std::nullopt, nullptr);
         channels->stated(KeyboardMouseStatus::ready, studio);
         main.pump();
     }
@@ -107,7 +107,7 @@ TEST_F(KeyboardMouseForwarderTest, AReadyComputerInFullScreenTakesInputUntilTheS
 
 TEST_F(KeyboardMouseForwarderTest, AWaitingComputerIsNamedAsTheReasonAndRecordsNothing) {
     attach();
-    channels->update(studio, connection, false, std::nullopt);
+    channels->update(studio, connection, false, std::nullopt, nullptr);
     main.pump();
     moveTo(500, 300);
     EXPECT_TRUE(recorded.empty());
@@ -129,6 +129,42 @@ TEST_F(KeyboardMouseForwarderTest, APointerMovedByMotionIsReportedOnceWhenItsTil
         count += line.find("no longer moves by motion: its tile closed or left the key window") != std::string::npos;
     }
     EXPECT_EQ(count, 1u);
+}
+
+// What a computer's changes of state make the forwarder write goes through the log its session
+// handed in with the channel, which limits that computer's repeats, until its session ends,
+// whichever refresh writes it; what this machine's person does (leaving full screen) through the
+// program's own.
+TEST_F(KeyboardMouseForwarderTest, AComputersStatesInTurnAreWrittenThroughItsOwnLog) {
+    auto studioLog = std::make_shared<RecordingLogSink>();
+    attach();
+    channels->update(studio, connection, false, std::nullopt, studioLog);
+    for (int turn = 0; turn < 3; ++turn) {
+        channels->stated(KeyboardMouseStatus::ready, studio);
+        main.pump();
+        // The stage, told of the computer's new state, may refresh the forwarder before the
+        // channels' change reaches it: the line is the computer's all the same.
+        channels->stated(KeyboardMouseStatus::turnedOff, studio);
+        forwarder->factsChanged();
+        main.pump();
+    }
+    const auto studioLines = studioLog->messages(LogCategory::displaySession);
+    ASSERT_EQ(studioLines.size(), 6u);
+    EXPECT_EQ(studioLines[0], "keyboard and mouse: inactive \u2192 forwarding: a ready Computer in the key stage window");
+    EXPECT_EQ(studioLines[1], "keyboard and mouse: forwarding \u2192 inactive: no ready Computer in the key stage window: " +
+                                  studio.uuidString() + " turnedOff, picture placed");
+    EXPECT_TRUE(lines().empty());
+
+    channels->stated(KeyboardMouseStatus::ready, studio);
+    main.pump();
+    window.isFullScreen = false;
+    forwarder->factsChanged();
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "keyboard and mouse: forwarding \u2192 inactive: forwarding stopped: the stage is not in full screen"}));
+
+    EXPECT_EQ(channels->logOf(studio), studioLog);
+    channels->ended(studio);
+    EXPECT_EQ(channels->logOf(studio), log) << "the session's log was kept past its end";
 }
 
 } // namespace
