@@ -29,7 +29,10 @@ public:
     struct Settings {
         std::int64_t burst = 10;
         TimeSpan window = TimeSpan::minutes(std::int64_t{1});
-        std::size_t capacity = 256;
+        /// Every line a computer causes has a key of its own (its computer and its kind), so a crowd
+        /// of hundreds of computers holds thousands at once; a window keeps at most one line, so even
+        /// a full table stays within a few megabytes.
+        std::size_t capacity = 8192;
     };
     /// A window that passed with lines left out: the latest of them and how many there were.
     struct Summary {
