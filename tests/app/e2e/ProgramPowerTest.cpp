@@ -192,17 +192,16 @@ protected:
         program->showOn(proxyDisplay_);
     }
 
-    /// "On" or "Off" (or another level) as `xset q` reads the monitor through the proxy.
-    std::string monitor() const {
+    /// What `xset q` says after `label` on its line, read through the proxy; "unknown" without it.
+    std::string xsetReads(const std::string& label) const {
         const std::string text = outputOf(xset_ + " -display " + proxyDisplay_ + " q");
-        const std::string label = "Monitor is ";
         const auto at = text.find(label);
         return at == std::string::npos ? std::string("unknown")
                                        : text.substr(at + label.size(), text.find('\n', at) - at - label.size());
     }
-    bool monitorBecomes(const std::string& level, std::chrono::milliseconds timeout) const {
+    bool xsetBecomes(const std::string& label, const std::string& value, std::chrono::milliseconds timeout) const {
         const auto until = std::chrono::steady_clock::now() + timeout;
-        while (monitor() != level) {
+        while (xsetReads(label) != value) {
             if (std::chrono::steady_clock::now() > until) {
                 return false;
             }
@@ -211,23 +210,15 @@ protected:
         return true;
     }
 
-    /// "Enabled" or "Disabled": the display power management setting as `xset q` reads it.
-    std::string powerManagement() const {
-        const std::string text = outputOf(xset_ + " -display " + proxyDisplay_ + " q");
-        const std::string label = "DPMS is ";
-        const auto at = text.find(label);
-        return at == std::string::npos ? std::string("unknown")
-                                       : text.substr(at + label.size(), text.find('\n', at) - at - label.size());
+    /// "On" or "Off" (or another level): the monitor as `xset q` reads it.
+    std::string monitor() const { return xsetReads("Monitor is "); }
+    bool monitorBecomes(const std::string& level, std::chrono::milliseconds timeout) const {
+        return xsetBecomes("Monitor is ", level, timeout);
     }
+    /// "Enabled" or "Disabled": the display power management setting as `xset q` reads it.
+    std::string powerManagement() const { return xsetReads("DPMS is "); }
     bool powerManagementBecomes(const std::string& setting, std::chrono::milliseconds timeout) const {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (powerManagement() != setting) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            std::this_thread::sleep_for(200ms);
-        }
-        return true;
+        return xsetBecomes("DPMS is ", setting, timeout);
     }
     /// Turns display power management off, as a person does with `xset -dpms`.
     void turnPowerManagementOff() const { outputOf(xset_ + " -display " + proxyDisplay_ + " -dpms"); }
