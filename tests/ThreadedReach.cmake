@@ -79,7 +79,8 @@ set(ORVANE_MODULE_FILES_core
   display/DisplayPanel.cpp display/Sizes.cpp files/FilePath.cpp format/FormatValues.cpp
   identity/Uuid.cpp input/CursorClockMapping.cpp link/CableObservation.cpp
   link/LinkCandidates.cpp link/LinkChoicePolicy.cpp link/LinkLocalTracker.cpp link/LinkValues.cpp
-  logging/LogStoredForms.cpp logging/RepeatedLogLimiter.cpp logging/testing/RecordingLogSink.cpp
+  logging/ComputerLog.cpp logging/LogStoredForms.cpp logging/RepeatedLogLimiter.cpp
+  logging/testing/RecordingLogSink.cpp
   peer/PeerNameCleaning.cpp peer/PeerValues.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
