@@ -138,9 +138,7 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
 }
 
 std::shared_ptr<LogSink> ConnectionRouting::connectionLog(const DisplayPeerConnection& connection) const {
-    const auto address = connection.peerAddress();
-    return std::make_shared<ComputerLog>(environment_.log,
-                                         ComputerLog::atAddress(address ? std::optional(address->text()) : std::nullopt));
+    return ComputerLog::atAddress(environment_.log, connection.peerAddress());
 }
 
 asio::awaitable<LinkKind> ConnectionRouting::linkKindOf(const DisplayPeerConnection& connection) {

@@ -70,8 +70,10 @@ std::string ComputerLog::bounded(std::string kind, LogLevel level) {
     return kept ? std::move(kind) : std::string();
 }
 
-std::string ComputerLog::atAddress(const std::optional<std::string>& address) {
-    return address ? "the computer at " + *address : std::string("a computer of no known address");
+std::shared_ptr<ComputerLog> ComputerLog::atAddress(std::shared_ptr<LogSink> log,
+                                                    const std::optional<PeerIPAddress>& address) {
+    return std::make_shared<ComputerLog>(
+        std::move(log), address ? "the computer at " + address->text() : std::string("a computer of no known address"));
 }
 
 std::string ComputerLog::kindOf(std::string_view message) {

@@ -2,6 +2,7 @@
 
 #include "core/concurrency/LockedValue.h"
 #include "core/logging/LogSink.h"
+#include "core/wake/PeerIPAddress.h"
 
 #include <cstddef>
 #include <memory>
@@ -40,10 +41,11 @@ public:
 
     const std::string& computer() const noexcept { return computer_; }
 
-    /// How a computer known only by its address is named ("the computer at 192.0.2.2"), so that
-    /// every part that writes about a connection before its computer is known names it alike, and
-    /// its lines share the limit; `address` none: a computer of no known address.
-    static std::string atAddress(const std::optional<std::string>& address);
+    /// The log of a computer known only by its address, named "the computer at 192.0.2.2", so
+    /// that every part that writes about a connection before its computer is known names it
+    /// alike, and its lines share the limit; `address` none: a computer of no known address.
+    static std::shared_ptr<ComputerLog> atAddress(std::shared_ptr<LogSink> log,
+                                                  const std::optional<PeerIPAddress>& address);
 
     /// The words of `message` with what varies in them left out: a quoted text, and every word
     /// with a digit in it (a number, an identifier, an address, a size), each becomes "…".

@@ -33,9 +33,7 @@ ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wi
       state_(State{std::move(reader)}) {
     loop_.setReadLength(idleReadLength);
     // Every line of the channel is the computer's doing: limited by its address and the line's kind.
-    const auto address = loop_.channel()->peerAddress();
-    log_ = std::make_shared<ComputerLog>(
-        std::move(log_), ComputerLog::atAddress(address ? std::optional(address->text()) : std::nullopt));
+    log_ = ComputerLog::atAddress(std::move(log_), loop_.channel()->peerAddress());
 }
 
 void ControlChannel::logRepeatable(std::string_view kind, std::string message) {

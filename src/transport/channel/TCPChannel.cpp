@@ -163,8 +163,7 @@ TCPChannel::TCPChannel(Private, Socket socket, std::chrono::steady_clock::durati
     }
     // What the connection writes is its computer's doing: limited by its address and the line's kind.
     if (log_) {
-        log_ = std::make_shared<ComputerLog>(std::move(log_),
-                                             ComputerLog::atAddress(peer_ ? std::optional(peer_->text()) : std::nullopt));
+        log_ = ComputerLog::atAddress(std::move(log_), peer_);
     }
     const auto local = socket_->local_endpoint(error);
     if (!error) {

@@ -509,9 +509,7 @@ void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Ne
         return true;
     });
     // A computer that keeps coming without proving itself writes only what its own log lets through.
-    const auto address = newcomer->channel()->peerAddress();
-    const auto log = std::make_shared<ComputerLog>(
-        log_, ComputerLog::atAddress(address ? std::optional(address->text()) : std::nullopt));
+    const auto log = ComputerLog::atAddress(log_, newcomer->channel()->peerAddress());
     if (ending && *ending == UnprovenEnding::declined) {
         if (const auto reason = newcomer->declineReason(); !reason.empty()) {
             log->info(LogCategory::transport, "Declined a files connection: " + std::string(reason));
