@@ -3,6 +3,7 @@
 #include "application/devices/DesktopControlApprovals.h"
 #include "application/devices/DesktopControlBoard.h"
 #include "core/concurrency/ClockService.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogRepeatKey.h"
 #include "core/logging/LogSink.h"
 #include "ports/input/DesktopControlApprovalStore.h"
@@ -422,7 +423,7 @@ asio::awaitable<bool> DesktopControlHub::recheck() {
 
 void DesktopControlHub::logForComputer(const InstallationID& computer, std::string text) {
     log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::displaySession, std::move(text)},
-                           LogRepeatKey{"desktop control", "Computer " + computer.uuidString()});
+                           LogRepeatKey{"desktop control", ComputerLog::nameOf(computer)});
 }
 
 void DesktopControlHub::end(DesktopControlStatus status, bool keepsPlacement, bool cancelledByComputer) {

@@ -1,6 +1,7 @@
 #include "application/devices/DisplayPowerActivities.h"
 
 #include "core/concurrency/ClockService.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogRepeatKey.h"
 #include "core/logging/LogSink.h"
 #include "ports/power/WakePorts.h"
@@ -208,7 +209,7 @@ asio::awaitable<void> DisplayPowerActivities::lightCoalesced() {
 
 void DisplayPowerActivities::logFor(std::optional<InstallationID> computer, std::string kind, std::string text) {
     log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::power, std::move(text)},
-                           LogRepeatKey{std::move(kind), computer ? "Computer " + computer->uuidString()
+                           LogRepeatKey{std::move(kind), computer ? ComputerLog::nameOf(*computer)
                                                                   : std::string("this display")});
 }
 

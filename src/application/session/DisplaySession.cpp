@@ -34,7 +34,7 @@ bool isComputerLocked(const DisplaySessionState& state) {
 /// the computer and the line's kind.
 DisplaySessionEnvironment withAbsentSeamsFilled(DisplaySessionEnvironment environment, InstallationID computer) {
     if (environment.log) {
-        environment.log = std::make_shared<ComputerLog>(std::move(environment.log), "Computer " + computer.uuidString());
+        environment.log = ComputerLog::of(std::move(environment.log), computer);
     }
     if (!environment.brightness) {
         environment.brightness = std::make_shared<NoPanelBrightnessControl>();

@@ -70,6 +70,12 @@ std::string ComputerLog::bounded(std::string kind, LogLevel level) {
     return kept ? std::move(kind) : std::string();
 }
 
+std::string ComputerLog::nameOf(const InstallationID& computer) { return "Computer " + computer.uuidString(); }
+
+std::shared_ptr<ComputerLog> ComputerLog::of(std::shared_ptr<LogSink> log, const InstallationID& computer) {
+    return std::make_shared<ComputerLog>(std::move(log), nameOf(computer));
+}
+
 std::shared_ptr<ComputerLog> ComputerLog::atAddress(std::shared_ptr<LogSink> log,
                                                     const std::optional<PeerIPAddress>& address) {
     return std::make_shared<ComputerLog>(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/LockedValue.h"
+#include "core/identity/Identifier.h"
 #include "core/logging/LogSink.h"
 #include "core/wake/PeerIPAddress.h"
 
@@ -41,6 +42,11 @@ public:
 
     const std::string& computer() const noexcept { return computer_; }
 
+    /// How a computer is named in the log's count lines ("Computer 1B4E…"): a line another part
+    /// writes about it under this name shares the limit of the computer's own log.
+    static std::string nameOf(const InstallationID& computer);
+    /// The log of `computer`, named as `nameOf` names it.
+    static std::shared_ptr<ComputerLog> of(std::shared_ptr<LogSink> log, const InstallationID& computer);
     /// The log of a computer known only by its address, named "the computer at 192.0.2.2", so
     /// that every part that writes about a connection before its computer is known names it
     /// alike, and its lines share the limit; `address` none: a computer of no known address.
