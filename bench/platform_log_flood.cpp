@@ -6,9 +6,16 @@
 // own limit measured in the same run: the same flood recorded as ordinary entries, which the sink
 // writes in full, so each ratio is the share of the flood's bytes that still reach the file. The
 // count lines of the left-out lines are written when the sink ends, and counted in the growth.
+//
+// Then the repeat limiter's own cost of a line while it holds 1, 100 or 8192 keys (the crowd's
+// worst), with windows ending and opening all the time as they do under a crowd: rows
+// "repeatLimiterLine/<keys>", against the least any keyed limit pays, one hash lookup of the
+// line's key in a table of as many keys ("keyLookupFloor/<keys>").
 #include "core/logging/ComputerLog.h"
 #include "core/logging/LogRepeatKey.h"
+#include "core/logging/RepeatedLogLimiter.h"
 #include "platform/logging/SystemLogSink.h"
+#include "support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -18,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include <unistd.h>
 
@@ -102,6 +111,61 @@ std::uintmax_t flood(const std::filesystem::path& folder, const Row& row, bool l
     return size;
 }
 
+/// `count` keys as a crowd of computers gives them: a kind and the computer it came from.
+std::vector<ov::LogRepeatKey> crowdKeys(std::int64_t count) {
+    std::vector<ov::LogRepeatKey> keys;
+    keys.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        keys.push_back({fmt::format("the wake notice of Computer \u2026: kind {}", i % 32),
+                        fmt::format("Computer {:08X}-2FA1-11D2-883F-0016D3CCA427", i / 32)});
+    }
+    return keys;
+}
+
+/// A line through the limiter as the log's sink drives it: the windows that passed are taken
+/// first, then the line is admitted or counted. The clock moves so that each key's window has
+/// just passed when its turn comes again: a window ends and another opens at every line, the
+/// case where a limiter that looks over all its keys to end one pays for every key it holds.
+void repeatLimiterLine(benchmark::State& state) {
+    const auto keys = crowdKeys(state.range(0));
+    ov::RepeatedLogLimiter::Settings settings;
+    settings.capacity = 8192;
+    ov::RepeatedLogLimiter limiter(settings);
+    const ov::LogEntry entry{ov::LogLevel::info, ov::LogCategory::displaySession, "lighting the panel"};
+    const std::int64_t step = settings.window.nanoseconds() / static_cast<std::int64_t>(keys.size()) + 1;
+    std::int64_t elapsed = 0;
+    std::size_t next = 0;
+    std::int64_t admitted = 0;
+    for (auto _ : state) {
+        const auto now = ov::MonotonicInstant(static_cast<std::uint64_t>(elapsed));
+        if (limiter.nextEnd() && !(now < *limiter.nextEnd())) {
+            benchmark::DoNotOptimize(limiter.ended(now));
+        }
+        admitted += limiter.admits(keys[next], entry, now) ? 1 : 0;
+        next = next + 1 == keys.size() ? 0 : next + 1;
+        elapsed += step;
+    }
+    benchmark::DoNotOptimize(admitted);
+}
+BENCHMARK(repeatLimiterLine)->Arg(1)->Arg(100)->Arg(8192);
+
+/// The floor: the one hash lookup of the line's key that any limit kept per key pays.
+void keyLookupFloor(benchmark::State& state) {
+    const auto keys = crowdKeys(state.range(0));
+    std::unordered_map<ov::LogRepeatKey, std::int64_t> table;
+    for (const auto& key : keys) {
+        table.emplace(key, 0);
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        auto found = table.find(keys[next]);
+        ++found->second;
+        benchmark::DoNotOptimize(found);
+        next = next + 1 == keys.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(keyLookupFloor)->Arg(1)->Arg(100)->Arg(8192);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +184,12 @@ int main(int argc, char** argv) {
     }
     fmt::print("(every line: this machine's limit, the same flood written in full; ratio: limited against it)\n");
     std::filesystem::remove_all(folder);
+
+    ov::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* keys : {"1", "100", "8192"}) {
+        reporter.printRatio(fmt::format("repeatLimiterLine/{}", keys), fmt::format("keyLookupFloor/{}", keys));
+    }
     benchmark::Shutdown();
     return 0;
 }

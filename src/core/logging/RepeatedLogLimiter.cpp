@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 namespace ov {
 
 bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now) {
@@ -17,8 +15,9 @@ bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, 
         const LogRepeatKey& held = windows_.size() < settings_.capacity ? key : shared;
         found = windows_.find(held);
         if (found == windows_.end()) {
-            found = windows_.emplace(held, Window{now, opened_++, 0, 0, std::nullopt}).first;
-            if (!nextEnd_ || now + settings_.window < *nextEnd_) {
+            found = windows_.emplace(held, Window{now, 0, 0, std::nullopt}).first;
+            openOrder_.push_back(&*found);
+            if (!nextEnd_) {
                 nextEnd_ = now + settings_.window;
             }
         }
@@ -34,26 +33,20 @@ bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, 
 }
 
 std::vector<RepeatedLogLimiter::Summary> RepeatedLogLimiter::ended(MonotonicInstant now) {
-    std::vector<std::pair<std::uint64_t, Summary>> passed;
-    if (!nextEnd_ || now < *nextEnd_) {
-        return {};
-    }
-    for (auto it = windows_.begin(); it != windows_.end();) {
-        if (now - it->second.opened < settings_.window) {
-            ++it;
-            continue;
-        }
-        if (it->second.leftOut > 0 && it->second.latest) {
-            passed.emplace_back(it->second.order, Summary{it->first, std::move(*it->second.latest), it->second.leftOut});
-        }
-        it = windows_.erase(it);
-    }
-    recomputeNextEnd();
-    std::sort(passed.begin(), passed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Summary> summaries;
-    summaries.reserve(passed.size());
-    for (auto& [order, summary] : passed) {
-        summaries.push_back(std::move(summary));
+    while (!openOrder_.empty() && !(now - openOrder_.front()->second.opened < settings_.window)) {
+        auto& [key, window] = *openOrder_.front();
+        if (window.leftOut > 0 && window.latest) {
+            summaries.push_back(Summary{key, std::move(*window.latest), window.leftOut});
+        }
+        const auto node = windows_.find(key);
+        openOrder_.pop_front();
+        windows_.erase(node);
+    }
+    if (openOrder_.empty()) {
+        nextEnd_.reset();
+    } else {
+        nextEnd_ = openOrder_.front()->second.opened + settings_.window;
     }
     return summaries;
 }
@@ -74,16 +67,6 @@ std::vector<LogEntry> RepeatedLogLimiter::summaryLines(const Summary& summary) c
                    fmt::format("{} lines {} {} were left out in the last {}; the latest of them follows",
                                summary.leftOut, kind, source, window)};
     return {std::move(count), summary.latest};
-}
-
-void RepeatedLogLimiter::recomputeNextEnd() noexcept {
-    nextEnd_.reset();
-    for (const auto& [key, window] : windows_) {
-        const MonotonicInstant end = window.opened + settings_.window;
-        if (!nextEnd_ || end < *nextEnd_) {
-            nextEnd_ = end;
-        }
-    }
 }
 
 } // namespace ov

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,7 +24,10 @@ namespace ov {
 /// opens a new window. At most `capacity` keys are held, and one more that the lines of any
 /// further key share, so the memory is bounded whatever a computer sends. Holds no clock and arms no timer:
 /// the owner passes the instant and asks for the ended windows by `nextEnd`.
-/// A plain value: the owner serialises access.
+/// A line costs the same whatever the number of keys held: windows are kept in the order they
+/// opened, which is the order they pass in, so ending them takes only those that passed.
+/// The instants passed in never go back (the owner's monotonic clock). A plain value: the owner
+/// serialises access.
 class RepeatedLogLimiter {
 public:
     struct Settings {
@@ -51,6 +55,12 @@ public:
         }
     }
     RepeatedLogLimiter() : RepeatedLogLimiter(Settings{}) {}
+    // The open order points into the table: a copy would point into the original's. A move takes
+    // the table's elements along where they are.
+    RepeatedLogLimiter(const RepeatedLogLimiter&) = delete;
+    RepeatedLogLimiter& operator=(const RepeatedLogLimiter&) = delete;
+    RepeatedLogLimiter(RepeatedLogLimiter&&) noexcept = default;
+    RepeatedLogLimiter& operator=(RepeatedLogLimiter&&) noexcept = default;
 
     /// Whether `entry` is written now; when not, it is counted, and the latest counted entry is
     /// kept for the summary. Windows that passed by `now` should be taken with `ended` first, so
@@ -77,18 +87,19 @@ public:
 private:
     struct Window {
         MonotonicInstant opened;
-        std::uint64_t order = 0;
         std::int64_t written = 0;
         std::int64_t leftOut = 0;
         std::optional<LogEntry> latest;
     };
 
-    void recomputeNextEnd() noexcept;
+    using Windows = std::unordered_map<LogRepeatKey, Window>;
 
     Settings settings_;
-    std::unordered_map<LogRepeatKey, Window> windows_;
+    Windows windows_;
+    /// The open windows, oldest first. The map's elements stay where they are when it rehashes,
+    /// so these stay valid until the window is erased, which takes it from the front here first.
+    std::deque<Windows::value_type*> openOrder_;
     std::optional<MonotonicInstant> nextEnd_;
-    std::uint64_t opened_ = 0;
 };
 
 } // namespace ov

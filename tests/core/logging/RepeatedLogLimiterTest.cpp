@@ -12,6 +12,10 @@ MonotonicInstant atSeconds(double seconds) {
     return MonotonicInstant(5'000'000'000ULL) + TimeSpan::seconds(seconds);
 }
 
+MonotonicInstant atMilliseconds(std::int64_t milliseconds) {
+    return MonotonicInstant(5'000'000'000ULL) + TimeSpan::milliseconds(milliseconds);
+}
+
 LogEntry refusal(int number) {
     return {LogLevel::info, LogCategory::displaySession, "A files read of \"x\" was refused: " + std::to_string(number)};
 }
@@ -89,6 +93,41 @@ TEST(RepeatedLogLimiterTest, KeysBeyondTheCapacityShareOneWindow) {
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0].key, LogRepeatKey{});
     EXPECT_EQ(summaries[0].leftOut, 1'000 - 6);
+}
+
+// A crowd's windows open one after another and pass one after another: each is given back at its
+// own end, in the order they opened, while the table grows (and rehashes) and passed keys open
+// again behind the rest; the next end is always the oldest open window's.
+TEST(RepeatedLogLimiterTest, StaggeredWindowsPassOneByOneInTheOrderTheyOpened) {
+    RepeatedLogLimiter limiter({1, TimeSpan::minutes(std::int64_t{1}), 8192});
+    const auto key = [](int i) { return LogRepeatKey{"files refusal", "computer " + std::to_string(i)}; };
+    constexpr int crowd = 2'000;
+    for (int i = 0; i < crowd; ++i) {
+        ASSERT_TRUE(limiter.admits(key(i), refusal(i), atMilliseconds(i * 10)));
+        ASSERT_FALSE(limiter.admits(key(i), refusal(-i), atMilliseconds(i * 10)));
+    }
+    EXPECT_EQ(limiter.nextEnd(), atSeconds(60));
+    for (int i = 0; i < crowd; ++i) {
+        const auto summaries = limiter.ended(atMilliseconds(60'000 + i * 10));
+        ASSERT_EQ(summaries.size(), 1u) << i;
+        EXPECT_EQ(summaries[0].key, key(i));
+        EXPECT_EQ(summaries[0].latest, refusal(-i));
+        if (i % 2 == 0) {
+            // Its minute passed, so it opens a new one, behind every window still open.
+            EXPECT_TRUE(limiter.admits(key(i), refusal(i), atMilliseconds(60'000 + i * 10)));
+            EXPECT_FALSE(limiter.admits(key(i), refusal(i + 1), atMilliseconds(60'000 + i * 10)));
+        }
+        if (i + 1 < crowd) {
+            EXPECT_EQ(limiter.nextEnd(), atMilliseconds(60'000 + (i + 1) * 10)) << i;
+        }
+    }
+    EXPECT_EQ(limiter.openWindows(), static_cast<std::size_t>(crowd / 2));
+    const auto reopened = limiter.ended(atSeconds(200));
+    ASSERT_EQ(reopened.size(), static_cast<std::size_t>(crowd / 2));
+    for (std::size_t j = 0; j < reopened.size(); ++j) {
+        EXPECT_EQ(reopened[j].key, key(static_cast<int>(2 * j)));
+    }
+    EXPECT_FALSE(limiter.nextEnd());
 }
 
 } // namespace
