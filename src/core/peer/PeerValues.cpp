@@ -5,6 +5,7 @@
 #include "core/peer/ComputerPlatform.h"
 #include "core/peer/ComputerModelFamily.h"
 #include "core/peer/MarketingVersion.h"
+#include "core/peer/PeerNameCleaning.h"
 #include "core/peer/ProcessorArchitecture.h"
 #include "core/peer/ProtocolVersionRange.h"
 #include "core/peer/RememberedPeer.h"
@@ -224,7 +225,9 @@ void to_json(nlohmann::json& json, const RememberedPeer& value) {
 
 void from_json(const nlohmann::json& json, RememberedPeer& value) {
     value.installationID = stored::readKey<InstallationID>(json, "installationID");
-    value.name = stored::readKey<std::string>(json, "name");
+    // Read as a name from the wire is: the file may have been edited by hand or written by an older
+    // version, and the name is shown on the waiting screen.
+    value.name = PeerNameCleaning::accepted(stored::readKey<std::string>(json, "name")).value_or(std::string());
     value.modelFamily = stored::readKey<ComputerModelFamily>(json, "modelFamily");
     value.platform = ComputerPlatform::mac;
     if (const auto* platform = stored::optionalKey(json, "platform");

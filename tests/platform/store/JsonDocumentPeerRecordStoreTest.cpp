@@ -143,5 +143,28 @@ TEST_F(JsonDocumentPeerStoresTest, PeerRecordsAndSettingsShareOneDocument) {
     EXPECT_TRUE(fixture.storageEntries().empty()) << "an unreadable last computer is silent";
 }
 
+// A settings file edited by hand, or written before names were cleaned, may hold any name: the last
+// computer's comes back as a name from the wire would, or as no name when nothing of it is left.
+TEST_F(JsonDocumentPeerStoresTest, TheLastComputersStoredNameIsCleanedWhenRead) {
+    const auto peer = *InstallationID::fromString("A0000000-0000-4000-8000-000000000001");
+    const struct {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {"  Evil\nSecond line\tTab\x1b[31mRED\u202e\u2028 ", "EvilSecond lineTab[31mRED"},
+        {"\n\t\u202e ", ""},
+        {std::string(100, 'x'), std::string(64, 'x')},
+        {"Office", "Office"},
+    };
+    for (const auto& item : cases) {
+        nlohmann::json stored = RememberedPeer{peer, "", ComputerModelFamily::iMac, ComputerPlatform::mac};
+        stored["name"] = item.stored;
+        fixture.plant({{"lastComputer", stored}});
+        const auto read = awaitResult(peers.lastComputer());
+        ASSERT_TRUE(read.has_value()) << item.stored;
+        EXPECT_EQ(read->name, item.read) << item.stored;
+    }
+}
+
 } // namespace
 } // namespace ov
