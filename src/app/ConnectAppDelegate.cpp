@@ -196,12 +196,11 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
     // A copy is this program by its manifest's identifier, not by its file: a copy started from a
     // download gives way to the installed one as a second start of the same file does.
     UptimeClock clock;
-    RunningInstanceWatcher copies(clock, InstanceSocket::location(environment.identifier),
-                                  [&environment](const std::filesystem::path& program) { return environment.isProgram(program); },
-                                  {},
-                                  arguments.request == LaunchArguments::Request::showSettings
-                                      ? InstanceSocket::Request::settings
-                                      : InstanceSocket::Request::forward);
+    RunningInstanceWatcher copies(
+        clock, InstanceSocket::location(environment.identifier),
+        [&environment](const std::filesystem::path& program) { return environment.isProgram(program); }, {},
+        arguments.request == LaunchArguments::Request::showSettings ? InstanceSocket::Request::settings
+                                                                    : InstanceSocket::Request::forward);
     // The older copy is asked at once; only one that does not answer (it is quitting) is waited for.
     const TimeSpan endWait = TimeSpan::seconds(std::int64_t{3});
     asio::io_context context(1);
@@ -236,10 +235,9 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
         tellStartupProblem(*problem, &logFolder, found.lines);
         return 1;
     }
-    found.lines.push_back(fmt::format("the display: X11 \"{}\", Wayland \"{}\"{}", display.x11Display,
-                                      display.waylandDisplay,
-                                      display.platformRequest.empty() ? std::string()
-                                                                      : ", Qt's platform asked: " + display.platformRequest));
+    found.lines.push_back(fmt::format(
+        "the display: X11 \"{}\", Wayland \"{}\"{}", display.x11Display, display.waylandDisplay,
+        display.platformRequest.empty() ? std::string() : ", Qt's platform asked: " + display.platformRequest));
     if (port) {
         found.lines.push_back(fmt::format("the settings in {} fix port {} as the port to listen on",
                                           settingsFile.string(), port->number()));
@@ -284,9 +282,8 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
         ::setenv("QT_QPA_PLATFORM", platform->platform.c_str(), 1);
     }
     std::optional<QtPlatformFailureWatch> platformWatch;
-    platformWatch.emplace([&logFolder, &found](const StartupProblem& problem) {
-        tellStartupProblem(problem, &logFolder, found->lines);
-    });
+    platformWatch.emplace(
+        [&logFolder, &found](const StartupProblem& problem) { tellStartupProblem(problem, &logFolder, found->lines); });
     QApplication application(argc, argv);
     if (platform) {
         ::unsetenv("QT_QPA_PLATFORM");
@@ -306,7 +303,8 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
                                             QGuiApplication::platformName().toStdString(),
                                             platform ? ": " + platform->description : std::string()));
     if (found->runsBesideOlderCopy) {
-        log->warning(LogCategory::app, "an older copy of the program runs but did not come forward: this copy runs beside it");
+        log->warning(LogCategory::app,
+                     "an older copy of the program runs but did not come forward: this copy runs beside it");
     }
     if (busKeptFromStarting) {
         log->info(LogCategory::app, "There is no session bus: the program starts none and goes on without one");

@@ -209,8 +209,8 @@ void ConnectCompositionRoot::launch() {
 
 asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     const auto finishing = target_.later(*main_, &ConnectCompositionRoot::finish);
-    // The start gave way to a copy that runs before it made this root: this copy runs, and holds
-    // the socket through which later ones reach it once its role does.
+    // No copy came forward when the start asked (the start hands over before it makes a root):
+    // this copy runs, and once its role does it holds the socket through which later starts reach it.
     const auto socket = InstanceSocket::location(environment_.identifier);
     std::string failure;
     try {

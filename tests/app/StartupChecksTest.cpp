@@ -282,7 +282,7 @@ TEST(StartDecisionTest, ARunningCopyIsHandedOverToWhateverPortTheSettingsFixAndO
         Step step;
     };
     const std::vector<Case> cases{
-        {"a copy runs and this start's port is held (by that copy)", true, Request::forward, held.port(), Step::handsOver},
+        {"a copy runs, the port held (by that copy)", true, Request::forward, held.port(), Step::handsOver},
         {"a copy runs, --settings, the port held", true, Request::settings, held.port(), Step::handsOver},
         {"a copy runs, the port automatic", true, Request::forward, std::nullopt, Step::handsOver},
         {"no copy, the port held by another program", false, Request::forward, held.port(), Step::refused},
@@ -300,8 +300,9 @@ TEST(StartDecisionTest, ARunningCopyIsHandedOverToWhateverPortTheSettingsFixAndO
             return c.copyRuns ? std::vector<RunningInstanceWatcher::Copy>{{::getpid(), 100}}
                               : std::vector<RunningInstanceWatcher::Copy>{};
         };
-        RunningInstanceWatcher copies(clock, self, others, [](pid_t) { return false; },
-                                      RunningInstanceWatcher::Reopening::live(copy.socket(), c.request));
+        RunningInstanceWatcher copies(
+            clock, self, others, [](pid_t) { return false; },
+            RunningInstanceWatcher::Reopening::live(copy.socket(), c.request));
         const auto decision =
             ov::testing::runNow(decideStart(copies, TimeSpan::seconds(std::int64_t{3}), c.fixedPort, settingsFile));
         const auto asked = copy.asked(c.copyRuns ? std::chrono::milliseconds(10'000) : std::chrono::milliseconds(0));
@@ -315,12 +316,13 @@ TEST(StartDecisionTest, ARunningCopyIsHandedOverToWhateverPortTheSettingsFixAndO
         ASSERT_TRUE(decision.problem);
         const auto& sentence = decision.problem->sentence;
         const auto number = std::to_string(held.port().number());
-        EXPECT_EQ(sentence.rfind("Orvane cannot start: port " + number + " is taken by another program", 0), 0u) << sentence;
+        EXPECT_EQ(sentence.rfind("Orvane cannot start: port " + number + " is taken by another program", 0), 0u)
+            << sentence;
         // The person cannot open Settings: the sentence names the setting as the file stores it, the
         // file, and the values it takes.
         for (const std::string& said : {"\"setting.advanced.listeningPort\" in " + settingsFile.string(),
-                                       std::string("{\"kind\": \"fixed\", \"port\": N} with N from 1024 to 65535"),
-                                       std::string("{\"kind\": \"automatic\"}")}) {
+                                        std::string("{\"kind\": \"fixed\", \"port\": N} with N from 1024 to 65535"),
+                                        std::string("{\"kind\": \"automatic\"}")}) {
             EXPECT_NE(sentence.find(said), std::string::npos) << said << " is not in: " << sentence;
         }
     }

@@ -181,9 +181,7 @@ TEST_P(ComputerRepeatsOfOneKind, GrowTheLogByTheLimitAndStallNothing) {
     logGrewByTheLimit(name, log, before, port_);
     const auto lines = linesAfter(log, before);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(messageOf(lines.back()), "quitting") << "the log does not end with its last line:\n"
-                                                   << lines[lines.size() > 3 ? lines.size() - 4 : 0] << "\n..."
-                                                   << lines.back();
+    EXPECT_EQ(messageOf(lines.back()), "quitting") << "the log ends with: " << lines.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(

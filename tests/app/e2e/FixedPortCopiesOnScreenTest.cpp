@@ -123,11 +123,12 @@ TEST_F(FixedPortCopiesOnScreen, ASecondStartHandsOverToTheCopyThatListensOnTheFi
     ASSERT_TRUE(shot);
 
     // The running copy still serves a computer on its port.
-    startComputer({"--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
-                  "fixed-port-computer.out");
+    startComputer(
+        {"--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+        "fixed-port-computer.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
-    EXPECT_TRUE(sandbox::eventually([&] { return computer->output().find("greeted by display") != std::string::npos; },
-                                    10s))
+    EXPECT_TRUE(
+        sandbox::eventually([&] { return computer->output().find("greeted by display") != std::string::npos; }, 10s))
         << computer->output();
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(shoot("fixed-port-picture-after-second-starts"));

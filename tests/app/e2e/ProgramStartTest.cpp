@@ -157,7 +157,8 @@ TEST_F(ProgramStart, AStartThatStopsKeepsWhatItFoundInTheLogBeforeTheError) {
         {"a fixed listening port that another program holds",
          held.port(),
          {},
-         {"Orvane 0.1 (1) starts, as its manifest ", "the display: X11 \"\", Wayland \"\", Qt's platform asked: offscreen",
+         {"Orvane 0.1 (1) starts, as its manifest ",
+          "the display: X11 \"\", Wayland \"\", Qt's platform asked: offscreen",
           "fix port " + heldPort + " as the port to listen on"},
          "Orvane cannot start: port " + heldPort + " is taken"},
         {"no Qt platform that loads",
@@ -172,8 +173,9 @@ TEST_F(ProgramStart, AStartThatStopsKeepsWhatItFoundInTheLogBeforeTheError) {
         SCOPED_TRACE(testCase.problem);
         std::filesystem::remove_all(folder / "state");
         std::filesystem::create_directories(folder / "config" / "orvane");
-        std::ofstream(folder / "config" / "orvane" / "app.orvane.Orvane.json")
-            << nlohmann::json{{"setting.advanced.listeningPort", {{"kind", "fixed"}, {"port", testCase.fixedPort}}}}.dump();
+        const nlohmann::json settings{
+            {"setting.advanced.listeningPort", {{"kind", "fixed"}, {"port", testCase.fixedPort}}}};
+        std::ofstream(folder / "config" / "orvane" / "app.orvane.Orvane.json") << settings.dump();
         const auto result = run(testCase.environment);
         ASSERT_EQ(result.exitCode, 1) << result.output;
 
