@@ -7,7 +7,7 @@ set(ORVANE_MODULE_FILES_analytics
 )
 set(ORVANE_MODULE_FILES_app
   ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp
-  LiveAppCoordinatorFacade.cpp LiveGeneralSettingsFacade.cpp QtMessageLog.cpp
+  LiveAppCoordinatorFacade.cpp LiveGeneralSettingsFacade.cpp OlderCopyRule.cpp QtMessageLog.cpp
   RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
   SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp
   StartupChecks.cpp UnattendedUpdates.cpp host/HostSystemInformation.cpp host/InterfaceAddressInspector.cpp

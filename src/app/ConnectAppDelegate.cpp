@@ -9,16 +9,22 @@
 #include "app/UnaskedExit.h"
 #include "app/StartupChecks.h"
 #include "core/concurrency/ThreadReaper.h"
+#include "platform/clock/UptimeClock.h"
 #include "platform/commands/InstanceSocket.h"
+#include "platform/commands/RunningInstanceWatcher.h"
 #include "platform/display/XlibConnectionLoss.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/store/PreferencesSuite.h"
+#include "text/CommonWording.h"
 #include "ui/kit/AppIcon.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
 
 #include <fmt/format.h>
 
@@ -26,6 +32,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -139,39 +147,104 @@ std::optional<int> answeredWithoutRunning(const LaunchArguments& arguments,
     return std::nullopt;
 }
 
-/// What would stop the display, told in one sentence before Qt, the log or the role start; the
-/// exit code then.
-std::optional<int> startProblem(const LaunchArguments& arguments,
-                                const std::expected<ConnectEnvironment, ConnectEnvironment::Failure>& environment,
-                                const std::filesystem::path& logFolder) {
+/// What the start found and was asked before Qt, kept for the log of a start that stops: it comes
+/// before the reason.
+struct StartFindings {
+    std::vector<std::string> lines;
+    /// An older copy runs beside this one: it neither came forward nor ended in time.
+    bool runsBesideOlderCopy = false;
+};
+
+/// What would stop the display before a running copy is asked, told in one sentence; the exit code
+/// then, else what the start found.
+std::expected<StartFindings, int>
+checkBeforeTheCopies(const std::expected<ConnectEnvironment, ConnectEnvironment::Failure>& environment,
+                     const std::filesystem::path& logFolder) {
     if (auto problem = checkStateFolder(logFolder)) {
         tellStartupProblem(*problem, nullptr);
-        return 1;
+        return std::unexpected(1);
     }
     if (!environment) {
         tellStartupProblem({"Orvane cannot start: " + environment.error().description}, &logFolder);
-        return 1;
+        return std::unexpected(1);
     }
-    // What the start has found and been asked so far: the log of a start that stops keeps it before
-    // the reason.
-    std::vector<std::string> found{fmt::format("{} {} starts, as its manifest {} describes it", environment->name,
-                                               environment->shownVersion(), environment->manifestFile.string())};
+    StartFindings found;
+    found.lines.push_back(fmt::format("{} {} starts, as its manifest {} describes it", environment->name,
+                                      environment->shownVersion(), environment->manifestFile.string()));
+    return found;
+}
+
+/// The lines of a start that handed over to the running copy: its terminal and the journal have
+/// them, where its own process tells them apart, and the log files are the running copy's.
+void tellHandOver(const std::filesystem::path& logFolder, const std::string& line) {
+    SystemLogSink::Options options;
+    options.holdsFileLines = true;
+    SystemLogSink log(logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity, std::move(options));
+    log.keepOutOfFiles();
+    log.info(LogCategory::app, line);
+    log.info(LogCategory::app, "this copy handed over to the running one and ends");
+    log.flush();
+}
+
+/// A copy that runs in this session is asked to come forward first, whatever the settings and the
+/// display of this start are; only a start that runs the display itself goes on to its display and
+/// its fixed port. The exit code of a start that ends here; none when it runs.
+std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const ConnectEnvironment& environment,
+                                   const std::filesystem::path& logFolder, StartFindings& found) {
+    const auto settingsFile = PreferencesSuite::defaultFolder() / (environment.identifier + ".json");
+    const auto port = storedFixedListeningPort(settingsFile);
+    // A copy is this program by its manifest's identifier, not by its file: a copy started from a
+    // download gives way to the installed one as a second start of the same file does.
+    UptimeClock clock;
+    RunningInstanceWatcher copies(
+        clock, InstanceSocket::location(environment.identifier),
+        [&environment](const std::filesystem::path& program) { return environment.isProgram(program); }, {},
+        arguments.request == LaunchArguments::Request::showSettings ? InstanceSocket::Request::settings
+                                                                    : InstanceSocket::Request::forward);
+    // The older copy is asked at once; only one that does not answer (it is quitting) is waited for.
+    const TimeSpan endWait = TimeSpan::seconds(std::int64_t{3});
+    asio::io_context context(1);
+    StartDecision decision;
+    std::exception_ptr failure;
+    asio::co_spawn(context, decideStart(copies, endWait, port, settingsFile),
+                   [&decision, &failure](std::exception_ptr error, StartDecision made) {
+                       failure = error;
+                       decision = std::move(made);
+                   });
+    context.run();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (decision.step == StartDecision::Step::handsOver) {
+        std::optional<RunningInstanceWatcher::Copy> oldest;
+        for (const auto& copy : copies.olderCopies()) {
+            if (!oldest || RunningInstanceWatcher::isOlder(copy, *oldest)) {
+                oldest = copy;
+            }
+        }
+        // The ordinary end of a second start: nothing is wrong.
+        tellHandOver(logFolder, fmt::format("{} is already running (process {}); it came forward",
+                                            CommonWording::appName(), oldest ? oldest->process : 0));
+        return 0;
+    }
+    found.runsBesideOlderCopy = decision.runsBesideOlderCopy;
+    // The display's facts only once no copy came forward: a start without them still reaches the
+    // copy that has them.
     const auto display = DisplayFacts::ofThisProcess(arguments.platform);
     if (auto problem = checkDisplay(display)) {
-        tellStartupProblem(*problem, &logFolder, found);
+        tellStartupProblem(*problem, &logFolder, found.lines);
         return 1;
     }
-    found.push_back(fmt::format("the display: X11 \"{}\", Wayland \"{}\"{}", display.x11Display, display.waylandDisplay,
-                                display.platformRequest.empty() ? std::string()
-                                                                : ", Qt's platform asked: " + display.platformRequest));
-    const auto settingsFile = PreferencesSuite::defaultFolder() / (environment->identifier + ".json");
-    if (const auto port = storedFixedListeningPort(settingsFile)) {
-        found.push_back(fmt::format("the settings in {} fix port {} as the port to listen on", settingsFile.string(),
-                                    port->number()));
-        if (auto problem = checkListeningPort(*port, settingsFile)) {
-            tellStartupProblem(*problem, &logFolder, found);
-            return 1;
-        }
+    found.lines.push_back(fmt::format(
+        "the display: X11 \"{}\", Wayland \"{}\"{}", display.x11Display, display.waylandDisplay,
+        display.platformRequest.empty() ? std::string() : ", Qt's platform asked: " + display.platformRequest));
+    if (port) {
+        found.lines.push_back(fmt::format("the settings in {} fix port {} as the port to listen on",
+                                          settingsFile.string(), port->number()));
+    }
+    if (decision.problem) {
+        tellStartupProblem(*decision.problem, &logFolder, found.lines);
+        return 1;
     }
     return std::nullopt;
 }
@@ -188,8 +261,12 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
         return *answered;
     }
     const auto logFolder = SystemLogSink::defaultFolder(logFolderName);
-    if (const auto problem = startProblem(arguments, environment, logFolder)) {
-        return *problem;
+    auto found = checkBeforeTheCopies(environment, logFolder);
+    if (!found) {
+        return found.error();
+    }
+    if (const auto ended = handOverOrCheck(arguments, *environment, logFolder, *found)) {
+        return *ended;
     }
 
     // With no session bus to find, nothing of this process may start one (it would stay after the
@@ -205,17 +282,14 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
         ::setenv("QT_QPA_PLATFORM", platform->platform.c_str(), 1);
     }
     std::optional<QtPlatformFailureWatch> platformWatch;
-    platformWatch.emplace([&logFolder](const StartupProblem& problem) { tellStartupProblem(problem, &logFolder); });
+    platformWatch.emplace(
+        [&logFolder, &found](const StartupProblem& problem) { tellStartupProblem(problem, &logFolder, found->lines); });
     QApplication application(argc, argv);
     if (platform) {
         ::unsetenv("QT_QPA_PLATFORM");
     }
-    // Until this copy knows it is the one that runs, its lines stay out of the log files: a second
-    // start that gives way would otherwise write its start and its end into the running copy's.
-    SystemLogSink::Options logOptions;
-    logOptions.holdsFileLines = true;
-    auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity,
-                                               std::move(logOptions));
+    // No copy came forward: this one runs, and the log files are its own.
+    auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity);
     keptLog = log;
     // From here on what Qt writes is the program's log's, and what it wrote while starting too. The
     // watch ends first: it puts back the handler it found, which would undo one installed after it.
@@ -228,6 +302,10 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     log->info(LogCategory::app, fmt::format("Windows are shown through Qt's {} platform{}",
                                             QGuiApplication::platformName().toStdString(),
                                             platform ? ": " + platform->description : std::string()));
+    if (found->runsBesideOlderCopy) {
+        log->warning(LogCategory::app,
+                     "an older copy of the program runs but did not come forward: this copy runs beside it");
+    }
     if (busKeptFromStarting) {
         log->info(LogCategory::app, "There is no session bus: the program starts none and goes on without one");
     }

@@ -8,7 +8,6 @@
 #include "app/assembly/ServicesAssembly.h"
 #include "app/assembly/UpdatesAssembly.h"
 #include "app/CopyPlace.h"
-#include "app/OlderCopyRule.h"
 #include "app/host/QtSessionEndRelay.h"
 #include "app/host/QtSystemEventRelay.h"
 #include "app/onboarding/WindowlessOnboarding.h"
@@ -21,7 +20,6 @@
 #include "application/stage/LiveStageFacade.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/commands/InstanceSocket.h"
-#include "platform/commands/RunningInstanceWatcher.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/network/InterfaceListWatch.h"
 #include "platform/workspace/SystemEventMonitor.h"
@@ -33,7 +31,6 @@
 #include "ui/onboarding/ConnectOnboardingWindow.h"
 #include "ui/shell/AppMainMenu.h"
 #include "ui/shell/ConnectMoveAlerts.h"
-#include "text/CommonWording.h"
 #include "ui/shell/ConnectMoveOffer.h"
 #include "ui/shell/DisplayCoordinator.h"
 #include "ui/shell/DisplayShell.h"
@@ -212,17 +209,9 @@ void ConnectCompositionRoot::launch() {
 
 asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     const auto finishing = target_.later(*main_, &ConnectCompositionRoot::finish);
-    // A copy that starts while an older one runs in this session gives way to it.
+    // No copy came forward when the start asked (the start hands over before it makes a root):
+    // this copy runs, and once its role does it holds the socket through which later starts reach it.
     const auto socket = InstanceSocket::location(environment_.identifier);
-    if (co_await yieldsToOlderCopy(socket)) {
-        // The log files are the running copy's: what this copy said while starting, and its end,
-        // go only to its terminal and the journal, where its own process tells them apart.
-        log_->keepOutOfFiles();
-        handedOver_ = true;
-        finishing(0);
-        co_return;
-    }
-    log_->keepFiles();
     std::string failure;
     try {
         co_await buildRole();
@@ -296,37 +285,6 @@ asio::awaitable<void> ConnectCompositionRoot::buildRole() {
     role_ = RoleApplication::display(pool, std::move(roleServices), std::move(media.ports));
     stage_.wake->attach(role_->registry());
     co_await role_->start();
-}
-
-asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optional<std::filesystem::path>& socket) {
-    // A copy is this program by its manifest's identifier, not by its file: a copy started from a
-    // download gives way to the installed one as a second start of the same file does.
-    RunningInstanceWatcher instances(*clock_, socket,
-                                     [environment = environment_](const std::filesystem::path& program) {
-                                         return environment.isProgram(program);
-                                     },
-                                     {},
-                                     options_.showsSettings ? InstanceSocket::Request::settings
-                                                            : InstanceSocket::Request::forward);
-    // The older copy is asked at once; only one that does not answer (it is quitting) is waited for.
-    const auto outcome = co_await yieldToOlderCopy(instances, TimeSpan::seconds(std::int64_t{3}));
-    if (outcome == OlderCopyOutcome::noneRuns) {
-        co_return false;
-    }
-    if (outcome == OlderCopyOutcome::runsBeside) {
-        log_->warning(appLog, "an older copy of the program runs but did not come forward: this copy runs beside it");
-        co_return false;
-    }
-    std::optional<RunningInstanceWatcher::Copy> oldest;
-    for (const auto& copy : instances.olderCopies()) {
-        if (!oldest || RunningInstanceWatcher::isOlder(copy, *oldest)) {
-            oldest = copy;
-        }
-    }
-    // The ordinary end of a second start: nothing is wrong.
-    log_->info(appLog, fmt::format("{} is already running (process {}); it came forward", CommonWording::appName(),
-                                   oldest ? oldest->process : 0));
-    co_return true;
 }
 
 void ConnectCompositionRoot::answerLaterCopy(InstanceSocket::Request request) {
@@ -549,6 +507,8 @@ void ConnectCompositionRoot::quitBeforeUnaskedExit(std::chrono::milliseconds lim
         }
     }
     hasFinished_ = true;
+    // The log's last line: the counts of repeats still open come before it.
+    log_->endRepeats();
     log_->info(appLog, "quitting");
     log_->flush();
 }
@@ -558,9 +518,9 @@ void ConnectCompositionRoot::finish(int code) {
         return;
     }
     hasFinished_ = true;
-    if (handedOver_) {
-        log_->info(appLog, "this copy handed over to the running one and ends");
-    } else if (code == 0) {
+    if (code == 0) {
+        // The log's last line: the counts of repeats still open come before it.
+        log_->endRepeats();
         log_->info(appLog, "quitting");
     }
     log_->flush();

@@ -98,8 +98,8 @@ public:
         /// The notices of the components the build links (beside the manifest); the About page
         /// lists them.
         std::vector<Acknowledgement> acknowledgements;
-        /// Open the settings window once the role runs; with an older copy running, that copy is
-        /// asked to show its settings instead ("--settings", the desktop entry's Settings action).
+        /// Open the settings window once the role runs ("--settings", the desktop entry's Settings
+        /// action; with a copy running, the start asked that one instead and built no root).
         bool showsSettings = false;
     };
 
@@ -159,9 +159,6 @@ private:
     /// The role's services, link and media, each from the one before, then the role itself,
     /// started.
     asio::awaitable<void> buildRole();
-    /// Waits up to 3 s for older copies in this session to end; true when one still runs and came
-    /// forward, so that this copy gives way.
-    asio::awaitable<bool> yieldsToOlderCopy(const std::optional<std::filesystem::path>& socket);
     asio::awaitable<void> stop(SessionEndCause cause, std::function<asio::awaitable<void>()> end);
     /// On the main thread once the role runs: the app-coordinator facade, followed by the interface.
     void roleStarted();
@@ -220,9 +217,6 @@ private:
     /// `isQuitting_` as the copies' socket reads it on the I/O runtime.
     std::shared_ptr<std::atomic<bool>> quitting_ = std::make_shared<std::atomic<bool>>(false);
     bool hasFinished_ = false;
-    /// This copy gave way to an older one: it ends without a role, its lines kept out of the
-    /// running copy's log file.
-    bool handedOver_ = false;
     /// Set on the I/O runtime once the role has quit, for a quit that waits on the main thread.
     std::mutex roleStoppedMutex_;
     std::condition_variable roleStoppedChanged_;

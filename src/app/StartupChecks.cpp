@@ -304,11 +304,29 @@ std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::
     if (!taken) {
         return std::nullopt;
     }
+    const auto key = SettingsCatalog::listeningPort().address().userDefaultsKey();
     return StartupProblem{fmt::format(
         "Orvane cannot start: port {0} is taken by another program, and the settings fix it as the port to listen "
-        "on; quit that program (ss -ltnp names it), or set \"advanced.listeningPort\" in {1} to another port or to "
-        "{{\"kind\": \"automatic\"}}.",
-        port.number(), settingsFile.string())};
+        "on; quit that program (ss -ltnp names it), or set \"{1}\" in {2} to another port, as {{\"kind\": "
+        "\"fixed\", \"port\": N}} with N from {3} to {4}, or to {{\"kind\": \"automatic\"}}.",
+        port.number(), key.value_or("setting.advanced.listeningPort"), settingsFile.string(),
+        ListeningPort::allowedMinimum, ListeningPort::allowedMaximum)};
+}
+
+asio::awaitable<StartDecision> decideStart(RunningInstances& copies, TimeSpan endWait,
+                                           std::optional<ListeningPort> fixedPort,
+                                           const std::filesystem::path& settingsFile) {
+    const auto outcome = co_await yieldToOlderCopy(copies, endWait);
+    if (outcome == OlderCopyOutcome::cameForward) {
+        co_return StartDecision{StartDecision::Step::handsOver, std::nullopt, false};
+    }
+    const bool beside = outcome == OlderCopyOutcome::runsBeside;
+    if (fixedPort) {
+        if (auto problem = checkListeningPort(*fixedPort, settingsFile)) {
+            co_return StartDecision{StartDecision::Step::refused, std::move(problem), beside};
+        }
+    }
+    co_return StartDecision{StartDecision::Step::runs, std::nullopt, beside};
 }
 
 namespace {

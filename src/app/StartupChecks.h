@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OlderCopyRule.h"
 #include "core/settings/ListeningPort.h"
 
 #include <QtGlobal>
@@ -86,8 +87,33 @@ std::optional<StartupProblem> checkStateFolder(const std::filesystem::path& fold
 std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::path& file);
 
 /// Binds `port` as the display's listener would (all addresses, IPv6 and IPv4) and lets it go again:
-/// a problem only when another program holds it. `settingsFile` is named in the advice.
+/// a problem only when another program holds it. The advice names `settingsFile` and the setting as
+/// that file stores it, with the values it takes: the person cannot open Settings to change it.
 std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::filesystem::path& settingsFile);
+
+/// What a start does once it knows whether a copy of the program runs in this session.
+struct StartDecision {
+    enum class Step {
+        /// A running copy came forward (with its settings when asked): this start ends.
+        handsOver,
+        /// This start would run the display and cannot: `problem` says why.
+        refused,
+        /// This start runs the display.
+        runs,
+    };
+    Step step = Step::runs;
+    std::optional<StartupProblem> problem;
+    /// With `runs`: an older copy runs that neither came forward nor ended in time.
+    bool runsBesideOlderCopy = false;
+};
+
+/// A start hands over to a copy that runs whatever the settings say, since the copy that runs holds
+/// the port they fix; only a start that would run the display itself probes `fixedPort` (none when
+/// the port is automatic) and is refused when another program holds it. `endWait` is how long a
+/// copy that does not answer (it is quitting) is waited for.
+asio::awaitable<StartDecision> decideStart(RunningInstances& copies, TimeSpan endWait,
+                                           std::optional<ListeningPort> fixedPort,
+                                           const std::filesystem::path& settingsFile);
 
 /// The session bus address that keeps this process (Qt's bus library, sd-bus and the programs it
 /// starts) from starting a bus of its own: without an address in DBUS_SESSION_BUS_ADDRESS and

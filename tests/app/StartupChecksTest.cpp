@@ -2,21 +2,35 @@
 
 #include "app/QtMessageLog.h"
 #include "core/logging/testing/RecordingLogSink.h"
+#include "platform/RunNow.h"
+#include "platform/TemporaryFolder.h"
+#include "platform/clock/UptimeClock.h"
+#include "platform/commands/InstanceSocket.h"
+#include "platform/commands/RunningInstanceWatcher.h"
 #include "platform/logging/SystemLogSink.h"
 
 #include <QString>
 #include <QtGlobal>
 
+#include <asio/io_context.hpp>
+
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ov::app::startup_checks_test {
@@ -183,6 +197,135 @@ TEST(QtMessageLogTest, EachLineOfAMessageIsAnEntryOfItsOwnMarkedAsTheFirst) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Qt: QApplication: invalid style override 'x' passed, ignoring it.");
     EXPECT_EQ(lines[1], "Qt: Available styles: Windows, Fusion");
+}
+
+/// A TCP port another program holds on every address, as the display's listener would take it.
+class HeldPort {
+public:
+    HeldPort() : socket_(::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const int off = 0;
+        ::setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_any;
+        socklen_t length = sizeof address;
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(socket_, 1) != 0 ||
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no port to hold");
+        }
+        port_ = *ListeningPort::fromNumber(ntohs(address.sin6_port));
+    }
+    ~HeldPort() { ::close(socket_); }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+    ListeningPort port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    ListeningPort port_;
+};
+
+/// A copy of the program that runs: it holds the copies' socket in `folder` and notes what later
+/// starts ask of it, answering on a thread of its own.
+class RunningCopy {
+public:
+    explicit RunningCopy(const std::filesystem::path& folder)
+        : path_(folder / "app.instance"),
+          holder_(InstanceSocket::hold(io_.get_executor(), path_,
+                                       [this](InstanceSocket::Request request) {
+                                           const std::lock_guard lock(mutex_);
+                                           asked_.push_back(request);
+                                           changed_.notify_all();
+                                       })),
+          serving_([this] { io_.run_for(std::chrono::seconds(20)); }) {}
+    ~RunningCopy() {
+        io_.stop();
+        serving_.join();
+    }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+
+    bool holds() const { return holder_ != nullptr; }
+    const std::filesystem::path& socket() const { return path_; }
+    /// What was asked of it, once it was asked something or `within` passed.
+    std::vector<InstanceSocket::Request> asked(std::chrono::milliseconds within) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, within, [this] { return !asked_.empty(); });
+        return asked_;
+    }
+
+private:
+    std::filesystem::path path_;
+    asio::io_context io_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<InstanceSocket::Request> asked_;
+    std::unique_ptr<InstanceSocket> holder_;
+    std::thread serving_;
+};
+
+TEST(StartDecisionTest, ARunningCopyIsHandedOverToWhateverPortTheSettingsFixAndOnlyAStartThatRunsProbesIt) {
+    using Step = StartDecision::Step;
+    using Request = InstanceSocket::Request;
+    const ov::testing::TemporaryFolder folder;
+    const auto settingsFile = folder.path() / "app.orvane.Orvane.json";
+    const HeldPort held;
+    const auto freePort = [] {
+        const HeldPort released;
+        return released.port();
+    }();
+    struct Case {
+        const char* name;
+        bool copyRuns;
+        Request request;
+        std::optional<ListeningPort> fixedPort;
+        Step step;
+    };
+    const std::vector<Case> cases{
+        {"a copy runs, the port held (by that copy)", true, Request::forward, held.port(), Step::handsOver},
+        {"a copy runs, --settings, the port held", true, Request::settings, held.port(), Step::handsOver},
+        {"a copy runs, the port automatic", true, Request::forward, std::nullopt, Step::handsOver},
+        {"no copy, the port held by another program", false, Request::forward, held.port(), Step::refused},
+        {"no copy, the fixed port free", false, Request::forward, freePort, Step::runs},
+        {"no copy, the port automatic", false, Request::forward, std::nullopt, Step::runs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UptimeClock clock;
+        RunningCopy copy(folder.path());
+        ASSERT_TRUE(copy.holds());
+        // The copy that runs is this test's process, started before the start that asks.
+        const RunningInstanceWatcher::Copy self{::getpid(), 200};
+        const auto others = [&c] {
+            return c.copyRuns ? std::vector<RunningInstanceWatcher::Copy>{{::getpid(), 100}}
+                              : std::vector<RunningInstanceWatcher::Copy>{};
+        };
+        RunningInstanceWatcher copies(
+            clock, self, others, [](pid_t) { return false; },
+            RunningInstanceWatcher::Reopening::live(copy.socket(), c.request));
+        const auto decision =
+            ov::testing::runNow(decideStart(copies, TimeSpan::seconds(std::int64_t{3}), c.fixedPort, settingsFile));
+        const auto asked = copy.asked(c.copyRuns ? std::chrono::milliseconds(10'000) : std::chrono::milliseconds(0));
+        EXPECT_EQ(asked, c.copyRuns ? std::vector<Request>{c.request} : std::vector<Request>{});
+        EXPECT_EQ(decision.step, c.step);
+        EXPECT_FALSE(decision.runsBesideOlderCopy);
+        if (c.step != Step::refused) {
+            EXPECT_FALSE(decision.problem);
+            continue;
+        }
+        ASSERT_TRUE(decision.problem);
+        const auto& sentence = decision.problem->sentence;
+        const auto number = std::to_string(held.port().number());
+        EXPECT_EQ(sentence.rfind("Orvane cannot start: port " + number + " is taken by another program", 0), 0u)
+            << sentence;
+        // The person cannot open Settings: the sentence names the setting as the file stores it, the
+        // file, and the values it takes.
+        for (const std::string& said : {"\"setting.advanced.listeningPort\" in " + settingsFile.string(),
+                                        std::string("{\"kind\": \"fixed\", \"port\": N} with N from 1024 to 65535"),
+                                        std::string("{\"kind\": \"automatic\"}")}) {
+            EXPECT_NE(sentence.find(said), std::string::npos) << said << " is not in: " << sentence;
+        }
+    }
 }
 
 } // namespace

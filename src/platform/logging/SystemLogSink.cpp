@@ -271,6 +271,12 @@ void SystemLogSink::keepOutOfFiles() {
     enqueue(FileDecision{false});
 }
 
+void SystemLogSink::endRepeats() {
+    for (auto& item : passedRepeats(MonotonicInstant(~std::uint64_t{0}))) {
+        enqueue(std::move(item));
+    }
+}
+
 void SystemLogSink::flush() {
     std::promise<void> done;
     auto finished = done.get_future();

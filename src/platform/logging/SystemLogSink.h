@@ -115,6 +115,9 @@ public:
     /// reaches them; the terminal and the system log go on as before.
     void keepOutOfFiles();
 
+    /// Writes now what the end would write of every open minute of repeats (its count and its
+    /// latest line), so that a program's last line can follow them.
+    void endRepeats();
     /// Returns once every item queued before the call was handled (or pushed out of a full queue).
     void flush();
     /// Flushes, then lists the log files that exist (see `LogFileLayout::existingFiles`).

@@ -175,9 +175,13 @@ TEST_P(ComputerRepeatsOfOneKind, GrowTheLogByTheLimitAndStallNothing) {
     ASSERT_NE(repeated, std::string::npos) << said;
     std::cout << said.substr(repeated);
 
-    // The end writes every count still open.
+    // The end writes every count still open, before its last line.
     ASSERT_NO_FATAL_FAILURE(endsAtOnce(name));
-    logGrewByTheLimit(name, program->log(), before, port_);
+    const auto log = program->log();
+    logGrewByTheLimit(name, log, before, port_);
+    const auto lines = linesAfter(log, before);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(messageOf(lines.back()), "quitting") << "the log ends with: " << lines.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -119,7 +119,7 @@ TEST_F(ProgramStart, EachProblemThatStopsTheStartIsOneSentenceOfWhatIsWrongAndWh
                  << nlohmann::json{{"setting.advanced.listeningPort", {{"kind", "fixed"}, {"port", std::stoi(heldPort)}}}}.dump();
              return std::vector<std::pair<std::string, std::string>>{};
          },
-         "port " + heldPort + " is taken by another program", "set \"advanced.listeningPort\" in "},
+         "port " + heldPort + " is taken by another program", "set \"setting.advanced.listeningPort\" in "},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.problem);
@@ -137,37 +137,72 @@ TEST_F(ProgramStart, EachProblemThatStopsTheStartIsOneSentenceOfWhatIsWrongAndWh
     }
 }
 
-TEST_F(ProgramStart, AStartStoppedByItsFixedPortKeepsWhatItFoundInTheLogBeforeTheError) {
+TEST_F(ProgramStart, AStartThatStopsKeepsWhatItFoundInTheLogBeforeTheError) {
     HeldPort held;
-    std::filesystem::create_directories(folder / "config" / "orvane");
-    std::ofstream(folder / "config" / "orvane" / "app.orvane.Orvane.json")
-        << nlohmann::json{{"setting.advanced.listeningPort", {{"kind", "fixed"}, {"port", held.port()}}}}.dump();
-    const auto result = run({});
-    ASSERT_EQ(result.exitCode, 1) << result.output;
-
-    std::ifstream file(folder / "state" / "orvane" / "Logs" / "Display.log");
-    ASSERT_TRUE(file) << "the start wrote no Display.log";
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        lines.push_back(line);
-    }
-    const auto lineWith = [&](const std::string& text) {
-        return std::find_if(lines.begin(), lines.end(),
-                            [&](const std::string& line) { return line.find(text) != std::string::npos; }) -
-               lines.begin();
+    const std::string heldPort = std::to_string(held.port());
+    // A port nobody holds, for a start that stops before it would listen.
+    const int freePort = [] {
+        const HeldPort released;
+        return released.port();
+    }();
+    struct Case {
+        const char* problem;
+        int fixedPort;
+        std::vector<std::pair<std::string, std::string>> environment;
+        /// Lines of what the start found, each before the error.
+        std::vector<std::string> found;
+        std::string error;
     };
-    std::string log;
-    for (const auto& line : lines) {
-        log += line + "\n";
+    const std::vector<Case> cases{
+        {"a fixed listening port that another program holds",
+         held.port(),
+         {},
+         {"Orvane 0.1 (1) starts, as its manifest ",
+          "the display: X11 \"\", Wayland \"\", Qt's platform asked: offscreen",
+          "fix port " + heldPort + " as the port to listen on"},
+         "Orvane cannot start: port " + heldPort + " is taken"},
+        {"no Qt platform that loads",
+         freePort,
+         {{"QT_QPA_PLATFORM", "framebufferless"}},
+         {"Orvane 0.1 (1) starts, as its manifest ",
+          "the display: X11 \"\", Wayland \"\", Qt's platform asked: framebufferless",
+          "fix port " + std::to_string(freePort) + " as the port to listen on"},
+         "Orvane cannot start: the Qt platform \"framebufferless\" is not installed"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.problem);
+        std::filesystem::remove_all(folder / "state");
+        std::filesystem::create_directories(folder / "config" / "orvane");
+        const nlohmann::json settings{
+            {"setting.advanced.listeningPort", {{"kind", "fixed"}, {"port", testCase.fixedPort}}}};
+        std::ofstream(folder / "config" / "orvane" / "app.orvane.Orvane.json") << settings.dump();
+        const auto result = run(testCase.environment);
+        ASSERT_EQ(result.exitCode, 1) << result.output;
+
+        std::ifstream file(folder / "state" / "orvane" / "Logs" / "Display.log");
+        ASSERT_TRUE(file) << "the start wrote no Display.log";
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        const auto lineWith = [&](const std::string& text) {
+            return std::find_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(text) != std::string::npos; }) -
+                   lines.begin();
+        };
+        std::string log;
+        for (const auto& line : lines) {
+            log += line + "\n";
+        }
+        const auto error = lineWith(testCase.error);
+        ASSERT_LT(error, static_cast<std::ptrdiff_t>(lines.size())) << "no ERROR line: " << log;
+        EXPECT_NE(lines[static_cast<std::size_t>(error)].find("ERROR"), std::string::npos) << log;
+        for (const auto& found : testCase.found) {
+            EXPECT_LT(lineWith(found), error) << "\"" << found << "\" comes before the error: " << log;
+        }
+        EXPECT_EQ(result.output.find('\n'), result.output.size() - 1)
+            << "standard error still says one line: " << result.output;
     }
-    const auto found = lineWith("Orvane 0.1 (1) starts, as its manifest ");
-    const auto asked = lineWith("fix port " + std::to_string(held.port()) + " as the port to listen on");
-    const auto error = lineWith("Orvane cannot start: port " + std::to_string(held.port()) + " is taken");
-    ASSERT_LT(error, static_cast<std::ptrdiff_t>(lines.size())) << "no ERROR line: " << log;
-    EXPECT_NE(lines[static_cast<std::size_t>(error)].find("ERROR"), std::string::npos) << log;
-    EXPECT_LT(found, error) << "what the start found comes before the error: " << log;
-    EXPECT_LT(asked, error) << "the port it was asked for comes before the error: " << log;
-    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << "standard error still says one line: " << result.output;
 }
 
 TEST_F(ProgramStart, HelpAndVersionAnswerOnStandardOutputAndAnUnknownOptionSaysWhereHelpIs) {

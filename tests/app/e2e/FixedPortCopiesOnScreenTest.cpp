@@ -1,0 +1,147 @@
+// A person fixed the port the display listens on, and the program runs on it: starting the program
+// again, from the desktop entry or its Settings action, brings the running copy forward (its
+// settings in front) and ends with 0, instead of refusing because the running copy holds that
+// port; the running copy's log says nothing of an error, and it goes on serving a computer.
+
+#include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/XStacking.h"
+#include "core/settings/SettingVocabulary.h"
+#include "text/SettingsWording.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ov::fixed_port_copies_on_screen_test {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::XStacking;
+
+/// A port of the test's network that nobody holds now.
+int freePort() {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin6_port);
+    }
+    ::close(probe);
+    return port;
+}
+
+class FixedPortCopiesOnScreen : public e2e::ProgramOnScreen {
+protected:
+    FixedPortCopiesOnScreen() : ProgramOnScreen("fixed-port-copies", "1280x800x24") {}
+
+    void TearDown() override {
+        if (HasFailure() && second) {
+            std::cerr << "later start's output:\n" << second->output();
+        }
+        second.reset();
+        ProgramOnScreen::TearDown();
+    }
+
+    /// A returning user's profile whose settings fix the listening port at `port`, as Settings →
+    /// Advanced stores it.
+    void giveProfileFixingPort(int port) {
+        program->writeReturningProfile(true);
+        const auto profile = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+        std::stringstream text;
+        text << std::ifstream(profile).rdbuf();
+        auto document = nlohmann::json::parse(text.str());
+        document["setting.advanced.listeningPort"] = {{"kind", "fixed"}, {"port", port}};
+        std::ofstream(profile) << document.dump();
+    }
+
+    /// A later start of the program in the same session with `arguments`; its exit status.
+    std::optional<int> startAgain(std::vector<std::string> arguments) {
+        second = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "fixed-port-second",
+                                                   ORVANE_PROGRAM, display.busAddress());
+        second->showOn(screen.display());
+        second->sharesFoldersOf(*program);
+        second->setArguments(std::move(arguments));
+        second->start();
+        return second->waitForEnd(30s);
+    }
+
+    std::unique_ptr<e2e::ProgramRun> second;
+};
+
+TEST_F(FixedPortCopiesOnScreen, ASecondStartHandsOverToTheCopyThatListensOnTheFixedPort) {
+    const int port = freePort();
+    ASSERT_GE(port, 1024);
+    giveProfileFixingPort(port);
+    program->start();
+    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+    ASSERT_TRUE(program->waitForLog("listening on port " + std::to_string(port))) << "not on the fixed port";
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+
+    // The desktop entry once more: the running copy comes forward.
+    auto status = startAgain({});
+    ASSERT_TRUE(status) << "the later start did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_EQ(second->output().find("is taken by another program"), std::string::npos) << second->output();
+    EXPECT_TRUE(program->waitForLog("another copy asked this one to come forward"));
+
+    // Its Settings action: the running copy's settings come to the front with the keyboard.
+    status = startAgain({"--settings"});
+    ASSERT_TRUE(status) << "the later start did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_TRUE(program->waitForLog("another copy asked this one to show its settings"));
+    XStacking x(screen.display());
+    const auto isSettings = [](const XStacking::Client& c) {
+        return c.viewable && c.title == SettingsWording::windowTitle(SettingsTab::general);
+    };
+    std::optional<XStacking::Client> settings;
+    ASSERT_TRUE(sandbox::eventually(
+        [&] {
+            settings = x.clientOf(program->pid(), isSettings);
+            return settings && x.activeWindow() == settings->window;
+        },
+        10s))
+        << "the settings are not the active window (active 0x" << std::hex << x.activeWindow() << ")";
+    const auto shot = shoot("fixed-port-second-start-settings");
+    ASSERT_TRUE(shot);
+
+    // The running copy still serves a computer on its port.
+    startComputer(
+        {"--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+        "fixed-port-computer.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    EXPECT_TRUE(
+        sandbox::eventually([&] { return computer->output().find("greeted by display") != std::string::npos; }, 10s))
+        << computer->output();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(shoot("fixed-port-picture-after-second-starts"));
+
+    // The later starts wrote nothing of their own into the running copy's log: no error, no start.
+    const auto log = program->log();
+    EXPECT_EQ(log.find(" ERROR "), std::string::npos) << log;
+    EXPECT_EQ(log.find("is taken by another program"), std::string::npos) << log;
+    EXPECT_EQ(e2e::occurrences(log, "Windows are shown through Qt's"), 1u) << log;
+    EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << log;
+    EXPECT_EQ(e2e::occurrences(log, "listening on port " + std::to_string(port)), 1u) << log;
+    EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
+}
+
+} // namespace
+} // namespace ov::fixed_port_copies_on_screen_test
