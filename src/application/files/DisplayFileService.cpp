@@ -219,9 +219,12 @@ void DisplayFileService::allow(std::vector<FileTreeVolume> volumes) {
         }
         self.send(wire::FilesAccessState::allowed(self.epoch_, roots(volumes)));
         if (!step->watchTurn) {
-            self.log_->debug(LogCategory::displaySession, "Files: the shared volumes were read again unchanged: " +
-                                                              std::to_string(step->followed) +
-                                                              " listed folders still followed");
+            // Something mounts every few seconds on many machines: the computer's log keeps these
+            // lines to a few a minute.
+            self.log_->info(LogCategory::displaySession, "Files: the shared volumes are the same " +
+                                                             std::to_string(volumes.size()) +
+                                                             " as before: the watch goes on following " +
+                                                             std::to_string(step->followed) + " listed folders");
             return;
         }
         // Setting up a watch opens the volumes' tops and the followed folders: disk work too. Two

@@ -630,6 +630,7 @@ TEST_F(DisplayFileServiceTest, ListedFoldersAreFollowedFromTheirAnswerAndAcrossE
     EXPECT_EQ(disk->waiting(), 0u);
     EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{"1:Pictures/2026", "1:Old", "7:Projects"}}))
         << "the same volumes keep their watch";
+    EXPECT_TRUE(log->contains("Files: the shared volumes are the same 2 as before: the watch goes on following 3 listed folders"));
 
     service->allow(tree->volumes(false));
     step.runReady();
