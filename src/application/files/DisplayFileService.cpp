@@ -235,8 +235,7 @@ void DisplayFileService::allow(std::vector<FileTreeVolume> volumes) {
     });
 }
 
-void DisplayFileService::replaceWatch(const std::vector<FileTreeVolume>& volumes, std::uint64_t turn,
-                                      bool isRefresh) {
+void DisplayFileService::replaceWatch(const std::vector<FileTreeVolume>& volumes, std::uint64_t turn, bool isRefresh) {
     auto watch =
         tree_->watch(volumes, [weak = weak_from_this(), queue = connection_->queue()](const FileTreeChange& change) {
             asio::post(queue, [weak, change] {
@@ -267,8 +266,8 @@ void DisplayFileService::replaceWatch(const std::vector<FileTreeVolume>& volumes
         state.watchTurn = turn;
         for (const auto& folder : gone) {
             // Unless the computer listed it again meanwhile, as another item.
-            if (const auto entry = state.followed.find(folder); entry != state.followed.end() &&
-                                                                 entry->second == wanted.at(folder)) {
+            if (const auto entry = state.followed.find(folder);
+                entry != state.followed.end() && entry->second == wanted.at(folder)) {
                 state.followed.erase(entry);
             }
         }
@@ -317,7 +316,8 @@ void DisplayFileService::follow(const FileTreeLocation& folder) {
     if (watch && !watch->follow(folder)) {
         // Gone or refused: its listing says so.
         state_.withLock([&](State& state) {
-            if (const auto entry = state.followed.find(key); entry != state.followed.end() && entry->second == folder.item) {
+            if (const auto entry = state.followed.find(key);
+                entry != state.followed.end() && entry->second == folder.item) {
                 state.followed.erase(entry);
             }
         });

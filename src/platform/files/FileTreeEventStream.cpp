@@ -114,8 +114,7 @@ struct FileTreeEventStream::Core {
 };
 
 FileTreeEventStream::FileTreeEventStream(const std::vector<FileTreeVolumes::Found>& volumes,
-                                         FileTreeAccess::ChangeHandler changed, std::size_t maximumFolders,
-                                         Opener open)
+                                         FileTreeAccess::ChangeHandler changed, std::size_t maximumFolders, Opener open)
     : core_(std::make_shared<Core>()) {
     core_->maximumFolders = maximumFolders;
     core_->changed = std::move(changed);

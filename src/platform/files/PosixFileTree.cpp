@@ -119,7 +119,9 @@ std::vector<FileTreeVolume> PosixFileTree::volumes(bool includingDisks) {
 
 AsyncQueue<std::monostate> PosixFileTree::volumeChanges() { return FileTreeVolumes::changes(options_.mountInfo); }
 
-std::vector<FileTreeItem> PosixFileTree::list(const FileTreeLocation& folder) { return root(folder.volume).list(folder); }
+std::vector<FileTreeItem> PosixFileTree::list(const FileTreeLocation& folder) {
+    return root(folder.volume).list(folder);
+}
 
 FileTreeItem PosixFileTree::stat(const FileTreeLocation& location) { return root(location.volume).stat(location); }
 

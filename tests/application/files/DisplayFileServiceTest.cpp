@@ -590,10 +590,11 @@ std::vector<std::set<std::string>> followedBy(const FakeFileTree& tree) {
 }
 
 std::size_t allowedStates(const RecordingConnection& connection) {
-    return static_cast<std::size_t>(std::count_if(connection.messages.begin(), connection.messages.end(), [](const auto& m) {
-        const auto* state = std::get_if<wire::FilesAccessState>(&m.value);
-        return state && std::holds_alternative<wire::FilesAccessState::Allowed>(state->state);
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(connection.messages.begin(), connection.messages.end(), [](const auto& m) {
+            const auto* state = std::get_if<wire::FilesAccessState>(&m.value);
+            return state && std::holds_alternative<wire::FilesAccessState::Allowed>(state->state);
+        }));
 }
 
 // Folders listed before the first watch is ready are followed by it; the same volumes read again
@@ -630,7 +631,8 @@ TEST_F(DisplayFileServiceTest, ListedFoldersAreFollowedFromTheirAnswerAndAcrossE
     EXPECT_EQ(disk->waiting(), 0u);
     EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{"1:Pictures/2026", "1:Old", "7:Projects"}}))
         << "the same volumes keep their watch";
-    EXPECT_TRUE(log->contains("Files: the shared volumes are the same 2 as before: the watch goes on following 3 listed folders"));
+    EXPECT_TRUE(log->contains(
+        "Files: the shared volumes are the same 2 as before: the watch goes on following 3 listed folders"));
 
     service->allow(tree->volumes(false));
     step.runReady();

@@ -46,7 +46,9 @@ PeerIdentityKey computerKey() { return PeerIdentityKey{std::vector<std::uint8_t>
 
 class OneApproval final : public FilesApprovalStore {
 public:
-    asio::awaitable<std::vector<FilesApproval>> approvals() override { co_return std::vector{FilesApproval{computerKey(), "Studio"}}; }
+    asio::awaitable<std::vector<FilesApproval>> approvals() override {
+        co_return std::vector{FilesApproval{computerKey(), "Studio"}};
+    }
     asio::awaitable<void> setApprovals(std::vector<FilesApproval>) override { co_return; }
 };
 
@@ -71,7 +73,9 @@ struct MountTable {
                 }
                 return std::nullopt;
             },
-            [](const fs::path&) -> std::optional<FileTreeVolumes::Space> { return FileTreeVolumes::Space{1000, 500, false}; }};
+            [](const fs::path&) -> std::optional<FileTreeVolumes::Space> {
+                return FileTreeVolumes::Space{1000, 500, false};
+            }};
     }
 };
 
@@ -93,18 +97,20 @@ public:
     }
     std::vector<FileTreeItem> list(const FileTreeLocation& folder) override { return tree_->list(folder); }
     FileTreeItem stat(const FileTreeLocation& location) override { return tree_->stat(location); }
-    std::shared_ptr<FileTreeReader> openForReading(const FileTreeLocation& file, const FileTreeVersion& version) override {
+    std::shared_ptr<FileTreeReader> openForReading(const FileTreeLocation& file,
+                                                   const FileTreeVersion& version) override {
         return tree_->openForReading(file, version);
     }
-    std::shared_ptr<FileTreeUpload> beginUpload(const FileTreeLocation& folder, const FileItemName& name, std::uint64_t size,
-                                                std::int64_t modified,
+    std::shared_ptr<FileTreeUpload> beginUpload(const FileTreeLocation& folder, const FileItemName& name,
+                                                std::uint64_t size, std::int64_t modified,
                                                 const std::optional<FileTreeReplacement>& replacing) override {
         return tree_->beginUpload(folder, name, size, modified, replacing);
     }
     FileTreeItem makeFolder(const FileTreeLocation& parent, const FileItemName& name) override {
         return tree_->makeFolder(parent, name);
     }
-    FileTreeItem rename(const FileTreeLocation& item, const FileTreeLocation& destination, const FileItemName& name) override {
+    FileTreeItem rename(const FileTreeLocation& item, const FileTreeLocation& destination,
+                        const FileItemName& name) override {
         return tree_->rename(item, destination, name);
     }
     void trash(const FileTreeLocation& item, const std::optional<FileTreeVersion>& version) override {
@@ -224,7 +230,8 @@ struct FollowedFoldersAcrossMounts : ::testing::Test {
         for (const auto& name : names) {
             at /= name;
         }
-        const wire::FilesRequest request{id, wire::FilesRequest::List{{1, names, names.empty() ? 0 : inodeOf(at)}, std::nullopt}};
+        const wire::FileAddress folder{1, names, names.empty() ? 0 : inodeOf(at)};
+        const wire::FilesRequest request{id, wire::FilesRequest::List{folder, std::nullopt}};
         asio::post(step.executor(), [this, request] { connection->request(request); });
         step.runReady();
     }
