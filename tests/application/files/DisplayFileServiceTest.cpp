@@ -656,6 +656,35 @@ TEST_F(DisplayFileServiceTest, ListedFoldersAreFollowedFromTheirAnswerAndAcrossE
     EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{"1:Pictures/2026", "7:Projects"}}));
 }
 
+// The folders followed are bounded as a watch bounds them: one more than the bound starts afresh
+// with that one, and the computer hears that everything changed, so it lists again what it shows.
+TEST_F(DisplayFileServiceTest, OneListedFolderMoreThanTheBoundStartsTheFollowedFoldersAfresh) {
+    allowHome();
+    std::vector<FileTreeLocation> folders;
+    for (std::size_t index = 0; index <= FileTreeWatch::maximumFollowed; ++index) {
+        folders.push_back(tree->addFolder(1, {nameAt(static_cast<int>(index))}));
+    }
+    for (std::size_t index = 0; index < FileTreeWatch::maximumFollowed; ++index) {
+        receive(FilesRequest::List{address(folders[index]), std::nullopt}, static_cast<std::uint32_t>(index + 1));
+        settle();
+    }
+    ASSERT_EQ(followedBy(*tree).front().size(), FileTreeWatch::maximumFollowed);
+    connection->messages.clear();
+    receive(FilesRequest::List{address(folders.back()), std::nullopt}, 9999);
+    settle();
+    const auto notes = std::count_if(connection->messages.begin(), connection->messages.end(), [](const auto& m) {
+        const auto* note = std::get_if<wire::FilesChanged>(&m.value);
+        return note && std::holds_alternative<wire::FilesChanged::All>(note->scope);
+    });
+    EXPECT_EQ(notes, 1) << "the computer is not told that everything changed";
+    tree->addDisk(FileTreeVolume{7, "Backup", 2'000'000'000, 1'000'000'000, false});
+    service->allow(tree->volumes(true));
+    settle();
+    const auto last = "1:" + nameAt(static_cast<int>(FileTreeWatch::maximumFollowed));
+    EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{last}}))
+        << "a new watch follows only what was listed since";
+}
+
 TEST_F(DisplayFileServiceTest, AFolderOf2500ItemsIsPagedFromOneReading) {
     for (int i = 0; i < 2500; ++i) {
         tree->addFile(1, {"many", nameAt(i)}, "");
