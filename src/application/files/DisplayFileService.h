@@ -43,9 +43,9 @@ class LogSink;
 /// request before access was allowed, a reused open identifier, too many requests, content outside
 /// an open upload) is disconnected, never answered. A folder the computer listed is followed for
 /// its changes from before its answer on, and for as long as its volume is shared, whatever the
-/// disk runs first and however often the volumes are given again. An upload becomes a file only when committed
-/// with exactly its announced size; anything else leaves no file behind. Nothing is sent once the
-/// service has ended.
+/// disk runs first and however often the volumes are given again. An upload becomes a file only
+/// when committed with exactly its announced size; anything else leaves no file behind. Nothing is
+/// sent once the service has ended.
 class DisplayFileService final : public FilesConnectionOutput, public std::enable_shared_from_this<DisplayFileService> {
 public:
     using Callback = std::function<void(DisplayFileService&)>;
