@@ -350,27 +350,39 @@ int runFilesScript(computer::TestComputerConnection& files, const FilesScript& s
         for (const auto& note : client.changes) {
             fmt::print("earlier {}\n", describe(note));
         }
-        fmt::print("waiting for a change note\n");
-        std::fflush(stdout);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(script.waitChangeSeconds);
-        bool noted = false;
-        while (!noted && std::chrono::steady_clock::now() < deadline) {
-            try {
-                auto received = files.receiveFiles();
-                const auto* message = std::get_if<FilesMessage>(&received);
-                const auto* changed = message ? std::get_if<wire::FilesChanged>(&message->value) : nullptr;
-                if (changed) {
-                    fmt::print("{}\n", describe(*changed));
-                    std::fflush(stdout);
-                    noted = names(*changed);
+        for (int count = 0; count < std::max(script.changeCount, 1); ++count) {
+            fmt::print("waiting for a change note\n");
+            std::fflush(stdout);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(script.waitChangeSeconds);
+            bool noted = false;
+            while (!noted && std::chrono::steady_clock::now() < deadline) {
+                try {
+                    auto received = files.receiveFiles();
+                    const auto* message = std::get_if<FilesMessage>(&received);
+                    if (const auto* state = message ? std::get_if<wire::FilesAccessState>(&message->value) : nullptr) {
+                        if (const auto* again = std::get_if<wire::FilesAccessState::Allowed>(&state->state)) {
+                            fmt::print("files access allowed again with {} roots, {} epoch\n", again->roots.size(),
+                                       again->epoch == allowed->epoch ? "the same" : "another");
+                        } else {
+                            fmt::print("files access changed\n");
+                        }
+                        std::fflush(stdout);
+                    }
+                    const auto* changed = message ? std::get_if<wire::FilesChanged>(&message->value) : nullptr;
+                    if (changed) {
+                        fmt::print("{}\n", describe(*changed));
+                        std::fflush(stdout);
+                        noted = names(*changed);
+                    }
+                } catch (const std::exception&) {
+                    break;
                 }
-            } catch (const std::exception&) {
+            }
+            if (!noted) {
+                fmt::print("no change note\n");
+                status = 1;
                 break;
             }
-        }
-        if (!noted) {
-            fmt::print("no change note\n");
-            status = 1;
         }
     }
     return status;

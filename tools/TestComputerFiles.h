@@ -31,6 +31,10 @@ struct FilesScript {
     int waitChangeSeconds = 0;
     /// With a wait: the folder a note must name (or everything); none: any note.
     std::optional<std::string> changeFolder;
+    /// With a wait: how many such notes, one after another, each within the wait; meanwhile every
+    /// access state the display sends again is printed, so a person (or a test) sees when its
+    /// roots come again.
+    int changeCount = 1;
 
     bool isEmpty() const {
         return lists.empty() && reads.empty() && uploads.empty() && waitChangeSeconds == 0 && refusedReadSeconds == 0;

@@ -214,6 +214,11 @@ ReadOptions readOptions(int argc, char** argv) {
     app.add_option("--files-change-folder", options.filesScript.changeFolder,
                    "with --files-wait-change: the folder the note must name")
         ->needs("--files");
+    app.add_option("--files-change-count", options.filesScript.changeCount,
+                   "with --files-wait-change: wait for N such notes one after another, each within the wait, "
+                   "printing every access state the display sends again meanwhile")
+        ->check(wholeNumber(1, 1000))
+        ->needs("--files-wait-change");
     app.add_option("--files-seed", options.filesSeed,
                    "with --files: the computer key's 32-byte seed in hexadecimal, to be the same computer again")
         ->needs("--files");

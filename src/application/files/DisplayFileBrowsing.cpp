@@ -1,5 +1,6 @@
 // Browsing: folder listings in pages of at most 1000 items (one listing kept for the pages that
-// follow, dropped when its folder changes), and the answers that carry one item.
+// follow, dropped when its folder changes; every folder listed followed for its changes), and the
+// answers that carry one item.
 
 #include "application/files/DisplayFileService.h"
 
@@ -42,6 +43,8 @@ void DisplayFileService::list(const wire::FilesRequest& request, FileTreeLocatio
 
 void DisplayFileService::startList(const FileTreeLocation& folder, std::vector<PageAsk> asks) {
     disk_->post([self = shared_from_this(), folder, asks = std::move(asks)]() mutable {
+        // Followed before it is read, so that a change made while it is read is heard of too.
+        self->follow(folder);
         Outcome<std::vector<FileTreeItem>> result = FileTreeFailure(FileRequestOutcome::failed);
         try {
             result = self->tree_->list(folder);

@@ -47,6 +47,20 @@ FileTreeVersion versionOf(const wire::FileVersion& version) {
     return FileTreeVersion(bytes.begin(), bytes.end());
 }
 
+/// Whether two lists share the same volumes, whatever their order and their space figures.
+bool sameVolumes(const std::vector<FileTreeVolume>& a, const std::vector<FileTreeVolume>& b) {
+    const auto ids = [](const std::vector<FileTreeVolume>& volumes) {
+        std::vector<std::uint32_t> found;
+        found.reserve(volumes.size());
+        for (const auto& volume : volumes) {
+            found.push_back(volume.id);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    return ids(a) == ids(b);
+}
+
 FileItemName validName(const std::string& name) {
     auto valid = FileItemName::make(name);
     if (!valid) {
@@ -182,40 +196,139 @@ void DisplayFileService::awaitApproval() {
 
 void DisplayFileService::allow(std::vector<FileTreeVolume> volumes) {
     onQueue([volumes = std::move(volumes)](DisplayFileService& self) {
-        const auto turn = self.state_.withLock([&](State& state) -> std::optional<std::uint64_t> {
+        struct Step {
+            /// None: the same volumes as before, whose watch goes on.
+            std::optional<std::uint64_t> watchTurn;
+            bool isRefresh = false;
+            std::size_t followed = 0;
+        };
+        const auto step = self.state_.withLock([&](State& state) -> std::optional<Step> {
             if (std::holds_alternative<Ended>(state.access)) {
                 return std::nullopt;
             }
+            const auto* before = std::get_if<Allowed>(&state.access);
+            Step step{std::nullopt, before != nullptr, state.followed.size()};
+            if (!before || !sameVolumes(before->volumes, volumes)) {
+                step.watchTurn = ++state.watchesAsked;
+            }
             state.access = Allowed{volumes};
-            return ++state.watchesAsked;
+            return step;
         });
-        if (!turn) {
+        if (!step) {
             return;
         }
         self.send(wire::FilesAccessState::allowed(self.epoch_, roots(volumes)));
-        // Setting up a watch opens the volumes' tops: that is disk work too. Two quick allows set
-        // theirs up side by side, so the later list wins by its turn, not by which is ready last.
-        self.disk_->post([self = self.shared_from_this(), volumes, turn = *turn] {
-            auto watch = self->tree_->watch(
-                volumes, [weak = self->weak_from_this(), queue = self->connection_->queue()](const FileTreeChange& change) {
-                    asio::post(queue, [weak, change] {
-                        if (auto service = weak.lock()) {
-                            service->watchChanged(change);
-                        }
-                    });
-                });
-            auto replaced = self->state_.withLock([&](State& state) -> std::shared_ptr<FileTreeWatch> {
-                if (std::holds_alternative<Ended>(state.access) || turn < state.watchTurn) {
-                    return std::exchange(watch, nullptr);
+        if (!step->watchTurn) {
+            // Something mounts every few seconds on many machines: the computer's log keeps these
+            // lines to a few a minute.
+            self.log_->info(LogCategory::displaySession, "Files: the shared volumes are the same " +
+                                                             std::to_string(volumes.size()) +
+                                                             " as before: the watch goes on following " +
+                                                             std::to_string(step->followed) + " listed folders");
+            return;
+        }
+        // Setting up a watch opens the volumes' tops and the followed folders: disk work too. Two
+        // quick allows set theirs up side by side, so the later list wins by its turn, not by
+        // which is ready last.
+        self.disk_->post([self = self.shared_from_this(), volumes, turn = *step->watchTurn,
+                          isRefresh = step->isRefresh] { self->replaceWatch(volumes, turn, isRefresh); });
+    });
+}
+
+void DisplayFileService::replaceWatch(const std::vector<FileTreeVolume>& volumes, std::uint64_t turn, bool isRefresh) {
+    auto watch =
+        tree_->watch(volumes, [weak = weak_from_this(), queue = connection_->queue()](const FileTreeChange& change) {
+            asio::post(queue, [weak, change] {
+                if (auto service = weak.lock()) {
+                    service->watchChanged(change);
                 }
-                state.watchTurn = turn;
-                return std::exchange(state.watch, std::move(watch));
             });
-            if (replaced) {
-                replaced->cancel();
+        });
+    // Every folder followed now is followed by the new watch before it replaces the old one, so
+    // no change falls between the two; one listed while this runs is followed once it is in place.
+    const auto wanted = state_.withLock([](const State& state) { return state.followed; });
+    std::vector<FileTreeFolder> gone;
+    if (watch) {
+        for (const auto& [folder, item] : wanted) {
+            if (!watch->follow(FileTreeLocation{folder.volume, folder.path, item})) {
+                gone.push_back(folder);
+            }
+        }
+    }
+    std::vector<FileTreeLocation> late;
+    std::size_t followed = 0;
+    std::shared_ptr<FileTreeWatch> dropped;
+    const bool takesPlace = state_.withLock([&](State& state) {
+        if (std::holds_alternative<Ended>(state.access) || turn < state.watchTurn) {
+            dropped = std::exchange(watch, nullptr);
+            return false;
+        }
+        state.watchTurn = turn;
+        for (const auto& folder : gone) {
+            // Unless the computer listed it again meanwhile, as another item.
+            if (const auto entry = state.followed.find(folder);
+                entry != state.followed.end() && entry->second == wanted.at(folder)) {
+                state.followed.erase(entry);
+            }
+        }
+        for (const auto& [folder, item] : state.followed) {
+            if (const auto before = wanted.find(folder); before == wanted.end() || before->second != item) {
+                late.push_back(FileTreeLocation{folder.volume, folder.path, item});
+            }
+        }
+        followed = state.followed.size();
+        dropped = std::exchange(state.watch, watch);
+        return true;
+    });
+    if (takesPlace && watch) {
+        for (const auto& folder : late) {
+            watch->follow(folder);
+        }
+    }
+    if (dropped) {
+        dropped->cancel();
+    }
+    if (takesPlace && isRefresh) {
+        log_->info(LogCategory::displaySession, "Files: the shared volumes changed (" + std::to_string(volumes.size()) +
+                                                    " shared): a new watch follows " + std::to_string(followed) +
+                                                    " listed folders");
+    }
+}
+
+void DisplayFileService::follow(const FileTreeLocation& folder) {
+    if (folder.path.isRoot()) {
+        return;
+    }
+    const FileTreeFolder key{folder.volume, folder.path};
+    bool startsAfresh = false;
+    const auto watch = state_.withLock([&](State& state) -> std::shared_ptr<FileTreeWatch> {
+        if (std::holds_alternative<Ended>(state.access)) {
+            return nullptr;
+        }
+        if (!state.followed.contains(key) && state.followed.size() >= FileTreeWatch::maximumFollowed) {
+            state.followed.clear();
+            startsAfresh = true;
+        }
+        state.followed.insert_or_assign(key, folder.item);
+        // A watch still being made finds the folder here and follows it once it is in place.
+        return state.watch;
+    });
+    if (watch && !watch->follow(folder)) {
+        // Gone or refused: its listing says so.
+        state_.withLock([&](State& state) {
+            if (const auto entry = state.followed.find(key);
+                entry != state.followed.end() && entry->second == folder.item) {
+                state.followed.erase(entry);
             }
         });
-    });
+    }
+    if (startsAfresh) {
+        asio::post(connection_->queue(), [weak = weak_from_this()] {
+            if (auto service = weak.lock()) {
+                service->watchChanged(FileTreeChange::all());
+            }
+        });
+    }
 }
 
 void DisplayFileService::end(wire::FilesAccessState answer) {
@@ -580,6 +693,7 @@ void DisplayFileService::finish() {
         state.access = Ended{};
         open.swap(state.open);
         watch = std::exchange(state.watch, nullptr);
+        state.followed.clear();
         state.listing.reset();
         state.working.clear();
         state.lists.clear();

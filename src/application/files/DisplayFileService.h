@@ -41,9 +41,11 @@ class LogSink;
 /// are written as they come, and the connection reads nothing more until the chunks it handed on are written: a slow disk
 /// holds that computer back and no thread waits for it. A computer that breaks the protocol (a
 /// request before access was allowed, a reused open identifier, too many requests, content outside
-/// an open upload) is disconnected, never answered. An upload becomes a file only when committed
-/// with exactly its announced size; anything else leaves no file behind. Nothing is sent once the
-/// service has ended.
+/// an open upload) is disconnected, never answered. A folder the computer listed is followed for
+/// its changes from before its answer on, and for as long as its volume is shared, whatever the
+/// disk runs first and however often the volumes are given again. An upload becomes a file only
+/// when committed with exactly its announced size; anything else leaves no file behind. Nothing is
+/// sent once the service has ended.
 class DisplayFileService final : public FilesConnectionOutput, public std::enable_shared_from_this<DisplayFileService> {
 public:
     using Callback = std::function<void(DisplayFileService&)>;
@@ -81,8 +83,9 @@ public:
     /// asks, is allowed or is ended within 10 s.
     void awaitAsk();
     void awaitApproval();
-    /// Gives access to these volumes (again with a new list: the roots are sent anew and the watch
-    /// replaced).
+    /// Gives access to these volumes. Again: the roots are sent anew; the watch goes on where the
+    /// same volumes are shared, else a new one follows every listed folder still there before it
+    /// replaces the old.
     void allow(std::vector<FileTreeVolume> volumes);
     /// Tells the computer `answer` and closes the connection.
     void end(wire::FilesAccessState answer);
@@ -147,6 +150,11 @@ private:
         std::unordered_map<std::uint32_t, Open> open;
         FilesChangeCoalescer changes;
         std::shared_ptr<FileTreeWatch> watch;
+        /// The folders the computer listed (the tops aside), by the item it saw there: the watch
+        /// follows them, and a watch that replaces it follows them before it does. At most
+        /// `FileTreeWatch::maximumFollowed`: one more starts afresh, as a watch does, and the
+        /// computer hears that everything changed.
+        std::unordered_map<FileTreeFolder, std::uint64_t> followed;
         /// Watches asked for by `allow`, counted; and which of them `watch` is. Watches are set up
         /// on the disk queue, where a later one may be ready first: only a newer one replaces.
         std::uint64_t watchesAsked = 0;
@@ -235,6 +243,11 @@ private:
     std::vector<std::uint8_t> chunkBuffer();
     void recycle(std::vector<std::uint8_t> buffer);
 
+    /// On the disk: a watch of `volumes` that follows every listed folder still there, then takes
+    /// the place of the watch before unless a newer one was asked for meanwhile.
+    void replaceWatch(const std::vector<FileTreeVolume>& volumes, std::uint64_t turn, bool isRefresh);
+    /// On the disk, before the folder is read: it joins the followed folders, and the watch follows it.
+    void follow(const FileTreeLocation& folder);
     void watchChanged(const FileTreeChange& change);
     void flushChanges();
 

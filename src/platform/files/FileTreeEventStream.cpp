@@ -37,6 +37,7 @@ struct FileTreeEventStream::Core {
     std::size_t maximumFolders = 0;
     std::vector<std::uint32_t> volumes;
     FileTreeAccess::ChangeHandler changed;
+    Opener open;
 
     mutable std::mutex mutex;
     bool isCancelled = false;
@@ -113,10 +114,11 @@ struct FileTreeEventStream::Core {
 };
 
 FileTreeEventStream::FileTreeEventStream(const std::vector<FileTreeVolumes::Found>& volumes,
-                                         FileTreeAccess::ChangeHandler changed, std::size_t maximumFolders)
+                                         FileTreeAccess::ChangeHandler changed, std::size_t maximumFolders, Opener open)
     : core_(std::make_shared<Core>()) {
     core_->maximumFolders = maximumFolders;
     core_->changed = std::move(changed);
+    core_->open = std::move(open);
     core_->inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     core_->stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (core_->inotify < 0 || core_->stop < 0 || volumes.empty()) {
@@ -155,21 +157,42 @@ bool FileTreeEventStream::covers(std::uint32_t volume) const noexcept {
     return std::find(core_->volumes.begin(), core_->volumes.end(), volume) != core_->volumes.end();
 }
 
-void FileTreeEventStream::follow(std::uint32_t volume, const FilePath& path, int folder) {
+bool FileTreeEventStream::follow(const FileTreeLocation& folder) {
+    if (!covers(folder.volume)) {
+        return false;
+    }
+    if (folder.path.isRoot()) {
+        const std::lock_guard lock(core_->mutex);
+        return !core_->isCancelled;
+    }
+    if (!core_->open) {
+        return false;
+    }
+    try {
+        const auto opened = core_->open(folder);
+        return follow(folder.volume, folder.path, opened.raw());
+    } catch (const FileTreeFailure&) {
+        // Gone or refused: a request for it fails and says so.
+        return false;
+    }
+}
+
+bool FileTreeEventStream::follow(std::uint32_t volume, const FilePath& path, int folder) {
     if (!covers(volume) || path.isRoot()) {
-        return;
+        return false;
     }
     bool overflowed = false;
+    bool watched = false;
     {
         const std::lock_guard lock(core_->mutex);
         if (core_->isCancelled) {
-            return;
+            return false;
         }
         const FileTreeFolder wanted{volume, path};
         const bool known = std::any_of(core_->folders.begin(), core_->folders.end(),
                                        [&](const auto& entry) { return entry.second == wanted; });
         if (known) {
-            return;
+            return true;
         }
         const auto followed = core_->folders.size() - core_->isTop.size();
         if (followed >= core_->maximumFolders) {
@@ -187,10 +210,12 @@ void FileTreeEventStream::follow(std::uint32_t volume, const FilePath& path, int
         if (watch >= 0 && !core_->isTop.contains(watch)) {
             core_->folders.insert_or_assign(watch, wanted);
         }
+        watched = watch >= 0;
     }
     if (overflowed) {
         core_->deliver(FileTreeChange::all());
     }
+    return watched;
 }
 
 std::size_t FileTreeEventStream::watchedFolders() const {

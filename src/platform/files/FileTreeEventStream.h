@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/files/FileTreeVolumes.h"
+#include "platform/files/OpenDescriptor.h"
 #include "ports/files/FileTreeAccess.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,8 +16,9 @@
 
 namespace ov {
 
-/// Watches the top folders of some volumes, and the folders computers list on them, with inotify,
-/// and reports each batch of changes as the folders whose direct contents changed. Only followed
+/// Watches the top folders of some volumes, and the folders its holder follows on them (those its
+/// computer listed), with inotify, and reports each batch of changes as the folders whose direct
+/// contents changed. Only followed
 /// folders are watched, at most `maximumFolders` of them besides the tops: following one more
 /// drops every followed folder and reports everything as changed, so computers list again what
 /// they show and that is watched afresh. A lost event queue (the kernel's overflow) and a watched
@@ -24,7 +27,10 @@ namespace ov {
 /// (no inotify instance left) never reports.
 class FileTreeEventStream final : public FileTreeWatch {
 public:
-    static constexpr std::size_t defaultMaximumFolders = 512;
+    static constexpr std::size_t defaultMaximumFolders = FileTreeWatch::maximumFollowed;
+    /// Opens a folder of a watched volume as a request would, beneath the volume's top; throws
+    /// `FileTreeFailure` where a request would be refused.
+    using Opener = std::function<OpenDescriptor(const FileTreeLocation& folder)>;
 
     /// One inotify event as the mapper sees it.
     struct Event {
@@ -32,8 +38,9 @@ public:
         std::uint32_t mask = 0;
     };
 
+    /// `open` none: only folders handed over open are followed.
     FileTreeEventStream(const std::vector<FileTreeVolumes::Found>& volumes, FileTreeAccess::ChangeHandler changed,
-                        std::size_t maximumFolders = defaultMaximumFolders);
+                        std::size_t maximumFolders = defaultMaximumFolders, Opener open = {});
     ~FileTreeEventStream() override;
 
     FileTreeEventStream(const FileTreeEventStream&) = delete;
@@ -41,9 +48,11 @@ public:
 
     /// Whether the stream watches this volume.
     bool covers(std::uint32_t volume) const noexcept;
-    /// Starts watching the open `folder`, which is `path` on `volume`. Does nothing for a volume the
-    /// stream does not cover or after `cancel()`.
-    void follow(std::uint32_t volume, const FilePath& path, int folder);
+    /// Starts watching the open `folder`, which is `path` on `volume`; whether it is watched now.
+    /// Does nothing for a volume the stream does not cover or after `cancel()`.
+    bool follow(std::uint32_t volume, const FilePath& path, int folder);
+    /// Opens the folder through the stream's opener, then as above; a top is always watched.
+    bool follow(const FileTreeLocation& folder) override;
     /// How many folders are watched now, tops included.
     std::size_t watchedFolders() const;
 

@@ -80,8 +80,7 @@ PosixFileTree::keptOutFolders(const std::filesystem::path& home, const std::vect
 PosixFileTree::PosixFileTree(LogSink& log, std::optional<std::filesystem::path> home, Options options)
     : log_(log), home_(std::move(home)), options_(std::move(options)),
       keptOut_(home_ ? keptOutFolders(*home_, options_.programFolders) : std::vector<std::filesystem::path>{}),
-      trash_(homeTrashOr(options_.homeTrash, home_)), tops_(homeTop(home_)),
-      watches_(std::vector<std::weak_ptr<FileTreeEventStream>>{}) {
+      trash_(homeTrashOr(options_.homeTrash, home_)), tops_(homeTop(home_)) {
     if (!home_) {
         log_.warning(LogCategory::permissions, "No home folder was found: file sharing shares nothing");
     }
@@ -121,31 +120,7 @@ std::vector<FileTreeVolume> PosixFileTree::volumes(bool includingDisks) {
 AsyncQueue<std::monostate> PosixFileTree::volumeChanges() { return FileTreeVolumes::changes(options_.mountInfo); }
 
 std::vector<FileTreeItem> PosixFileTree::list(const FileTreeLocation& folder) {
-    const auto root = this->root(folder.volume);
-    auto items = root.list(folder);
-    if (folder.path.isRoot()) {
-        return items;
-    }
-    auto streams = watches_.withLock([&](const std::vector<std::weak_ptr<FileTreeEventStream>>& watches) {
-        std::vector<std::shared_ptr<FileTreeEventStream>> live;
-        for (const auto& weak : watches) {
-            if (auto stream = weak.lock(); stream && stream->covers(folder.volume)) {
-                live.push_back(std::move(stream));
-            }
-        }
-        return live;
-    });
-    if (!streams.empty()) {
-        try {
-            const auto opened = root.resolver().openFolder(folder);
-            for (const auto& stream : streams) {
-                stream->follow(folder.volume, folder.path, opened.raw());
-            }
-        } catch (const FileTreeFailure&) {
-            // Gone since it was listed: the next listing fails and says so.
-        }
-    }
-    return items;
+    return root(folder.volume).list(folder);
 }
 
 FileTreeItem PosixFileTree::stat(const FileTreeLocation& location) { return root(location.volume).stat(location); }
@@ -178,17 +153,26 @@ std::shared_ptr<FileTreeWatch> PosixFileTree::watch(const std::vector<FileTreeVo
                                                     ChangeHandler changed) {
     const auto tops = tops_.current();
     std::vector<FileTreeVolumes::Found> watched;
+    std::map<std::uint32_t, std::filesystem::path> watchedTops;
     for (const auto& volume : volumes) {
         if (const auto top = tops.find(volume.id); top != tops.end()) {
             watched.push_back(FileTreeVolumes::Found{volume, top->second});
+            watchedTops.insert_or_assign(volume.id, top->second);
         }
     }
-    auto stream = std::make_shared<FileTreeEventStream>(watched, std::move(changed), options_.maximumWatchedFolders);
-    watches_.withLock([&](std::vector<std::weak_ptr<FileTreeEventStream>>& watches) {
-        std::erase_if(watches, [](const auto& weak) { return weak.expired(); });
-        watches.push_back(stream);
-    });
-    return stream;
+    // A followed folder is opened as a request opens it, with what is kept out looked up afresh;
+    // the watch may outlive this tree, so it keeps copies of what that takes.
+    auto open = [tops = std::move(watchedTops), home = home_.value_or(std::filesystem::path()), keptOut = keptOut_,
+                 programFolders = options_.programFolders](const FileTreeLocation& folder) {
+        const auto top = tops.find(folder.volume);
+        if (top == tops.end()) {
+            throw FileTreeFailure(FileRequestOutcome::notFound);
+        }
+        const FileTreeResolver resolver(top->second, OtherAppsData::make(home, {}, keptOut, programFolders));
+        return resolver.openFolder(folder);
+    };
+    return std::make_shared<FileTreeEventStream>(watched, std::move(changed), options_.maximumWatchedFolders,
+                                                 std::move(open));
 }
 
 void PosixFileTree::readGuardedFolders(bool includingDisks) {

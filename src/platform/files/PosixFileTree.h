@@ -15,7 +15,6 @@
 
 namespace ov {
 
-class FileTreeEventStream;
 class LogSink;
 
 struct PosixFileTreeOptions {
@@ -24,7 +23,7 @@ struct PosixFileTreeOptions {
     /// None: the desktop's home trash ($XDG_DATA_HOME/Trash).
     std::optional<std::filesystem::path> homeTrash;
     /// Folders each watch follows besides the volumes' tops.
-    std::size_t maximumWatchedFolders = 512;
+    std::size_t maximumWatchedFolders = FileTreeWatch::maximumFollowed;
     /// The program's own folders (see `PosixFileTree::programFolders`), kept out with the home's
     /// sandboxes and secret stores.
     std::vector<std::filesystem::path> programFolders;
@@ -36,9 +35,9 @@ struct PosixFileTreeOptions {
 /// The shared places of this machine behind the file tree port: volume 1 is the account's home
 /// folder, every other number a local disk the volume finder reported (its number stays in the
 /// table, and requests for it fail as the disk's absence makes them, once it is gone). Each request
-/// is handed to a `PosixRoot` over its volume's top; trash goes to the desktop's trash. A folder a
-/// computer lists is followed by every running watch of its volume, so its changes are reported.
-/// Without a home folder nothing at all is shared.
+/// is handed to a `PosixRoot` over its volume's top; trash goes to the desktop's trash. A watch
+/// follows the folders its holder hands it, each opened beneath its volume's top as a request
+/// would open it. Without a home folder nothing at all is shared.
 ///
 /// What is not the person's files is kept out on every volume, by identity (taken afresh for every
 /// request, so a folder made later is kept out too): the program's own
@@ -93,7 +92,6 @@ private:
     const std::vector<std::filesystem::path> keptOut_;
     const FreedesktopTrash trash_;
     LockedValue<std::map<std::uint32_t, std::filesystem::path>> tops_;
-    LockedValue<std::vector<std::weak_ptr<FileTreeEventStream>>> watches_;
 };
 
 } // namespace ov

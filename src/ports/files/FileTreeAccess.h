@@ -43,10 +43,19 @@ public:
     virtual void discard() = 0;
 };
 
-/// A running watch of shared volumes.
+/// A running watch of shared volumes: their tops, and the folders its holder asks it to follow.
 class FileTreeWatch {
 public:
+    /// The folders a watch follows besides the volumes' tops: following one more drops every one
+    /// of them and reports everything as changed, so that the computer lists again what it shows.
+    static constexpr std::size_t maximumFollowed = 512;
+
     virtual ~FileTreeWatch() = default;
+    /// Also reports the changes of `folder`'s direct contents, from now on. Opens the folder as a
+    /// request does (so a folder no request may enter is never followed): it blocks on the disk
+    /// and is called where the tree's calls are. Whether the folder is followed now: not when it
+    /// is gone or refused, lies on a volume the watch does not cover, or the watch was cancelled.
+    virtual bool follow(const FileTreeLocation& folder) = 0;
     /// Stops the watch; its event stream is stopped and released on the watcher's own queue.
     virtual void cancel() = 0;
 };
@@ -85,7 +94,8 @@ public:
                                 const FileItemName& name) = 0;
     /// Moves the item to the trash; a given version must still match.
     virtual void trash(const FileTreeLocation& item, const std::optional<FileTreeVersion>& version) = 0;
-    /// `changed` is called on the watcher's own queue, never on the caller's.
+    /// A watch of the volumes' tops; `changed` is called on the watcher's own queue, never on the
+    /// caller's.
     virtual std::shared_ptr<FileTreeWatch> watch(const std::vector<FileTreeVolume>& volumes,
                                                  ChangeHandler changed) = 0;
     /// Touches the folders the desktop guards by consent so that any question comes before a

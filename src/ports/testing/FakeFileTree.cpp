@@ -53,6 +53,7 @@ struct FakeFileTree::State {
     std::uint64_t nextWatch = 1;
     std::map<std::uint64_t, ChangeHandler> watches;
     std::map<std::uint64_t, std::vector<std::uint32_t>> watchedVolumes;
+    std::map<std::uint64_t, std::vector<FileTreeFolder>> followedFolders;
     std::vector<AsyncQueue<std::monostate>::Feeder> volumeFeeders;
     int guardedReads = 0;
 
@@ -310,11 +311,37 @@ private:
 class FakeFileTree::Watch final : public FileTreeWatch {
 public:
     Watch(std::weak_ptr<State> state, std::uint64_t id) : state_(std::move(state)), id_(id) {}
+    bool follow(const FileTreeLocation& folder) override {
+        const auto state = state_.lock();
+        if (!state) {
+            return false;
+        }
+        const std::lock_guard lock(state->mutex);
+        const auto volumes = state->watchedVolumes.find(id_);
+        if (volumes == state->watchedVolumes.end() ||
+            std::find(volumes->second.begin(), volumes->second.end(), folder.volume) == volumes->second.end()) {
+            return false;
+        }
+        try {
+            state->openFolder(folder);
+        } catch (const FileTreeFailure&) {
+            return false;
+        }
+        if (!folder.path.isRoot()) {
+            auto& followed = state->followedFolders[id_];
+            const FileTreeFolder wanted{folder.volume, folder.path};
+            if (std::find(followed.begin(), followed.end(), wanted) == followed.end()) {
+                followed.push_back(wanted);
+            }
+        }
+        return true;
+    }
     void cancel() override {
         if (const auto state = state_.lock()) {
             const std::lock_guard lock(state->mutex);
             state->watches.erase(id_);
             state->watchedVolumes.erase(id_);
+            state->followedFolders.erase(id_);
         }
     }
 
@@ -537,6 +564,16 @@ std::size_t FakeFileTree::openUploads() const {
 std::size_t FakeFileTree::activeWatches() const {
     const std::lock_guard lock(state_->mutex);
     return state_->watches.size();
+}
+
+std::vector<std::vector<FileTreeFolder>> FakeFileTree::followedFolders() const {
+    const std::lock_guard lock(state_->mutex);
+    std::vector<std::vector<FileTreeFolder>> followed;
+    for (const auto& [id, volumes] : state_->watchedVolumes) {
+        const auto folders = state_->followedFolders.find(id);
+        followed.push_back(folders == state_->followedFolders.end() ? std::vector<FileTreeFolder>{} : folders->second);
+    }
+    return followed;
 }
 
 std::vector<std::vector<std::uint32_t>> FakeFileTree::watchedVolumes() const {

@@ -55,6 +55,8 @@ public:
     std::size_t activeWatches() const;
     /// The volume ids of each active watch, oldest watch first.
     std::vector<std::vector<std::uint32_t>> watchedVolumes() const;
+    /// The folders each active watch follows besides its tops, in the order followed, oldest watch first.
+    std::vector<std::vector<FileTreeFolder>> followedFolders() const;
     int guardedFolderReads() const;
 
     /// The next location operation fails with this outcome.

@@ -13,7 +13,9 @@
 
 #include <asio/post.hpp>
 
+#include <algorithm>
 #include <deque>
+#include <set>
 #include <string>
 
 namespace ov::display_file_service_test {
@@ -569,6 +571,118 @@ TEST_F(DisplayFileServiceTest, TheLatestAllowedVolumesAreWatchedWhicheverWatchIs
         f.settle();
         EXPECT_EQ(f.tree->watchedVolumes(), (std::vector<std::vector<std::uint32_t>>{{1}}));
     }
+}
+
+/// The folders each active watch follows, as "volume:a/b", oldest watch first.
+std::vector<std::set<std::string>> followedBy(const FakeFileTree& tree) {
+    std::vector<std::set<std::string>> watches;
+    for (const auto& folders : tree.followedFolders()) {
+        auto& named = watches.emplace_back();
+        for (const auto& folder : folders) {
+            std::string path;
+            for (const auto& name : folder.path.names()) {
+                path += (path.empty() ? "" : "/") + name.rawValue();
+            }
+            named.insert(std::to_string(folder.volume) + ":" + path);
+        }
+    }
+    return watches;
+}
+
+std::size_t allowedStates(const RecordingConnection& connection) {
+    return static_cast<std::size_t>(
+        std::count_if(connection.messages.begin(), connection.messages.end(), [](const auto& m) {
+            const auto* state = std::get_if<wire::FilesAccessState>(&m.value);
+            return state && std::holds_alternative<wire::FilesAccessState::Allowed>(state->state);
+        }));
+}
+
+// Folders listed before the first watch is ready are followed by it; the same volumes read again
+// keep their watch; other volumes get a watch that follows every listed folder still shared, and
+// it takes the old one's place only then.
+TEST_F(DisplayFileServiceTest, ListedFoldersAreFollowedFromTheirAnswerAndAcrossEveryVolumeRefresh) {
+    tree->addDisk(FileTreeVolume{7, "Backup", 2'000'000'000, 1'000'000'000, false});
+    const auto pictures = tree->addFolder(1, {"Pictures", "2026"});
+    const auto old = tree->addFolder(1, {"Old"});
+    const auto projects = tree->addFolder(7, {"Projects"});
+    service->allow(tree->volumes(true));
+    step.runReady();
+    ASSERT_EQ(disk->waiting(), 1u) << "the watch is set up on the disk";
+    receive(FilesRequest::List{address(pictures), std::nullopt}, 1);
+    receive(FilesRequest::List{address(old), std::nullopt}, 2);
+    receive(FilesRequest::List{address(projects), std::nullopt}, 3);
+    step.runReady();
+    ASSERT_EQ(disk->waiting(), 4u);
+    for (int list = 0; list < 3; ++list) {
+        disk->runLast();
+    }
+    step.runReady();
+    for (const std::uint32_t id : {1u, 2u, 3u}) {
+        ASSERT_TRUE(replyTo(id)) << "list " << id << " was answered before the watch was ready";
+    }
+    disk->runOne();
+    EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{"1:Pictures/2026", "1:Old", "7:Projects"}}));
+
+    tree->trash(old, std::nullopt);
+    connection->messages.clear();
+    service->allow(tree->volumes(true));
+    settle();
+    EXPECT_EQ(allowedStates(*connection), 1u) << "the same volumes are announced again";
+    EXPECT_EQ(disk->waiting(), 0u);
+    EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{"1:Pictures/2026", "1:Old", "7:Projects"}}))
+        << "the same volumes keep their watch";
+    EXPECT_TRUE(log->contains(
+        "Files: the shared volumes are the same 2 as before: the watch goes on following 3 listed folders"));
+
+    service->allow(tree->volumes(false));
+    step.runReady();
+    ASSERT_EQ(disk->waiting(), 1u);
+    disk->runOne();
+    step.runReady();
+    EXPECT_EQ(tree->watchedVolumes(), (std::vector<std::vector<std::uint32_t>>{{1}}));
+    EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{"1:Pictures/2026"}}))
+        << "a folder gone, and one on a volume no longer shared, are followed no more";
+    EXPECT_TRUE(log->contains("Files: the shared volumes changed (1 shared): a new watch follows 1 listed folders"));
+
+    // The disk comes back while a folder is listed: the new watch follows that one too.
+    service->allow(tree->volumes(true));
+    step.runReady();
+    receive(FilesRequest::List{address(projects), std::nullopt}, 4);
+    step.runReady();
+    ASSERT_EQ(disk->waiting(), 2u);
+    disk->runOne();
+    disk->runOne();
+    settle();
+    EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{"1:Pictures/2026", "7:Projects"}}));
+}
+
+// The folders followed are bounded as a watch bounds them: one more than the bound starts afresh
+// with that one, and the computer hears that everything changed, so it lists again what it shows.
+TEST_F(DisplayFileServiceTest, OneListedFolderMoreThanTheBoundStartsTheFollowedFoldersAfresh) {
+    allowHome();
+    std::vector<FileTreeLocation> folders;
+    for (std::size_t index = 0; index <= FileTreeWatch::maximumFollowed; ++index) {
+        folders.push_back(tree->addFolder(1, {nameAt(static_cast<int>(index))}));
+    }
+    for (std::size_t index = 0; index < FileTreeWatch::maximumFollowed; ++index) {
+        receive(FilesRequest::List{address(folders[index]), std::nullopt}, static_cast<std::uint32_t>(index + 1));
+        settle();
+    }
+    ASSERT_EQ(followedBy(*tree).front().size(), FileTreeWatch::maximumFollowed);
+    connection->messages.clear();
+    receive(FilesRequest::List{address(folders.back()), std::nullopt}, 9999);
+    settle();
+    const auto notes = std::count_if(connection->messages.begin(), connection->messages.end(), [](const auto& m) {
+        const auto* note = std::get_if<wire::FilesChanged>(&m.value);
+        return note && std::holds_alternative<wire::FilesChanged::All>(note->scope);
+    });
+    EXPECT_EQ(notes, 1) << "the computer is not told that everything changed";
+    tree->addDisk(FileTreeVolume{7, "Backup", 2'000'000'000, 1'000'000'000, false});
+    service->allow(tree->volumes(true));
+    settle();
+    const auto last = "1:" + nameAt(static_cast<int>(FileTreeWatch::maximumFollowed));
+    EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{last}}))
+        << "a new watch follows only what was listed since";
 }
 
 TEST_F(DisplayFileServiceTest, AFolderOf2500ItemsIsPagedFromOneReading) {

@@ -127,7 +127,7 @@ TEST_F(TreeFixture, AChangeInTheTopOrInAListedFolderIsReportedAsThatFolder) {
     writeFile(home / "top.txt", "x");
     EXPECT_TRUE(changes.waitFor([](const auto& c) { return names(c, {1, FilePath()}); }));
 
-    tree->list(at("a"));
+    EXPECT_TRUE(watch->follow(at("a")));
     changes.clearOnceQuiet();
     writeFile(home / "a" / "inside.txt", "y");
     EXPECT_TRUE(changes.waitFor([](const auto& c) { return names(c, {1, pathOf({"a"})}); }));
@@ -141,17 +141,48 @@ TEST_F(TreeFixture, FollowingMoreFoldersThanTheBoundReportsEverythingAndStartsAf
     auto watch = tree->watch({homeVolume()}, changes.handler());
     auto* stream = dynamic_cast<FileTreeEventStream*>(watch.get());
     ASSERT_NE(stream, nullptr);
-    tree->list(at("a"));
-    tree->list(at("b"));
-    tree->list(at("a"));
+    EXPECT_TRUE(watch->follow(at("a")));
+    EXPECT_TRUE(watch->follow(at("b")));
+    EXPECT_TRUE(watch->follow(at("a")));
     EXPECT_EQ(stream->watchedFolders(), 3u);
     EXPECT_TRUE(changes.all().empty());
-    tree->list(at("c"));
+    EXPECT_TRUE(watch->follow(at("c")));
     EXPECT_EQ(stream->watchedFolders(), 2u) << "the top and the newest folder";
     EXPECT_TRUE(changes.waitFor(isAll));
     changes.clear();
     writeFile(home / "c" / "new", "z");
     EXPECT_TRUE(changes.waitFor([](const auto& c) { return names(c, {1, pathOf({"c"})}); }));
+}
+
+// A watch opens what it follows as a request would: never into data kept out, never a folder the
+// computer did not see there, and it still does once the tree that made it is gone.
+TEST_F(TreeFixture, AWatchFollowsOnlyFoldersARequestCouldEnterAndOutlivesItsTree) {
+    fs::create_directories(home / ".var" / "app" / "org.example.Chat");
+    fs::create_directories(home / "d");
+    Changes changes;
+    auto watch = tree->watch({homeVolume()}, changes.handler());
+    const FileTreeLocation keptOut{FileTreeVolume::homeID, pathOf({".var", "app", "org.example.Chat"}),
+                                   testing::inodeOf(home / ".var" / "app" / "org.example.Chat")};
+    EXPECT_FALSE(watch->follow(keptOut));
+    EXPECT_FALSE(watch->follow({FileTreeVolume::homeID, pathOf({"a"}), testing::inodeOf(home / "b")}))
+        << "another folder than the one the computer saw there";
+    EXPECT_FALSE(watch->follow({FileTreeVolume::homeID, pathOf({"gone"}), 12345}));
+    EXPECT_FALSE(watch->follow({42, pathOf({"a"}), testing::inodeOf(home / "a")})) << "a volume not watched";
+    EXPECT_TRUE(watch->follow({FileTreeVolume::homeID, FilePath(), 0})) << "the top is always followed";
+    const auto d = at("d");
+    tree.reset();
+    EXPECT_TRUE(watch->follow(d));
+    changes.clearOnceQuiet();
+    writeFile(home / ".var" / "app" / "org.example.Chat" / "secret", "s");
+    writeFile(home / "a" / "unlisted", "u");
+    writeFile(home / "d" / "listed", "l");
+    EXPECT_TRUE(changes.waitFor([](const auto& c) { return names(c, {1, pathOf({"d"})}); }));
+    for (const auto& change : changes.all()) {
+        EXPECT_FALSE(names(change, {1, pathOf({".var", "app", "org.example.Chat"})})) << "a kept-out folder reported";
+        EXPECT_FALSE(names(change, {1, pathOf({"a"})})) << "a folder never followed reported";
+    }
+    watch->cancel();
+    EXPECT_FALSE(watch->follow(d)) << "after the cancel";
 }
 
 TEST_F(TreeFixture, ACancelledWatchOrOneOfUnknownVolumesReportsNothing) {

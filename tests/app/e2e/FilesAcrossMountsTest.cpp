@@ -1,0 +1,141 @@
+// A computer's folder view goes on through this machine's mounts. In the test's own mount namespace,
+// which the program runs in too (the sandbox made it private, so the machine's mounts are never
+// touched), a tmpfs is mounted outside the shared home and unmounted again while an approved
+// computer follows a folder two levels down, the first folder it listed once let in: each time the
+// display tells it its one root again, and a file made there 2 s later still gives a change note.
+
+#include "app/e2e/ProgramOnLink.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace ov::files_across_mounts_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string seed(64, '9');
+
+class FilesAcrossMounts : public e2e::ProgramOnLink {
+protected:
+    FilesAcrossMounts() : ProgramOnLink("program-files-mounts") {}
+
+    void SetUp() override {
+        ProgramOnLink::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "mounting a tmpfs takes root";
+        }
+        startLink();
+        home = program->folder() / "home";
+        point = program->folder() / "mounted";
+        fs::create_directories(home / "a" / "b");
+        fs::create_directories(point);
+        program->setEnvironment("HOME", home.string());
+        program->writeProfileSharingFilesWith({seed});
+    }
+
+    void TearDown() override {
+        if (isMounted) {
+            ::umount2(point.c_str(), MNT_DETACH);
+        }
+        ProgramOnLink::TearDown();
+    }
+
+    std::size_t said(const std::string& line) const { return e2e::occurrences(computer->output(), line); }
+
+    /// Waits until the computer has said `line` `times` times; how long that took from `since`.
+    std::optional<std::chrono::milliseconds> awaitSaid(const std::string& line, std::size_t times,
+                                                       std::chrono::steady_clock::time_point since,
+                                                       std::chrono::milliseconds timeout = 10s) {
+        if (!sandbox::eventually([&] { return said(line) >= times; }, timeout)) {
+            return std::nullopt;
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+    }
+
+    /// Moves a new file into the listed folder (one event, so one note) and waits for one more
+    /// note naming the folder.
+    std::optional<std::chrono::milliseconds> noteForANewFile(const std::string& name) {
+        const auto made = program->folder() / name;
+        std::ofstream(made) << "new";
+        const auto before = said(folderNote);
+        const auto madeAt = std::chrono::steady_clock::now();
+        fs::rename(made, home / "a" / "b" / name);
+        return awaitSaid(folderNote, before + 1, madeAt);
+    }
+
+    static constexpr const char* folderNote = ": /a/b\n";
+    static constexpr const char* allowedAgain = "files access allowed again with 1 roots, the same epoch";
+    fs::path home;
+    fs::path point;
+    bool isMounted = false;
+};
+
+TEST_F(FilesAcrossMounts, aListedSubfolderGivesChangeNotesAfterATmpfsIsMountedAndAfterItIsUnmounted) {
+    startAdvertised();
+    startComputer({"--sealed", "--greet", "--files", "--files-seed", seed, "--files-list", "a/b", "--files-wait-change",
+                   "30", "--files-change-folder", "a/b", "--files-change-count", "3"},
+                  "test-computer-files-mounts.out");
+    ASSERT_TRUE(sandbox::eventually([&] { return said("waiting for a change note") >= 1; }, 60s))
+        << "the computer was not let in or did not list a/b:\n" << computer->output();
+    ASSERT_EQ(said("files access allowed with 1 roots"), 1u) << computer->output();
+
+    const auto first = noteForANewFile("first.txt");
+    ASSERT_TRUE(first) << "the folder listed first after access was allowed gives no note:\n" << computer->output();
+
+    auto mountedAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(::mount("tmpfs", point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m"), 0) << std::strerror(errno);
+    isMounted = true;
+    const auto resentOnMount = awaitSaid(allowedAgain, 1, mountedAt);
+    ASSERT_TRUE(resentOnMount) << "the display did not announce its roots again on the mount:\n" << computer->output();
+    std::this_thread::sleep_until(mountedAt + 2s);
+    const auto afterMount = noteForANewFile("after-mount.txt");
+    EXPECT_TRUE(afterMount) << "no note within 10 s of a file made 2 s after the mount:\n" << computer->output();
+
+    const auto unmountedAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(::umount2(point.c_str(), 0), 0) << std::strerror(errno);
+    isMounted = false;
+    const auto resentOnUnmount = awaitSaid(allowedAgain, 2, unmountedAt);
+    ASSERT_TRUE(resentOnUnmount) << "the display did not announce its roots again on the unmount:\n"
+                                 << computer->output();
+    std::this_thread::sleep_until(unmountedAt + 2s);
+    const auto afterUnmount = noteForANewFile("after-unmount.txt");
+    EXPECT_TRUE(afterUnmount) << "no note within 10 s of a file made 2 s after the unmount:\n" << computer->output();
+
+    EXPECT_TRUE(computer->waitFor(30s));
+    const auto log = program->log();
+    EXPECT_GE(e2e::occurrences(log, "Files: the shared volumes are the same 1 as before: the watch goes on "
+                                    "following 2 listed folders"),
+              2u)
+        << log;
+    const auto ms = [](const std::optional<std::chrono::milliseconds>& took) {
+        return took ? std::to_string(took->count()) + " ms" : std::string("none");
+    };
+    std::cout << "[ measured ] note after a new file: " << ms(first) << "; roots again " << ms(resentOnMount)
+              << " after the mount, note " << ms(afterMount) << " after a file made 2 s later; roots again "
+              << ms(resentOnUnmount) << " after the unmount, note " << ms(afterUnmount) << "\n";
+    for (auto at = log.find("Files: the shared volumes are the same"); at != std::string::npos;
+         at = log.find("Files: the shared volumes are the same", at + 1)) {
+        const auto start = log.rfind('\n', at) + 1;
+        std::cout << "[ log line ] " << log.substr(start, log.find('\n', at) - start) << "\n";
+    }
+}
+
+} // namespace
+} // namespace ov::files_across_mounts_test
