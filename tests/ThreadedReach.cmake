@@ -130,7 +130,7 @@ set(ORVANE_MODULE_FILES_platform
   logging/LogFileWriter.cpp logging/LogLineFormatter.cpp logging/SystemLogSink.cpp
   network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp
   network/InterfaceListWatch.cpp network/LinkInventory.cpp network/LinkInventoryReader.cpp
-  network/NetlinkLinkInspector.cpp network/NetworkConfigurationReader.cpp
+  network/NetlinkLinkInspector.cpp network/NetworkConfigurationReader.cpp network/NetworkProfileWatch.cpp
   network/NetworkManagerDevices.cpp network/NetworkManagerVPNs.cpp network/NetworkdLinks.cpp network/RegistryReader.cpp network/RouteNetlink.cpp
   network/RouteNetlinkMessages.cpp network/RouteTables.cpp network/SysfsText.cpp
   network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp

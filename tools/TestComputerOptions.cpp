@@ -359,6 +359,10 @@ ReadOptions readOptions(int argc, char** argv) {
             ->check(wholeNumber(1, most))
             ->needs(power)
             ->excludes("--screens-sleep");
+    app.add_flag("--wake-before-sleep", options.power.wakesBeforeSleep,
+                 "with --ask-sleep: just before the request, say this computer is awake, asleep (a sleep notice "
+                 "without a reason) and awake again, all within a millisecond of the request")
+        ->needs(askSleep);
     app.add_option("--wake-call", options.power.wakeCallSeconds,
                    "with --ask-sleep: then send a wake call to the wake port the display stated (UDP, to the "
                    "display's address), say this computer is awake, and stay this many seconds more")

@@ -70,6 +70,12 @@ int runPower(const PowerPlan& plan, ControlTalk& talk, PowerTold& told, const st
         return 0;
     }
     auto& connection = talk.connection();
+    if (plan.wakesBeforeSleep) {
+        connection.sendControl(wire::ControlMessage(wire::WakeNotice{}));
+        connection.sendControl(wire::ControlMessage(wire::SleepNotice{}));
+        connection.sendControl(wire::ControlMessage(wire::WakeNotice{}));
+        fmt::print("said this computer is awake, asleep and awake again\n");
+    }
     connection.sendControl(wire::ControlMessage(wire::PowerRequest{wire::WirePowerCause::sleep}));
     connection.sendControl(wire::ControlMessage(wire::SleepNotice{wire::WireSleepReason::displaySleep}));
     fmt::print("asked the display to sleep its screens and said this computer's screens sleep\n");

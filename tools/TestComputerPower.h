@@ -18,6 +18,9 @@ struct PowerPlan {
     /// Ask the display to sleep its screens, as a computer does before it sleeps, say this computer's
     /// screens sleep, and listen this many seconds (0: not).
     int askSleepSeconds = 0;
+    /// Just before the request, say this computer is awake, asleep and awake again (each awake
+    /// notice may ask the display for light), all within a millisecond of the request.
+    bool wakesBeforeSleep = false;
     /// After that, send a wake call to the wake port the display stated, say the computer is awake,
     /// and listen this many seconds (0: not).
     int wakeCallSeconds = 0;

@@ -52,7 +52,7 @@ asio::awaitable<LinkParts> buildLink(const ServiceParts& services, LinkInputs in
         LinkInventoryReader("/sys", std::make_unique<const NetworkConfigurationReader>(log)));
     link.ports.cablePorts = links;
     reachability.linkInspector = std::move(links);
-    reachability.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
+    reachability.powerSource = std::make_shared<SysfsPowerSourceMonitor>(*log);
     reachability.identity = vault;
     co_return link;
 }

@@ -199,12 +199,15 @@ asio::awaitable<void> DisplayPowerActivities::lightCoalesced() {
     if (trailingLight_ && !trailingLight_.isFinished()) {
         co_return;
     }
-    trailingLight_ = clock_->task(strand(), *lastLit_ + lightInterval, [weak = weak_from_this()]() -> asio::awaitable<void> {
-        if (auto self = weak.lock()) {
-            self->lastLit_ = self->clock_->now();
-            co_await self->power_->lightPanel();
-        }
-    });
+    trailingLight_ = clock_->task(strand(), *lastLit_ + lightInterval,
+                                  [weak = weak_from_this(), askedAfter = sleepsWon_]() -> asio::awaitable<void> {
+                                      auto self = weak.lock();
+                                      if (!self || self->sleepsWon_ != askedAfter) {
+                                          co_return;
+                                      }
+                                      self->lastLit_ = self->clock_->now();
+                                      co_await self->power_->lightPanel();
+                                  });
 }
 
 void DisplayPowerActivities::logFor(std::optional<InstallationID> computer, std::string kind, std::string text) {
@@ -241,6 +244,7 @@ asio::awaitable<DisplayPowerRequestOutcome> DisplayPowerActivities::act(const st
         }
     }
     isSleptByComputer_ = true;  // ending the session activities must not light the panel now
+    dropLightsAskedBefore();
     co_await settle();
     if (!isSleptByComputer_) {
         co_return DisplayPowerRequestOutcome::otherComputerShowing;
@@ -252,6 +256,14 @@ asio::awaitable<DisplayPowerRequestOutcome> DisplayPowerActivities::act(const st
     }
     isSleptByComputer_ = false;
     co_return DisplayPowerRequestOutcome::failed;
+}
+
+void DisplayPowerActivities::dropLightsAskedBefore() {
+    // A computer that wakes and sleeps again within the light interval asked for a light it no
+    // longer wants: lit a moment after its sleep, the screens would wake by themselves. (A relight
+    // after an earlier sleep went when the last session let go of the panel.)
+    ++sleepsWon_;
+    trailingLight_ = Task<void>();
 }
 
 void DisplayPowerActivities::relightAfterPostSleepWindow() {

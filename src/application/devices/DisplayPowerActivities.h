@@ -9,6 +9,7 @@
 #include "core/time/MonotonicInstant.h"
 #include "ports/power/PowerService.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,8 @@ public:
     /// However often sessions ask for light (`lightPanelCoalesced`, or by ending their hold), the
     /// panel is lit at most once in this interval, and once more when it has passed if asked
     /// meanwhile; unless this display slept the screens since, when the next ask lights at once.
+    /// A sleep request that wins drops every light asked before it, the one kept for later too:
+    /// only a light asked after the sleep lights the screens.
     static constexpr TimeSpan lightInterval = TimeSpan::seconds(1);
     /// How long a hold that a session's wish let go of is kept before it ends (unless a computer's
     /// sleep request is being carried out, when it ends at once).
@@ -112,6 +115,8 @@ private:
     /// by that computer as every line of its own; `computer` none: this display's own doing.
     void logFor(std::optional<InstallationID> computer, std::string kind, std::string text);
     asio::awaitable<DisplayPowerRequestOutcome> act(const std::unordered_set<InstallationID>& askers);
+    /// A sleep request won: the lights asked before it are dropped.
+    void dropLightsAskedBefore();
     void relightAfterPostSleepWindow();
     asio::awaitable<void> relightWhileDark();
     bool isDarkUnderSession() const;
@@ -142,6 +147,9 @@ private:
     Task<void> relight_;
     std::optional<MonotonicInstant> lastLit_;
     Task<void> trailingLight_;
+    /// How many sleep requests have won: a light kept for later lights only when none won since it
+    /// was asked, even where its timer had already fired when the request won.
+    std::uint64_t sleepsWon_ = 0;
     /// The computer whose wish changed the activities last; none: this display's own settings.
     std::optional<InstallationID> changedBy_;
     /// Since when each held holder that is no longer wanted has been so, and the settle that ends

@@ -91,13 +91,23 @@ LinkInventory LinkInventoryReader::read() const {
     return inventoryOf(kernelInterfaces(netlink::readLinks(), netlink::readAddresses()));
 }
 
+LinkInventory LinkInventoryReader::readWith(const std::optional<NetworkConfigurationReader::Snapshot>& services) const {
+    return inventoryOf(kernelInterfaces(netlink::readLinks(), netlink::readAddresses()), services);
+}
+
 LinkInventory LinkInventoryReader::inventoryOf(const std::map<std::string, KernelInterface>& interfaces) const {
+    return inventoryOf(interfaces,
+                       configuration_ ? configuration_->read() : std::optional<NetworkConfigurationReader::Snapshot>());
+}
+
+LinkInventory
+LinkInventoryReader::inventoryOf(const std::map<std::string, KernelInterface>& interfaces,
+                                 const std::optional<NetworkConfigurationReader::Snapshot>& services) const {
     std::vector<std::string> names;
     for (const auto& [name, interface] : interfaces) {
         names.push_back(name);
     }
-    return merge(interfaces, registry_.read(names),
-                 configuration_ ? configuration_->read() : std::optional<NetworkConfigurationReader::Snapshot>());
+    return merge(interfaces, registry_.read(names), services);
 }
 
 LinkInventory LinkInventoryReader::merge(const std::map<std::string, KernelInterface>& kernel,

@@ -54,6 +54,11 @@ public:
 
     /// Reads the kernel's links and addresses over rtnetlink, then sysfs and NetworkManager.
     LinkInventory read() const;
+    /// The same with the services as last read (NetworkManager may take seconds to answer, so a
+    /// reader that must not wait asks it elsewhere and keeps its answer); none: unknown.
+    LinkInventory readWith(const std::optional<NetworkConfigurationReader::Snapshot>& services) const;
+    /// The reader of the services; none where they are not read.
+    const std::shared_ptr<const NetworkConfigurationReader>& configuration() const noexcept { return configuration_; }
     /// The inventory of interfaces already read.
     LinkInventory inventoryOf(const std::map<std::string, KernelInterface>& interfaces) const;
     /// The three sources merged: the records in the kernel's names' order; without the device
@@ -64,9 +69,12 @@ public:
                                const std::optional<NetworkConfigurationReader::Snapshot>& configuration);
 
 private:
+    LinkInventory inventoryOf(const std::map<std::string, KernelInterface>& interfaces,
+                              const std::optional<NetworkConfigurationReader::Snapshot>& services) const;
+
     RegistryReader registry_;
-    /// None: the services are unknown.
-    std::unique_ptr<const NetworkConfigurationReader> configuration_;
+    /// None: the services are unknown. Shared with the questions asked of it elsewhere.
+    std::shared_ptr<const NetworkConfigurationReader> configuration_;
 };
 
 } // namespace ov

@@ -1,5 +1,6 @@
 #include "platform/network/NetlinkLinkInspector.h"
 
+#include "core/concurrency/ContextThreads.h"
 #include "core/logging/LogSink.h"
 #include "platform/network/CableStateEvaluator.h"
 #include "platform/network/InterfaceClassifier.h"
@@ -16,6 +17,7 @@
 #include <array>
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -104,20 +106,31 @@ const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
 } // namespace
 
+NetlinkLinkInspector::QuestionRunner NetlinkLinkInspector::threadPerQuestion(const asio::any_io_executor& executor) {
+    return [executor](std::function<void()> question) {
+        ContextThreads::start(executor, "ov-link-nm", std::move(question));
+    };
+}
+
 std::shared_ptr<NetlinkLinkInspector> NetlinkLinkInspector::make(asio::any_io_executor executor,
                                                                  std::shared_ptr<ClockService> clock,
                                                                  std::shared_ptr<LogSink> log,
-                                                                 LinkInventoryReader reader) {
-    return std::shared_ptr<NetlinkLinkInspector>(
-        new NetlinkLinkInspector(std::move(executor), std::move(clock), std::move(log), std::move(reader)));
+                                                                 LinkInventoryReader reader, QuestionRunner questions) {
+    if (!questions) {
+        questions = threadPerQuestion(executor);
+    }
+    return std::shared_ptr<NetlinkLinkInspector>(new NetlinkLinkInspector(
+        std::move(executor), std::move(clock), std::move(log), std::move(reader), std::move(questions)));
 }
 
 NetlinkLinkInspector::NetlinkLinkInspector(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
-                                           std::shared_ptr<LogSink> log, LinkInventoryReader reader)
+                                           std::shared_ptr<LogSink> log, LinkInventoryReader reader,
+                                           QuestionRunner questions)
     : Actor(executor), clock_(std::move(clock)), log_(std::move(log)), reader_(std::move(reader)),
-      facts_(BroadcastReplay::latest(), StreamBuffering::unbounded()) {}
+      questions_(std::move(questions)), facts_(BroadcastReplay::latest(), StreamBuffering::unbounded()) {}
 
 NetlinkLinkInspector::~NetlinkLinkInspector() {
+    profiles_.reset();
     pendingRefresh_.cancel();
     polling_.cancel();
     for (const auto& monitor : {monitor_, deviceEvents_}) {
@@ -142,11 +155,37 @@ void NetlinkLinkInspector::startIfNeeded() {
         deviceEvents_ = std::make_shared<Monitor>(strand(), fd, weak_from_this(), &changesLinkDevices);
         deviceEvents_->wait();
     }
-    if (!monitor_ || !deviceEvents_) {
-        log_->warning(LogCategory::link, fmt::format("Some link changes are not observed: netlink {}, device events {}",
-                                                     monitor_ != nullptr, deviceEvents_ != nullptr));
+    if (const auto& configuration = reader_.configuration()) {
+        // The watch's thread only posts: the inspector may end meanwhile, and never on that thread.
+        const auto toStrand = [strand = strand(), weak = weak_from_this()](auto work) {
+            asio::post(strand, [weak, work = std::move(work)] {
+                if (auto self = weak.lock()) {
+                    work(*self);
+                }
+            });
+        };
+        profiles_ = std::make_unique<NetworkProfileWatch>(
+            configuration->busAddress(),
+            [toStrand](bool watches) {
+                toStrand([watches](NetlinkLinkInspector& self) { self.tellObservations(watches); });
+            },
+            [toStrand] { toStrand([](NetlinkLinkInspector& self) { self.changeObserved(); }); });
+    } else {
+        tellObservations(std::nullopt);
     }
     refresh();
+}
+
+void NetlinkLinkInspector::tellObservations(std::optional<bool> profiles) {
+    if (monitor_ && deviceEvents_ && profiles.value_or(true)) {
+        return;
+    }
+    std::string text = fmt::format("Some link changes are not observed: netlink {}, device events {}",
+                                   monitor_ != nullptr, deviceEvents_ != nullptr);
+    if (profiles) {
+        text += fmt::format(", network profiles {}", *profiles);
+    }
+    log_->warning(LogCategory::link, text);
 }
 
 void NetlinkLinkInspector::changeObserved() {
@@ -166,13 +205,55 @@ void NetlinkLinkInspector::refresh() {
     // A refresh from any source makes the debounced one unnecessary (when that task is the caller,
     // it has passed its last wait and cancelling it changes nothing).
     pendingRefresh_ = Task<void>();
-    inventory_ = reader_.read();
-    const auto& inventory = *inventory_;
-    auto facts = LinkFacts::make(CableStateEvaluator::cableState(inventory),
-                                 InterfaceClassifier(inventory).classifiedInterfaces(),
-                                 CableStateEvaluator::linkedPeerCount(inventory),
-                                 CableStateEvaluator::cableBesideThunderbolt(inventory));
-    logChanges(facts_.latest(), facts, inventory);
+    judge(reader_.readWith(services_));
+    askServices();
+}
+
+void NetlinkLinkInspector::askServices() {
+    const auto& configuration = reader_.configuration();
+    if (!configuration) {
+        return;
+    }
+    if (isAsking_) {
+        asksAgain_ = true;
+        return;
+    }
+    isAsking_ = true;
+    // The thread holds the reader, never the inspector: an answer after the inspector went falls
+    // on nothing.
+    questions_([configuration, strand = strand(), weak = weak_from_this()] {
+        auto services = configuration->read();
+        asio::post(strand, [weak, services = std::move(services)]() mutable {
+            if (auto self = weak.lock()) {
+                self->servicesAnswered(std::move(services));
+            }
+        });
+    });
+}
+
+void NetlinkLinkInspector::servicesAnswered(std::optional<NetworkConfigurationReader::Snapshot> services) {
+    isAsking_ = false;
+    if (services != services_) {
+        services_ = std::move(services);
+        if (inventory_) {
+            auto inventory = *inventory_;
+            inventory.areServicesKnown = services_.has_value();
+            inventory.services = services_ ? services_->services : std::vector<NetworkServiceRecord>{};
+            judge(std::move(inventory));
+        }
+    }
+    if (std::exchange(asksAgain_, false)) {
+        askServices();
+    }
+}
+
+void NetlinkLinkInspector::judge(LinkInventory inventory) {
+    inventory_ = std::move(inventory);
+    const auto& read = *inventory_;
+    auto facts =
+        LinkFacts::make(CableStateEvaluator::cableState(read), InterfaceClassifier(read).classifiedInterfaces(),
+                        CableStateEvaluator::linkedPeerCount(read), CableStateEvaluator::cableBesideThunderbolt(read));
+    logChanges(facts_.latest(), facts, read);
     facts_.publishIfChanged(std::move(facts));
 }
 

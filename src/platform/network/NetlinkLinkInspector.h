@@ -5,8 +5,10 @@
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/Task.h"
 #include "platform/network/LinkInventoryReader.h"
+#include "platform/network/NetworkProfileWatch.h"
 #include "ports/link/LinkPorts.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +29,14 @@ class LogSink;
 /// name it does not hold yet, and the reported medium plays no part, except that a connection over
 /// loopback (this machine's own test computer) counts as Ethernet. When the announcements cannot
 /// be followed, a warning says so once and the facts still follow polling and `linkKind`.
+///
+/// The network services come from NetworkManager, which may take seconds to answer: that question
+/// never runs on the inspector's strand (which answers `linkKind` while a connection is admitted)
+/// but through the question runner, one at a time; each refresh reads the kernel and sysfs at once
+/// and judges with the services' last answer, and the facts are judged again when a new answer
+/// comes. A refresh asked while a question is out asks once more after its answer. NetworkManager's
+/// profiles, which the kernel does not announce, are followed on the bus (`NetworkProfileWatch`)
+/// where the services are read; their changes are debounced with the kernel's.
 class NetlinkLinkInspector final : public LinkInspector,
                                    public CablePortPolling,
                                    public Actor,
@@ -35,10 +45,16 @@ public:
     static constexpr TimeSpan debounce = TimeSpan::milliseconds(100);
     static constexpr TimeSpan pollInterval = TimeSpan::seconds(1);
 
+    /// Runs one question to a system service where its waits hold up nothing else.
+    using QuestionRunner = std::function<void(std::function<void()> question)>;
+    /// A thread of its own for each question, joined when the executor's context ends.
+    static QuestionRunner threadPerQuestion(const asio::any_io_executor& executor);
+
+    /// `questions` defaults to `threadPerQuestion` on `executor`.
     static std::shared_ptr<NetlinkLinkInspector> make(asio::any_io_executor executor,
-                                                      std::shared_ptr<ClockService> clock,
-                                                      std::shared_ptr<LogSink> log,
-                                                      LinkInventoryReader reader = LinkInventoryReader());
+                                                      std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
+                                                      LinkInventoryReader reader = LinkInventoryReader(),
+                                                      QuestionRunner questions = {});
     ~NetlinkLinkInspector() override;
 
     asio::awaitable<LinkFacts> currentFacts() override;
@@ -56,22 +72,34 @@ public:
 
 private:
     NetlinkLinkInspector(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
-                         std::shared_ptr<LogSink> log, LinkInventoryReader reader);
+                         std::shared_ptr<LogSink> log, LinkInventoryReader reader, QuestionRunner questions);
     struct Monitor;
     // On the strand.
     void startIfNeeded();
+    /// The warning when some change is not followed, once every observation said whether it is.
+    void tellObservations(std::optional<bool> profiles);
     void changeObserved();
     void refresh();
+    /// Asks NetworkManager for the services through the question runner.
+    void askServices();
+    void servicesAnswered(std::optional<NetworkConfigurationReader::Snapshot> services);
+    void judge(LinkInventory inventory);
     void logChanges(const std::optional<LinkFacts>& before, const LinkFacts& after, const LinkInventory& inventory);
 
     /// Also kept by the debounce task, whose cancellation may end after the inspector.
     const std::shared_ptr<ClockService> clock_;
     const std::shared_ptr<LogSink> log_;
     const LinkInventoryReader reader_;
+    const QuestionRunner questions_;
+    /// NetworkManager's last answer; none: not known (yet).
+    std::optional<NetworkConfigurationReader::Snapshot> services_;
+    bool isAsking_ = false;
+    bool asksAgain_ = false;
     Broadcast<LinkFacts> facts_;
     bool started_ = false;
     std::shared_ptr<Monitor> monitor_;
     std::shared_ptr<Monitor> deviceEvents_;
+    std::unique_ptr<NetworkProfileWatch> profiles_;
     std::optional<LinkInventory> inventory_;
     Task<void> pendingRefresh_;
     Task<void> polling_;

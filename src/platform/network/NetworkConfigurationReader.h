@@ -55,6 +55,8 @@ public:
                                         std::optional<std::string> busAddress = std::nullopt);
 
     std::optional<Snapshot> read() const;
+    /// The bus asked; none: the system bus.
+    const std::optional<std::string>& busAddress() const noexcept { return busAddress_; }
 
     /// The services of the devices, given whether each profile connects by itself
     /// ("connection.autoconnect"; a profile missing from the map was not read and is left out):

@@ -380,7 +380,12 @@ void LogindPowerService::take(const LogindSignal& signal) {
         event = facts_.take(signal);
     }
     if (event) {
-        log_.debug(LogCategory::power, "systemd-logind: " + std::string(toToken(*event)));
+        // Sleep and wake explain what every session is told next, so a person reading the log
+        // sees them; the lock and console changes the registry writes itself.
+        const bool sleepsOrWakes = *event == PowerEvent::systemWillSleep || *event == PowerEvent::systemDidWake ||
+                                   *event == PowerEvent::screensDidSleep || *event == PowerEvent::screensDidWake;
+        log_.record(LogEntry{sleepsOrWakes ? LogLevel::info : LogLevel::debug, LogCategory::power,
+                             "systemd-logind: " + std::string(toToken(*event))});
         events_.publish(*event);
     }
 }

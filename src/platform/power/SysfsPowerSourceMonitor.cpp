@@ -1,5 +1,7 @@
 #include "platform/power/SysfsPowerSourceMonitor.h"
 
+#include "core/logging/LogSink.h"
+
 #include <fstream>
 #include <string>
 
@@ -17,9 +19,10 @@ std::string firstWord(const std::filesystem::path& file) {
 
 } // namespace
 
-SysfsPowerSourceMonitor::SysfsPowerSourceMonitor(std::filesystem::path supplies, std::chrono::milliseconds interval)
-    : supplies_(std::move(supplies)), interval_(interval), updates_(Broadcast<PowerSource>::withLatest(
-                                                               read(supplies_), StreamBuffering::bufferingNewest(1))),
+SysfsPowerSourceMonitor::SysfsPowerSourceMonitor(LogSink& log, std::filesystem::path supplies,
+                                                 std::chrono::milliseconds interval)
+    : log_(log), supplies_(std::move(supplies)), interval_(interval),
+      updates_(Broadcast<PowerSource>::withLatest(read(supplies_), StreamBuffering::bufferingNewest(1))),
       last_(read(supplies_)) {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
@@ -61,6 +64,7 @@ void SysfsPowerSourceMonitor::run(std::stop_token stop) {
         const auto now = read(supplies_);
         if (now != last_) {
             last_ = now;
+            log_.info(LogCategory::power, "Power source: " + std::string(toToken(now)));
             updates_.publish(now);
         }
     }

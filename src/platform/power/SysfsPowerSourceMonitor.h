@@ -12,17 +12,21 @@
 
 namespace ov {
 
+class LogSink;
+
 /// This machine's power source from the kernel's power-supply class (/sys/class/power_supply):
 /// mains power while some mains or USB supply is online, or when the machine has no battery at all
 /// (a desktop); battery otherwise.
 ///
-/// Promises: every stream starts with the source now and then gets each change; the supplies are
-/// read again every `interval` on a thread of its own, which ends with the monitor.
+/// Promises: every stream starts with the source now and then gets each change, which the log
+/// tells ("Power source: battery", category `power`, info; not the first reading); the supplies are
+/// read again every `interval` on a thread of its own, which ends with the monitor (so the log it
+/// borrows is written only while the monitor lives).
 class SysfsPowerSourceMonitor final : public PowerSourceMonitor {
 public:
     static constexpr std::chrono::seconds standardInterval{10};
 
-    explicit SysfsPowerSourceMonitor(std::filesystem::path supplies = "/sys/class/power_supply",
+    explicit SysfsPowerSourceMonitor(LogSink& log, std::filesystem::path supplies = "/sys/class/power_supply",
                                      std::chrono::milliseconds interval = standardInterval);
     ~SysfsPowerSourceMonitor() override;
     SysfsPowerSourceMonitor(const SysfsPowerSourceMonitor&) = delete;
@@ -36,6 +40,7 @@ public:
 private:
     void run(std::stop_token stop);
 
+    LogSink& log_;
     const std::filesystem::path supplies_;
     const std::chrono::milliseconds interval_;
     Broadcast<PowerSource> updates_;

@@ -5,15 +5,19 @@
 // a small proxy, since Xvfb has none), its wake call lights it again, it is told this machine's
 // hardware addresses and wake port; and its request to close the program ends it with a goodbye
 // to every computer. Power management a person had turned off is off again once the screens light,
-// or once the program ends while they sleep; one the person had on stays on. Under plain Xvfb the
-// sleep request fails, said once in the log.
+// or once the program ends while they sleep; one the person had on stays on. A computer that asks
+// for light and then for sleep within a second gets screens that stay dark, as the proxy's journal
+// of every power request shows. Under plain Xvfb the sleep request fails, said once in the log.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/ProgramOnSoundServer.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -223,6 +227,88 @@ protected:
     /// Turns display power management off, as a person does with `xset -dpms`.
     void turnPowerManagementOff() const { outputOf(xset_ + " -display " + proxyDisplay_ + " -dpms"); }
 
+    /// One line of the proxy's journal: when (its monotonic clock) and what a client asked.
+    struct Asked {
+        double at;
+        std::string what;
+    };
+    /// The proxy's journal so far.
+    std::vector<Asked> journal() const {
+        std::vector<Asked> lines;
+        std::istringstream text(proxy_ ? proxy_->output() : std::string());
+        for (std::string line; std::getline(text, line);) {
+            std::istringstream fields(line);
+            std::string word;
+            Asked asked{};
+            if (fields >> word >> asked.at && word == "dpms" && std::getline(fields >> std::ws, asked.what)) {
+                lines.push_back(asked);
+            }
+        }
+        return lines;
+    }
+    static std::string shown(const std::vector<Asked>& lines) {
+        std::string text;
+        for (const auto& line : lines) {
+            text += fmt::format("  {:.3f} {}\n", line.at, line.what);
+        }
+        return text;
+    }
+
+    /// A computer that wakes, sleeps and wakes again and asks for sleep at once after (the light its
+    /// second wake asks for is kept for a second later): the screens go dark and stay dark for 4 s,
+    /// and power management the person had off is not given back, until its wake call lights them.
+    void sleepsRightAfterLight(bool powerManagementOn) {
+        throughDpmsProxy();
+        startAdvertised();
+        ASSERT_TRUE(monitorBecomes("On", 15s)) << "xset does not read the proxy's power management: " << monitor();
+        if (!powerManagementOn) {
+            turnPowerManagementOff();
+            ASSERT_TRUE(powerManagementBecomes("Disabled", 10s)) << powerManagement();
+        }
+        // The computer listens long after its request, so that its wake call comes well after the
+        // 4 s watched below even where the screens go dark late on a loaded machine.
+        startComputer(
+            {"--sealed", "--greet", "--power", "--wake-before-sleep", "--ask-sleep", "20", "--wake-call", "8"},
+            powerManagementOn ? "power-light-sleep-on-computer.out" : "power-light-sleep-off-computer.out");
+        ASSERT_TRUE(waitForOutput(*computer, "asked the display to sleep its screens", 30s)) << computer->output();
+        ASSERT_TRUE(monitorBecomes("Off", 15s)) << "the monitor stayed " << monitor() << "\n" << shown(journal());
+        EXPECT_TRUE(program->waitForLog("a Computer asked this display to sleep: screensSlept", 15s));
+        const auto dark = journal();
+        const auto off = std::ranges::find_if(dark, [](const Asked& line) { return line.what.ends_with("-> Off"); });
+        ASSERT_NE(off, dark.end()) << shown(dark);
+        const double sleptAt = off->at;
+        // The proxy's clock is this machine's monotonic clock, which the steady clock reads too.
+        const auto monotonicNow = [] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        };
+        while (monotonicNow() < sleptAt + 4.2) {
+            EXPECT_EQ(monitor(), "Off") << shown(journal());
+            if (HasFailure()) {
+                break;
+            }
+            std::this_thread::sleep_for(250ms);
+        }
+        for (const auto& line : journal()) {
+            if (line.at > sleptAt && line.at <= sleptAt + 4) {
+                EXPECT_FALSE(line.what.ends_with("-> On") || line.what.starts_with("ForceLevel(On)") ||
+                             line.what.starts_with("Disable") || line.what.starts_with("ResetScreenSaver"))
+                    << "asked " << line.what << " " << line.at - sleptAt << " s after the sleep:\n"
+                    << shown(journal());
+            }
+        }
+        EXPECT_EQ(powerManagement(), "Enabled") << "power management was given back while the screens slept";
+        std::cout << "DPMS journal around the sleep:\n" << shown(journal());
+
+        ASSERT_TRUE(waitForOutput(*computer, "sent a wake call to port ", 40s)) << computer->output();
+        EXPECT_TRUE(program->waitForLog("a wake call from a Computer this display waits for: the screens wake", 15s));
+        if (powerManagementOn) {
+            EXPECT_TRUE(monitorBecomes("On", 20s)) << "the wake call did not light the screens";
+        } else {
+            EXPECT_TRUE(powerManagementBecomes("Disabled", 20s)) << "power management stayed " << powerManagement();
+        }
+        std::cout << "DPMS journal after the wake call:\n" << shown(journal());
+    }
+
     std::string proxyDisplay_;
 
 private:
@@ -347,6 +433,14 @@ TEST_F(PowerOnScreen, PowerManagementThePersonHadOnStaysOn) {
     ::kill(program->pid(), SIGTERM);
     ASSERT_TRUE(program->waitForEnd(30s)) << "the program did not end after SIGTERM";
     EXPECT_EQ(powerManagement(), "Enabled");
+}
+
+TEST_F(PowerOnScreen, ASleepRightAfterLightStaysDarkUntilTheWakeCallWithPowerManagementOn) {
+    sleepsRightAfterLight(true);
+}
+
+TEST_F(PowerOnScreen, ASleepRightAfterLightStaysDarkUntilTheWakeCallWithPowerManagementOff) {
+    sleepsRightAfterLight(false);
 }
 
 TEST_F(PowerOnScreen, WithoutPowerManagementTheSleepRequestFailsAndTheLogSaysWhyOnce) {

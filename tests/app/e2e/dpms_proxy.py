@@ -10,7 +10,10 @@ sequence numbers stay the client's). As on a real server, the screen saver's res
 posted through XTest turn the monitor on again. `xset q` through the proxy shows the state.
 
 Usage: dpms_proxy.py UPSTREAM_DISPLAY_NUMBER
-Prints the proxy's display number on a line once it listens, and runs until it is ended.
+Prints the proxy's display number on a line once it listens, and runs until it is ended. Then it
+keeps a journal of what clients asked of the screens' power, a line each: "dpms", the seconds on
+the monotonic clock, and the request ("Enable", "Disable", "ForceLevel(Off)", "ResetScreenSaver",
+"XTestInput"; a request that changed the monitor's level ends in "-> On" or another level).
 """
 
 import array
@@ -20,6 +23,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 SOCKET_FOLDER = "/tmp/.X11-unix"
 DPMS_OPCODE = 250  # a major opcode no extension of Xvfb takes
@@ -29,10 +33,11 @@ NO_OPERATION = 127
 FORCE_SCREEN_SAVER = 115
 
 MODE_ON, MODE_STANDBY, MODE_SUSPEND, MODE_OFF = 0, 1, 2, 3
+LEVELS = {MODE_ON: "On", MODE_STANDBY: "Standby", MODE_SUSPEND: "Suspend", MODE_OFF: "Off"}
 
 
 class Power:
-    """The one DPMS state every client sees."""
+    """The one DPMS state every client sees, and the journal of what changed it."""
 
     def __init__(self):
         self.lock = threading.Lock()
@@ -40,9 +45,17 @@ class Power:
         self.level = MODE_ON
         self.timeouts = (600, 600, 600)
 
-    def light(self):
+    def note(self, what, level_before):
+        """Writes one journal line; called with the lock held, so lines keep the order of changes."""
+        changed = "" if self.level == level_before else " -> " + LEVELS.get(self.level, str(self.level))
+        print("dpms %.3f %s%s" % (time.monotonic(), what, changed), flush=True)
+
+    def light(self, what):
         with self.lock:
+            before = self.level
             self.level = MODE_ON
+            if what == "ResetScreenSaver" or before != MODE_ON:
+                self.note(what, before)
 
 
 POWER = Power()
@@ -146,10 +159,10 @@ class Connection:
                     self.rewrites[self.sequence] = ("query", name)
             return request
         if opcode == FORCE_SCREEN_SAVER and request[1] == 0:
-            POWER.light()  # the screen saver's reset wakes the monitor
+            POWER.light("ResetScreenSaver")  # the screen saver's reset wakes the monitor
             return request
         if self.xtest is not None and opcode == self.xtest and request[1] == 2:
-            POWER.light()  # posted input wakes the monitor, as a person's does
+            POWER.light("XTestInput")  # posted input wakes the monitor, as a person's does
             return request
         if opcode != DPMS_OPCODE:
             return request
@@ -159,15 +172,21 @@ class Connection:
                 self.rewrites[self.sequence] = ("dpms", minor)
             return struct.pack(self.order + "BBH", GET_INPUT_FOCUS, 0, 1)
         with POWER.lock:
+            before = POWER.level
             if minor == 3:
                 POWER.timeouts = struct.unpack(self.order + "HHH", request[4:10])
             elif minor == 4:
                 POWER.enabled = True
+                POWER.note("Enable", before)
             elif minor == 5:
                 POWER.enabled = False
                 POWER.level = MODE_ON  # as the X server does: the monitor is on while DPMS is off
-            elif minor == 6 and POWER.enabled:
-                POWER.level = struct.unpack(self.order + "H", request[4:6])[0]
+                POWER.note("Disable", before)
+            elif minor == 6:
+                level = struct.unpack(self.order + "H", request[4:6])[0]
+                if POWER.enabled:
+                    POWER.level = level
+                POWER.note("ForceLevel(%s)" % LEVELS.get(level, str(level)), before)
         return struct.pack(self.order + "BBH", NO_OPERATION, 0, 1)
 
     # MARK: - The server's answers

@@ -240,6 +240,36 @@ TEST_F(DisplayPowerActivitiesTest, LightAskedOverAndOverIsLitOnceAndOnceMoreAfte
     EXPECT_EQ(lights(), 4);
 }
 
+// A computer that wakes (asking for light twice, once kept for a second later) and asks for sleep
+// within that second gets dark screens that stay dark: the sleep drops every light asked before
+// it. Only a light asked after the sleep lights them.
+TEST_F(DisplayPowerActivitiesTest, ASleepRequestDropsEveryLightAskedBeforeIt) {
+    const auto lights = [&] { return std::ranges::count(power->journal(), std::string("light")); };
+    const auto lightTwiceThenSleep = [&] {
+        keep(true, asker);
+        finish([&] { return activities->lightPanelCoalesced(); });
+        keep(false, asker, std::nullopt, false, true); // its screens sleep
+        clock->advance(TimeSpan::milliseconds(100));
+        finish([&] { return activities->lightPanelCoalesced(); }); // awake again: kept for later
+        keep(true, asker);
+        clock->advance(TimeSpan::milliseconds(100));
+        power->clearJournal();
+        keep(false, asker, DisplaySleepCause::computerAsleep, false, true);
+    };
+    lightTwiceThenSleep();
+    ASSERT_EQ(lastOutcome(), Outcome::screensSlept);
+    EXPECT_EQ(sleepControl->sleeps(), 1);
+    clock->advance(TimeSpan::seconds(4));
+    EXPECT_EQ(lights(), 0) << "the screens lit by themselves after the sleep";
+
+    // Sleep, then light: lit at once, however soon after the last light.
+    lightTwiceThenSleep();
+    ASSERT_EQ(lastOutcome(), Outcome::screensSlept);
+    finish([&] { return activities->lightPanelCoalesced(); });
+    EXPECT_EQ(lights(), 1);
+    EXPECT_FALSE(finish([&] { return activities->isSleptByComputer(); }));
+}
+
 // A session that lets go of the panel and wants it again, as fast as its computer's notices come,
 // begins its hold once and ends none until it has let go for a while; then the waiting activity
 // begins before the session's hold ends. A computer's sleep request ends the hold at once.

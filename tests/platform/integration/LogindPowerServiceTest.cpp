@@ -169,6 +169,18 @@ TEST_F(LogindBus, SignalsBecomeEventsInTheOrderLogindSentThem) {
                                 PowerEvent::sessionReturnedToConsole, PowerEvent::willPowerOff}) {
         EXPECT_EQ(nextLogindEvent(events), expected) << toToken(expected);
     }
+    // Sleep and wake are told at info; the rest only for a person who asked for debug lines.
+    std::vector<std::string> told;
+    for (const auto& entry : log->entries()) {
+        if (entry.message.starts_with("systemd-logind: ")) {
+            told.push_back(entry.message + (entry.level == LogLevel::info ? " (info)" : ""));
+        }
+    }
+    EXPECT_EQ(told,
+              (std::vector<std::string>{"systemd-logind: systemWillSleep (info)",
+                                        "systemd-logind: systemDidWake (info)", "systemd-logind: screenLocked",
+                                        "systemd-logind: screenUnlocked", "systemd-logind: sessionLeftConsole",
+                                        "systemd-logind: sessionReturnedToConsole", "systemd-logind: willPowerOff"}));
 }
 
 TEST_F(LogindBus, TheConsoleStateFollowsTheSession) {

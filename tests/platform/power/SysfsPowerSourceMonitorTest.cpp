@@ -1,5 +1,6 @@
 #include "platform/power/SysfsPowerSourceMonitor.h"
 
+#include "core/logging/testing/RecordingLogSink.h"
 #include "platform/TemporaryFolder.h"
 
 #include <asio/co_spawn.hpp>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace ov::sysfs_power_source_monitor_test {
 namespace {
@@ -75,11 +78,15 @@ TEST(SysfsPowerSourceMonitor, AStreamStartsWithTheSourceNowThenGetsTheChange) {
     testing::TemporaryFolder folder;
     plantSupply(folder.path(), "AC", {{"type", "Mains"}, {"online", "1"}});
     plantSupply(folder.path(), "BAT0", {{"type", "Battery"}, {"present", "1"}});
-    SysfsPowerSourceMonitor monitor(folder.path(), std::chrono::milliseconds(20));
+    RecordingLogSink log;
+    SysfsPowerSourceMonitor monitor(log, folder.path(), std::chrono::milliseconds(20));
     auto updates = monitor.powerSourceUpdates();
     EXPECT_EQ(nextPowerSource(updates), PowerSource::external);
+    EXPECT_TRUE(log.messages(LogCategory::power).empty()) << "the first reading is no change";
     plantSupply(folder.path(), "AC", {{"online", "0"}});
     EXPECT_EQ(nextPowerSource(updates), PowerSource::battery);
+    EXPECT_EQ(log.messages(LogCategory::power), std::vector<std::string>{"Power source: battery"});
+    EXPECT_EQ(log.entries().back().level, LogLevel::info);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The registry with the real listener on a loopback address, driven by the test computer: admission
-// with the provisional greeting, the greeting deadline, routing, refusal, holding and quitting.
+// with the provisional greeting, the greeting deadline, routing, refusal, holding and quitting; and
+// admission while NetworkManager, asked for the link inventory, takes seconds to answer.
 
 #include "application/registry/support/RegistryFakes.h"
 
@@ -8,6 +9,9 @@
 #include "core/logging/testing/RecordingLogSink.h"
 #include "core/settings/SettingsCatalog.h"
 #include "platform/clock/UptimeClock.h"
+#include "platform/integration/PrivateBus.h"
+#include "platform/network/NetlinkLinkInspector.h"
+#include "platform/network/NetworkConfigurationReader.h"
 #include "ports/testing/FakePeerRecordStore.h"
 #include "ports/testing/FakePowerService.h"
 #include "ports/testing/FakeSettingsStore.h"
@@ -19,6 +23,10 @@
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <iostream>
@@ -45,6 +53,7 @@ protected:
             run(registry->prepareToQuit());
         }
         registry.reset();
+        inspector.reset();
         if (listener) {
             run(listener->stop());
         }
@@ -64,7 +73,7 @@ protected:
 
         DisplayReachabilityServices services;
         services.local = LocalAdmission{listener, advertiser};
-        services.linkInspector = links;
+        services.linkInspector = inspector ? inspector : links;
         services.settings = settings;
         services.systemInformation = std::make_shared<testing::RegistryFakeSystemInformation>();
 
@@ -163,6 +172,8 @@ protected:
     std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
     std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
     std::shared_ptr<testing::RegistryFakeLinkInspector> links = std::make_shared<testing::RegistryFakeLinkInspector>();
+    /// The link inspector the registry asks, when a test gives one; otherwise `links`.
+    std::shared_ptr<LinkInspector> inspector;
     std::shared_ptr<testing::RegistryFakeAdvertiser> advertiser = std::make_shared<testing::RegistryFakeAdvertiser>();
     std::shared_ptr<testing::RecordingRegistryBoard> board = std::make_shared<testing::RecordingRegistryBoard>();
     testing::RecordingSessionMaker sessions;
@@ -323,6 +334,134 @@ TEST_F(RegistryLoopback, QuittingWithSlowSessionsReturnsAfterTheFarewellLimit) {
         EXPECT_EQ(session->quitReasons(), std::vector{wire::WireGoodbyeReason::quit});
     }
     registry.reset();
+}
+
+/// NetworkManager as slow as one that is busy: each answer takes 0.9 s, within the services reader's
+/// limit for one call, so that one reading of the services (the devices, then each device's
+/// properties) lasts its whole 3 s deadline. It runs on its own thread and counts the questions.
+class SlowNetworkManager {
+public:
+    static constexpr auto answerTime = 900ms;
+
+    explicit SlowNetworkManager(const std::string& address) {
+        bus_ = ov::testing::connectTo(address);
+        if (bus_ == nullptr) {
+            return;
+        }
+        sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager",
+                                 managerTable, this);
+        for (const char* device : devices) {
+            sd_bus_add_object_vtable(bus_, nullptr, device, "org.freedesktop.NetworkManager.Device", deviceTable, this);
+        }
+        sd_bus_request_name(bus_, "org.freedesktop.NetworkManager", 0);
+        stop_ = eventfd(0, EFD_CLOEXEC);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SlowNetworkManager() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] auto written = ::write(stop_, &one, sizeof one);
+            thread_.join();
+            ::close(stop_);
+        }
+        sd_bus_flush_close_unref(bus_);
+    }
+    SlowNetworkManager(const SlowNetworkManager&) = delete;
+    SlowNetworkManager& operator=(const SlowNetworkManager&) = delete;
+
+    bool isUp() const { return bus_ != nullptr; }
+    /// How many times the devices were asked for: once a reading of the services began.
+    int readings() const { return readings_.load(); }
+
+private:
+    static constexpr const char* devices[] = {"/org/freedesktop/NetworkManager/Devices/1",
+                                              "/org/freedesktop/NetworkManager/Devices/2",
+                                              "/org/freedesktop/NetworkManager/Devices/3"};
+
+    void serve() {
+        for (;;) {
+            while (sd_bus_process(bus_, nullptr) > 0) {
+            }
+            pollfd waits[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
+                               {stop_, POLLIN, 0}};
+            ::poll(waits, 2, 100);
+            if ((waits[1].revents & POLLIN) != 0) {
+                return;
+            }
+        }
+    }
+    static int getDevices(sd_bus_message* message, void* self, sd_bus_error*) {
+        ++static_cast<SlowNetworkManager*>(self)->readings_;
+        std::this_thread::sleep_for(answerTime);
+        sd_bus_message* reply = nullptr;
+        sd_bus_message_new_method_return(message, &reply);
+        sd_bus_message_open_container(reply, 'a', "o");
+        for (const char* device : devices) {
+            sd_bus_message_append(reply, "o", device);
+        }
+        sd_bus_message_close_container(reply);
+        const int result = sd_bus_send(nullptr, reply, nullptr);
+        sd_bus_message_unref(reply);
+        return result;
+    }
+    static int interfaceName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*,
+                             sd_bus_error*) {
+        std::this_thread::sleep_for(answerTime);
+        return sd_bus_message_append(reply, "s", "eth9");
+    }
+
+    static constexpr sd_bus_vtable managerTable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("GetDevices", "", "ao", getDevices, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_VTABLE_END,
+    };
+    static constexpr sd_bus_vtable deviceTable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("Interface", "s", interfaceName, 0, 0),
+        SD_BUS_VTABLE_END,
+    };
+
+    sd_bus* bus_ = nullptr;
+    int stop_ = -1;
+    std::thread thread_;
+    std::atomic<int> readings_{0};
+};
+
+// Admission asks the link inspector which link a connection came over, and the inspector's
+// inventory holds NetworkManager's services. A NetworkManager that takes seconds must hold up no
+// greeting: while the inspector reads the links every second (as while a cable is looked for),
+// each reading asking NetworkManager, computers are greeted meanwhile. On a loopback connection a
+// greeting takes milliseconds; it is held against a reading's 3 s, with a margin a busy machine
+// keeps (a third of it), never against a tight wall clock.
+TEST_F(RegistryLoopback, ComputersAreGreetedWhileNetworkManagerTakesSecondsToAnswer) {
+    const auto daemon = ov::testing::findDbusDaemon();
+    if (!daemon) {
+        GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup installs dbus)";
+    }
+    ov::testing::PrivateBus bus(*daemon);
+    ASSERT_FALSE(bus.address().empty());
+    SlowNetworkManager manager(bus.address());
+    ASSERT_TRUE(manager.isUp());
+    auto netlink = NetlinkLinkInspector::make(
+        runtime.executor(), clock, log,
+        LinkInventoryReader("/sys", std::make_unique<const NetworkConfigurationReader>(log, bus.address())));
+    inspector = netlink;
+    startRegistry();
+    run(netlink->setFrequentPortPolling(true));
+
+    std::vector<std::unique_ptr<TestComputerConnection>> computers;
+    for (int i = 0; i < 3; ++i) {
+        const int asked = manager.readings();
+        ASSERT_TRUE(eventually([&] { return manager.readings() > asked; })) << "NetworkManager was not asked again";
+        const auto connected = std::chrono::steady_clock::now();
+        computers.push_back(connect());
+        EXPECT_TRUE(openAndReadGreeting(*computers.back()).isProvisional());
+        const auto took = std::chrono::steady_clock::now() - connected;
+        std::cout << "greeted in " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                  << " ms while NetworkManager was read\n";
+        EXPECT_LT(took, NetworkConfigurationReader::deadline / 3) << "the greeting waited for NetworkManager";
+    }
+    run(netlink->setFrequentPortPolling(false));
 }
 
 } // namespace
