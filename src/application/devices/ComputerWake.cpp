@@ -235,6 +235,23 @@ void ComputerWake::stop() {
         self->rounds_.clear();  // dropping a round's task cancels it
         self->calls_.withLock([](Calls& calls) { calls.clear(); });
         self->publishCalls();
+        // A stop comes before sleep and quit, whose second may never end: what the computers
+        // stated in it is taken now.
+        auto kept = self->statements_.takeAll(self->clock_->now());
+        if (kept.empty()) {
+            return;
+        }
+        std::erase_if(self->dueStatements_, [](const Task<void>& task) { return task.isFinished(); });
+        self->dueStatements_.push_back(
+            self->spawn([weak = self->weak_from_this(), kept = std::move(kept)]() mutable -> asio::awaitable<void> {
+                for (auto& [computer, statement] : kept) {
+                    const auto living = weak.lock();
+                    if (!living) {
+                        co_return;
+                    }
+                    co_await living->take(computer, std::move(statement));
+                }
+            }));
     });
 }
 

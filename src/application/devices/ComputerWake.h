@@ -76,7 +76,8 @@ public:
     asio::awaitable<void> forget(InstallationID computer);
     /// Calls every kept computer not in `showing` and not already being called.
     asio::awaitable<void> wakeComputers(std::unordered_set<InstallationID> showing);
-    /// Every round ends and every call is dropped without an outcome.
+    /// Every round ends and every call is dropped without an outcome; statements waiting for the
+    /// end of their computer's second are taken at once.
     void stop();
     void connected(InstallationID computer);
     void pictureShown(InstallationID computer);

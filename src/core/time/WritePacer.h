@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace ov {
 
@@ -61,6 +62,19 @@ public:
         }
         found->second.lastWrite = now;
         return std::exchange(found->second.kept, std::nullopt);
+    }
+
+    /// Every kept value, taken to be written now, for an owner that stops before their intervals end.
+    std::vector<std::pair<Key, Value>> takeAll(MonotonicInstant now) {
+        std::vector<std::pair<Key, Value>> taken;
+        for (auto& [key, entry] : entries_) {
+            if (entry.kept) {
+                entry.lastWrite = now;
+                taken.emplace_back(key, std::move(*entry.kept));
+                entry.kept.reset();
+            }
+        }
+        return taken;
     }
 
     /// The value waiting to be written for `key`, for a reader that must see it before it is.

@@ -311,6 +311,16 @@ TEST_F(PacedComputerWakeTest, RepeatedStatementsWriteNothingAndChangesAreWritten
     EXPECT_EQ(keptLines(), 2U);
     EXPECT_EQ(sourced->count("is no longer called"), 1U);
 
+    // A stop, before sleep or quit, takes what waits for its second at once.
+    state(8);
+    EXPECT_EQ(store->saves(), 3U);
+    wake->stop();
+    step.runReady();
+    EXPECT_EQ(store->saves(), 4U);
+    EXPECT_EQ(storedAddresses(), std::vector<HardwareAddress>{wakeMac(8)});
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(store->saves(), 4U);
+
     // Every line about the computer is counted under the computer's own name.
     for (const auto& [source, message] : sourced->lines) {
         if (message.find(studio.uuidString()) != std::string::npos) {
