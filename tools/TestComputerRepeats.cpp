@@ -67,6 +67,23 @@ wire::ControlMessage wakeAddresses(int) {
     return wire::ControlMessage(wake);
 }
 
+/// Wake addresses a display keeps (a wake port it takes): the same ones each time, or a new
+/// address each time.
+wire::ControlMessage keptWakeAddresses(int) {
+    wire::ComputerWakeAddresses wake;
+    wake.wake.addresses = {"02:5e:10:20:30:40"};
+    wake.wake.wakePort = 50000;
+    return wire::ControlMessage(wake);
+}
+
+wire::ControlMessage changingWakeAddresses(int index) {
+    wire::ComputerWakeAddresses wake;
+    wake.wake.addresses = {fmt::format("02:5e:10:{:02x}:{:02x}:{:02x}", (index >> 16) & 0xff, (index >> 8) & 0xff,
+                                       index & 0xff)};
+    wake.wake.wakePort = 50000;
+    return wire::ControlMessage(wake);
+}
+
 wire::ControlMessage desktopInput(int index) {
     wire::DesktopInput input;
     input.samples.push_back(wire::WireDesktopSample{wire::WireDesktopSample::Move{index % 7 - 3, 1}});
@@ -150,6 +167,10 @@ const std::vector<RepeatedMessages>& repeatedMessageTable() {
          [](int) { return W(wire::PowerRequest{wire::WirePowerCause::sleep}); }},
         {"wake-addresses", "wake addresses (kept only when sealed, after a lasting picture)", {F::computerWake},
          wakeAddresses},
+        {"wake-addresses-kept", "the wake addresses the display keeps, the same each time", {F::computerWake},
+         keptWakeAddresses},
+        {"wake-addresses-changing", "wake addresses the display keeps, a new one each time", {F::computerWake},
+         changingWakeAddresses},
         {"app-close-not-agreed", "closing the program, not agreed", {}, [](int) { return W(wire::AppCloseRequest{}); }},
         // Desktop control and this machine's keyboard and mouse.
         {"desktop-control", "desktop control asked again and again", {F::desktopControl},

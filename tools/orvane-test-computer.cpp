@@ -36,6 +36,7 @@
 #include "wire/control/HealthBeat.h"
 #include "wire/control/KeyboardMouseMessages.h"
 #include "wire/control/SessionNotices.h"
+#include "wire/control/SoundMessages.h"
 #include "wire/control/StagePresentation.h"
 #include "wire/control/CameraMessages.h"
 #include "wire/control/ClockProbes.h"
@@ -612,11 +613,18 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     if (options.soundPackets > 0) {
         auto sound = openData(wire::ChannelKind::sound());
         const int answeredBefore = talk.probesAnswered();
-        testcomputer::ToneSound::send(*sound, talk, options.soundPackets);
-        fmt::print("sent {} sound packets of a 1 kHz tone and {} silent ones\n", options.soundPackets,
-                   testcomputer::ToneSound::quietPackets);
+        bool soundOpen = true;
+        try {
+            testcomputer::ToneSound::send(*sound, talk, options.soundPackets);
+            fmt::print("sent {} sound packets of a 1 kHz tone and {} silent ones\n", options.soundPackets,
+                       testcomputer::ToneSound::quietPackets);
+        } catch (const computer::TestComputerConnection::Failure& failure) {
+            // A display whose output failed closes the sound connection; the session goes on.
+            fmt::print("the display closed the sound connection: {}\n", failure.what());
+            soundOpen = false;
+        }
         fmt::print("answered {} clock probes while the sound played\n", talk.probesAnswered() - answeredBefore);
-        if (options.untilGoodbye) {
+        if (options.untilGoodbye && soundOpen) {
             openSound = std::move(sound);
         }
     }
@@ -742,8 +750,8 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         fmt::print("asked the display to close its program\n");
     }
     if (options.untilGoodbye || options.closesApp) {
-        // Every message before the goodbye is read and passed over (statistics reports and wake
-        // addresses printed).
+        // Every message before the goodbye is read and passed over (statistics reports, wake
+        // addresses, placements and sound states printed).
         for (;;) {
             const auto message = talk.next();
             powerTold.print(message, false);
@@ -752,6 +760,10 @@ int play(ov::testcomputer::TestComputerOptions& options) {
             }
             if (const auto* placement = message.message.as<wire::StagePresentationState>()) {
                 fmt::print("the display states the placement {}\n", wire::toToken(placement->presentation));
+            }
+            if (const auto* sound = message.message.as<wire::SoundState>()) {
+                fmt::print("the display states its sound {} on {}\n", wire::toToken(sound->playback),
+                           sound->output ? std::string(wire::toToken(*sound->output)) : std::string("no output"));
             }
             if (const auto* goodbye = message.message.as<wire::GoodbyeNotice>()) {
                 fmt::print("received goodbye: {}\n",

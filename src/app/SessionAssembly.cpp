@@ -166,6 +166,8 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
     // Wake-on-LAN packets and signed wake calls go out over UDP (IPv4 broadcast and IPv6 all-nodes
     // on each wake-able link), on the networks the kernel's route and neighbour tables describe
     // (read over rtnetlink, IPv6 neighbours too); the calls are signed with this display's identity.
+    // The program's log goes in whole: the service writes what it says of one computer through that
+    // computer's log, and only its rounds' own lines through this one.
     if (inputs.wakeTargets && inputs.board) {
         ComputerWakePorts ports{std::make_shared<UDPWakePacketSender>(), inputs.wakeTargets,
                                 std::make_shared<NetlinkNetworkMarkReader>(), std::make_shared<NetlinkNeighbourAddressReader>(),

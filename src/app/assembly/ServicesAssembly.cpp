@@ -19,6 +19,7 @@
 #include "platform/logging/SystemLogSink.h"
 #include "platform/power/LogindPowerService.h"
 #include "platform/store/JsonDocumentPeerRecordStore.h"
+#include "application/services/PacedPeerRecordStore.h"
 #include "platform/store/JsonDocumentSettingsStore.h"
 #include "platform/workspace/ScreenRecordingPermissionService.h"
 #include "platform/workspace/SystemEventMonitor.h"
@@ -51,7 +52,10 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     const auto& log = inputs.log;
     ServiceParts parts{PreferencesSuite::named(environment.identifier), nullptr, {}};
     parts.settings = std::make_shared<JsonDocumentSettingsStore>(parts.suite, SettingsMigrator::standard(), *log);
-    auto peers = std::make_shared<JsonDocumentPeerRecordStore>(parts.suite, *log);
+    // Every part writes the peer records through the pacing in front of the file, so whatever
+    // computers cause to be remembered costs the disk a bounded share.
+    auto peers = PacedPeerRecordStore::make(inputs.pool, std::make_shared<JsonDocumentPeerRecordStore>(parts.suite, *log),
+                                            inputs.clock);
 
     ApplicationServices& services = parts.services;
     services.clock = inputs.clock;

@@ -1,6 +1,7 @@
 #include "application/devices/ComputerWake.h"
 
 #include "core/concurrency/ClockService.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogSink.h"
 #include "core/wake/WakeRounds.h"
 #include "ports/power/WakePorts.h"
@@ -62,63 +63,134 @@ asio::awaitable<void> ComputerWake::reach(std::vector<PeerIPAddress> addresses) 
 asio::awaitable<void> ComputerWake::keep(InstallationID computer, ComputerWakeStatement statement,
                                          std::vector<ComputerLink> seenAt) {
     return onStrand([self = shared_from_this(), computer, statement = std::move(statement),
-                     seenAt = std::move(seenAt)]() -> asio::awaitable<void> {
+                     seenAt = std::move(seenAt)]() mutable -> asio::awaitable<void> {
         co_await self->loadOnce();
-        std::vector<std::pair<PeerIPAddress, std::optional<NetworkInterfaceID>>> places;
-        for (const auto& link : seenAt) {
-            places.emplace_back(link.address, link.interface);
-        }
-        for (const auto& host : statement.hosts) {
-            places.emplace_back(host, std::nullopt);
-        }
-        std::vector<HardwareAddress> observed;
-        for (const auto& [address, interface] : places) {
-            if (auto found = co_await self->ports_.neighbours->hardwareAddress(address, interface)) {
-                observed.push_back(*found);
-            }
-        }
-        const auto mark = co_await self->ports_.networks->networkMark();
-        WakeNetwork network = mark.kept();
-        std::vector<HardwareAddress> stated = statement.addresses;
-        const WakeTarget* existing = self->targets_.target(computer);
-        if (network == WakeNetwork() && observed.empty() && existing) {
-            // Seen on no network: what was known of the computer is kept rather than erased.
-            if (auto previous = existing->network()) {
-                network = *previous;
-            }
-            stated.insert(stated.end(), existing->addresses.begin(), existing->addresses.end());
-        }
-        const auto now = self->clock_->wallTime();
-        const auto addresses = ComputerWakeStatement::merged(observed, stated);
-        std::vector<PeerIPAddress> hostList;
-        for (const auto& link : seenAt) {
-            hostList.push_back(link.address);
-        }
-        hostList.insert(hostList.end(), statement.hosts.begin(), statement.hosts.end());
-        const auto hosts = ComputerWakeStatement::filteredHosts(hostList);
-        self->targets_.expire(now, targetLifetime);
-        self->targets_.keep(WakeTarget::make(computer, addresses, statement.wakePort, now, network, hosts));
-        self->log_->info(LogCategory::power,
-                         "Computer " + computer.uuidString() + " is kept with " + self->counted(CountedNoun::hardwareAddress, addresses.size()) +
-                             ", " + std::to_string(observed.size()) + " seen by this computer, " +
-                             self->counted(CountedNoun::ipAddress, hosts.size()) + ", by " +
-                             (network.routers().empty() ? self->counted(CountedNoun::subnet, network.subnets().size())
-                                                        : self->counted(CountedNoun::router, network.routers().size())));
-        co_await self->save();
+        co_await self->state(computer, Statement{std::move(statement), std::move(seenAt)});
     });
 }
 
 asio::awaitable<void> ComputerWake::forget(InstallationID computer) {
     return onStrand([self = shared_from_this(), computer]() -> asio::awaitable<void> {
         co_await self->loadOnce();
-        if (!self->targets_.target(computer)) {
+        // Forgetting what is not kept, nor about to be, takes none of the computer's turns.
+        if (!self->targets_.target(computer) && !self->statements_.kept(computer) && !self->taking_.contains(computer)) {
             co_return;
         }
-        self->targets_.remove(computer);
-        self->log_->info(LogCategory::power, "Computer " + computer.uuidString() + " is no longer called");
-        co_await self->save();
+        co_await self->state(computer, Statement{});
     });
 }
+
+asio::awaitable<void> ComputerWake::state(InstallationID computer, Statement statement) {
+    auto turn = statements_.offer(computer, std::move(statement), clock_->now());
+    if (turn.now) {
+        co_await take(computer, std::move(*turn.now));
+        co_return;
+    }
+    if (turn.wakeAt) {
+        std::erase_if(dueStatements_, [](const Task<void>& task) { return task.isFinished(); });
+        dueStatements_.push_back(spawn([weak = weak_from_this(), clock = clock_, computer, at = *turn.wakeAt] {
+            return takeWhenDue(weak, clock, computer, at);
+        }));
+    }
+}
+
+asio::awaitable<void> ComputerWake::takeWhenDue(std::weak_ptr<ComputerWake> weak, std::shared_ptr<ClockService> clock,
+                                                InstallationID computer, MonotonicInstant at) {
+    try {
+        co_await clock->sleep(at);
+    } catch (const std::system_error&) {
+        co_return;
+    }
+    auto self = weak.lock();
+    if (!self) {
+        co_return;
+    }
+    if (auto statement = self->statements_.due(computer, clock->now())) {
+        co_await self->take(computer, std::move(*statement));
+    }
+}
+
+asio::awaitable<void> ComputerWake::take(InstallationID computer, Statement statement) {
+    const auto number = ++lastTaken_;
+    taking_.insert_or_assign(computer, number);
+    if (statement.wake) {
+        co_await keepTarget(computer, std::move(*statement.wake), std::move(statement.seenAt), number);
+    } else {
+        co_await forgetTarget(computer);
+    }
+    if (const auto found = taking_.find(computer); found != taking_.end() && found->second == number) {
+        taking_.erase(found);
+    }
+}
+
+asio::awaitable<void> ComputerWake::keepTarget(InstallationID computer, ComputerWakeStatement statement,
+                                               std::vector<ComputerLink> seenAt, std::uint64_t taking) {
+    std::vector<std::pair<PeerIPAddress, std::optional<NetworkInterfaceID>>> places;
+    for (const auto& link : seenAt) {
+        places.emplace_back(link.address, link.interface);
+    }
+    for (const auto& host : statement.hosts) {
+        places.emplace_back(host, std::nullopt);
+    }
+    std::vector<HardwareAddress> observed;
+    for (const auto& [address, interface] : places) {
+        if (auto found = co_await ports_.neighbours->hardwareAddress(address, interface)) {
+            observed.push_back(*found);
+        }
+    }
+    const auto mark = co_await ports_.networks->networkMark();
+    if (const auto latest = taking_.find(computer); latest == taking_.end() || latest->second != taking) {
+        co_return;  // a later statement of the computer was taken while this one looked around
+    }
+    WakeNetwork network = mark.kept();
+    std::vector<HardwareAddress> stated = statement.addresses;
+    const WakeTarget* existing = targets_.target(computer);
+    if (network == WakeNetwork() && observed.empty() && existing) {
+        // Seen on no network: what was known of the computer is kept rather than erased.
+        if (auto previous = existing->network()) {
+            network = *previous;
+        }
+        stated.insert(stated.end(), existing->addresses.begin(), existing->addresses.end());
+    }
+    const auto now = clock_->wallTime();
+    const auto addresses = ComputerWakeStatement::merged(observed, stated);
+    std::vector<PeerIPAddress> hostList;
+    for (const auto& link : seenAt) {
+        hostList.push_back(link.address);
+    }
+    hostList.insert(hostList.end(), statement.hosts.begin(), statement.hosts.end());
+    const auto hosts = ComputerWakeStatement::filteredHosts(hostList);
+    auto target = WakeTarget::make(computer, addresses, statement.wakePort, now, network, hosts);
+    if (existing) {
+        const double age = now.secondsSince(existing->keptAt);
+        auto renewed = target;
+        renewed.keptAt = existing->keptAt;
+        if (renewed == *existing && age >= 0 && age < renewalAge) {
+            co_return;  // what is stored already, and young: nothing to write or say
+        }
+    }
+    targets_.expire(now, targetLifetime);
+    targets_.keep(std::move(target));
+    logOf(computer)->info(LogCategory::power,
+                          "Computer " + computer.uuidString() + " is kept with " +
+                              counted(CountedNoun::hardwareAddress, addresses.size()) + ", " +
+                              std::to_string(observed.size()) + " seen by this computer, " +
+                              counted(CountedNoun::ipAddress, hosts.size()) + ", by " +
+                              (network.routers().empty() ? counted(CountedNoun::subnet, network.subnets().size())
+                                                         : counted(CountedNoun::router, network.routers().size())));
+    co_await save();
+}
+
+asio::awaitable<void> ComputerWake::forgetTarget(InstallationID computer) {
+    if (!targets_.target(computer)) {
+        co_return;
+    }
+    targets_.remove(computer);
+    logOf(computer)->info(LogCategory::power, "Computer " + computer.uuidString() + " is no longer called");
+    co_await save();
+}
+
+std::shared_ptr<LogSink> ComputerWake::logOf(InstallationID computer) const { return ComputerLog::of(log_, computer); }
 
 asio::awaitable<void> ComputerWake::wakeComputers(std::unordered_set<InstallationID> showing) {
     return onStrand([self = shared_from_this(), showing = std::move(showing)]() -> asio::awaitable<void> {
@@ -163,6 +235,23 @@ void ComputerWake::stop() {
         self->rounds_.clear();  // dropping a round's task cancels it
         self->calls_.withLock([](Calls& calls) { calls.clear(); });
         self->publishCalls();
+        // A stop comes before sleep and quit, whose second may never end: what the computers
+        // stated in it is taken now.
+        auto kept = self->statements_.takeAll(self->clock_->now());
+        if (kept.empty()) {
+            return;
+        }
+        std::erase_if(self->dueStatements_, [](const Task<void>& task) { return task.isFinished(); });
+        self->dueStatements_.push_back(
+            self->spawn([weak = self->weak_from_this(), kept = std::move(kept)]() mutable -> asio::awaitable<void> {
+                for (auto& [computer, statement] : kept) {
+                    const auto living = weak.lock();
+                    if (!living) {
+                        co_return;
+                    }
+                    co_await living->take(computer, std::move(statement));
+                }
+            }));
     });
 }
 
@@ -329,8 +418,8 @@ void ComputerWake::finish(InstallationID computer, ComputerWakeOutcome outcome) 
     if (analytics_) {
         analytics_(AnalyticsEvent::computerWakeFinished(outcome));
     }
-    log_->info(LogCategory::power,
-               "the call to Computer " + computer.uuidString() + " ended: " + std::string(toToken(outcome)));
+    logOf(computer)->info(LogCategory::power,
+                          "the call to Computer " + computer.uuidString() + " ended: " + std::string(toToken(outcome)));
 }
 
 asio::awaitable<void> ComputerWake::loadOnce() {

@@ -153,7 +153,13 @@ asio::awaitable<void> SessionDevices::handle(const SessionInputs::SoundVolumeCha
 }
 
 asio::awaitable<void> SessionDevices::handle(const SessionInputs::SoundOutputChanged& input) {
+    if (input.output == soundOutput_) {
+        return session::done();
+    }
     soundOutput_ = input.output;
+    // A player that failed is tried again on the next sound connection: what failed was this
+    // machine's output as it was, and the computer may play again now that it changed.
+    soundPlayerFailed_ = false;
     tellEverySound();
     return session::done();
 }

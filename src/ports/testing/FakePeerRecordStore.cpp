@@ -21,6 +21,7 @@ asio::awaitable<std::vector<PeerRecord>> FakePeerRecordStore::allRecords() {
 asio::awaitable<void> FakePeerRecordStore::save(PeerRecord record) {
     const std::lock_guard lock(mutex_);
     records_.insert_or_assign(record.peer.uuidString(), std::move(record));
+    ++writes_;
     co_return;
 }
 
@@ -38,7 +39,13 @@ asio::awaitable<std::optional<RememberedPeer>> FakePeerRecordStore::lastComputer
 asio::awaitable<void> FakePeerRecordStore::rememberLastComputer(RememberedPeer peer) {
     const std::lock_guard lock(mutex_);
     lastComputer_ = std::move(peer);
+    ++writes_;
     co_return;
+}
+
+std::size_t FakePeerRecordStore::writes() const {
+    const std::lock_guard lock(mutex_);
+    return writes_;
 }
 
 asio::awaitable<std::vector<FilesApproval>> FakeFilesApprovalStore::approvals() {

@@ -3,6 +3,7 @@
 #include "ports/store/FilesApprovalStore.h"
 #include "ports/store/PeerRecordStore.h"
 
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,11 +19,14 @@ public:
     asio::awaitable<void> removeRecord(InstallationID peer) override;
     asio::awaitable<std::optional<RememberedPeer>> lastComputer() override;
     asio::awaitable<void> rememberLastComputer(RememberedPeer peer) override;
+    /// How many times a record or the last computer was written.
+    std::size_t writes() const;
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, PeerRecord> records_;
     std::optional<RememberedPeer> lastComputer_;
+    std::size_t writes_ = 0;
 };
 
 /// The allowed computers in memory, in the order last given.

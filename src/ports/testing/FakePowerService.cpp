@@ -78,7 +78,13 @@ asio::awaitable<WakeTargets> FakeWakeTargetStore::load() {
 asio::awaitable<void> FakeWakeTargetStore::save(WakeTargets targets) {
     const std::lock_guard lock(mutex_);
     targets_ = std::move(targets);
+    ++saves_;
     co_return;
+}
+
+std::size_t FakeWakeTargetStore::saves() const {
+    const std::lock_guard lock(mutex_);
+    return saves_;
 }
 
 asio::awaitable<std::vector<std::string>> FakeWakePacketSender::send(std::vector<WakeDatagram> datagrams) {

@@ -5,8 +5,9 @@
 #include "ports/power/PowerService.h"
 #include "ports/power/WakePorts.h"
 
-#include <unordered_map>
+#include <cstddef>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace ov::testing {
@@ -46,10 +47,13 @@ class FakeWakeTargetStore final : public WakeTargetStore {
 public:
     asio::awaitable<WakeTargets> load() override;
     asio::awaitable<void> save(WakeTargets targets) override;
+    /// How many times the list was saved.
+    std::size_t saves() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     WakeTargets targets_;
+    std::size_t saves_ = 0;
 };
 
 /// Records what was sent; the interfaces named by `failOn` report that their datagrams did not

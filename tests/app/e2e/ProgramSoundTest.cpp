@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 
@@ -182,6 +183,76 @@ TEST_F(ProgramSound, AComputerThatSendsOnlySoundForLongKeepsItsSessionUntilTheDi
     const auto said = computer->output();
     EXPECT_NE(said.find("received goodbye: quit"), std::string::npos) << "the session did not last until the display quit: " << said;
     EXPECT_EQ(said.find("answered 0 clock probes"), std::string::npos) << said;
+}
+
+/// The sound states the test computer printed, in order ("ready on other", "failed on other", …).
+std::vector<std::string> statedSound(const std::string& said) {
+    std::vector<std::string> states;
+    const std::string prefix = "the display states its sound ";
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with(prefix)) {
+            states.push_back(line.substr(prefix.size()));
+        }
+    }
+    return states;
+}
+
+// A player that fails is the computer's to know until this machine's output changes: every sink
+// goes away, the one played on last, and the program's player fails; once a new sink is the output
+// the computer is told once that sound plays again (a failure kept would still say "failed"), and
+// the same sink picked again tells it nothing more. The computer keeps its session although the
+// display closed its sound connection.
+TEST_F(ProgramSound, AComputerToldItsSoundFailedHearsItPlaysAgainOnceTheOutputChanges) {
+    startAdvertised();
+    startComputer({"--greet", "--sound", "800", "--until-goodbye"}, "test-computer-sound-failure.out");
+    ASSERT_TRUE(program->waitForLog(" over ethernet as pcm")) << "the session did not start the computer's sound";
+    ASSERT_TRUE(pulse->waitForPlayingStream()) << "the program's sound never started playing";
+    // Every output device goes away, the one played on last, and the server ends the program's
+    // stream with it: there is nowhere left to play.
+    std::istringstream modules(pulse->output({"pactl", "list", "short", "modules"}));
+    std::string idle;
+    std::string playedOn;
+    for (std::string line; std::getline(modules, line);) {
+        if (line.find("sink_name=ovsecond") != std::string::npos) {
+            idle = line.substr(0, line.find('\t'));
+        } else if (line.find("sink_name=ovfirst") != std::string::npos) {
+            playedOn = line.substr(0, line.find('\t'));
+        }
+    }
+    ASSERT_FALSE(idle.empty() || playedOn.empty()) << "the sinks are not listed";
+    ASSERT_EQ(pulse->run({"pactl", "unload-module", idle}), 0);
+    ASSERT_EQ(pulse->run({"pactl", "unload-module", playedOn}), 0);
+    ASSERT_TRUE(program->waitForLog(" cannot play: ")) << "the program did not take the stream's end for a failure";
+    std::this_thread::sleep_for(1s);
+    // A new device is plugged in and picked; then picked again.
+    ASSERT_EQ(pulse->run({"pactl", "load-module", "module-null-sink", "sink_name=ovthird", "rate=48000", "channels=2"}),
+              0);
+    ASSERT_EQ(pulse->run({"pactl", "set-default-sink", "ovthird"}), 0);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(pulse->run({"pactl", "set-default-sink", "ovthird"}), 0);
+    std::this_thread::sleep_for(1s);
+
+    ::kill(program->pid(), SIGTERM);
+    ASSERT_TRUE(program->waitForEnd(10s)) << "the program did not end after SIGTERM";
+    ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not finish";
+    const auto said = computer->output();
+    const auto states = statedSound(said);
+    std::cout << "the computer was told its sound:";
+    for (const auto& state : states) {
+        std::cout << " [" << state << "]";
+    }
+    std::cout << "\n";
+    // The failure and the loss of every output reach the program in either order, so the computer
+    // hears "failed" or "noOutput" first; whichever it heard, the new device clears the failure:
+    // it hears once that sound plays, and nothing when the same device is picked again.
+    ASSERT_FALSE(states.empty()) << said;
+    const auto lastNotReady = std::find_if(states.rbegin(), states.rend(),
+                                           [](const std::string& state) { return !state.starts_with("ready"); });
+    ASSERT_NE(lastNotReady, states.rend()) << "never told the sound stopped: " << said;
+    EXPECT_TRUE(lastNotReady->starts_with("failed") || lastNotReady->starts_with("noOutput")) << said;
+    EXPECT_EQ(lastNotReady - states.rbegin(), 1) << "not told once that sound plays again: " << said;
+    EXPECT_NE(said.find("received goodbye: quit"), std::string::npos) << said;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "core/wake/WakeRounds.h"
 #include "ports/testing/FakePowerService.h"
@@ -212,6 +213,7 @@ TEST_F(ComputerWakeTest, AKeepOnNoNetworkKeepsWhatWasKnown) {
     auto statement = *ComputerWakeStatement::make({wakeMac(3)}, 50001, {});
     const std::vector<ComputerLink> links;
     finish([&]() -> asio::awaitable<void> { co_await wake->keep(studio, statement, links); });
+    clock->advance(TimeSpan::seconds(1));  // a second statement within the second is taken at its end
     const auto saved = stored();
     const auto* target = saved.target(studio);
     ASSERT_NE(target, nullptr);
@@ -224,6 +226,122 @@ TEST_F(ComputerWakeTest, AKeepOnNoNetworkKeepsWhatWasKnown) {
     wakeAll({studio});
     EXPECT_TRUE(wake->isCalling(laptop));
     EXPECT_TRUE(sender->sent().empty());
+}
+
+} // namespace
+} // namespace ov::computer_wake_test
+
+namespace ov::computer_wake_test {
+namespace {
+
+/// The lines as the program's log receives them, each with the source it is counted under.
+class SourcedLog final : public LogSink {
+public:
+    void record(LogEntry entry) override { lines.emplace_back(std::string(), std::move(entry.message)); }
+    void recordRepeatable(LogEntry entry, LogRepeatKey key) override {
+        lines.emplace_back(std::move(key.source), std::move(entry.message));
+    }
+    std::size_t count(std::string_view fragment) const {
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& line) {
+            return line.second.find(fragment) != std::string::npos;
+        }));
+    }
+    std::vector<std::pair<std::string, std::string>> lines;
+};
+
+class PacedComputerWakeTest : public ComputerWakeTest {
+protected:
+    void state(std::uint8_t mac) { keep(studio, mac); }
+    void forgetStudio() {
+        finish([&]() -> asio::awaitable<void> { co_await wake->forget(studio); });
+    }
+    std::vector<HardwareAddress> storedAddresses() {
+        const auto saved = stored();
+        const auto* target = saved.target(studio);
+        return target ? target->addresses : std::vector<HardwareAddress>{};
+    }
+    std::size_t keptLines() const { return sourced->count("Computer " + studio.uuidString() + " is kept with"); }
+
+    PacedComputerWakeTest() {
+        wake = ComputerWake::make(step.executor(),
+                                  ComputerWakePorts{sender, store, marks, neighbours, signatures,
+                                                    std::make_shared<WakeLogCounts>()},
+                                  board, clock, {}, sourced);
+    }
+
+    std::shared_ptr<SourcedLog> sourced = std::make_shared<SourcedLog>();
+};
+
+// A computer that states its wake addresses again and again costs at most a save and a line a
+// second: a repeat of what is stored writes and says nothing, and of the changes within a second
+// only the last is written, when the second ends.
+TEST_F(PacedComputerWakeTest, RepeatedStatementsWriteNothingAndChangesAreWrittenOnceASecondTheLastWinning) {
+    start();
+    state(1);
+    EXPECT_EQ(store->saves(), 1U);
+    EXPECT_EQ(keptLines(), 1U);
+
+    // Repeats, within the second and after it.
+    for (int i = 0; i < 5; ++i) {
+        state(1);
+    }
+    clock->advance(TimeSpan::seconds(2));
+    state(1);
+    EXPECT_EQ(store->saves(), 1U);
+    EXPECT_EQ(keptLines(), 1U);
+
+    // Changes within a second of the last one taken: kept until the second ends, then the last.
+    for (std::uint8_t mac = 2; mac <= 6; ++mac) {
+        state(mac);
+    }
+    clock->advance(TimeSpan::milliseconds(900));
+    EXPECT_EQ(store->saves(), 1U);
+    EXPECT_EQ(storedAddresses(), std::vector<HardwareAddress>{wakeMac(1)});
+    clock->advance(TimeSpan::milliseconds(100));
+    EXPECT_EQ(store->saves(), 2U);
+    EXPECT_EQ(keptLines(), 2U);
+    EXPECT_EQ(storedAddresses(), std::vector<HardwareAddress>{wakeMac(6)});
+
+    // A goodbye for good takes its turn with the statements: the last word wins.
+    state(7);
+    forgetStudio();
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(store->saves(), 3U);
+    EXPECT_TRUE(storedAddresses().empty());
+    EXPECT_EQ(keptLines(), 2U);
+    EXPECT_EQ(sourced->count("is no longer called"), 1U);
+
+    // A stop, before sleep or quit, takes what waits for its second at once.
+    state(8);
+    EXPECT_EQ(store->saves(), 3U);
+    wake->stop();
+    step.runReady();
+    EXPECT_EQ(store->saves(), 4U);
+    EXPECT_EQ(storedAddresses(), std::vector<HardwareAddress>{wakeMac(8)});
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(store->saves(), 4U);
+
+    // Every line about the computer is counted under the computer's own name.
+    for (const auto& [source, message] : sourced->lines) {
+        if (message.find(studio.uuidString()) != std::string::npos) {
+            EXPECT_EQ(source, ComputerLog::nameOf(studio)) << message;
+        }
+    }
+}
+
+// A target kept for a computer that keeps stating the same is renewed once a day, so its 30 days
+// count from when it was last seen, not from when it first stated it.
+TEST_F(PacedComputerWakeTest, ARepeatedStatementRenewsItsTargetOnceADay) {
+    start();
+    state(1);
+    const auto first = stored().target(studio)->keptAt;
+    clock->advance(TimeSpan::seconds(86'399));
+    state(1);
+    EXPECT_EQ(store->saves(), 1U);
+    clock->advance(TimeSpan::seconds(1));
+    state(1);
+    EXPECT_EQ(store->saves(), 2U);
+    EXPECT_EQ(stored().target(studio)->keptAt.secondsSince(first), 86'400.0);
 }
 
 } // namespace

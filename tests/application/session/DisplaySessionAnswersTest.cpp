@@ -4,9 +4,13 @@
 
 #include "SessionTestKit.h"
 
+#include "application/assembly/SessionHubAdapters.h"
+#include "application/devices/ComputerWake.h"
 #include "application/devices/RemoteScreenChannels.h"
 #include "application/devices/TouchChannels.h"
 #include "ports/power/PanelBrightnessControl.h"
+#include "ports/testing/FakePowerService.h"
+#include "ports/testing/FakeWakeNetwork.h"
 
 #include <gmock/gmock.h>
 
@@ -278,6 +282,77 @@ TEST_F(DisplaySessionWakeTargets, LinksPutTheStatingConnectionFirstAndPassOverUn
     deliverReading(1, wakeAddresses());
     letThePictureLast();
     EXPECT_THAT(effects(), ElementsAre("wake reaches 1 hosts", "wake keeps computer by 1 addresses over 0 links"));
+}
+
+/// The display's computer wake itself behind the session, over fake networks and a store that counts
+/// its saves.
+class NoWakeBoard final : public ComputerWakeBoard {
+public:
+    std::unordered_set<InstallationID> lockedComputers() const override { return {}; }
+    void showCalled(std::unordered_set<InstallationID>) override {}
+};
+
+class DisplaySessionKeepingWakeTargets : public DisplaySessionWakeTargets {
+protected:
+    DisplaySessionKeepingWakeTargets() {
+        marks->set(WakeNetwork{{HardwareAddress({0x02, 0xee, 0xee, 0xee, 0xee, 0xee})}, {}});
+        environment.computerWake = std::make_shared<SessionComputerWakeAdapter>(service);
+    }
+    void state(std::uint8_t last) {
+        deliverReading(1, R::ComputerWakeAddresses{{HardwareAddress({0x02, 0x11, 0x22, 0x33, 0x44, last})}, 50'000, {ipv4(7)}});
+    }
+    std::size_t keptLines() const {
+        std::size_t count = 0;
+        for (const auto& message : log->messages(LogCategory::power)) {
+            count += message.find(" is kept with ") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+    std::vector<HardwareAddress> stored() {
+        WakeTargets targets;
+        auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> { targets = co_await store->load(); });
+        run();
+        const auto* target = targets.target(computer);
+        return target ? target->addresses : std::vector<HardwareAddress>{};
+    }
+
+    std::shared_ptr<FakeWakeTargetStore> store = std::make_shared<FakeWakeTargetStore>();
+    std::shared_ptr<FakeNetworkMarkReader> marks = std::make_shared<FakeNetworkMarkReader>();
+    std::shared_ptr<ComputerWake> service = ComputerWake::make(
+        step.executor(),
+        ComputerWakePorts{std::make_shared<FakeWakePacketSender>(), store, marks,
+                          std::make_shared<FakeNeighbourAddressReader>(), std::make_shared<FakeIdentitySignatures>()},
+        std::make_shared<NoWakeBoard>(), clock, {}, log);
+};
+
+// A sealed computer whose picture lasted states its wake addresses again and again: what repeats the
+// stored target writes no file and no line, and a run of changes within a second is written once,
+// the last of them, when the second ends.
+TEST_F(DisplaySessionKeepingWakeTargets, AComputerThatStatesAgainAndAgainWritesAtMostOnceASecond) {
+    Situation withThisWake;
+    withThisWake.hasComputerWake = false;  // not the recording one: the service set up here
+    prepare(withThisWake);
+    state(0x55);
+    letThePictureLast();
+    EXPECT_EQ(store->saves(), 1U);
+    EXPECT_EQ(keptLines(), 1U);
+
+    for (int repeat = 0; repeat < 50; ++repeat) {
+        state(0x55);
+    }
+    advance(TimeSpan::seconds(std::int64_t{2}));
+    state(0x55);
+    EXPECT_EQ(store->saves(), 1U);
+    EXPECT_EQ(keptLines(), 1U);
+
+    for (std::uint8_t last = 0x60; last < 0x70; ++last) {
+        state(last);
+    }
+    EXPECT_EQ(store->saves(), 1U);
+    advance(TimeSpan::seconds(std::int64_t{1}));
+    EXPECT_EQ(store->saves(), 2U);
+    EXPECT_EQ(keptLines(), 2U);
+    EXPECT_EQ(stored(), std::vector<HardwareAddress>{HardwareAddress({0x02, 0x11, 0x22, 0x33, 0x44, 0x6f})});
 }
 
 /// The touch and remote-screen books: routed from the live connection only where this display is a

@@ -3,7 +3,9 @@
 #include "../handshake/HandshakeFixtures.h"
 #include "application/handshake/ConnectionFrameLimit.h"
 #include "application/session/HandshakeOfConnection.h"
+#include "ports/sound/SoundPorts.h"
 #include "ports/testing/FakeFrameReceiver.h"
+#include "wire/control/SoundMessages.h"
 
 #include <gmock/gmock.h>
 
@@ -160,15 +162,85 @@ TEST_F(SessionWithDisplayHandshake, SoundOutputChangesAreStatedOnceAndAStatement
     run();
     EXPECT_THAT(transcript(), ElementsAre());
 
-    // A statement that could not be sent is not taken as known: the same facts go out again.
+    // A statement that could not be sent is not taken as known: the next occasion states it.
     peer->failNextEncoding();
     yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::builtIn)});
     run();
     EXPECT_THAT(transcript(), ElementsAre());
     EXPECT_TRUE(log->contains("soundState not sent on " + sessionConnection(1).uuidString()));
-    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::builtIn)});
+    yield(SessionInputs::SoundConsentChanged{});
     run();
     EXPECT_THAT(transcript(), ElementsAre("C1 > soundState"));
+}
+
+/// Sound pipelines whose players fail when the test says so.
+class FailingSound final : public session::SoundPipelineMaker {
+public:
+    class Pipeline final : public session::SoundPipeline {
+    public:
+        void start() override {}
+        void stop() override {}
+        void pause(bool) override {}
+        void updateLinkJitter(std::optional<TimeSpan>) override {}
+        void updateClockOffset(std::optional<ClockOffsetEstimate>) override {}
+    };
+    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver>, SoundPlayoutMargin,
+                                                 std::function<void(session::SoundReport)> report) override {
+        reports.push_back(std::move(report));
+        return std::make_shared<Pipeline>();
+    }
+    std::vector<std::function<void(session::SoundReport)>> reports;
+};
+
+class ClosableSoundReceiver final : public SoundReceiver {
+public:
+    explicit ClosableSoundReceiver(asio::any_io_executor queue) : queue_(std::move(queue)) {}
+    std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
+    asio::any_io_executor deliveryQueue() const override { return queue_; }
+    void attach(std::shared_ptr<SoundReceiverOutput>) override {}
+    void close() override {}
+
+private:
+    asio::any_io_executor queue_;
+};
+
+// A player's failure is the computer's to know until this machine's output changes: a new output
+// may play, so the computer hears that sound works again; the same output again says nothing.
+TEST_F(SessionWithDisplayHandshake, ASoundFailureIsToldUntilTheOutputChanges) {
+    auto sounds = std::make_shared<FailingSound>();
+    environment.sounds = sounds;
+    startSession();
+    auto peer = connectWithHandshake(1);
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::builtIn)});
+    run();
+    std::vector<wire::SoundState> told;
+    peer->onSend([&](const wire::ControlMessage& m) {
+        if (const auto* state = m.as<wire::SoundState>()) {
+            told.push_back(*state);
+        }
+    });
+
+    yield(SessionInputs::SoundConnection{sessionConnection(1), std::make_shared<ClosableSoundReceiver>(step.executor())});
+    run();
+    ASSERT_EQ(sounds->reports.size(), 1U);
+    sounds->reports[0](session::SoundReports::PlayerFailed{"the output failed (status -3)"});
+    run();
+    ASSERT_EQ(told.size(), 1U);
+    EXPECT_EQ(told[0].playback, wire::WireSoundPlayback::failed);
+
+    // The same output again is no change: the failure stands and nothing is said.
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::builtIn)});
+    run();
+    EXPECT_EQ(told.size(), 1U);
+
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::headphones)});
+    run();
+    ASSERT_EQ(told.size(), 2U);
+    EXPECT_EQ(told[1].playback, wire::WireSoundPlayback::ready);
+    EXPECT_EQ(told[1].output, wire::WireSoundOutputClass::headphones);
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::headphones)});
+    run();
+    EXPECT_EQ(told.size(), 2U);
 }
 
 /// The display's volume holder as a session reaches it: the requests it was given.
