@@ -91,7 +91,7 @@ SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> r
 SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
                              ByteCount capacity, Options options)
     : folder_(std::move(folder)), subsystem_(std::move(subsystem)), capacity_(capacity.bytes()),
-      options_(std::move(options)), role_(role), repeats_(options_.repeats) {
+      options_(std::move(options)), role_(role), repeats_(options_.repeats), origins_(options_.origins) {
     if (options_.queueLimit == 0) {
         options_.queueLimit = 1;
     }
@@ -168,7 +168,21 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
     bool admitted = false;
     {
         std::lock_guard lock(repeatLock_);
-        admitted = repeats_.admits(key, entry, now);
+        if (key.origin.empty()) {
+            admitted = repeats_.admits(key, entry, now);
+        } else {
+            // A spent origin's entries open no key's window: what a host that changes its identity
+            // each time names stays out of the table the other computers' first lines need.
+            const LogRepeatKey origin{{}, key.origin};
+            if (spentOrigins_.contains(key.origin)) {
+                (void)origins_.admits(origin, entry, now);
+            } else if (repeats_.admits(key, entry, now)) {
+                admitted = origins_.admits(origin, entry, now);
+                if (!admitted && spentOrigins_.size() < options_.origins.capacity) {
+                    spentOrigins_.insert(key.origin);
+                }
+            }
+        }
     }
     if (admitted) {
         record(std::move(entry));
@@ -179,12 +193,24 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
     std::vector<LogEntry> lines;
     {
         std::lock_guard lock(repeatLock_);
-        if (!repeats_.nextEnd() || now < *repeats_.nextEnd()) {
+        const auto passed = [now](const RepeatedLogLimiter& limiter) {
+            return limiter.nextEnd() && !(now < *limiter.nextEnd());
+        };
+        if (!passed(repeats_) && !passed(origins_)) {
             return {};
         }
         for (const auto& summary : repeats_.ended(now)) {
             auto summaryLines = repeats_.summaryLines(summary);
             std::move(summaryLines.begin(), summaryLines.end(), std::back_inserter(lines));
+        }
+        for (auto& summary : origins_.ended(now)) {
+            // Origins beyond the capacity share the key with no source, whichever of them is spent.
+            if (summary.key.source.empty()) {
+                spentOrigins_.clear();
+            } else {
+                spentOrigins_.erase(summary.key.source);
+            }
+            appendOriginSummary(lines, std::move(summary));
         }
     }
     std::deque<Item> items;
@@ -196,15 +222,33 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
     return items;
 }
 
+void SystemLogSink::appendOriginSummary(std::vector<LogEntry>& lines, RepeatedLogLimiter::Summary summary) const {
+    if (summary.leftOut > 1) {
+        const auto& window = options_.origins.window;
+        const std::string length = window == TimeSpan::minutes(std::int64_t{1}) ? std::string("minute")
+                                                                                : fmt::format("{:g} s", window.seconds());
+        const std::string from =
+            summary.key.source.empty() ? std::string("other addresses") : "the address " + summary.key.source;
+        lines.push_back(LogEntry{summary.latest.level, summary.latest.category,
+                                 fmt::format("{} lines from {}, whichever computers they named, were left out in the "
+                                             "last {}: it wrote the {} one address may; the latest of them follows",
+                                             summary.leftOut, from, length, options_.origins.burst)});
+    }
+    lines.push_back(std::move(summary.latest));
+}
+
 std::optional<std::chrono::steady_clock::time_point> SystemLogSink::nextRepeatEnd() {
     std::lock_guard lock(repeatLock_);
-    if (!repeats_.nextEnd()) {
+    std::optional<MonotonicInstant> end = repeats_.nextEnd();
+    if (const auto origins = origins_.nextEnd(); origins && (!end || *origins < *end)) {
+        end = origins;
+    }
+    if (!end) {
         return std::nullopt;
     }
     // The steady clock reads CLOCK_MONOTONIC, as UptimeClock does.
-    return std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::nanoseconds(static_cast<std::int64_t>(repeats_.nextEnd()->nanoseconds()))));
+    return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::nanoseconds(static_cast<std::int64_t>(end->nanoseconds()))));
 }
 
 std::optional<Role> SystemLogSink::currentRole() const {
