@@ -1,0 +1,180 @@
+// What a computer's connections make the running program write, against the program: one host
+// opens and drops every kind of connection a computer may open (each data connection with the
+// session's token, another token and none; a files connection proving its key and one proving
+// another) ten thousand times, plain and sealed, and the same host greets with a new identity on
+// each of ten thousand connections: the log grows by no more than what one address may write,
+// a line counts what was left out, and the start-up line is kept; a computer from another address
+// is greeted in full throughout, its greeting's latency printed.
+
+#include "app/e2e/ProgramOnLink.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace ov::computer_connections_log_test {
+namespace {
+
+using namespace std::chrono_literals;
+using sandbox::eventually;
+
+/// One row: how the host churns, and whether its connections are sealed.
+struct Churn {
+    const char* flag;
+    bool sealed;
+};
+std::ostream& operator<<(std::ostream& out, const Churn& churn) {
+    return out << churn.flag << (churn.sealed ? " sealed" : " plain");
+}
+
+constexpr int connections = 10'000;
+/// What one address may write in a minute (the log's share for an address), each key that reached
+/// its burst before that with its count and latest line, the address's own count and latest line,
+/// and what the other address's computers and the program itself write meanwhile: far below one
+/// line a connection.
+constexpr std::size_t mostLines = 400 + 2 * 40 + 2 + 400;
+/// How long a computer's greeting and the program's end may take on a loaded two-core machine
+/// under the address sanitizer: generous, so that only a program that stalls misses it. The
+/// latencies themselves are printed.
+constexpr auto answerDeadline = 20s;
+
+std::vector<std::string> linesAfter(const std::string& text, std::size_t skip) {
+    std::vector<std::string> lines;
+    std::istringstream in(text.substr(std::min(skip, text.size())));
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class ComputerConnectionsLog : public e2e::ProgramOnLink, public ::testing::WithParamInterface<Churn> {
+protected:
+    ComputerConnectionsLog() : ProgramOnLink("computer-connections-log") {}
+
+    void SetUp() override {
+        ProgramOnLink::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        startLink();
+        program->writeReturningProfile();
+    }
+
+    /// Starts the program; the port it listens on, from its start-up line.
+    void startListening() {
+        startAdvertised();
+        const auto log = program->log();
+        const std::string said = "listening on port ";
+        const auto at = log.find(said);
+        ASSERT_NE(at, std::string::npos) << "the program said no port";
+        const auto begin = at + said.size();
+        port_ = log.substr(begin, log.find_first_not_of("0123456789", begin) - begin);
+    }
+
+    /// A test computer on the display's host, connecting over loopback from `from`.
+    std::unique_ptr<sandbox::ChildProcess> computerFrom(const std::string& from, std::vector<std::string> options,
+                                                        const std::string& outputName) {
+        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", from};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return std::make_unique<sandbox::ChildProcess>(
+            sandbox::avahiTool(display, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
+    }
+
+    /// A computer from an address of its own greets and streams a few frames: greeted in full, its
+    /// latency from its start to the display's greeting returned.
+    std::chrono::milliseconds realComputerIsGreeted(const std::string& name, int index) {
+        auto real = computerFrom("127.0.0." + std::to_string(200 + index),
+                                 {"--greet", "--count", "0", "--raw", "3", "--layout", "bgra", "--size", "320x240"},
+                                 name + "-real-" + std::to_string(index) + ".out");
+        const auto asked = std::chrono::steady_clock::now();
+        const bool greeted =
+            eventually([&] { return real->output().find("greeted by display") != std::string::npos; }, answerDeadline);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        EXPECT_TRUE(greeted) << "a computer was not greeted during the churn:\n" << real->output();
+        const auto ended = real->waitFor(answerDeadline);
+        EXPECT_TRUE(ended && *ended == 0) << "a computer was not served in full:\n" << real->output();
+        EXPECT_NE(real->output().find("sent 3 raw frames"), std::string::npos) << real->output();
+        return took;
+    }
+
+    std::string port_;
+};
+
+TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
+    const Churn churn = GetParam();
+    const std::string name = std::string(churn.flag + 2) + (churn.sealed ? "-sealed" : "-plain");
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    const std::size_t before = program->log().size();
+
+    std::vector<std::string> options{churn.flag, "--churn-count", std::to_string(connections)};
+    if (std::string(churn.flag) == "--churn-connections") {
+        options.insert(options.begin(), "--greet");
+    }
+    if (churn.sealed) {
+        options.insert(options.begin(), "--sealed");
+    }
+    auto host = computerFrom("127.0.0.2", options, name + ".out");
+    ASSERT_TRUE(eventually([&] { return host->output().find("churning ") != std::string::npos; }, 30s))
+        << "the host did not start churning:\n"
+        << host->output();
+    // A computer from elsewhere is greeted again and again while the host churns, and once after.
+    std::vector<std::chrono::milliseconds> latencies;
+    for (int index = 0; !host->waitFor(1s); ++index) {
+        latencies.push_back(realComputerIsGreeted(name, index));
+        ASSERT_LT(index, 300) << "the host did not finish churning";
+    }
+    const auto said = host->output();
+    const auto churned = said.find("churned ");
+    ASSERT_NE(churned, std::string::npos) << said;
+    std::cout << name << ": " << said.substr(churned);
+    latencies.push_back(realComputerIsGreeted(name, 999));
+    std::ranges::sort(latencies);
+    std::cout << name << ": " << latencies.size() << " computers from elsewhere greeted in " << latencies.front().count()
+              << " to " << latencies.back().count() << " ms (median " << latencies[latencies.size() / 2].count()
+              << " ms)\n";
+
+    // The end writes every count still open.
+    const auto quit = std::chrono::steady_clock::now();
+    ::kill(program->pid(), SIGTERM);
+    const auto status = program->waitForEnd(answerDeadline);
+    ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    std::cout << name << ": the program ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - quit).count()
+              << " ms after SIGTERM\n";
+
+    const auto log = program->log();
+    EXPECT_NE(log.find("listening on port " + port_), std::string::npos) << "the start-up line is gone";
+    const auto added = linesAfter(log, before);
+    const auto counted = std::ranges::count_if(
+        added, [](const std::string& line) { return line.find(" were left out in the last ") != std::string::npos; });
+    const auto ofTheAddress = std::ranges::find_if(
+        added, [](const std::string& line) { return line.find(" lines from the address 127.0.0.2,") != std::string::npos; });
+    std::cout << name << ": " << connections << " connections added " << added.size() << " lines ("
+              << log.size() - before << " bytes) to the log, " << counted << " of them counts; "
+              << (ofTheAddress == added.end() ? std::string("no count of the address") : *ofTheAddress) << "\n";
+    EXPECT_LE(added.size(), mostLines) << "the connections flooded the log";
+    EXPECT_NE(ofTheAddress, added.end()) << "no line says what the address's connections left out";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindAndEveryIdentity, ComputerConnectionsLog,
+                         ::testing::Values(Churn{"--churn-connections", false}, Churn{"--churn-connections", true},
+                                           Churn{"--churn-identities", false}, Churn{"--churn-identities", true}),
+                         [](const ::testing::TestParamInfo<Churn>& info) {
+                             std::string name = std::string(info.param.flag + 8) + (info.param.sealed ? "Sealed" : "Plain");
+                             name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                             return name;
+                         });
+
+} // namespace
+} // namespace ov::computer_connections_log_test
