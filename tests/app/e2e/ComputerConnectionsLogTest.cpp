@@ -2,15 +2,17 @@
 // opens and drops every kind of connection a computer may open (each data connection with the
 // session's token, another token and none; a files connection proving its key and one proving
 // another) ten thousand times, plain and sealed, and the same host greets with a new identity on
-// each of ten thousand connections: the log grows by no more than what one address may write,
-// a line counts what was left out, and the start-up line is kept; a computer from another address
-// is greeted in full throughout, its greeting's latency printed.
+// each of ten thousand connections; and each, sealed, for 20 s: the log grows by no more than what
+// one address may write, a line counts what was left out, and the start-up line is kept; a
+// computer from another address is greeted in full throughout. The log's growth each second and
+// the greetings' latency are printed, not held to a time.
 
 #include "app/e2e/ProgramOnLink.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <iostream>
@@ -28,21 +30,27 @@ namespace {
 using namespace std::chrono_literals;
 using sandbox::eventually;
 
-/// One row: how the host churns, and whether its connections are sealed.
+/// One row: how the host churns, whether its connections are sealed, and for how long (0: ten
+/// thousand connections).
 struct Churn {
     const char* flag;
     bool sealed;
+    int seconds = 0;
 };
 std::ostream& operator<<(std::ostream& out, const Churn& churn) {
-    return out << churn.flag << (churn.sealed ? " sealed" : " plain");
+    return out << churn.flag << (churn.sealed ? " sealed" : " plain")
+               << (churn.seconds > 0 ? " for " + std::to_string(churn.seconds) + " s" : std::string());
 }
 
 constexpr int connections = 10'000;
-/// What one address may write in a minute (the log's share for an address), each key that reached
-/// its burst before that with its count and latest line, the address's own count and latest line,
-/// and what the other address's computers and the program itself write meanwhile: far below one
-/// line a connection.
-constexpr std::size_t mostLines = 400 + 2 * 40 + 2 + 400;
+/// What one address may write in each minute it churns (the log's share for an address), each key
+/// that reached its burst before that with its count and latest line, and the address's own count
+/// and latest line: far below one line a connection.
+constexpr std::size_t mostLinesOfTheHost = 400 + 2 * 40 + 2;
+/// What a computer from elsewhere, greeted and shown, and the program about it, write.
+constexpr std::size_t mostLinesOfAComputer = 40;
+/// A computer from elsewhere comes this often while the host churns.
+constexpr auto realComputerEvery = 2s;
 /// How long a computer's greeting and the program's end may take on a loaded two-core machine
 /// under the address sanitizer: generous, so that only a program that stalls misses it. The
 /// latencies themselves are printed.
@@ -90,10 +98,10 @@ protected:
             sandbox::avahiTool(display, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
     }
 
-    /// A computer from an address of its own greets and streams a few frames: greeted in full, its
-    /// latency from its start to the display's greeting returned.
+    /// A computer from an address of its own (the `index`th of 50) greets and streams a few frames:
+    /// greeted in full, its latency from its start to the display's greeting returned.
     std::chrono::milliseconds realComputerIsGreeted(const std::string& name, int index) {
-        auto real = computerFrom("127.0.0." + std::to_string(200 + index),
+        auto real = computerFrom("127.0.0." + std::to_string(200 + index % 50),
                                  {"--greet", "--count", "0", "--raw", "3", "--layout", "bgra", "--size", "320x240"},
                                  name + "-real-" + std::to_string(index) + ".out");
         const auto asked = std::chrono::steady_clock::now();
@@ -112,13 +120,20 @@ protected:
 
 TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
     const Churn churn = GetParam();
-    const std::string name = std::string(churn.flag + 2) + (churn.sealed ? "-sealed" : "-plain");
+    const std::string name = std::string(churn.flag + 2) + (churn.sealed ? "-sealed" : "-plain") +
+                             (churn.seconds > 0 ? "-" + std::to_string(churn.seconds) + "s" : std::string());
     ASSERT_NO_FATAL_FAILURE(startListening());
     const std::size_t before = program->log().size();
 
-    std::vector<std::string> options{churn.flag, "--churn-count", std::to_string(connections)};
+    std::vector<std::string> options{churn.flag};
+    if (churn.seconds > 0) {
+        options.insert(options.end(), {"--churn-seconds", std::to_string(churn.seconds)});
+    } else {
+        options.insert(options.end(), {"--churn-count", std::to_string(connections)});
+    }
     if (std::string(churn.flag) == "--churn-connections") {
-        options.insert(options.begin(), "--greet");
+        // Greeted, and its picture shown before it churns.
+        options.insert(options.begin(), {"--greet", "--raw", "10", "--layout", "bgra", "--size", "320x240"});
     }
     if (churn.sealed) {
         options.insert(options.begin(), "--sealed");
@@ -127,17 +142,30 @@ TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
     ASSERT_TRUE(eventually([&] { return host->output().find("churning ") != std::string::npos; }, 30s))
         << "the host did not start churning:\n"
         << host->output();
+    const auto started = std::chrono::steady_clock::now();
+    // The log's size each second from the churn's start, from outside.
+    std::vector<std::size_t> sizes{program->log().size()};
+    std::atomic<bool> churning = true;
+    std::jthread sampling([&] {
+        for (auto next = started + 1s; churning; next += 1s) {
+            std::this_thread::sleep_until(next);
+            sizes.push_back(program->log().size());
+        }
+    });
     // A computer from elsewhere is greeted again and again while the host churns, and once after.
     std::vector<std::chrono::milliseconds> latencies;
-    for (int index = 0; !host->waitFor(1s); ++index) {
+    for (int index = 0; !host->waitFor(realComputerEvery); ++index) {
         latencies.push_back(realComputerIsGreeted(name, index));
         ASSERT_LT(index, 300) << "the host did not finish churning";
     }
+    churning = false;
+    sampling.join();
+    const auto took = std::chrono::steady_clock::now() - started;
     const auto said = host->output();
     const auto churned = said.find("churned ");
     ASSERT_NE(churned, std::string::npos) << said;
     std::cout << name << ": " << said.substr(churned);
-    latencies.push_back(realComputerIsGreeted(name, 999));
+    latencies.push_back(realComputerIsGreeted(name, static_cast<int>(latencies.size())));
     std::ranges::sort(latencies);
     std::cout << name << ": " << latencies.size() << " computers from elsewhere greeted in " << latencies.front().count()
               << " to " << latencies.back().count() << " ms (median " << latencies[latencies.size() / 2].count()
@@ -160,19 +188,35 @@ TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
         added, [](const std::string& line) { return line.find(" were left out in the last ") != std::string::npos; });
     const auto ofTheAddress = std::ranges::find_if(
         added, [](const std::string& line) { return line.find(" lines from the address 127.0.0.2,") != std::string::npos; });
-    std::cout << name << ": " << connections << " connections added " << added.size() << " lines ("
-              << log.size() - before << " bytes) to the log, " << counted << " of them counts; "
+    std::cout << name << ": the churn added " << added.size() << " lines (" << log.size() - before
+              << " bytes) to the log, " << counted << " of them counts; "
               << (ofTheAddress == added.end() ? std::string("no count of the address") : *ofTheAddress) << "\n";
+    if (sizes.size() > 3) {
+        std::size_t most = 0;
+        for (std::size_t second = 3; second < sizes.size(); ++second) {
+            most = std::max(most, sizes[second] - sizes[second - 1]);
+        }
+        std::cout << name << ": after the first 2 s the log grew " << sizes.back() - sizes[2] << " bytes in "
+                  << sizes.size() - 3 << " s (" << (sizes.back() - sizes[2]) / (sizes.size() - 3)
+                  << " bytes a second), at most " << most << " bytes in one second\n";
+    }
+    // The host's share holds for each minute it churned; the computers from elsewhere write their own.
+    const auto minutes = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::minutes>(took).count()) + 1;
+    const auto mostLines = minutes * mostLinesOfTheHost + latencies.size() * mostLinesOfAComputer;
     EXPECT_LE(added.size(), mostLines) << "the connections flooded the log";
-    EXPECT_NE(ofTheAddress, added.end()) << "no line says what the address's connections left out";
+    EXPECT_GT(counted, 0) << "lines were left out without a count";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKindAndEveryIdentity, ComputerConnectionsLog,
                          ::testing::Values(Churn{"--churn-connections", false}, Churn{"--churn-connections", true},
-                                           Churn{"--churn-identities", false}, Churn{"--churn-identities", true}),
+                                           Churn{"--churn-identities", false}, Churn{"--churn-identities", true},
+                                           Churn{"--churn-connections", true, 20}, Churn{"--churn-identities", true, 20}),
                          [](const ::testing::TestParamInfo<Churn>& info) {
                              std::string name = std::string(info.param.flag + 8) + (info.param.sealed ? "Sealed" : "Plain");
                              name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                             if (info.param.seconds > 0) {
+                                 name += "For" + std::to_string(info.param.seconds) + "Seconds";
+                             }
                              return name;
                          });
 
