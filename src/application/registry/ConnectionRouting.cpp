@@ -257,6 +257,8 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
             unrouted_.erase(id);
             const auto session = it->second;
+            // The computer's connections share its session's log, and with it the kinds it wrote.
+            peerConnection->markGreeted(computerLog(peer.installationID));
             enterConnection(connection, peer.installationID, std::move(heard));
             co_await bindStatedKey(connection, peer);
             co_return session;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <unordered_set>
 #include <string_view>
 
 #include <csignal>
@@ -84,6 +85,66 @@ private:
     std::jthread thread_;
 };
 
+/// One share of what origins may write: a limiter of windows, and the keys whose window has left a
+/// line out, until it passes (their entries are only counted then).
+class SystemLogSink::OriginShare {
+public:
+    explicit OriginShare(RepeatedLogLimiter::Settings settings) : limiter_(settings) {}
+
+    bool isSpent(const LogRepeatKey& key) const { return spent_.contains(key); }
+    /// Counts an entry of a spent key.
+    void count(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now) {
+        (void)limiter_.admits(key, entry, now);
+    }
+    /// Whether the share has room for the entry; when not, the key is spent until its window passes.
+    bool charge(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now) {
+        if (limiter_.admits(key, entry, now)) {
+            return true;
+        }
+        // Beyond the capacity a key is only counted by the shared window, and may still open keys
+        // of the other limits, which hold their own bounds.
+        if (spent_.size() < limiter_.settings().capacity) {
+            spent_.insert(key);
+        }
+        return false;
+    }
+    std::optional<MonotonicInstant> nextEnd() const noexcept { return limiter_.nextEnd(); }
+
+    /// Appends the lines that stand for what the windows that passed by `now` left out.
+    void appendPassed(MonotonicInstant now, std::vector<LogEntry>& lines) {
+        for (auto& summary : limiter_.ended(now)) {
+            // Keys beyond the capacity share the one with no kind and no source, whichever is spent.
+            if (summary.key.source.empty()) {
+                spent_.clear();
+            } else {
+                spent_.erase(summary.key);
+            }
+            if (summary.leftOut > 1) {
+                lines.push_back(countLine(summary));
+            }
+            lines.push_back(std::move(summary.latest));
+        }
+    }
+
+private:
+    LogEntry countLine(const RepeatedLogLimiter::Summary& summary) const {
+        const auto& settings = limiter_.settings();
+        const std::string window = settings.window == TimeSpan::minutes(std::int64_t{1})
+                                       ? std::string("minute")
+                                       : fmt::format("{:g} s", settings.window.seconds());
+        const std::string from =
+            summary.key.source.empty() ? std::string("other addresses") : "the address " + summary.key.source;
+        const std::string kind = summary.key.kind.empty() ? std::string() : fmt::format(" of the kind \"{}\"", summary.key.kind);
+        return LogEntry{summary.latest.level, summary.latest.category,
+                        fmt::format("{} lines{} from {}, whichever computers they named, were left out in the last {}, "
+                                    "beyond the {} one address may write; the latest of them follows",
+                                    summary.leftOut, kind, from, window, settings.burst)};
+    }
+
+    RepeatedLogLimiter limiter_;
+    std::unordered_set<LogRepeatKey> spent_;
+};
+
 SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
                              ByteCount capacity)
     : SystemLogSink(std::move(folder), role, std::move(subsystem), capacity, Options{}) {}
@@ -91,7 +152,9 @@ SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> r
 SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
                              ByteCount capacity, Options options)
     : folder_(std::move(folder)), subsystem_(std::move(subsystem)), capacity_(capacity.bytes()),
-      options_(std::move(options)), role_(role), repeats_(options_.repeats), origins_(options_.origins) {
+      options_(std::move(options)), role_(role), repeats_(options_.repeats),
+      originKinds_(std::make_unique<OriginShare>(options_.originKinds)),
+      origins_(std::make_unique<OriginShare>(options_.origins)) {
     if (options_.queueLimit == 0) {
         options_.queueLimit = 1;
     }
@@ -171,16 +234,16 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
         if (key.origin.empty()) {
             admitted = repeats_.admits(key, entry, now);
         } else {
-            // A spent origin's entries open no key's window: what a host that changes its identity
+            // A spent share's entries open no key's window: what a host that changes its identity
             // each time names stays out of the table the other computers' first lines need.
             const LogRepeatKey origin{{}, key.origin};
-            if (spentOrigins_.contains(key.origin)) {
-                (void)origins_.admits(origin, entry, now);
+            const LogRepeatKey kind{key.kind, key.origin};
+            if (origins_->isSpent(origin)) {
+                origins_->count(origin, entry, now);
+            } else if (originKinds_->isSpent(kind)) {
+                originKinds_->count(kind, entry, now);
             } else if (repeats_.admits(key, entry, now)) {
-                admitted = origins_.admits(origin, entry, now);
-                if (!admitted && spentOrigins_.size() < options_.origins.capacity) {
-                    spentOrigins_.insert(key.origin);
-                }
+                admitted = originKinds_->charge(kind, entry, now) && origins_->charge(origin, entry, now);
             }
         }
     }
@@ -193,25 +256,16 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
     std::vector<LogEntry> lines;
     {
         std::lock_guard lock(repeatLock_);
-        const auto passed = [now](const RepeatedLogLimiter& limiter) {
-            return limiter.nextEnd() && !(now < *limiter.nextEnd());
-        };
-        if (!passed(repeats_) && !passed(origins_)) {
+        const auto passed = [now](const std::optional<MonotonicInstant>& end) { return end && !(now < *end); };
+        if (!passed(repeats_.nextEnd()) && !passed(originKinds_->nextEnd()) && !passed(origins_->nextEnd())) {
             return {};
         }
         for (const auto& summary : repeats_.ended(now)) {
             auto summaryLines = repeats_.summaryLines(summary);
             std::move(summaryLines.begin(), summaryLines.end(), std::back_inserter(lines));
         }
-        for (auto& summary : origins_.ended(now)) {
-            // Origins beyond the capacity share the key with no source, whichever of them is spent.
-            if (summary.key.source.empty()) {
-                spentOrigins_.clear();
-            } else {
-                spentOrigins_.erase(summary.key.source);
-            }
-            appendOriginSummary(lines, std::move(summary));
-        }
+        originKinds_->appendPassed(now, lines);
+        origins_->appendPassed(now, lines);
     }
     std::deque<Item> items;
     const auto date = std::chrono::system_clock::now();
@@ -222,26 +276,13 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
     return items;
 }
 
-void SystemLogSink::appendOriginSummary(std::vector<LogEntry>& lines, RepeatedLogLimiter::Summary summary) const {
-    if (summary.leftOut > 1) {
-        const auto& window = options_.origins.window;
-        const std::string length = window == TimeSpan::minutes(std::int64_t{1}) ? std::string("minute")
-                                                                                : fmt::format("{:g} s", window.seconds());
-        const std::string from =
-            summary.key.source.empty() ? std::string("other addresses") : "the address " + summary.key.source;
-        lines.push_back(LogEntry{summary.latest.level, summary.latest.category,
-                                 fmt::format("{} lines from {}, whichever computers they named, were left out in the "
-                                             "last {}: it wrote the {} one address may; the latest of them follows",
-                                             summary.leftOut, from, length, options_.origins.burst)});
-    }
-    lines.push_back(std::move(summary.latest));
-}
-
 std::optional<std::chrono::steady_clock::time_point> SystemLogSink::nextRepeatEnd() {
     std::lock_guard lock(repeatLock_);
     std::optional<MonotonicInstant> end = repeats_.nextEnd();
-    if (const auto origins = origins_.nextEnd(); origins && (!end || *origins < *end)) {
-        end = origins;
+    for (const auto& share : {originKinds_->nextEnd(), origins_->nextEnd()}) {
+        if (share && (!end || *share < *end)) {
+            end = share;
+        }
     }
     if (!end) {
         return std::nullopt;

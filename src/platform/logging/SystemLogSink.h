@@ -25,7 +25,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -67,10 +66,14 @@ public:
         bool holdsFileLines = false;
         /// How lines of one kind from one computer are limited (see `recordRepeatable`).
         RepeatedLogLimiter::Settings repeats{};
-        /// How many lines of every kind and computer one address may write a window (see
-        /// `recordRepeatable`): a few computers' coming and going in a minute, far below what it
-        /// takes to push the log's history out.
-        RepeatedLogLimiter::Settings origins{.burst = 400, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 4096};
+        /// How many lines of one kind one address may write a window, whatever computers they name
+        /// (see `recordRepeatable`): the coming and going of the computers a crowded host runs.
+        RepeatedLogLimiter::Settings originKinds{.burst = 150, .window = TimeSpan::minutes(std::int64_t{1}),
+                                                 .capacity = 8192};
+        /// How many lines of every kind one address may write a window: far below what it takes
+        /// to push the log's history out.
+        RepeatedLogLimiter::Settings origins{.burst = 1000, .window = TimeSpan::minutes(std::int64_t{1}),
+                                             .capacity = 4096};
     };
 
     SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
@@ -99,11 +102,12 @@ public:
     /// only counted; when the minute has passed, a line says how many of that kind from that source
     /// were left out, and the latest of them follows as it was, so a computer's flood of refused
     /// requests leaves the log's history in place. The entries a key's limit lets through are then
-    /// charged to the key's origin, an address, which writes at most the `origins` burst in a
-    /// window whatever computers and kinds its lines name; beyond it an origin's entries are only
-    /// counted, and make no key of their own, until its window has passed and a line says how many
-    /// it left out. So a host that takes a new identity for each connection writes no more than
-    /// one that keeps its own. Counted before the queue: a flood costs one lock an entry.
+    /// charged to the key's origin, an address, whatever computers they name: of one kind it
+    /// writes at most the `originKinds` burst in a window, of all kinds the `origins` burst; beyond
+    /// either its entries are only counted, and make no key of their own, until the window has
+    /// passed and a line says how many were left out. So a host that takes a new identity for each
+    /// connection writes no more than one that keeps its own. Counted before the queue: a flood
+    /// costs one lock an entry.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
 
     /// Entries recorded from now on go to this role's files (none: the onboarding files). Entries
@@ -160,8 +164,6 @@ private:
     void drain(std::stop_token stop);
     /// The entries that stand for repeats whose minute passed by `now`, stamped for the queue.
     std::deque<Item> passedRepeats(MonotonicInstant now);
-    /// Appends the lines that stand for what an origin's passed window left out.
-    void appendOriginSummary(std::vector<LogEntry>& lines, RepeatedLogLimiter::Summary summary) const;
     /// When the drain must wake to write the count of a passing minute; none: no minute is open.
     std::optional<std::chrono::steady_clock::time_point> nextRepeatEnd();
     std::optional<Role> currentRole() const;
@@ -183,9 +185,11 @@ private:
 
     std::mutex repeatLock_;
     RepeatedLogLimiter repeats_; // guarded by repeatLock_
-    RepeatedLogLimiter origins_; // guarded by repeatLock_
-    /// The origins whose window left a line out, until it passes: their entries are only counted.
-    std::unordered_set<std::string> spentOrigins_; // guarded by repeatLock_
+    /// What an origin may write: its lines of each kind (keyed by the kind and the origin), and its
+    /// lines of every kind (keyed by the origin alone).
+    class OriginShare;
+    std::unique_ptr<OriginShare> originKinds_; // guarded by repeatLock_
+    std::unique_ptr<OriginShare> origins_;     // guarded by repeatLock_
 
     std::jthread drainThread_;
 

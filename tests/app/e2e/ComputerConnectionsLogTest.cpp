@@ -43,14 +43,15 @@ std::ostream& operator<<(std::ostream& out, const Churn& churn) {
 }
 
 constexpr int connections = 10'000;
-/// What one address may write in each minute it churns (the log's share for an address), each key
-/// that reached its burst before that with its count and latest line, and the address's own count
-/// and latest line: far below one line a connection.
-constexpr std::size_t mostLinesOfTheHost = 400 + 2 * 40 + 2;
+/// What one address may write in each minute it churns (the log's share for an address, 1000
+/// lines), with a count and a latest line for each key that reached its burst before that (100 at
+/// most, of 10 lines each), for each of its kinds (64 at most) and for the address itself: far
+/// below one line a connection.
+constexpr std::size_t mostLinesOfTheHost = 1000 + 2 * 100 + 2 * 64 + 2;
 /// What a computer from elsewhere, greeted and shown, and the program about it, write.
 constexpr std::size_t mostLinesOfAComputer = 40;
 /// A computer from elsewhere comes this often while the host churns.
-constexpr auto realComputerEvery = 2s;
+constexpr auto realComputerEvery = 4s;
 /// How long a computer's greeting and the program's end may take on a loaded two-core machine
 /// under the address sanitizer: generous, so that only a program that stalls misses it. The
 /// latencies themselves are printed.

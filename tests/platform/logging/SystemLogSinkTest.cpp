@@ -321,6 +321,7 @@ TEST_F(SystemLogSinkFixture, AComputersOwnLogLimitsEveryLineByTheComputerAndTheK
 TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesName) {
     auto limited = options();
     limited.repeats = {2, TimeSpan::seconds(std::int64_t{1}), 16};
+    limited.originKinds = {3, TimeSpan::seconds(std::int64_t{1}), 64};
     limited.origins = {5, TimeSpan::seconds(std::int64_t{1}), 16};
     auto sink = std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
                                                 limited);
@@ -363,9 +364,42 @@ TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesNam
     });
     ASSERT_NE(count, texts.end()) << "no line counted what the host left out";
     EXPECT_EQ(*count, "INFO  [transport] 2995 lines from the address 192.0.2.7, whichever computers they named, were "
-                      "left out in the last 1 s: it wrote the 5 one address may; the latest of them follows");
+                      "left out in the last 1 s, beyond the 5 one address may write; the latest of them follows");
     ASSERT_NE(count + 1, texts.end());
     EXPECT_EQ(*(count + 1), "INFO  [transport] Closed a files connection that did not prove a Computer's key");
+}
+
+// Of one kind of line, an address writes its share whatever computers the lines name, and the
+// count says which kind it left out; its other kinds keep their room.
+TEST_F(SystemLogSinkFixture, OfOneKindAnAddressWritesItsShareWhateverComputersItsLinesName) {
+    auto limited = options();
+    limited.originKinds = {3, TimeSpan::seconds(std::int64_t{1}), 64};
+    auto sink = std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
+                                                limited);
+    const std::array<std::uint8_t, 4> octets{192, 0, 2, 9};
+    auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets));
+    for (int i = 0; i < 1'000; ++i) {
+        ComputerLog::of(host, InstallationID::random())
+            ->info(LogCategory::displaySession, "Computer " + std::to_string(i) + " is disconnected: it gives way");
+    }
+    host->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
+    host.reset();
+    sink.reset();
+    std::vector<std::string> texts;
+    for (const auto& line : lines(folder / "Display.log")) {
+        texts.push_back(withoutTimestamp(line));
+    }
+    const std::vector<std::string> expected{
+        "INFO  [displaySession] Computer 0 is disconnected: it gives way",
+        "INFO  [displaySession] Computer 1 is disconnected: it gives way",
+        "INFO  [displaySession] Computer 2 is disconnected: it gives way",
+        "INFO  [transport] Closed a files connection that did not prove a Computer's key",
+        "INFO  [displaySession] 997 lines of the kind \"Computer … is disconnected: it gives way\" from the address "
+        "192.0.2.9, whichever computers they named, were left out in the last 1 s, beyond the 3 one address may "
+        "write; the latest of them follows",
+        "INFO  [displaySession] Computer 999 is disconnected: it gives way",
+    };
+    EXPECT_EQ(texts, expected);
 }
 
 TEST_F(SystemLogSinkFixture, AFlushWhoseBarrierIsPushedOutReturnsAtOnce) {
