@@ -61,13 +61,17 @@ bool attempt(const Attempt& attempt, const ChurnTarget& target, const ChurnSessi
     using Proof = Attempt::Proof;
     computer::TestComputerConnection connection(target.host, target.port, answerWait, target.from);
     switch (attempt.proof) {
-    case Proof::nothing: return true;
-    case Proof::sessionKey: (void)connection.openFiles(session.token, session.filesSeed); return true;
+    case Proof::nothing:
+        return true;
+    case Proof::sessionKey:
+        (void)connection.openFiles(session.token, session.filesSeed);
+        return true;
     case Proof::otherKey:
         (void)connection.openFiles(session.token, SigningIdentitySeedFactory().makeSeed());
         return true;
     case Proof::sessionToken:
-    case Proof::otherToken: break;
+    case Proof::otherToken:
+        break;
     }
     const auto token = attempt.proof == Proof::sessionToken ? session.token : wire::SessionToken::random();
     // A clipboard channel is never sealed.

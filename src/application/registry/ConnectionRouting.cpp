@@ -275,8 +275,8 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         RoutedSessionSeed seed;
         seed.computer = peer.installationID;
         // One log for the computer, charged to the address it came from, whatever writes about it.
-        seed.log = connection.log ? connection.log
-                                  : ComputerLog::of(connectionLog(*peerConnection), peer.installationID);
+        seed.log =
+            connection.log ? connection.log : ComputerLog::of(connectionLog(*peerConnection), peer.installationID);
         facts_.seed(seed);
         seed.becameDormant = [hop = host_.hop(), routing = this](InstallationID computer,
                                                                  std::shared_ptr<RoutedSession> session) {
@@ -521,8 +521,9 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
     // Bound before the store is read, so a connection routed meanwhile is judged by it already. The
     // binding only keeps a later connection from naming another key; it approves nothing.
     boundKeys_.emplace(peer.installationID, *key);
-    computerLog(peer.installationID)->info(routingLog, "Computer " + peer.installationID.uuidString() +
-                                                           " is bound to the identity key it stated encrypted");
+    computerLog(peer.installationID)
+        ->info(routingLog,
+               "Computer " + peer.installationID.uuidString() + " is bound to the identity key it stated encrypted");
     const auto peers = environment_.peers;
     auto record = co_await peers->record(peer.installationID);
     if (!record) {

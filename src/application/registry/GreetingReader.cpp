@@ -105,8 +105,13 @@ void GreetingReader::greeted(const wire::ComputerGreeting& greeting, ReceivedCon
     auto computerLog = ComputerLog::of(log_, facts->peer.installationID);
     connection_->markGreeted(computerLog);
     lastHeard_ = std::make_shared<LockedValue<MonotonicInstant>>(message.arrival);
-    RoutedConnection routed{id_,        connection_, handshake_, std::move(message.decoded.message), lastHeard_,
-                            message.arrival, std::move(computerLog)};
+    RoutedConnection routed{id_,
+                            connection_,
+                            handshake_,
+                            std::move(message.decoded.message),
+                            lastHeard_,
+                            message.arrival,
+                            std::move(computerLog)};
     inbox_ = std::make_shared<RoutingInbox>();
     heard_ = std::make_shared<HeardOnConnection>();
     spawnTask(asio::make_strand(pool_), [route = routing_.route, inbox = inbox_, routed = std::move(routed),

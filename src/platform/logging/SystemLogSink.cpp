@@ -134,7 +134,8 @@ private:
                                        : fmt::format("{:g} s", settings.window.seconds());
         const std::string from =
             summary.key.source.empty() ? std::string("other addresses") : "the address " + summary.key.source;
-        const std::string kind = summary.key.kind.empty() ? std::string() : fmt::format(" of the kind \"{}\"", summary.key.kind);
+        const std::string kind =
+            summary.key.kind.empty() ? std::string() : fmt::format(" of the kind \"{}\"", summary.key.kind);
         return LogEntry{summary.latest.level, summary.latest.category,
                         fmt::format("{} lines{} from {}, whichever computers they named, were left out in the last {}, "
                                     "beyond the {} one address may write; the latest of them follows",

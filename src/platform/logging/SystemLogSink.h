@@ -68,12 +68,12 @@ public:
         RepeatedLogLimiter::Settings repeats{};
         /// How many lines of one kind one address may write a window, whatever computers they name
         /// (see `recordRepeatable`): the coming and going of the computers a crowded host runs.
-        RepeatedLogLimiter::Settings originKinds{.burst = 150, .window = TimeSpan::minutes(std::int64_t{1}),
-                                                 .capacity = 8192};
+        RepeatedLogLimiter::Settings originKinds{
+            .burst = 150, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 8192};
         /// How many lines of every kind one address may write a window: far below what it takes
         /// to push the log's history out.
-        RepeatedLogLimiter::Settings origins{.burst = 1000, .window = TimeSpan::minutes(std::int64_t{1}),
-                                             .capacity = 4096};
+        RepeatedLogLimiter::Settings origins{
+            .burst = 1000, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 4096};
     };
 
     SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,

@@ -129,9 +129,11 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
         return;
     }
     std::shared_ptr<SealedChannel> sealing = proven.join ? proven.join->sealing : nullptr;
-    BuiltDataConnection built = isClipboard
-                                    ? BuiltDataConnection{ChannelClipboardConnection::make(channel, std::move(reader), readLength_, log), nullptr}
-                                    : (*make)(channel, std::move(reader), std::move(sealing), kind.stream, log);
+    BuiltDataConnection built =
+        isClipboard
+            ? BuiltDataConnection{ChannelClipboardConnection::make(channel, std::move(reader), readLength_, log),
+                                  nullptr}
+            : (*make)(channel, std::move(reader), std::move(sealing), kind.stream, log);
     bool adopted = false;
     switch (kind.which) {
         case ChannelKind::Case::video:
@@ -163,8 +165,8 @@ void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& chan
     wire::MessageReader reader(wire::WireRole::display, wire::MessageReader::Start::preamble(), wire::MessageLimits::standard());
     // A proof names the session, and with it the computer, only when the session is this token's.
     const bool named = proven.files && proven.files->peer->sessionToken() == proven.preamble.sessionToken;
-    const auto log = sessionLog(named ? static_cast<const ChannelDisplayPeerConnection*>(proven.files->peer.get()) : nullptr,
-                                addressLog);
+    const auto log = sessionLog(
+        named ? static_cast<const ChannelDisplayPeerConnection*>(proven.files->peer.get()) : nullptr, addressLog);
     const auto refuse = [&] {
         log->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
         channel->cancel();

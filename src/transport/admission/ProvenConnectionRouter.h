@@ -33,8 +33,9 @@ struct DataConnectionMakers {
                                                    std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex,
                                                    std::shared_ptr<LogSink> log)>;
     /// Builds nothing for a channel that cannot carry files (the router then refuses it).
-    using MakeFiles = std::function<BuiltDataConnection(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                                        const FilesChallenge& challenge, std::shared_ptr<LogSink> log)>;
+    using MakeFiles =
+        std::function<BuiltDataConnection(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                          const FilesChallenge& challenge, std::shared_ptr<LogSink> log)>;
     Make video;
     Make sound;
     Make microphone;

@@ -80,8 +80,8 @@ std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_
                                   std::shared_ptr<LogSink> log) {
             const std::int64_t readLength =
                 sealing ? TransportLimits::sealedVideoReadLength : ProvenConnectionRouter::defaultReadLength;
-            auto receiver = ChannelFrameReceiver::make(std::move(channel), std::move(reader), std::move(sealing), streamIndex,
-                                                       readLength, std::move(log));
+            auto receiver = ChannelFrameReceiver::make(std::move(channel), std::move(reader), std::move(sealing),
+                                                       streamIndex, readLength, std::move(log));
             return BuiltDataConnection{receiver, nullptr};
         };
     }
@@ -95,10 +95,12 @@ std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_
     }
     if (!options.makers.microphone) {
         options.makers.microphone = [](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                       std::shared_ptr<SealedChannel> sealing, std::uint8_t, std::shared_ptr<LogSink> log) {
-            auto sender = ChannelMicrophoneSender::make(std::move(channel), std::move(reader), std::move(sealing),
-                                                        ChannelMicrophoneSender::defaultMaximumPacketsInFlight,
-                                                        ChannelMicrophoneSender::defaultMaximumPacketsWaiting, std::move(log));
+                                       std::shared_ptr<SealedChannel> sealing, std::uint8_t,
+                                       std::shared_ptr<LogSink> log) {
+            auto sender =
+                ChannelMicrophoneSender::make(std::move(channel), std::move(reader), std::move(sealing),
+                                              ChannelMicrophoneSender::defaultMaximumPacketsInFlight,
+                                              ChannelMicrophoneSender::defaultMaximumPacketsWaiting, std::move(log));
             return BuiltDataConnection{sender, [sender] { sender->start(); }};
         };
     }
@@ -120,9 +122,9 @@ std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_
             if (!tcp || !challenge.sealing) {
                 return BuiltDataConnection{};
             }
-            auto connection = TCPDisplayFilesConnection::make(std::move(tcp), std::move(reader), challenge.sealing,
-                                                              challenge.handshake.computerKey, executor,
-                                                              ProvenConnectionRouter::defaultReadLength, std::move(log));
+            auto connection = TCPDisplayFilesConnection::make(
+                std::move(tcp), std::move(reader), challenge.sealing, challenge.handshake.computerKey, executor,
+                ProvenConnectionRouter::defaultReadLength, std::move(log));
             return BuiltDataConnection{connection, nullptr};
         };
     }

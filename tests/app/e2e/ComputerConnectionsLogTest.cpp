@@ -108,7 +108,8 @@ protected:
         const auto asked = std::chrono::steady_clock::now();
         const bool greeted =
             eventually([&] { return real->output().find("greeted by display") != std::string::npos; }, answerDeadline);
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
         EXPECT_TRUE(greeted) << "a computer was not greeted during the churn:\n" << real->output();
         const auto ended = real->waitFor(answerDeadline);
         EXPECT_TRUE(ended && *ended == 0) << "a computer was not served in full:\n" << real->output();
@@ -168,9 +169,9 @@ TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
     std::cout << name << ": " << said.substr(churned);
     latencies.push_back(realComputerIsGreeted(name, static_cast<int>(latencies.size())));
     std::ranges::sort(latencies);
-    std::cout << name << ": " << latencies.size() << " computers from elsewhere greeted in " << latencies.front().count()
-              << " to " << latencies.back().count() << " ms (median " << latencies[latencies.size() / 2].count()
-              << " ms)\n";
+    std::cout << name << ": " << latencies.size() << " computers from elsewhere greeted in "
+              << latencies.front().count() << " to " << latencies.back().count() << " ms (median "
+              << latencies[latencies.size() / 2].count() << " ms)\n";
 
     // The end writes every count still open.
     const auto quit = std::chrono::steady_clock::now();
@@ -185,13 +186,18 @@ TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
     const auto log = program->log();
     EXPECT_NE(log.find("listening on port " + port_), std::string::npos) << "the start-up line is gone";
     const auto added = linesAfter(log, before);
-    const auto counted = std::ranges::count_if(
-        added, [](const std::string& line) { return line.find(" were left out in the last ") != std::string::npos; });
-    const auto ofTheAddress = std::ranges::find_if(
-        added, [](const std::string& line) { return line.find(" lines from the address 127.0.0.2,") != std::string::npos; });
+    const auto isCount = [](const std::string& line) { return line.find(" were left out in the last ") != std::string::npos; };
+    const auto counted = std::ranges::count_if(added, isCount);
+    // The address's count when its share of every kind was spent, else the first count.
+    auto count = std::ranges::find_if(added, [](const std::string& line) {
+        return line.find(" lines from the address 127.0.0.2,") != std::string::npos;
+    });
+    if (count == added.end()) {
+        count = std::ranges::find_if(added, isCount);
+    }
     std::cout << name << ": the churn added " << added.size() << " lines (" << log.size() - before
-              << " bytes) to the log, " << counted << " of them counts; "
-              << (ofTheAddress == added.end() ? std::string("no count of the address") : *ofTheAddress) << "\n";
+              << " bytes) to the log, " << counted << " of them counts, such as: "
+              << (count == added.end() ? std::string("none") : *count) << "\n";
     if (sizes.size() > 3) {
         std::size_t most = 0;
         for (std::size_t second = 3; second < sizes.size(); ++second) {
@@ -211,9 +217,11 @@ TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
 INSTANTIATE_TEST_SUITE_P(EveryKindAndEveryIdentity, ComputerConnectionsLog,
                          ::testing::Values(Churn{"--churn-connections", false}, Churn{"--churn-connections", true},
                                            Churn{"--churn-identities", false}, Churn{"--churn-identities", true},
-                                           Churn{"--churn-connections", true, 20}, Churn{"--churn-identities", true, 20}),
+                                           Churn{"--churn-connections", true, 20},
+                                           Churn{"--churn-identities", true, 20}),
                          [](const ::testing::TestParamInfo<Churn>& info) {
-                             std::string name = std::string(info.param.flag + 8) + (info.param.sealed ? "Sealed" : "Plain");
+                             std::string name =
+                                 std::string(info.param.flag + 8) + (info.param.sealed ? "Sealed" : "Plain");
                              name[0] = static_cast<char>(name[0] - 'a' + 'A');
                              if (info.param.seconds > 0) {
                                  name += "For" + std::to_string(info.param.seconds) + "Seconds";

@@ -323,8 +323,8 @@ TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesNam
     limited.repeats = {2, TimeSpan::seconds(std::int64_t{1}), 16};
     limited.originKinds = {3, TimeSpan::seconds(std::int64_t{1}), 64};
     limited.origins = {5, TimeSpan::seconds(std::int64_t{1}), 16};
-    auto sink = std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
-                                                limited);
+    auto sink =
+        std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, limited);
     const std::array<std::uint8_t, 4> flooding{192, 0, 2, 7};
     const std::array<std::uint8_t, 4> other{192, 0, 2, 8};
     auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(flooding));
@@ -335,8 +335,8 @@ TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesNam
         host->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
     }
     sink->info(LogCategory::app, "still here");
-    auto newcomer = ComputerLog::of(ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(other)),
-                                          InstallationID::random());
+    auto newcomer =
+        ComputerLog::of(ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(other)), InstallationID::random());
     for (int kind = 0; kind < 4; ++kind) {
         newcomer->info(LogCategory::displaySession, "newcomer line " + std::string(kind + 1, 'x'));
     }
@@ -374,8 +374,8 @@ TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesNam
 TEST_F(SystemLogSinkFixture, OfOneKindAnAddressWritesItsShareWhateverComputersItsLinesName) {
     auto limited = options();
     limited.originKinds = {3, TimeSpan::seconds(std::int64_t{1}), 64};
-    auto sink = std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
-                                                limited);
+    auto sink =
+        std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, limited);
     const std::array<std::uint8_t, 4> octets{192, 0, 2, 9};
     auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets));
     for (int i = 0; i < 1'000; ++i) {

@@ -77,8 +77,8 @@ struct RouterFixture : ::testing::Test {
     wire::SessionToken token = wire::SessionToken::random();
 
     DataConnectionMakers makers() {
-        const auto make = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>, std::uint8_t,
-                                 std::shared_ptr<LogSink> log) {
+        const auto make = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>,
+                                 std::uint8_t, std::shared_ptr<LogSink> log) {
             auto record = built.emplace_back(std::make_shared<Record>(Record{{}, 0, std::move(log)}));
             return BuiltDataConnection{std::make_shared<FakeData>(record), [record] { ++record->starts; }};
         };
@@ -169,7 +169,8 @@ TEST_F(RouterFixture, ADataConnectionWritesThroughTheLogOfTheComputerThatGreeted
     EXPECT_EQ(before->computer(), "a computer of no known address");
     EXPECT_EQ(built[1]->log, computer);
     ASSERT_FALSE(log->entries().empty());
-    EXPECT_EQ(log->entries().back().message, "Closed a camera connection: no live session has its token and its security mode");
+    EXPECT_EQ(log->entries().back().message,
+              "Closed a camera connection: no live session has its token and its security mode");
 }
 
 TEST_F(RouterFixture, AClipboardChannelNeedsNoMakerAndIsHandedToItsSessionUntilTheSessionEnds) {
