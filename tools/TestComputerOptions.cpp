@@ -333,6 +333,23 @@ ReadOptions readOptions(int argc, char** argv) {
     app.add_option("--repeat-seconds", options.repeats.seconds, "with --repeat: send it for this many seconds instead")
         ->check(wholeNumber(1, 3600))
         ->needs(repeat);
+    auto* churnConnections = app.add_flag(
+        "--churn-connections", options.churn.connections,
+        "with --greet: after the pictures, open and drop every kind of data connection in turn (picture, sound, "
+        "microphone, camera and clipboard, each with the session's token, another token and none; a files connection "
+        "proving the greeting's key and one proving another), keeping the session alive; then print how many the "
+        "display answered, and end");
+    churnConnections->needs(greet);
+    auto* churnIdentities = app.add_flag(
+        "--churn-identities", options.churn.identities,
+        "connect again and again, greeting as a new installation with a new identity key each time once the display "
+        "has greeted the connection provisionally, and drop the connection at once; then print how many greeted");
+    churnIdentities->excludes(greet);
+    app.add_option("--churn-count", options.churn.count, "with a churn: open this many connections")
+        ->check(wholeNumber(1, 10'000'000))
+        ->capture_default_str();
+    app.add_option("--churn-seconds", options.churn.seconds, "with a churn: churn for this many seconds instead")
+        ->check(wholeNumber(1, 3600));
     app.add_flag("--goodbye-for-update", options.leavesToUpdate,
                  "with --greet: end by saying goodbye because this computer quits to install its own update")
         ->needs(greet);

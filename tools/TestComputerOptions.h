@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestComputerChurn.h"
 #include "TestComputerFiles.h"
 #include "TestComputerMessages.h"
 #include "TestComputerPower.h"
@@ -83,6 +84,7 @@ struct TestComputerOptions {
     /// After the greeting (and the pictures, if any): one message kind of the repeat table sent
     /// again and again.
     RepeatPlan repeats;
+    ChurnPlan churn;
 };
 
 /// The options of a command line, or the exit status after the help (0) or after saying what is

@@ -16,6 +16,7 @@
 // probe of the display answered.
 
 #include "ControlTalk.h"
+#include "TestComputerChurn.h"
 #include "TestComputerMessages.h"
 #include "TestComputerOptions.h"
 #include "TestComputerRepeats.h"
@@ -288,6 +289,16 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     if (options.printInputSeconds > 0) {
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::keyboardMouse);
     }
+    if (options.churn.connections) {
+        // Every kind of data connection is let in only under the feature it belongs to; files
+        // connections prove the key the greeting names.
+        for (const auto feature : {wire::FeatureOffers::sound, wire::FeatureOffers::microphone,
+                                   wire::FeatureOffers::camera, wire::FeatureOffers::files}) {
+            greeting.offeredFeatures.emplace_back(feature);
+        }
+        const auto key = SigningIdentitySeedFactory().identityKey(filesSeed(options));
+        greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);
+    }
     if (options.files) {
         // A computer that means to open a files connection names the files and the key that
         // connection proves: without them its session admits none, and the display declines it.
@@ -525,6 +536,10 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     // A computer that floods and never reads holds at most 4 KiB unread: the kernel doubles the
     // receive buffer it is asked for.
     const auto controlReceiveBuffer = options.floodProbesSeconds > 0 ? std::optional<int>(2048) : std::nullopt;
+    const testcomputer::ChurnTarget target{host, port, options.from, options.sealed, options.versions};
+    if (options.churn.identities) {
+        return testcomputer::churnIdentities(options.churn, target);
+    }
     computer::TestComputerConnection connection(host, port, std::chrono::milliseconds(10'000), options.from,
                                                 controlReceiveBuffer);
     const auto token = wire::SessionToken::random();
@@ -703,6 +718,10 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     }
     if (options.repeats.name) {
         testcomputer::sendRepeats(options.repeats, talk);
+    }
+    if (options.churn.connections) {
+        return testcomputer::churnConnections(options.churn, target,
+                                              testcomputer::ChurnSession{token, secret, filesSeed(options)}, talk);
     }
     if (options.printInputSeconds > 0) {
         printInput(talk, options.printInputSeconds);

@@ -145,6 +145,9 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
         DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput, seed.soundVolume.report,
                                   seed.soundVolume.player};
         DisplaySessionEnvironment sessionEnvironment = environment;
+        if (seed.log) {
+            sessionEnvironment.log = seed.log;
+        }
         sessionEnvironment.build.protocols = ConnectionSecurityPolicy::effectiveRange(
             environment.build.protocols, seed.requiresEncryption);
         return RoutedDisplaySession::make(

@@ -96,8 +96,9 @@ asio::awaitable<void> SessionCameraHubAdapter::withdraw(InstallationID computer)
 
 asio::awaitable<void> SessionCameraHubAdapter::ask(InstallationID computer) { co_await hub_->ask(computer); }
 
-asio::awaitable<void> SessionCameraHubAdapter::listen(std::shared_ptr<CameraSender> sender, InstallationID computer) {
-    hub_->listen(std::move(sender), computer);
+asio::awaitable<void> SessionCameraHubAdapter::listen(std::shared_ptr<CameraSender> sender, InstallationID computer,
+                                                      std::shared_ptr<LogSink> log) {
+    hub_->listen(std::move(sender), computer, std::move(log));
     co_return;
 }
 

@@ -90,7 +90,8 @@ public:
     explicit SessionCameraHubAdapter(std::shared_ptr<DisplayCameraHub> hub) : hub_(std::move(hub)) {}
     asio::awaitable<void> withdraw(InstallationID computer) override;
     asio::awaitable<void> ask(InstallationID computer) override;
-    asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer) override;
+    asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer,
+                                 std::shared_ptr<LogSink> log) override;
     std::optional<DisplayCameraAvailability> cameraAvailability() const override;
     bool cameraHoldsPictures() const override;
     asio::awaitable<void> request(CameraFormat format, InstallationID computer) override;

@@ -126,8 +126,9 @@ void DisplayCameraHub::start(std::shared_ptr<DeviceConsentState> consent) {
     });
 }
 
-void DisplayCameraHub::listen(std::shared_ptr<CameraSender> sender, InstallationID computer) {
-    Actor::post([self = shared_from_this(), sender = std::move(sender), computer] {
+void DisplayCameraHub::listen(std::shared_ptr<CameraSender> sender, InstallationID computer,
+                              std::shared_ptr<LogSink> log) {
+    Actor::post([self = shared_from_this(), sender = std::move(sender), computer, log = std::move(log)]() mutable {
         if (self->isStopped_ || self->trouble_ == Trouble::unsupported) {
             sender->close();
             return;
@@ -144,7 +145,7 @@ void DisplayCameraHub::listen(std::shared_ptr<CameraSender> sender, Installation
         for (const auto& stale : older) {
             stale->close();
         }
-        self->held_.insert_or_assign(sender.get(), Held{computer, sender});
+        self->held_.insert_or_assign(sender.get(), Held{computer, sender, log ? std::move(log) : self->log_});
         sender->attach(std::make_shared<HeldListener>(self->weak_from_this()), self->strand());
         self->prompt_.publish();
         self->proceed(true);
@@ -368,7 +369,7 @@ void DisplayCameraHub::serveHeld() {
     }
     for (const auto& entry : ready) {
         held_.erase(entry.sender.get());
-        streaming_.insert_or_assign(entry.computer, entry.sender.get());
+        streaming_.insert_or_assign(entry.computer, Streaming{entry.sender.get(), entry.log});
     }
     raster_ = raster;
     auto& pipeline = runningPipeline();
@@ -467,11 +468,11 @@ void DisplayCameraHub::pipelineReported(const CameraPipelineEvent& event) {
             return;
         }
         const auto found = streaming_.find(*event.computer);
-        if (found == streaming_.end() || found->second != event.connection) {
+        if (found == streaming_.end() || found->second.sender != event.connection) {
             return;  // an older connection of that computer
         }
-        log_->info(LogCategory::capture, "Computer " + event.computer->uuidString() +
-                                             " stopped streaming the camera: " + event.failure);
+        found->second.log->info(LogCategory::capture, "Computer " + event.computer->uuidString() +
+                                                          " stopped streaming the camera: " + event.failure);
         streaming_.erase(found);
         if (!streaming_.empty()) {
             followRequests();

@@ -54,7 +54,9 @@ public:
     void followCamera();
     /// Follows the camera and, from the first call that gives one, the consent.
     void start(std::shared_ptr<DeviceConsentState> consent);
-    void listen(std::shared_ptr<CameraSender> sender, InstallationID computer);
+    /// `log`: the computer's, which what its connection makes the hub write goes through (none:
+    /// the hub's).
+    void listen(std::shared_ptr<CameraSender> sender, InstallationID computer, std::shared_ptr<LogSink> log = nullptr);
     CameraPermission currentPermission() const;
     asio::awaitable<void> ask(std::optional<InstallationID> computer);
     void request(CameraFormat format, InstallationID computer);
@@ -72,6 +74,11 @@ private:
     struct Held {
         InstallationID computer;
         std::shared_ptr<CameraSender> sender;
+        std::shared_ptr<LogSink> log;
+    };
+    struct Streaming {
+        const CameraSender* sender = nullptr;
+        std::shared_ptr<LogSink> log;
     };
 
     DisplayCameraHub(const asio::any_io_executor& executor, std::shared_ptr<CameraSource> source,
@@ -115,7 +122,7 @@ private:
     std::unique_ptr<CameraPipeline> pipeline_;
     Task<void> pipelineWatch_;
     std::unordered_map<const CameraSender*, Held> held_;
-    std::unordered_map<InstallationID, const CameraSender*> streaming_;
+    std::unordered_map<InstallationID, Streaming> streaming_;
     std::unordered_map<InstallationID, PixelSize> requests_;
     std::optional<PixelSize> raster_;
     std::optional<CameraSourceState> sourceState_;

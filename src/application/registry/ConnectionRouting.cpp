@@ -141,6 +141,14 @@ std::shared_ptr<LogSink> ConnectionRouting::connectionLog(const DisplayPeerConne
     return ComputerLog::atAddress(environment_.log, connection.peerAddress());
 }
 
+std::shared_ptr<LogSink> ConnectionRouting::computerLog(const InstallationID& computer) const {
+    const auto book = books_.find(computer);
+    if (book != books_.end() && book->second.log) {
+        return book->second.log;
+    }
+    return ComputerLog::of(environment_.log, computer);
+}
+
 asio::awaitable<LinkKind> ConnectionRouting::linkKindOf(const DisplayPeerConnection& connection) {
     if (!environment_.listensLocally) {
         co_return LinkKind::remote;
@@ -249,6 +257,8 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
             unrouted_.erase(id);
             const auto session = it->second;
+            // The computer's connections share its session's log, and with it the kinds it wrote.
+            peerConnection->markGreeted(computerLog(peer.installationID));
             enterConnection(connection, peer.installationID, std::move(heard));
             co_await bindStatedKey(connection, peer);
             co_return session;
@@ -264,16 +274,21 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         unrouted_.erase(id);
         RoutedSessionSeed seed;
         seed.computer = peer.installationID;
+        // One log for the computer, charged to the address it came from, whatever writes about it.
+        seed.log =
+            connection.log ? connection.log : ComputerLog::of(connectionLog(*peerConnection), peer.installationID);
         facts_.seed(seed);
         seed.becameDormant = [hop = host_.hop(), routing = this](InstallationID computer,
                                                                  std::shared_ptr<RoutedSession> session) {
             hop.post([routing, computer, session = std::move(session)] { routing->sessionWentDormant(computer, session); });
         };
         seed.requiresEncryption = connection.handshake.requiresEncryption;
+        auto log = seed.log;
         auto session = environment_.makeSession(std::move(seed));
         sessions_[peer.installationID] = session;
         SessionBook book;
         book.greetedAt = connection.arrival;
+        book.log = std::move(log);
         books_[peer.installationID] = std::move(book);
         sessionsChanged();
         co_await session->start();
@@ -506,8 +521,9 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
     // Bound before the store is read, so a connection routed meanwhile is judged by it already. The
     // binding only keeps a later connection from naming another key; it approves nothing.
     boundKeys_.emplace(peer.installationID, *key);
-    environment_.log->info(routingLog, "Computer " + peer.installationID.uuidString() +
-                                            " is bound to the identity key it stated encrypted");
+    computerLog(peer.installationID)
+        ->info(routingLog,
+               "Computer " + peer.installationID.uuidString() + " is bound to the identity key it stated encrypted");
     const auto peers = environment_.peers;
     auto record = co_await peers->record(peer.installationID);
     if (!record) {
@@ -528,7 +544,7 @@ void ConnectionRouting::endSession(const InstallationID& computer, std::string b
     if (const auto book = books_.find(computer); book != books_.end()) {
         book->second.isLeaving = true;
     }
-    environment_.log->info(routingLog, "Computer " + computer.uuidString() + " is disconnected: " + because);
+    computerLog(computer)->info(routingLog, "Computer " + computer.uuidString() + " is disconnected: " + because);
     // Released: the goodbye takes its own time, and the session goes dormant when it is done.
     spawnTask(asio::make_strand(pool_), [session = found->second]() -> asio::awaitable<void> {
         co_await session->quit(wire::WireGoodbyeReason::disconnect);

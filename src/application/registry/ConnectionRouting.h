@@ -146,6 +146,9 @@ private:
     /// The log of what a connection's computer, known so far only by its address, makes this
     /// program write: every line about one connection before its session takes it goes through it.
     std::shared_ptr<LogSink> connectionLog(const DisplayPeerConnection& connection) const;
+    /// The log of a computer with a session: the one its session writes through, charged to the
+    /// address it came from.
+    std::shared_ptr<LogSink> computerLog(const InstallationID& computer) const;
     asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
     GreetingReader::Routing readerRouting();
     asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer,
@@ -198,6 +201,8 @@ private:
         bool leftAsleep = false;
         /// Asked to end; no longer counted.
         bool isLeaving = false;
+        /// The computer's log, which its session writes through too.
+        std::shared_ptr<LogSink> log;
 
         bool hasAnnounced() const;
         /// Every live connection's last notice said its computer sleeps.

@@ -1,5 +1,6 @@
 #include "application/registry/GreetingReader.h"
 
+#include "core/logging/ComputerLog.h"
 #include "core/session/ReconnectPolicy.h"
 #include "wire/control/SessionNotices.h"
 #include "wire/control/StreamAnnouncement.h"
@@ -99,11 +100,18 @@ void GreetingReader::greeted(const wire::ComputerGreeting& greeting, ReceivedCon
         connection_->close(ConnectionCloseReason::protocolViolation);
         return;
     }
-    // From now on the listener keeps this connection's place for its computer.
-    connection_->markGreeted();
+    // From now on the listener keeps this connection's place for its computer, and what the
+    // session's connections make this display write is that computer's, charged to this address.
+    auto computerLog = ComputerLog::of(log_, facts->peer.installationID);
+    connection_->markGreeted(computerLog);
     lastHeard_ = std::make_shared<LockedValue<MonotonicInstant>>(message.arrival);
-    RoutedConnection routed{id_, connection_, handshake_, std::move(message.decoded.message), lastHeard_,
-                            message.arrival};
+    RoutedConnection routed{id_,
+                            connection_,
+                            handshake_,
+                            std::move(message.decoded.message),
+                            lastHeard_,
+                            message.arrival,
+                            std::move(computerLog)};
     inbox_ = std::make_shared<RoutingInbox>();
     heard_ = std::make_shared<HeardOnConnection>();
     spawnTask(asio::make_strand(pool_), [route = routing_.route, inbox = inbox_, routed = std::move(routed),

@@ -27,6 +27,8 @@
 
 namespace ov {
 
+class LogSink;
+
 /// A greeted connection as the registry hands it to the session of its computer installation: the
 /// connection, the display's side of its handshake, the greeting that named the computer and when
 /// the computer was last heard on it.
@@ -39,6 +41,9 @@ struct RoutedConnection {
     /// Raised by the connection's reader with every later message.
     std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard;
     MonotonicInstant arrival;
+    /// The log of the computer the greeting named, charged to the connection's address; none: the
+    /// registry's own.
+    std::shared_ptr<LogSink> log;
 };
 
 /// What the registry puts into a session's mailbox besides the adoption of a connection: the
@@ -148,6 +153,9 @@ struct RoutedSessionSeed {
     bool requiresEncryption = false;
     /// The display's volume as the registry last followed it.
     DisplaySoundVolumeState soundVolume = DisplaySoundVolumeState::silentOutput();
+    /// The log of the computer, charged to the address its first connection came from, which the
+    /// session and the registry write about it through; none: the session's environment's.
+    std::shared_ptr<LogSink> log;
 };
 
 /// Makes the session of one computer installation.

@@ -291,7 +291,7 @@ asio::awaitable<void> SessionDevices::handle(SessionInputs::Camera& input) {
     }
     log().info(LogCategory::displaySession,
                "Computer " + computer_.uuidString() + " streams the camera on " + connection.uuidString());
-    co_await environment_.camera->listen(std::move(sender), computer_);
+    co_await environment_.camera->listen(std::move(sender), computer_, environment_.log);
 }
 
 void SessionDevices::askPermission(PermissionPrompt prompt) {

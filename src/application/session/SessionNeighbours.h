@@ -29,6 +29,7 @@ namespace ov {
 
 class CameraSender;
 class ClipboardChannel;
+class LogSink;
 class FilesConnection;
 class MicrophoneSender;
 
@@ -147,8 +148,10 @@ public:
 /// The camera hub: lends this machine's camera to computers.
 class SessionCameraHub : public SessionDeviceHub {
 public:
-    /// Streams the camera over the computer's camera connection.
-    virtual asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer) = 0;
+    /// Streams the camera over the computer's camera connection; what the connection makes the hub
+    /// write goes through `log`, the computer's.
+    virtual asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer,
+                                         std::shared_ptr<LogSink> log) = 0;
     /// What the camera is now, as computers are told it; none until it is known. Read from any task.
     virtual std::optional<DisplayCameraAvailability> cameraAvailability() const = 0;
     /// The camera's permission prompt holds the computers' pictures.

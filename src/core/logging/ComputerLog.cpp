@@ -40,17 +40,18 @@ void appendWord(std::string& kind, std::string_view word) {
 
 } // namespace
 
-ComputerLog::ComputerLog(std::shared_ptr<LogSink> log, std::string computer)
-    : log_(std::move(log)), computer_(std::move(computer)), kinds_(std::unordered_set<std::string>{}) {}
+ComputerLog::ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin)
+    : log_(std::move(log)), computer_(std::move(computer)), origin_(std::move(origin)),
+      kinds_(std::unordered_set<std::string>{}) {}
 
 void ComputerLog::record(LogEntry entry) {
     std::string kind = bounded(kindOf(entry.message), entry.level);
-    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_});
+    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_});
 }
 
 void ComputerLog::recordRepeatable(LogEntry entry, LogRepeatKey key) {
     std::string kind = bounded(std::move(key.kind), entry.level);
-    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_});
+    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_});
 }
 
 std::string ComputerLog::bounded(std::string kind, LogLevel level) {
@@ -73,13 +74,29 @@ std::string ComputerLog::bounded(std::string kind, LogLevel level) {
 std::string ComputerLog::nameOf(const InstallationID& computer) { return "Computer " + computer.uuidString(); }
 
 std::shared_ptr<ComputerLog> ComputerLog::of(std::shared_ptr<LogSink> log, const InstallationID& computer) {
-    return std::make_shared<ComputerLog>(std::move(log), nameOf(computer));
+    std::string name = nameOf(computer);
+    std::string origin;
+    if (auto over = std::dynamic_pointer_cast<ComputerLog>(log)) {
+        if (over->computer_ == name) {
+            return over;
+        }
+        origin = over->origin_;
+        log = over->log_;
+    }
+    return std::make_shared<ComputerLog>(std::move(log), std::move(name), std::move(origin));
 }
 
 std::shared_ptr<ComputerLog> ComputerLog::atAddress(std::shared_ptr<LogSink> log,
                                                     const std::optional<PeerIPAddress>& address) {
-    return std::make_shared<ComputerLog>(
-        std::move(log), address ? "the computer at " + address->text() : std::string("a computer of no known address"));
+    // A computer's log handed on to a part that names its address writes where it does.
+    if (auto over = std::dynamic_pointer_cast<ComputerLog>(log)) {
+        log = over->log_;
+    }
+    if (!address) {
+        return std::make_shared<ComputerLog>(std::move(log), std::string("a computer of no known address"));
+    }
+    std::string origin = address->text();
+    return std::make_shared<ComputerLog>(std::move(log), "the computer at " + origin, std::move(origin));
 }
 
 std::string ComputerLog::kindOf(std::string_view message) {

@@ -25,7 +25,11 @@ namespace ov {
 /// `kindLimit` kinds; the lines of any further kind share one more, so a computer that varies its
 /// words cannot take the limit's room from other computers. Trace and debug lines, which the log
 /// keeps only when a person asked for them, take no room among those kinds (the log's own bound
-/// on kinds still holds them). Safe to use from any thread.
+/// on kinds still holds them).
+///
+/// A computer's log made over the log of its address (`of` over `atAddress`) charges its lines to
+/// that address too, so the log's share for one address holds whatever computer its connections
+/// claim to be. Safe to use from any thread.
 class ComputerLog final : public LogSink {
 public:
     static constexpr std::size_t kindLimit = 32;
@@ -33,23 +37,27 @@ public:
     static constexpr std::size_t kindLength = 96;
 
     /// `computer` names the computer in the log's count lines ("Computer 1B4E…", "the computer
-    /// at 192.0.2.2:53122").
-    ComputerLog(std::shared_ptr<LogSink> log, std::string computer);
+    /// at 192.0.2.2"); `origin` is the address its lines are charged to (empty: none known).
+    ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin = {});
 
     void record(LogEntry entry) override;
     /// Keeps the writer's kind; the source is always this log's computer.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
 
     const std::string& computer() const noexcept { return computer_; }
+    const std::string& origin() const noexcept { return origin_; }
 
     /// How a computer is named in the log's count lines ("Computer 1B4E…"): a line another part
     /// writes about it under this name shares the limit of the computer's own log.
     static std::string nameOf(const InstallationID& computer);
-    /// The log of `computer`, named as `nameOf` names it.
+    /// The log of `computer`, named as `nameOf` names it. Over another computer's log (the log of
+    /// the address its connection came from), it writes where that one does and is charged to the
+    /// same address; over that computer's own log, it is that log.
     static std::shared_ptr<ComputerLog> of(std::shared_ptr<LogSink> log, const InstallationID& computer);
     /// The log of a computer known only by its address, named "the computer at 192.0.2.2", so
     /// that every part that writes about a connection before its computer is known names it
-    /// alike, and its lines share the limit; `address` none: a computer of no known address.
+    /// alike, and its lines share the limit of that name and the share of that address; `address`
+    /// none: a computer of no known address.
     static std::shared_ptr<ComputerLog> atAddress(std::shared_ptr<LogSink> log,
                                                   const std::optional<PeerIPAddress>& address);
 
@@ -64,6 +72,7 @@ private:
 
     const std::shared_ptr<LogSink> log_;
     const std::string computer_;
+    const std::string origin_;
     LockedValue<std::unordered_set<std::string>> kinds_;
 };
 

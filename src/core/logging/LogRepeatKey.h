@@ -10,12 +10,15 @@ namespace ov {
 
 /// Names a line that a computer can make the program write as often as it likes (a refused files
 /// request, a message of an unknown kind): the kind of line, a constant of the program, and the
-/// computer it comes from (its address, its key).
+/// computer it comes from (its address, its key). `origin` names the address whose share of the log
+/// the line takes, whatever computer it names (empty: none known); it says where the line is charged,
+/// not which line it is, so two keys of one kind and source are the same key wherever they come from.
 struct LogRepeatKey {
     std::string kind;
     std::string source;
+    std::string origin;
 
-    bool operator==(const LogRepeatKey&) const = default;
+    bool operator==(const LogRepeatKey& other) const noexcept { return kind == other.kind && source == other.source; }
 };
 
 } // namespace ov

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <unordered_set>
 #include <string_view>
 
 #include <csignal>
@@ -84,6 +85,67 @@ private:
     std::jthread thread_;
 };
 
+/// One share of what origins may write: a limiter of windows, and the keys whose window has left a
+/// line out, until it passes (their entries are only counted then).
+class SystemLogSink::OriginShare {
+public:
+    explicit OriginShare(RepeatedLogLimiter::Settings settings) : limiter_(settings) {}
+
+    bool isSpent(const LogRepeatKey& key) const { return spent_.contains(key); }
+    /// Counts an entry of a spent key.
+    void count(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now) {
+        (void)limiter_.admits(key, entry, now);
+    }
+    /// Whether the share has room for the entry; when not, the key is spent until its window passes.
+    bool charge(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now) {
+        if (limiter_.admits(key, entry, now)) {
+            return true;
+        }
+        // Beyond the capacity a key is only counted by the shared window, and may still open keys
+        // of the other limits, which hold their own bounds.
+        if (spent_.size() < limiter_.settings().capacity) {
+            spent_.insert(key);
+        }
+        return false;
+    }
+    std::optional<MonotonicInstant> nextEnd() const noexcept { return limiter_.nextEnd(); }
+
+    /// Appends the lines that stand for what the windows that passed by `now` left out.
+    void appendPassed(MonotonicInstant now, std::vector<LogEntry>& lines) {
+        for (auto& summary : limiter_.ended(now)) {
+            // Keys beyond the capacity share the one with no kind and no source, whichever is spent.
+            if (summary.key.source.empty()) {
+                spent_.clear();
+            } else {
+                spent_.erase(summary.key);
+            }
+            if (summary.leftOut > 1) {
+                lines.push_back(countLine(summary));
+            }
+            lines.push_back(std::move(summary.latest));
+        }
+    }
+
+private:
+    LogEntry countLine(const RepeatedLogLimiter::Summary& summary) const {
+        const auto& settings = limiter_.settings();
+        const std::string window = settings.window == TimeSpan::minutes(std::int64_t{1})
+                                       ? std::string("minute")
+                                       : fmt::format("{:g} s", settings.window.seconds());
+        const std::string from =
+            summary.key.source.empty() ? std::string("other addresses") : "the address " + summary.key.source;
+        const std::string kind =
+            summary.key.kind.empty() ? std::string() : fmt::format(" of the kind \"{}\"", summary.key.kind);
+        return LogEntry{summary.latest.level, summary.latest.category,
+                        fmt::format("{} lines{} from {}, whichever computers they named, were left out in the last {}, "
+                                    "beyond the {} one address may write; the latest of them follows",
+                                    summary.leftOut, kind, from, window, settings.burst)};
+    }
+
+    RepeatedLogLimiter limiter_;
+    std::unordered_set<LogRepeatKey> spent_;
+};
+
 SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
                              ByteCount capacity)
     : SystemLogSink(std::move(folder), role, std::move(subsystem), capacity, Options{}) {}
@@ -91,7 +153,9 @@ SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> r
 SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
                              ByteCount capacity, Options options)
     : folder_(std::move(folder)), subsystem_(std::move(subsystem)), capacity_(capacity.bytes()),
-      options_(std::move(options)), role_(role), repeats_(options_.repeats) {
+      options_(std::move(options)), role_(role), repeats_(options_.repeats),
+      originKinds_(std::make_unique<OriginShare>(options_.originKinds)),
+      origins_(std::make_unique<OriginShare>(options_.origins)) {
     if (options_.queueLimit == 0) {
         options_.queueLimit = 1;
     }
@@ -168,7 +232,21 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
     bool admitted = false;
     {
         std::lock_guard lock(repeatLock_);
-        admitted = repeats_.admits(key, entry, now);
+        if (key.origin.empty()) {
+            admitted = repeats_.admits(key, entry, now);
+        } else {
+            // A spent share's entries open no key's window: what a host that changes its identity
+            // each time names stays out of the table the other computers' first lines need.
+            const LogRepeatKey origin{{}, key.origin};
+            const LogRepeatKey kind{key.kind, key.origin};
+            if (origins_->isSpent(origin)) {
+                origins_->count(origin, entry, now);
+            } else if (originKinds_->isSpent(kind)) {
+                originKinds_->count(kind, entry, now);
+            } else if (repeats_.admits(key, entry, now)) {
+                admitted = originKinds_->charge(kind, entry, now) && origins_->charge(origin, entry, now);
+            }
+        }
     }
     if (admitted) {
         record(std::move(entry));
@@ -179,13 +257,16 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
     std::vector<LogEntry> lines;
     {
         std::lock_guard lock(repeatLock_);
-        if (!repeats_.nextEnd() || now < *repeats_.nextEnd()) {
+        const auto passed = [now](const std::optional<MonotonicInstant>& end) { return end && !(now < *end); };
+        if (!passed(repeats_.nextEnd()) && !passed(originKinds_->nextEnd()) && !passed(origins_->nextEnd())) {
             return {};
         }
         for (const auto& summary : repeats_.ended(now)) {
             auto summaryLines = repeats_.summaryLines(summary);
             std::move(summaryLines.begin(), summaryLines.end(), std::back_inserter(lines));
         }
+        originKinds_->appendPassed(now, lines);
+        origins_->appendPassed(now, lines);
     }
     std::deque<Item> items;
     const auto date = std::chrono::system_clock::now();
@@ -198,13 +279,18 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
 
 std::optional<std::chrono::steady_clock::time_point> SystemLogSink::nextRepeatEnd() {
     std::lock_guard lock(repeatLock_);
-    if (!repeats_.nextEnd()) {
+    std::optional<MonotonicInstant> end = repeats_.nextEnd();
+    for (const auto& share : {originKinds_->nextEnd(), origins_->nextEnd()}) {
+        if (share && (!end || *share < *end)) {
+            end = share;
+        }
+    }
+    if (!end) {
         return std::nullopt;
     }
     // The steady clock reads CLOCK_MONOTONIC, as UptimeClock does.
-    return std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::nanoseconds(static_cast<std::int64_t>(repeats_.nextEnd()->nanoseconds()))));
+    return std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::nanoseconds(static_cast<std::int64_t>(end->nanoseconds()))));
 }
 
 std::optional<Role> SystemLogSink::currentRole() const {

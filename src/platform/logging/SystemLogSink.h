@@ -66,6 +66,14 @@ public:
         bool holdsFileLines = false;
         /// How lines of one kind from one computer are limited (see `recordRepeatable`).
         RepeatedLogLimiter::Settings repeats{};
+        /// How many lines of one kind one address may write a window, whatever computers they name
+        /// (see `recordRepeatable`): the coming and going of the computers a crowded host runs.
+        RepeatedLogLimiter::Settings originKinds{
+            .burst = 150, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 8192};
+        /// How many lines of every kind one address may write a window: far below what it takes
+        /// to push the log's history out.
+        RepeatedLogLimiter::Settings origins{
+            .burst = 1000, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 4096};
     };
 
     SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
@@ -93,8 +101,13 @@ public:
     /// Of the entries of one key, the first few of a minute are recorded as any other, the rest
     /// only counted; when the minute has passed, a line says how many of that kind from that source
     /// were left out, and the latest of them follows as it was, so a computer's flood of refused
-    /// requests leaves the log's history in place. Counted before the queue: a flood costs one lock
-    /// an entry.
+    /// requests leaves the log's history in place. The entries a key's limit lets through are then
+    /// charged to the key's origin, an address, whatever computers they name: of one kind it
+    /// writes at most the `originKinds` burst in a window, of all kinds the `origins` burst; beyond
+    /// either its entries are only counted, and make no key of their own, until the window has
+    /// passed and a line says how many were left out. So a host that takes a new identity for each
+    /// connection writes no more than one that keeps its own. Counted before the queue: a flood
+    /// costs one lock an entry.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
 
     /// Entries recorded from now on go to this role's files (none: the onboarding files). Entries
@@ -175,6 +188,11 @@ private:
 
     std::mutex repeatLock_;
     RepeatedLogLimiter repeats_; // guarded by repeatLock_
+    /// What an origin may write: its lines of each kind (keyed by the kind and the origin), and its
+    /// lines of every kind (keyed by the origin alone).
+    class OriginShare;
+    std::unique_ptr<OriginShare> originKinds_; // guarded by repeatLock_
+    std::unique_ptr<OriginShare> origins_;     // guarded by repeatLock_
 
     std::jthread drainThread_;
 

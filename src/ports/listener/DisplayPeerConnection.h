@@ -15,6 +15,7 @@ class MicrophoneSender;
 class CameraSender;
 class FilesConnection;
 class ClipboardChannel;
+class LogSink;
 struct PeerIdentityKey;
 
 /// The display role's control connection: the session's other connections arrive on it as
@@ -39,8 +40,10 @@ public:
     virtual void admitFilesConnections(const std::optional<PeerIdentityKey>& from) = 0;
     virtual AsyncQueue<std::shared_ptr<ClipboardChannel>>& incomingClipboardChannels() = 0;
     /// The computer greeted on this connection and was taken at its word: from now on the listener
-    /// counts the session as a computer's, which never gives way to a newcomer's connection.
-    virtual void markGreeted() = 0;
+    /// counts the session as a computer's, which never gives way to a newcomer's connection, and
+    /// what a connection the session's token ties to it makes the display write goes through
+    /// `computerLog`, that computer's.
+    virtual void markGreeted(std::shared_ptr<LogSink> computerLog) = 0;
 };
 
 } // namespace ov

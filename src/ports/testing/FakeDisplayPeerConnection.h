@@ -46,7 +46,7 @@ public:
     AsyncQueue<std::shared_ptr<FilesConnection>>& incomingFilesConnections() override { return filesConnections_; }
     void admitFilesConnections(const std::optional<PeerIdentityKey>& from) override;
     AsyncQueue<std::shared_ptr<ClipboardChannel>>& incomingClipboardChannels() override { return clipboardChannels_; }
-    void markGreeted() override { greeted_ = true; }
+    void markGreeted(std::shared_ptr<LogSink>) override { greeted_ = true; }
     /// Whether the registry took the computer's greeting on this connection.
     bool isMarkedGreeted() const { return greeted_; }
 

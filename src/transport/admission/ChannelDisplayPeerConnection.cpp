@@ -71,6 +71,13 @@ ChannelDisplayPeerConnection::ChannelDisplayPeerConnection(Private, const std::s
 
 void ChannelDisplayPeerConnection::start() { control_->start(); }
 
+void ChannelDisplayPeerConnection::markGreeted(std::shared_ptr<LogSink> computerLog) {
+    if (computerLog) {
+        computerLog_.withLock([&](std::shared_ptr<LogSink>& log) { log = std::move(computerLog); });
+    }
+    greeted_.store(true, std::memory_order_relaxed);
+}
+
 AsyncQueue<PeerConnectionEvent>& ChannelDisplayPeerConnection::events() { return control_->events(); }
 
 void ChannelDisplayPeerConnection::send(const wire::ControlMessage& message) { control_->send(message); }

@@ -60,7 +60,7 @@ public:
     AsyncQueue<std::shared_ptr<FilesConnection>>& incomingFilesConnections() override { return files_.stream(); }
     void admitFilesConnections(const std::optional<PeerIdentityKey>& from) override;
     AsyncQueue<std::shared_ptr<ClipboardChannel>>& incomingClipboardChannels() override { return clipboard_.stream(); }
-    void markGreeted() override { greeted_.store(true, std::memory_order_relaxed); }
+    void markGreeted(std::shared_ptr<LogSink> computerLog) override;
 
     // SessionPeer
     bool isControlClosed() const override;
@@ -78,6 +78,10 @@ public:
     bool adoptFiles(const std::shared_ptr<ClosableConnection>& connection) { return files_.adopt(connection); }
     bool adoptClipboard(const std::shared_ptr<ClosableConnection>& connection) { return clipboard_.adopt(connection); }
     bool admitsCameraConnection() const { return camera_.isAdmitting(); }
+    /// The log of the computer that greeted on this connection; none before it greeted.
+    std::shared_ptr<LogSink> computerLog() const {
+        return computerLog_.withLock([](const std::shared_ptr<LogSink>& log) { return log; });
+    }
 
     struct Private;
     ChannelDisplayPeerConnection(Private, const std::shared_ptr<ByteChannel>& channel, const wire::ConnectionPreamble& preamble,
@@ -108,6 +112,7 @@ private:
     Slot<ClipboardChannel> clipboard_;
     LockedValue<std::optional<PeerIdentityKey>> filesKey_{std::nullopt};
     std::atomic<bool> greeted_{false};
+    LockedValue<std::shared_ptr<LogSink>> computerLog_{nullptr};
 };
 
 } // namespace ov

@@ -79,8 +79,19 @@ std::string connectionName(const ChannelKind& channel) {
 
 } // namespace
 
+namespace {
+
+/// The log a connection of `peer`'s session writes through: its computer's once it greeted, else
+/// `address`'s.
+std::shared_ptr<LogSink> sessionLog(const ChannelDisplayPeerConnection* peer, const std::shared_ptr<LogSink>& address) {
+    auto log = peer != nullptr ? peer->computerLog() : nullptr;
+    return log ? log : address;
+}
+
+} // namespace
+
 void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& channel, Newcomer::Proven proven,
-                                       const std::shared_ptr<LogSink>& log) const {
+                                       const std::shared_ptr<LogSink>& addressLog) const {
     const ChannelKind kind = proven.preamble.channel;
     wire::MessageReader reader(wire::WireRole::display, wire::MessageReader::Start::preamble(), wire::MessageLimits::standard());
     std::shared_ptr<ChannelDisplayPeerConnection> peer;
@@ -91,6 +102,7 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
     } catch (const std::exception&) {
         peer = nullptr;
     }
+    const auto log = sessionLog(peer.get(), addressLog);
     const DataConnectionMakers::Make* make = nullptr;
     switch (kind.which) {
         case ChannelKind::Case::video: make = &makers_.video; break;
@@ -117,9 +129,11 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
         return;
     }
     std::shared_ptr<SealedChannel> sealing = proven.join ? proven.join->sealing : nullptr;
-    BuiltDataConnection built = isClipboard
-                                    ? BuiltDataConnection{ChannelClipboardConnection::make(channel, std::move(reader), readLength_, log), nullptr}
-                                    : (*make)(channel, std::move(reader), std::move(sealing), kind.stream);
+    BuiltDataConnection built =
+        isClipboard
+            ? BuiltDataConnection{ChannelClipboardConnection::make(channel, std::move(reader), readLength_, log),
+                                  nullptr}
+            : (*make)(channel, std::move(reader), std::move(sealing), kind.stream, log);
     bool adopted = false;
     switch (kind.which) {
         case ChannelKind::Case::video:
@@ -147,13 +161,17 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
 }
 
 void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& channel, const Newcomer::Proven& proven,
-                                        const std::shared_ptr<LogSink>& log) const {
+                                        const std::shared_ptr<LogSink>& addressLog) const {
     wire::MessageReader reader(wire::WireRole::display, wire::MessageReader::Start::preamble(), wire::MessageLimits::standard());
+    // A proof names the session, and with it the computer, only when the session is this token's.
+    const bool named = proven.files && proven.files->peer->sessionToken() == proven.preamble.sessionToken;
+    const auto log = sessionLog(
+        named ? static_cast<const ChannelDisplayPeerConnection*>(proven.files->peer.get()) : nullptr, addressLog);
     const auto refuse = [&] {
         log->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
         channel->cancel();
     };
-    if (!proven.files || !makers_.files || proven.files->peer->sessionToken() != proven.preamble.sessionToken) {
+    if (!named || !makers_.files) {
         refuse();
         return;
     }
@@ -164,7 +182,7 @@ void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& chan
         return;
     }
     auto peer = std::static_pointer_cast<ChannelDisplayPeerConnection>(proven.files->peer);
-    BuiltDataConnection built = makers_.files(channel, std::move(reader), *proven.files);
+    BuiltDataConnection built = makers_.files(channel, std::move(reader), *proven.files, log);
     if (!built.connection) {
         refuse();
         return;

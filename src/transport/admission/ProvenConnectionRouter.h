@@ -24,15 +24,18 @@ struct BuiltDataConnection {
 };
 
 /// How the router builds each kind of data connection over a proven channel: the reader already
-/// stands after the preamble, the sealing is the join's (none for a plain connection). A kind
+/// stands after the preamble, the sealing is the join's (none for a plain connection), and `log`
+/// the log of the computer whose session the connection joins, which the connection writes through. A kind
 /// without a maker is closed as having no session to attach to. Clipboard connections need no maker:
 /// the router builds them itself, never sealed.
 struct DataConnectionMakers {
     using Make = std::function<BuiltDataConnection(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                                   std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex)>;
+                                                   std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex,
+                                                   std::shared_ptr<LogSink> log)>;
     /// Builds nothing for a channel that cannot carry files (the router then refuses it).
-    using MakeFiles = std::function<BuiltDataConnection(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                                        const FilesChallenge& challenge)>;
+    using MakeFiles =
+        std::function<BuiltDataConnection(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                          const FilesChallenge& challenge, std::shared_ptr<LogSink> log)>;
     Make video;
     Make sound;
     Make microphone;
@@ -59,7 +62,8 @@ public:
 
 private:
     // Each writes about the connection through `log`, the log of its computer, known so far by
-    // its address; a control connection's peer is handed it too.
+    // its address; a control connection's peer is handed it too. A data connection whose token
+    // names a session that its computer greeted on writes through that computer's log instead.
     std::shared_ptr<ChannelDisplayPeerConnection> routeControl(const std::shared_ptr<ByteChannel>& channel,
                                                                const Newcomer::Proven& proven,
                                                                const AdmissionTerms& admission,

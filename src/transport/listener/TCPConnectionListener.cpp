@@ -73,53 +73,58 @@ std::string ListenerSystemAnswers::describe(const std::optional<std::error_code>
 std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_executor executor,
                                                                    std::shared_ptr<ClockService> clock,
                                                                    std::shared_ptr<LogSink> log, Options options) {
+    // Each data connection writes through the log of the computer it joins, which the router hands it.
     if (!options.makers.video) {
-        options.makers.video = [log](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                     std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex) {
+        options.makers.video = [](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                  std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex,
+                                  std::shared_ptr<LogSink> log) {
             const std::int64_t readLength =
                 sealing ? TransportLimits::sealedVideoReadLength : ProvenConnectionRouter::defaultReadLength;
-            auto receiver = ChannelFrameReceiver::make(std::move(channel), std::move(reader), std::move(sealing), streamIndex,
-                                                       readLength, log);
+            auto receiver = ChannelFrameReceiver::make(std::move(channel), std::move(reader), std::move(sealing),
+                                                       streamIndex, readLength, std::move(log));
             return BuiltDataConnection{receiver, nullptr};
         };
     }
     if (!options.makers.sound) {
-        options.makers.sound = [log](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                     std::shared_ptr<SealedChannel> sealing, std::uint8_t) {
+        options.makers.sound = [](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                  std::shared_ptr<SealedChannel> sealing, std::uint8_t, std::shared_ptr<LogSink> log) {
             auto receiver = ChannelSoundReceiver::make(std::move(channel), std::move(reader), std::move(sealing),
-                                                       ProvenConnectionRouter::defaultSoundReadLength, log);
+                                                       ProvenConnectionRouter::defaultSoundReadLength, std::move(log));
             return BuiltDataConnection{receiver, nullptr};
         };
     }
     if (!options.makers.microphone) {
-        options.makers.microphone = [log](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                          std::shared_ptr<SealedChannel> sealing, std::uint8_t) {
-            auto sender = ChannelMicrophoneSender::make(std::move(channel), std::move(reader), std::move(sealing),
-                                                        ChannelMicrophoneSender::defaultMaximumPacketsInFlight,
-                                                        ChannelMicrophoneSender::defaultMaximumPacketsWaiting, log);
+        options.makers.microphone = [](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                       std::shared_ptr<SealedChannel> sealing, std::uint8_t,
+                                       std::shared_ptr<LogSink> log) {
+            auto sender =
+                ChannelMicrophoneSender::make(std::move(channel), std::move(reader), std::move(sealing),
+                                              ChannelMicrophoneSender::defaultMaximumPacketsInFlight,
+                                              ChannelMicrophoneSender::defaultMaximumPacketsWaiting, std::move(log));
             return BuiltDataConnection{sender, [sender] { sender->start(); }};
         };
     }
     if (!options.makers.camera) {
         // Each camera connection writes on a serial queue of its own, off its channel's queue.
-        options.makers.camera = [log, clock, executor](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                                       std::shared_ptr<SealedChannel> sealing, std::uint8_t) {
+        options.makers.camera = [clock, executor](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                                  std::shared_ptr<SealedChannel> sealing, std::uint8_t,
+                                                  std::shared_ptr<LogSink> log) {
             auto sender = ChannelCameraSender::make(std::move(channel), std::move(reader), std::move(sealing),
-                                                    asio::make_strand(executor), clock, log);
+                                                    asio::make_strand(executor), clock, std::move(log));
             return BuiltDataConnection{sender, [sender] { sender->start(); }};
         };
     }
     if (!options.makers.files) {
-        options.makers.files = [log, executor](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
-                                               const FilesChallenge& challenge) {
+        options.makers.files = [executor](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                          const FilesChallenge& challenge, std::shared_ptr<LogSink> log) {
             // The orderly end of a files connection needs the TCP connection's own end of stream.
             auto tcp = std::dynamic_pointer_cast<TCPChannel>(std::move(channel));
             if (!tcp || !challenge.sealing) {
                 return BuiltDataConnection{};
             }
-            auto connection = TCPDisplayFilesConnection::make(std::move(tcp), std::move(reader), challenge.sealing,
-                                                              challenge.handshake.computerKey, executor,
-                                                              ProvenConnectionRouter::defaultReadLength, log);
+            auto connection = TCPDisplayFilesConnection::make(
+                std::move(tcp), std::move(reader), challenge.sealing, challenge.handshake.computerKey, executor,
+                ProvenConnectionRouter::defaultReadLength, std::move(log));
             return BuiltDataConnection{connection, nullptr};
         };
     }

@@ -66,7 +66,9 @@ public:
     asio::awaitable<void> ask(InstallationID) override { co_return; }
     asio::awaitable<void> listen(std::shared_ptr<MicrophoneSender>, InstallationID, bool) override { co_return; }
     asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender>, bool) override { co_return; }
-    asio::awaitable<void> listen(std::shared_ptr<CameraSender>, InstallationID) override { co_return; }
+    asio::awaitable<void> listen(std::shared_ptr<CameraSender>, InstallationID, std::shared_ptr<LogSink>) override {
+        co_return;
+    }
     DisplayMicrophoneAvailability microphoneAvailability() const override { return microphone; }
     bool microphoneHoldsPictures() const override { return false; }
     std::optional<DisplayCameraAvailability> cameraAvailability() const override { return camera; }

@@ -28,7 +28,7 @@ public:
         transcript_.add("hub asks");
         co_return;
     }
-    asio::awaitable<void> listen(std::shared_ptr<CameraSender>, InstallationID) override {
+    asio::awaitable<void> listen(std::shared_ptr<CameraSender>, InstallationID, std::shared_ptr<LogSink>) override {
         transcript_.add("camera lent");
         co_return;
     }

@@ -186,7 +186,7 @@ public:
     AsyncQueue<std::shared_ptr<ClipboardChannel>>& incomingClipboardChannels() override {
         return fake_->incomingClipboardChannels();
     }
-    void markGreeted() override { fake_->markGreeted(); }
+    void markGreeted(std::shared_ptr<LogSink> log) override { fake_->markGreeted(std::move(log)); }
 
 private:
     std::shared_ptr<FakeDisplayPeerConnection> fake_;

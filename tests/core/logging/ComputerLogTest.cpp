@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,6 +76,30 @@ TEST(ComputerLogTest, EveryLineGoesOnKeyedByTheComputerInBoundedKinds) {
     EXPECT_EQ(shared, ComputerLog::kindLimit * 2 - (ComputerLog::kindLimit - 2));
     log.info(LogCategory::displaySession, "stream 4 configured");
     EXPECT_EQ(sink->lines.back().second.kind, "stream … configured");
+}
+
+// A computer's log made over the log of the address its connection came from is charged to that
+// address, as that address's own lines are; made again over itself it is the same log, so the
+// parts that share it share its kinds; a computer of no known address is charged to none.
+TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
+    auto sink = std::make_shared<KeyedSink>();
+    const std::array<std::uint8_t, 4> octets{192, 0, 2, 2};
+    const auto address = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets));
+    const auto computer = InstallationID::random();
+    const auto log = ComputerLog::of(address, computer);
+    EXPECT_EQ(ComputerLog::of(log, computer), log);
+    address->info(LogCategory::transport, "Closed a camera connection");
+    log->info(LogCategory::transport, "The camera connection ended");
+    ComputerLog::of(sink, computer)->info(LogCategory::transport, "The camera connection ended");
+    ComputerLog::atAddress(log, std::nullopt)->info(LogCategory::transport, "Closed a camera connection");
+    ASSERT_EQ(sink->lines.size(), 4u);
+    EXPECT_EQ(sink->lines[0].second.source, "the computer at 192.0.2.2");
+    EXPECT_EQ(sink->lines[0].second.origin, "192.0.2.2");
+    EXPECT_EQ(sink->lines[1].second.source, ComputerLog::nameOf(computer));
+    EXPECT_EQ(sink->lines[1].second.origin, "192.0.2.2");
+    EXPECT_EQ(sink->lines[2].second.origin, "");
+    EXPECT_EQ(sink->lines[3].second.source, "a computer of no known address");
+    EXPECT_EQ(sink->lines[3].second.origin, "");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <optional>
@@ -307,6 +309,95 @@ TEST_F(SystemLogSinkFixture, AComputersOwnLogLimitsEveryLineByTheComputerAndTheK
         "INFO  [displaySession] 998 lines of the kind \"Computer A says its screen is locked on connection …\" from "
         "Computer A were left out in the last 1 s; the latest of them follows",
         "INFO  [displaySession] Computer A says its screen is locked on connection 999",
+    };
+    EXPECT_EQ(texts, expected);
+}
+
+// One address writes its share of the log whatever computers its lines name: a host that greets
+// with a new identity for each of its connections, and writes a few lines for each, writes no
+// more than the share, and one line counts the rest; what it names once its share is spent opens
+// no window of its own, so another address's computer, whose first lines are each of a new kind,
+// still has them all written. A line of the program's own is not charged to anyone.
+TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesName) {
+    auto limited = options();
+    limited.repeats = {2, TimeSpan::seconds(std::int64_t{1}), 16};
+    limited.originKinds = {3, TimeSpan::seconds(std::int64_t{1}), 64};
+    limited.origins = {5, TimeSpan::seconds(std::int64_t{1}), 16};
+    auto sink =
+        std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, limited);
+    const std::array<std::uint8_t, 4> flooding{192, 0, 2, 7};
+    const std::array<std::uint8_t, 4> other{192, 0, 2, 8};
+    auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(flooding));
+    for (int i = 0; i < 1'000; ++i) {
+        const auto computer = ComputerLog::of(host, InstallationID::random());
+        computer->info(LogCategory::displaySession, computer->computer() + " is disconnected: it gives way");
+        computer->info(LogCategory::transport, "The files connection closed: endedByPeer");
+        host->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
+    }
+    sink->info(LogCategory::app, "still here");
+    auto newcomer =
+        ComputerLog::of(ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(other)), InstallationID::random());
+    for (int kind = 0; kind < 4; ++kind) {
+        newcomer->info(LogCategory::displaySession, "newcomer line " + std::string(kind + 1, 'x'));
+    }
+    sink->flush();
+    std::vector<std::string> texts;
+    for (const auto& line : lines(folder / "Display.log")) {
+        texts.push_back(withoutTimestamp(line));
+    }
+    ASSERT_EQ(texts.size(), 5u + 1 + 4) << "the host wrote beyond its share";
+    EXPECT_EQ(texts[5], "INFO  [app] still here");
+    for (int kind = 0; kind < 4; ++kind) {
+        EXPECT_EQ(texts[6 + kind], "INFO  [displaySession] newcomer line " + std::string(kind + 1, 'x'));
+    }
+    // The host's count comes when its window has passed, here at the end.
+    host.reset();
+    newcomer.reset();
+    sink.reset();
+    texts.clear();
+    for (const auto& line : lines(folder / "Display.log")) {
+        texts.push_back(withoutTimestamp(line));
+    }
+    ASSERT_GE(texts.size(), 12u);
+    const auto count = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find("from the address 192.0.2.7") != std::string::npos;
+    });
+    ASSERT_NE(count, texts.end()) << "no line counted what the host left out";
+    EXPECT_EQ(*count, "INFO  [transport] 2995 lines from the address 192.0.2.7, whichever computers they named, were "
+                      "left out in the last 1 s, beyond the 5 one address may write; the latest of them follows");
+    ASSERT_NE(count + 1, texts.end());
+    EXPECT_EQ(*(count + 1), "INFO  [transport] Closed a files connection that did not prove a Computer's key");
+}
+
+// Of one kind of line, an address writes its share whatever computers the lines name, and the
+// count says which kind it left out; its other kinds keep their room.
+TEST_F(SystemLogSinkFixture, OfOneKindAnAddressWritesItsShareWhateverComputersItsLinesName) {
+    auto limited = options();
+    limited.originKinds = {3, TimeSpan::seconds(std::int64_t{1}), 64};
+    auto sink =
+        std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, limited);
+    const std::array<std::uint8_t, 4> octets{192, 0, 2, 9};
+    auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets));
+    for (int i = 0; i < 1'000; ++i) {
+        ComputerLog::of(host, InstallationID::random())
+            ->info(LogCategory::displaySession, "Computer " + std::to_string(i) + " is disconnected: it gives way");
+    }
+    host->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
+    host.reset();
+    sink.reset();
+    std::vector<std::string> texts;
+    for (const auto& line : lines(folder / "Display.log")) {
+        texts.push_back(withoutTimestamp(line));
+    }
+    const std::vector<std::string> expected{
+        "INFO  [displaySession] Computer 0 is disconnected: it gives way",
+        "INFO  [displaySession] Computer 1 is disconnected: it gives way",
+        "INFO  [displaySession] Computer 2 is disconnected: it gives way",
+        "INFO  [transport] Closed a files connection that did not prove a Computer's key",
+        "INFO  [displaySession] 997 lines of the kind \"Computer … is disconnected: it gives way\" from the address "
+        "192.0.2.9, whichever computers they named, were left out in the last 1 s, beyond the 3 one address may "
+        "write; the latest of them follows",
+        "INFO  [displaySession] Computer 999 is disconnected: it gives way",
     };
     EXPECT_EQ(texts, expected);
 }

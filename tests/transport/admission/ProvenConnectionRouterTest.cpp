@@ -1,6 +1,7 @@
 #include "transport/admission/ProvenConnectionRouter.h"
 
 #include "core/identity/FrameSequenceNumber.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "ports/camera/CameraSender.h"
 #include "ports/clipboard/ClipboardChannel.h"
@@ -28,6 +29,8 @@ using wire::ProtocolVersions;
 struct Record {
     std::vector<ConnectionClosureCause> closes;
     int starts = 0;
+    /// The log it was built to write through.
+    std::shared_ptr<LogSink> log;
 };
 
 /// A data connection as the router sees it: closable, and the port of its slot.
@@ -74,12 +77,14 @@ struct RouterFixture : ::testing::Test {
     wire::SessionToken token = wire::SessionToken::random();
 
     DataConnectionMakers makers() {
-        const auto make = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>, std::uint8_t) {
-            auto record = built.emplace_back(std::make_shared<Record>());
+        const auto make = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>,
+                                 std::uint8_t, std::shared_ptr<LogSink> log) {
+            auto record = built.emplace_back(std::make_shared<Record>(Record{{}, 0, std::move(log)}));
             return BuiltDataConnection{std::make_shared<FakeData>(record), [record] { ++record->starts; }};
         };
-        const auto video = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>, std::uint8_t index) {
-            auto record = built.emplace_back(std::make_shared<Record>());
+        const auto video = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>,
+                                  std::uint8_t index, std::shared_ptr<LogSink> log) {
+            auto record = built.emplace_back(std::make_shared<Record>(Record{{}, 0, std::move(log)}));
             return BuiltDataConnection{std::make_shared<FakeVideo>(record, index), nullptr};
         };
         return DataConnectionMakers{video, make, make, make, nullptr};
@@ -147,6 +152,25 @@ TEST_F(RouterFixture, APlainDataConnectionIsAnsweredOnlyAfterItsSlotAdoptedItAnd
     router.route(late, plain(ChannelKind::sound(), token), admission);
     EXPECT_EQ(late->cancels, 1);
     EXPECT_TRUE(log->contains("Closed a sound connection: no live session"));
+}
+
+// A data connection writes through the log of the computer whose session its token names, once
+// that computer greeted; before, through the log of its address, as a refused one does.
+TEST_F(RouterFixture, ADataConnectionWritesThroughTheLogOfTheComputerThatGreetedOnItsSession) {
+    const auto peer = control(channel());
+    router.route(channel(), plain(ChannelKind::sound(), token), admission);
+    const auto computer = ComputerLog::of(log, InstallationID::random());
+    peer->markGreeted(computer);
+    router.route(channel(), plain(ChannelKind::video(1), token), admission);
+    router.route(channel(), plain(ChannelKind::camera(), wire::SessionToken::random()), admission);
+    ASSERT_EQ(built.size(), 2U);
+    const auto before = std::dynamic_pointer_cast<ComputerLog>(built[0]->log);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->computer(), "a computer of no known address");
+    EXPECT_EQ(built[1]->log, computer);
+    ASSERT_FALSE(log->entries().empty());
+    EXPECT_EQ(log->entries().back().message,
+              "Closed a camera connection: no live session has its token and its security mode");
 }
 
 TEST_F(RouterFixture, AClipboardChannelNeedsNoMakerAndIsHandedToItsSessionUntilTheSessionEnds) {

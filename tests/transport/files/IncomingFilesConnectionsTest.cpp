@@ -61,7 +61,8 @@ struct FilesRoutingFixture : ::testing::Test {
     }
     DataConnectionMakers makers() {
         DataConnectionMakers makers;
-        makers.files = [this](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader, const FilesChallenge& challenge) {
+        makers.files = [this](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                              const FilesChallenge& challenge, std::shared_ptr<LogSink>) {
             if (!canCarryFiles) {
                 return BuiltDataConnection{};
             }

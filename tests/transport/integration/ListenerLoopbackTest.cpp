@@ -337,7 +337,7 @@ TEST_F(LoopbackListener, SessionsBeyondTheBoundAreRefusedIdleOnesHoldLittleAndAF
         ASSERT_TRUE(openIdleSession(idle.emplace_back(io), port)) << index;
         peers.push_back(nextAccepted()); // held as the session registry holds them, greeted
         ASSERT_TRUE(peers.back());
-        peers.back()->markGreeted();
+        peers.back()->markGreeted(nullptr);
     }
     std::this_thread::sleep_for(50ms); // every control channel waits for its first bytes
     const auto perSession = (static_cast<std::int64_t>(testing::heapInUse()) - static_cast<std::int64_t>(heapBefore)) /
@@ -394,7 +394,7 @@ TEST_F(LoopbackListener, AHostThatProvesConnectionsButNeverGreetsHoldsOnlyItsSha
         ASSERT_TRUE(openIdleSession(computers.emplace_back(io), port, hosts[index % hosts.size()])) << index;
         const auto peer = nextAccepted();
         ASSERT_TRUE(peer);
-        peer->markGreeted();
+        peer->markGreeted(nullptr);
     }
     // Full: a newcomer still gets in, in the place of the hostile host's oldest, and so on while the
     // host holds any; then the table is full of greeted computers and the next one is refused.
@@ -402,7 +402,7 @@ TEST_F(LoopbackListener, AHostThatProvesConnectionsButNeverGreetsHoldsOnlyItsSha
         ASSERT_TRUE(openIdleSession(computers.emplace_back(io), port, "127.0.0.7")) << index;
         const auto peer = nextAccepted();
         ASSERT_TRUE(peer);
-        peer->markGreeted();
+        peer->markGreeted(nullptr);
     }
     EXPECT_TRUE(log->contains("to make room: this display serves 12 sessions, and 127.0.0.2 holds the most of them"));
     EXPECT_EQ(listener->sessions()->count(), bound);

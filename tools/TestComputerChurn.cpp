@@ -1,0 +1,157 @@
+#include "TestComputerChurn.h"
+
+#include "ControlTalk.h"
+
+#include "transport/computer/TestComputer.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "transport/sealing/SealingFailure.h"
+#include "wire/control/Greetings.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace ov::testcomputer {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A connection refused or ended by the display waits no longer than this for its answer.
+constexpr std::chrono::milliseconds answerWait{2'000};
+
+/// Whether the churn has more to do after `done` connections.
+struct ChurnEnd {
+    const ChurnPlan& plan;
+    Clock::time_point started = Clock::now();
+
+    bool reached(int done) const {
+        return plan.seconds ? Clock::now() - started >= std::chrono::seconds(*plan.seconds) : done >= plan.count;
+    }
+    long long elapsedMilliseconds() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    }
+};
+
+/// One connection of the churn's table: its kind, and which token or key it proves.
+struct Attempt {
+    enum class Proof { sessionToken, otherToken, nothing, sessionKey, otherKey };
+    std::optional<wire::ChannelKind> kind;
+    Proof proof;
+};
+
+std::vector<Attempt> attempts() {
+    using Proof = Attempt::Proof;
+    std::vector<Attempt> table;
+    for (const auto& kind : {wire::ChannelKind::video(0), wire::ChannelKind::sound(), wire::ChannelKind::microphone(),
+                             wire::ChannelKind::camera(), wire::ChannelKind::clipboard()}) {
+        table.push_back({kind, Proof::sessionToken});
+        table.push_back({kind, Proof::otherToken});
+    }
+    table.push_back({std::nullopt, Proof::nothing});
+    table.push_back({std::nullopt, Proof::sessionKey});
+    table.push_back({std::nullopt, Proof::otherKey});
+    return table;
+}
+
+/// Opens one connection of the table and drops it; whether the display answered it.
+bool attempt(const Attempt& attempt, const ChurnTarget& target, const ChurnSession& session) {
+    using Proof = Attempt::Proof;
+    computer::TestComputerConnection connection(target.host, target.port, answerWait, target.from);
+    switch (attempt.proof) {
+    case Proof::nothing:
+        return true;
+    case Proof::sessionKey:
+        (void)connection.openFiles(session.token, session.filesSeed);
+        return true;
+    case Proof::otherKey:
+        (void)connection.openFiles(session.token, SigningIdentitySeedFactory().makeSeed());
+        return true;
+    case Proof::sessionToken:
+    case Proof::otherToken:
+        break;
+    }
+    const auto token = attempt.proof == Proof::sessionToken ? session.token : wire::SessionToken::random();
+    // A clipboard channel is never sealed.
+    if (session.secret && attempt.kind->which != wire::ChannelKind::Case::clipboard) {
+        connection.join(token, *attempt.kind, *session.secret);
+    } else {
+        (void)connection.openPlain(token, *attempt.kind, target.versions);
+    }
+    return true;
+}
+
+} // namespace
+
+int churnConnections(const ChurnPlan& plan, const ChurnTarget& target, const ChurnSession& session, ControlTalk& talk) {
+    const auto table = attempts();
+    const ChurnEnd end{plan};
+    int opened = 0;
+    int answered = 0;
+    fmt::print("churning connections\n");
+    while (!end.reached(opened)) {
+        const auto& next = table[static_cast<std::size_t>(opened) % table.size()];
+        ++opened;
+        try {
+            answered += attempt(next, target, session) ? 1 : 0;
+        } catch (const computer::TestComputerConnection::Failure&) {
+        } catch (const SealingFailure&) {
+        }
+        try {
+            talk.serviceNow();
+        } catch (const computer::TestComputerConnection::Failure& failure) {
+            fmt::print("churned {} connections in {} ms, {} answered; the display ended the session: {}\n", opened,
+                       end.elapsedMilliseconds(), answered, failure.what());
+            return 0;
+        }
+    }
+    fmt::print("churned {} connections in {} ms, {} answered, {} closed by the display; the session stayed\n", opened,
+               end.elapsedMilliseconds(), answered, opened - answered);
+    return 0;
+}
+
+int churnIdentities(const ChurnPlan& plan, const ChurnTarget& target) {
+    const ChurnEnd end{plan};
+    const SigningIdentitySeedFactory identities;
+    int connected = 0;
+    int greeted = 0;
+    fmt::print("churning identities\n");
+    while (!end.reached(connected)) {
+        ++connected;
+        try {
+            computer::TestComputerConnection connection(target.host, target.port, answerWait, target.from);
+            const auto token = wire::SessionToken::random();
+            if (target.sealed) {
+                if (!connection.openSealed(token, true).session) {
+                    continue;
+                }
+            } else if (connection.openPlain(token, wire::ChannelKind::control(), target.versions).security) {
+                continue;
+            }
+            // The display greets every connection it takes in provisionally before it reads the
+            // computer's greeting.
+            while (connection.receiveControl().message.as<wire::DisplayGreeting>() == nullptr) {
+            }
+            wire::ComputerGreeting greeting;
+            greeting.identity.installation = Uuid::random();
+            greeting.identity.name = "Churning Computer";
+            greeting.identity.appVersion = "1.0";
+            greeting.identity.build = 1;
+            greeting.identity.protocolVersions = target.versions;
+            greeting.linkClass = wire::WireLinkClass::ethernet;
+            const auto key = identities.identityKey(identities.makeSeed());
+            greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);
+            connection.sendControl(wire::ControlMessage(greeting));
+            ++greeted;
+        } catch (const computer::TestComputerConnection::Failure&) {
+        } catch (const SealingFailure&) {
+        }
+    }
+    fmt::print("churned {} connections in {} ms, {} greeted as a new installation\n", connected,
+               end.elapsedMilliseconds(), greeted);
+    return 0;
+}
+
+} // namespace ov::testcomputer
