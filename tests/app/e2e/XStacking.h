@@ -208,6 +208,48 @@ public:
         return found;
     }
 
+    /// The window `client` is marked transient for (WM_TRANSIENT_FOR); none when it is not marked.
+    std::optional<Window> transientFor(Window client) {
+        Window owner = 0;
+        if (XGetTransientForHint(connection_, client, &owner) == 0) {
+            return std::nullopt;
+        }
+        return owner;
+    }
+
+    /// Whether `client` keeps one size: its WM_NORMAL_HINTS give a minimum size equal to its maximum.
+    bool hasOneSize(Window client) {
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(connection_, client, &hints, &supplied) == 0) {
+            return false;
+        }
+        return (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0 && hints.min_width == hints.max_width &&
+               hints.min_height == hints.max_height;
+    }
+
+    /// Whether the window manager offers `action` (such as "_NET_WM_ACTION_MAXIMIZE_HORZ") for
+    /// `client` in its _NET_WM_ALLOWED_ACTIONS.
+    bool allows(Window client, const char* action) {
+        const Atom wanted = XInternAtom(connection_, action, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(connection_, client, XInternAtom(connection_, "_NET_WM_ALLOWED_ACTIONS", False), 0, 64,
+                               False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* atoms = reinterpret_cast<Atom*>(data);
+            found = std::find(atoms, atoms + count, wanted) != atoms + count;
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
+    }
+
     /// A mapped menu of process `pid`: a top-level window the window manager does not frame
     /// (override-redirect), with its place on the screen; none while no menu is open.
     std::optional<Client> openMenuOf(pid_t pid, int* x = nullptr, int* y = nullptr) {
