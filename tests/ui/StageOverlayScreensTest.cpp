@@ -1,5 +1,4 @@
 #include "UiTestSupport.h"
-
 #include "ui/stage/ConnectToastView.h"
 #include "ui/stage/StageCompactScreen.h"
 #include "ui/stage/StageOverlayView.h"
@@ -12,12 +11,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace ov::ui::stage_overlay_screens_test {
@@ -99,19 +98,40 @@ TEST(StageOverlayScreensTest, DimLayerShowsExactlyWhileAPillShows) {
     }
 }
 
-TEST(StageOverlayScreensTest, GearSitsInTheBottomRightAndTakesNoClickWhileHidden) {
+/// Waits until the gear's fade has ended: shown whole, or gone.
+bool gearSettles(const StageOverlayView& overlay, bool shown) {
+    const auto settled = [&] { return shown ? overlay.gearOpacity() == 1.0 : !overlay.gearButton()->isVisible(); };
+    // The fade runs on the application's own timers, which only its events move on.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!settled() && std::chrono::steady_clock::now() < until) {
+        offscreenApp().processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return settled();
+}
+
+TEST(StageOverlayScreensTest, GearSitsInTheBottomRightFadesInAndOutAndTakesNoClickWhileHidden) {
     ShellScene scene;
     auto& overlay = firstOverlay(scene, StageSnapshot{});
     auto* gear = overlay.gearButton();
     EXPECT_EQ(gear->geometry(), QRect(800 - 28 - 32, 600 - 28 - 32, 32, 32));
-    // Its visible time (3 s) passes without another reveal.
+    ASSERT_TRUE(gearSettles(overlay, true)) << "the revealed gear never showed whole";
+    // Its visible time (3 s) passes without another reveal: it fades out, taking no click from the start.
     scene.clock.advance(TimeSpan::seconds(4));
     scene.settle();
-    EXPECT_FALSE(gear->isVisible());
+    EXPECT_TRUE(gear->isVisible()) << "the gear went at once instead of fading out";
+    EXPECT_NE(overlay.childAt(gear->geometry().center()), gear) << "a fading gear is not under the pointer";
+    ASSERT_TRUE(gearSettles(overlay, false)) << "the gear did not fade out";
     EXPECT_NE(overlay.childAt(gear->geometry().center()), gear) << "a hidden gear is not under the pointer";
     scene.shell->viewModel().revealGear();
     scene.settle();
     EXPECT_TRUE(gear->isVisible());
+    EXPECT_LT(overlay.gearOpacity(), 1.0) << "the gear showed whole at once instead of fading in";
+    ASSERT_TRUE(gearSettles(overlay, true));
+    // A reveal that repeats the state runs no new fade.
+    scene.shell->viewModel().revealGear();
+    scene.settle();
+    EXPECT_EQ(overlay.gearOpacity(), 1.0);
     EXPECT_FALSE(gear->toolTip().isEmpty()) << "the gear carries the settings label";
     EXPECT_EQ(gear->accessibleName(), gear->toolTip());
     gear->click();
@@ -126,6 +146,7 @@ QWidget& shownWithHiddenGear(ShellScene& scene, StageOverlayView& overlay) {
     scene.settle();
     scene.clock.advance(TimeSpan::seconds(4));
     scene.settle();
+    EXPECT_TRUE(gearSettles(overlay, false)) << "the gear did not fade out";
     return window;
 }
 
@@ -177,6 +198,7 @@ TEST(StageOverlayScreensTest, PointerMovesAnywhereOnTheWaitingScreenShowTheGearA
         QGuiApplication::sendEvent(handle, &move);
         scene.settle();
         EXPECT_TRUE(overlay.gearButton()->isVisible()) << c.what;
+        EXPECT_TRUE(gearSettles(overlay, true)) << c.what << ": the gear did not fade in";
         EXPECT_GT(gearPixelsDrawn(window, overlay), 20) << c.what << ": the gear's drawing lies inside its button";
         if (c.drags) {
             QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);

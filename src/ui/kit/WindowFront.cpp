@@ -38,12 +38,16 @@ using xcbwindows::windowManagerRuns;
 using xcbwindows::windowOf;
 using xcbwindows::windowProperty;
 
+/// How long after a window was brought forward the program looks whether the window manager gave it
+/// the keyboard (it answers an activation a moment later, after a full-screen change too).
+constexpr int activationLookMilliseconds = 1000;
+
 /// Whether the X focus is on no window at all (none, the pointer's root, or the root itself).
 bool focusIsNowhere(xcb_connection_t* c) { return !xcbwindows::focusedWindow(c); }
 
-/// Shows `window`, not shown yet, without the keyboard: the user time of 0 that Qt then gives the
-/// window as it maps keeps a window manager from focusing it, and its input hint keeps the window
-/// manager from giving it the keyboard later (until `setTakesKeyboard` lets it).
+/// Shows `window`, not shown yet, without activating it: the user time of 0 that Qt then gives the
+/// window as it maps keeps a window manager from focusing it. It takes the keyboard as soon as the
+/// person gives it.
 void showWithoutKeyboard(QWidget& window) {
     // Qt reads the wish from the native window, which may exist already.
     window.setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -51,7 +55,6 @@ void showWithoutKeyboard(QWidget& window) {
     if (QWindow* handle = window.windowHandle()) {
         handle->setProperty("_q_showWithoutActivating", true);
     }
-    setTakesKeyboard(window, false);
     window.show();
     window.setAttribute(Qt::WA_ShowWithoutActivating, false);
     if (QWindow* handle = window.windowHandle()) {
@@ -399,31 +402,116 @@ std::optional<std::uint32_t> anotherProgramsWindowInUse() {
     return top;
 }
 
-void setTakesKeyboard(QWidget& window, bool takes) {
-    xcb_connection_t* c = xcbcalls::connection();
-    const auto id = windowOf(window);
-    if (c == nullptr || !id) {
-        return;
-    }
-    // WM_HINTS as the ICCCM lays it out: flags, input, initial state, icon pixmap, icon window,
-    // icon x and y, icon mask, window group. Qt writes the rest; only the input field changes.
-    constexpr std::size_t fields = 9;
-    constexpr std::uint32_t inputHint = 1;
-    std::uint32_t hints[fields] = {};
-    const auto cookie = xcb_get_property(c, 0, *id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, fields);
+namespace {
+
+/// WM_HINTS as the ICCCM lays it out: flags, input, initial state, icon pixmap, icon window, icon x
+/// and y, icon mask, window group.
+constexpr std::size_t hintFields = 9;
+constexpr std::uint32_t inputHint = 1;
+constexpr std::uint32_t urgencyHint = 1U << 8;
+
+/// Changes one flag of `window`'s WM_HINTS (the input flag sets the input field, where the window
+/// manager reads whether it may give the window the keyboard). Qt writes the rest, which stays.
+void changeHint(xcb_connection_t* c, xcb_window_t window, std::uint32_t flag, bool on) {
+    std::uint32_t hints[hintFields] = {};
+    const auto cookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, hintFields);
     std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (reply && reply->format == 32) {
         const auto stored = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
-        const std::size_t length = std::min(fields, stored);
-        std::memcpy(hints, xcb_get_property_value(reply.get()), length * 4);
+        std::memcpy(hints, xcb_get_property_value(reply.get()), std::min(hintFields, stored) * 4);
     }
-    if ((hints[0] & inputHint) != 0 && (hints[1] != 0) == takes) {
+    if (flag == inputHint) {
+        if ((hints[0] & inputHint) != 0 && (hints[1] != 0) == on) {
+            return;
+        }
+        hints[0] |= inputHint;
+        hints[1] = on ? 1 : 0;
+    } else {
+        if (((hints[0] & flag) != 0) == on) {
+            return;
+        }
+        hints[0] = on ? hints[0] | flag : hints[0] & ~flag;
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, hintFields, hints);
+}
+
+/// Asks for attention for `window`, or stops asking: its _NET_WM_STATE_DEMANDS_ATTENTION (through
+/// the window manager, as the EWMH has a client change its state) and its urgency hint.
+void demandAttention(xcb_connection_t* c, xcb_window_t window, bool demands) {
+    constexpr std::uint32_t remove = 0;
+    constexpr std::uint32_t add = 1;
+    constexpr std::uint32_t fromApplication = 1;
+    xcbwindows::askWindowManager(c, window, xcbcalls::atom(c, "_NET_WM_STATE"), demands ? add : remove,
+                                 xcbcalls::atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION"), XCB_NONE, fromApplication);
+    changeHint(c, window, urgencyHint, demands);
+    xcb_flush(c);
+}
+
+/// Whether `window` has the keyboard, as Qt or the X server tells it.
+bool hasKeyboard(const QWidget& window) {
+    const QWindow* handle = window.windowHandle();
+    if (handle != nullptr && QGuiApplication::focusWindow() == handle) {
+        return true;
+    }
+    xcb_connection_t* c = xcbcalls::connection();
+    const auto id = windowOf(window);
+    const auto focus = c != nullptr ? xcbwindows::focusedWindow(c) : std::nullopt;
+    return id && focus && (*focus == *id || topLevelOf(c, *focus) == topLevelOf(c, *id));
+}
+
+/// Marks a window that asks for attention now.
+constexpr const char* asksAttentionProperty = "ovAsksAttention";
+
+/// Stops a window's call for attention once it takes the keyboard.
+class AttentionEnd final : public QObject {
+public:
+    explicit AttentionEnd(QWidget& window) : QObject(&window) {
+        window.setProperty(asksAttentionProperty, true);
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowActivate) {
+            return false;
+        }
+        auto& window = *static_cast<QWidget*>(watched);
+        window.removeEventFilter(this);
+        window.setProperty(asksAttentionProperty, QVariant());
+        xcb_connection_t* c = xcbcalls::connection();
+        if (const auto id = windowOf(window); c != nullptr && id) {
+            demandAttention(c, *id, false);
+        }
+        deleteLater();
+        return false;
+    }
+};
+
+} // namespace
+
+void setTakesKeyboard(QWidget& window, bool takes) {
+    xcb_connection_t* c = xcbcalls::connection();
+    if (const auto id = windowOf(window); c != nullptr && id) {
+        changeHint(c, *id, inputHint, takes);
+        xcb_flush(c);
+    }
+}
+
+void askForAttentionUnlessActivated(QWidget& window) {
+    xcb_connection_t* c = xcbcalls::connection();
+    if (c == nullptr || !windowManagerRuns(c)) {
         return;
     }
-    hints[0] |= inputHint;
-    hints[1] = takes ? 1 : 0;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, *id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, fields, hints);
-    xcb_flush(c);
+    QTimer::singleShot(activationLookMilliseconds, &window, [target = QPointer<QWidget>(&window)] {
+        xcb_connection_t* now = xcbcalls::connection();
+        const auto id = target ? windowOf(*target) : std::nullopt;
+        if (now == nullptr || !id || !target->isVisible() || target->isMinimized() || hasKeyboard(*target) ||
+            target->property(asksAttentionProperty).toBool()) {
+            return;
+        }
+        new AttentionEnd(*target);
+        demandAttention(now, *id, true);
+    });
 }
 
 void stackBeneath(QWidget& window, QWidget& inFront) {
@@ -556,6 +644,7 @@ void hideProgram() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         const bool popup = top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip;
         if (top->isVisible() && !top->isMinimized() && !popup) {
+            markHiddenWithProgram(*top);
             minimise(*top);
         }
     }

@@ -23,11 +23,10 @@ void askForKeyboard(QWidget& window);
 /// being raised first. Main thread only.
 void bringForwardBeneath(QWidget& window, QWidget& inFront);
 
-/// Shows `window`, not shown yet, beneath `inFront` without giving it the keyboard: the window
-/// manager is told not to focus it as it maps (a user time of 0), it takes no keyboard from the
-/// window manager at all until `setTakesKeyboard` lets it (a window manager focuses a window that
-/// goes full screen, or that it maps), and it is stacked below `inFront`, which keeps the keyboard.
-/// Main thread only.
+/// Shows `window`, not shown yet, beneath `inFront` without giving it the keyboard: it is not
+/// activated, the window manager is told not to focus it as it maps (a user time of 0), and it is
+/// stacked below `inFront`, which keeps the keyboard. It takes the keyboard as any window does once
+/// the person gives it. Main thread only.
 void showBeneath(QWidget& window, QWidget& inFront);
 
 /// Shows `window`, not shown yet, beneath `inFront`, a window of another program that the person
@@ -50,6 +49,13 @@ bool windowsArePlaced();
 /// Whether the window manager may give `window` the keyboard (the input field of its WM_HINTS).
 /// Off X11, or before the window exists: nothing. Main thread only.
 void setTakesKeyboard(QWidget& window, bool takes);
+
+/// `window` was just brought forward with the keyboard: where the window manager has not given it
+/// the keyboard a moment later (its rule against windows that take the focus from another
+/// program's), the window asks for the person's attention instead (`_NET_WM_STATE_DEMANDS_ATTENTION`
+/// and the urgency hint), until it takes the keyboard. Without a window manager nothing refuses:
+/// nothing. Main thread only.
+void askForAttentionUnlessActivated(QWidget& window);
 
 /// Stacks `window` below `inFront`, both shown. Where `inFront` stands in a higher layer
 /// (`WindowLayers.h`: the settings or a question over a stage) `window` comes to the top of its own

@@ -30,6 +30,12 @@ namespace {
 
 /// Marks a stage window.
 constexpr const char* stageWindowProperty = "ovStageWindow";
+/// Marks a window minimised with all the program's windows.
+constexpr const char* hiddenWithProgramProperty = "ovHiddenWithProgram";
+
+bool isHiddenWithProgram(const QWidget& window) {
+    return window.property(hiddenWithProgramProperty).toBool();
+}
 /// How long after a change the windows are arranged: the window manager answers a map or a state
 /// change a moment later, and may restack or focus the window as it does.
 constexpr int arrangeDelayMilliseconds = 60;
@@ -161,6 +167,28 @@ xcb_window_t ownerOfSmallWindows(xcb_connection_t* c, const std::vector<Placed>&
     return highest;
 }
 
+/// A window manager hides a window's own transients with it: a small window bound to a stage the
+/// person minimised (from a panel, say) went with that stage, though it shows another computer. It
+/// comes straight back where it was, bound to `owner`, a stage still shown. None shown (the program
+/// hid all its windows), or one the program hid itself: it stays hidden.
+void bringBackSmallWindows(xcb_connection_t* c, xcb_window_t owner) {
+    if (owner == 0) {
+        return;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!isArrangedKind(*window) || !window->isVisible() || !window->isMinimized() ||
+            layerOf(*window) != WindowLayer::pictureInPicture || isHiddenWithProgram(*window)) {
+            continue;
+        }
+        const auto id = xcbwindows::windowOf(*window);
+        if (!id || xcbwindows::windowProperty(c, *id, XCB_ATOM_WM_TRANSIENT_FOR) == owner) {
+            continue;
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, *id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+        unminimise(*window);
+    }
+}
+
 /// Restacks the windows by layer, each layer in the order it has; windows already in order stay.
 /// With a window manager each window out of order is raised (within what the manager allows);
 /// without one it goes right above the window below it.
@@ -200,6 +228,9 @@ public:
     void arrange() {
         xcb_connection_t* c = xcbcalls::connection();
         for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (isShownNow(*window) && isHiddenWithProgram(*window)) {
+                window->setProperty(hiddenWithProgramProperty, QVariant());
+            }
             if (isShownNow(*window) && (layerOf(*window) == WindowLayer::window || layerOf(*window) == WindowLayer::question)) {
                 keepOnScreen(*window);
             }
@@ -211,6 +242,7 @@ public:
         const auto placed = placedWindows(c);
         if (managed) {
             const xcb_window_t smallOwner = ownerOfSmallWindows(c, placed);
+            bringBackSmallWindows(c, smallOwner);
             for (const Placed& window : placed) {
                 markOverTheProgram(c, *window.widget, window.id, smallOwner);
             }
@@ -311,6 +343,10 @@ private:
 } // namespace
 
 void markAsStage(QWidget& window) { window.setProperty(stageWindowProperty, true); }
+
+void markHiddenWithProgram(QWidget& window) {
+    window.setProperty(hiddenWithProgramProperty, true);
+}
 
 WindowLayer layerOf(const QWidget& window) {
     if (window.property(stageWindowProperty).toBool()) {

@@ -17,6 +17,10 @@ void markAsStage(QWidget& window);
 /// The layer `window` stands in now.
 WindowLayer layerOf(const QWidget& window);
 
+/// `window` is minimised because the program hides all its windows (Hide): it stays hidden until
+/// it is shown again, whichever of the program's windows the person brings back first.
+void markHiddenWithProgram(QWidget& window);
+
 /// The one place that decides how the program's windows stand and which has the keyboard, with a
 /// window manager and without one:
 /// - the shown windows are stacked by layer (a stage that comes forward goes beneath the settings
@@ -30,7 +34,9 @@ WindowLayer layerOf(const QWidget& window);
 /// With a window manager the questions are marked as belonging over the program's others (transient
 /// for its group), and the small window as belonging over the stage with the keyboard (else the
 /// highest stage), moved whenever that changes: a window manager keeps a full-screen window with
-/// the keyboard above all but its own transients. The settings stay over the stages by the order
+/// the keyboard above all but its own transients. A window manager also hides a window's transients
+/// with it: a small window that went with a stage the person minimised comes straight back, bound
+/// to a stage still shown. The settings stay over the stages by the order
 /// and the keyboard rules above. Looks again whenever a window of the program shows, hides, changes
 /// state or takes the keyboard; the work is done a moment later, once the window manager has
 /// answered. Another program's windows are never moved, and the keyboard is never taken from

@@ -201,8 +201,8 @@ QWidget* ConnectOnboardingBody::body(const OnboardingStepBody& body, const SendI
 ConnectAttentionBox::ConnectAttentionBox(const std::string& message, std::optional<TitledAction> action, QWidget* parent)
     : QWidget(parent) {
     setFixedWidth(boxWidth);
-    auto* symbol = ConnectSymbol::view("exclamationmark", 13, ConnectSymbol::Weight::regular,
-                                         ConnectSymbol::Scale::medium, ConnectColours::orange());
+    auto* symbol = ConnectSymbol::view("exclamationmark.triangle.fill", 13, ConnectSymbol::Weight::regular,
+                                       ConnectSymbol::Scale::medium, ConnectColours::orange());
     messageWidth_ = 426 - symbol->width();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);

@@ -82,7 +82,10 @@ StageAlertPanel::~StageAlertPanel() { delete dialog_.data(); }
 void StageAlertPanel::show(const presentation::StageAlert& alert, std::function<void(int)> answer) {
     dismiss();
     auto* dialog = new AnsweringDialog();
-    dialog->setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+    // A question is answered, not arranged: its title bar offers only the close button, and the
+    // window manager neither resizes nor maximises it (it has one size, below).
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::WindowStaysOnTopHint);
     // A question is titled with the program's name, as every alert of the program is: its text
     // asks it, and a window manager would cut a question short in the title bar.
     dialog->setWindowTitle(QString::fromStdString(CommonWording::appName()));
@@ -124,6 +127,7 @@ void StageAlertPanel::show(const presentation::StageAlert& alert, std::function<
     dialog_ = dialog;
     dialog->setMinimumWidth(320);
     centre(*dialog, nullptr, screen.data());
+    dialog->setFixedSize(dialog->size());
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -78,11 +78,36 @@ bool StageHostWindow::event(QEvent* event) {
             watched_->removeEventFilter(this);
         }
         watched_ = handle;
+        QObject::disconnect(screenWatch_);
         if (watched_ != nullptr) {
             watched_->installEventFilter(this);
+            screenWatch_ = QObject::connect(watched_, &QWindow::screenChanged, this, [this](QScreen* now) {
+                watchScreen(now);
+                fillScreenWhereNobodyPlacesIt();
+            });
+            watchScreen(watched_->screen());
         }
     }
     return QWidget::event(event);
+}
+
+void StageHostWindow::watchScreen(QScreen* screen) {
+    QObject::disconnect(geometryWatch_);
+    if (screen != nullptr) {
+        // A screen whose resolution changes (the display settings, xrandr) keeps its QScreen.
+        geometryWatch_ =
+            QObject::connect(screen, &QScreen::geometryChanged, this, [this] { fillScreenWhereNobodyPlacesIt(); });
+    }
+}
+
+void StageHostWindow::fillScreenWhereNobodyPlacesIt() {
+    if (!isFullScreen() || coveredFrame || windowsArePlaced()) {
+        return;
+    }
+    // Through the native window: the widget's own setGeometry would drop the full-screen state.
+    if (const QScreen* screen = this->screen(); screen && windowHandle() && geometry() != screen->geometry()) {
+        windowHandle()->setGeometry(screen->geometry());
+    }
 }
 
 bool StageHostWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -99,12 +124,8 @@ bool StageHostWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void StageHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isFullScreen() && !coveredFrame && !windowsArePlaced()) {
-        // No window manager answers the full-screen state: the window fills its screen itself.
-        // Through the native window: the widget's own setGeometry would drop the full-screen state.
-        if (const QScreen* screen = this->screen(); screen && windowHandle() && geometry() != screen->geometry()) {
-            windowHandle()->setGeometry(screen->geometry());
-        }
+    if (event->type() == QEvent::WindowStateChange) {
+        fillScreenWhereNobodyPlacesIt();
     }
     if (event->type() == QEvent::WindowStateChange) {
         const bool wasFullScreen = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen;

@@ -13,14 +13,16 @@
 #include "ui/stage/StageCompactScreen.h"
 #include "ui/stage/StageOverlayViewAccessible.h"
 
-#include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -146,6 +148,16 @@ StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::f
     // than the button, and its drawing would land outside it.
     ViewLayout::centred(*gearSymbol, *gearButton_);
     QObject::connect(gearButton_, &QPushButton::clicked, this, [this] { press(StageRequest::showSettings()); });
+    gearOpacity_ = new QGraphicsOpacityEffect(gearButton_);
+    gearOpacity_->setOpacity(0);
+    gearButton_->setGraphicsEffect(gearOpacity_);
+    gearFade_ = new QPropertyAnimation(gearOpacity_, "opacity", this);
+    gearFade_->setDuration(gearFadeMilliseconds);
+    QObject::connect(gearFade_, &QPropertyAnimation::finished, this, [this] {
+        if (!gearRevealed_) {
+            gearButton_->hide();
+        }
+    });
     states_ = model_->states().subscribe([this](const StageViewState&) { render(); });
     gear_ = model_->gearVisibility().subscribe([this](bool visible) {
         gearVisible_ = visible;
@@ -221,7 +233,7 @@ void StageOverlayView::placeScreen() {
         compactScreen_->hide();
     }
     // The small window takes no click of its own: its gear is only drawn, by the compact screen.
-    gearButton_->setVisible(isScreen && gearVisible_ && !compact);
+    showGear(isScreen && !compact);
     gearButton_->move(width() - gearSize - gearInset, height() - gearSize - gearInset);
 }
 
@@ -555,8 +567,7 @@ void StageOverlayView::render(bool rebuild) {
     const bool isScreen = content && content->screen();
     gearButton_->setToolTip(QString::fromStdString(state.settingsLabel));
     gearButton_->setAccessibleName(QString::fromStdString(state.settingsLabel));
-    // A hidden gear takes no click.
-    gearButton_->setVisible(isScreen && gearVisible_ && !isCompact());
+    showGear(isScreen && !isCompact());
     gearButton_->raise();
     compactScreen_->setShowsGear(gearVisible_);
     if (content == shown_ && !rebuild) {
@@ -582,6 +593,31 @@ void StageOverlayView::render(bool rebuild) {
     refreshReadout();
     gearButton_->raise();
     update();
+}
+
+double StageOverlayView::gearOpacity() const {
+    return gearButton_->isVisible() ? gearOpacity_->opacity() : 0.0;
+}
+
+void StageOverlayView::showGear(bool onScreen) {
+    if (!onScreen) {
+        gearFade_->stop();
+        gearRevealed_ = false;
+        gearOpacity_->setOpacity(0);
+        gearButton_->hide();
+        return;
+    }
+    if (gearVisible_ == gearRevealed_) {
+        return;
+    }
+    gearRevealed_ = gearVisible_;
+    // A hidden gear takes no click, from the moment it starts to fade out.
+    gearButton_->setAttribute(Qt::WA_TransparentForMouseEvents, !gearRevealed_);
+    gearButton_->show();
+    gearFade_->stop();
+    gearFade_->setStartValue(gearOpacity_->opacity());
+    gearFade_->setEndValue(gearRevealed_ ? 1.0 : 0.0);
+    gearFade_->start();
 }
 
 void StageOverlayView::resizeEvent(QResizeEvent* event) {

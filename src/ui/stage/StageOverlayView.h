@@ -15,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+class QGraphicsOpacityEffect;
 class QLabel;
 class QPainter;
+class QPropertyAnimation;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -86,6 +88,7 @@ class StageOverlayView final : public QWidget, public StageTileOverlay {
 public:
     static constexpr int gearSize = 32;
     static constexpr int gearInset = 28;
+    static constexpr int gearFadeMilliseconds = 400;
 
     StageOverlayView(std::shared_ptr<presentation::StageViewModel> model, std::function<void()> openSettings,
                      QWidget* parent = nullptr);
@@ -107,6 +110,8 @@ public:
     QPushButton* actionButton() const noexcept;
     ConnectBusyButton* actionControl() const noexcept { return action_; }
     QPushButton* gearButton() const noexcept { return gearButton_; }
+    /// How much of the gear is drawn now, 0 to 1: it fades in and out over `gearFadeMilliseconds`.
+    double gearOpacity() const;
     /// The message screen of the small floating window; shown only there.
     StageCompactScreen& compactScreen() const noexcept { return *compactScreen_; }
     ConnectToastView& toast() const noexcept { return *toast_; }
@@ -162,6 +167,10 @@ private:
     /// likewise. The full screen's panel then stays hidden.
     bool isCompact() const;
     void placeScreen();
+    /// Shows the gear while `onScreen` (a waiting screen at full size shows here) and the model
+    /// reveals it: each change between revealed and hidden fades it in or out; without a screen it
+    /// goes at once.
+    void showGear(bool onScreen);
     /// The pill's plate laid out for the small window at its own size; none while none shows.
     std::optional<QRectF> compactPillFrame() const;
     /// That plate, the lines of words drawn on it and the room beside them.
@@ -189,6 +198,10 @@ private:
     QWidget* noticeRow_ = nullptr;
     QLabel* noticeProblem_ = nullptr;
     QPushButton* gearButton_ = nullptr;
+    QGraphicsOpacityEffect* gearOpacity_ = nullptr;
+    QPropertyAnimation* gearFade_ = nullptr;
+    /// Whether the gear is shown or fading in; false while it is hidden or fading out.
+    bool gearRevealed_ = false;
     QWidget* pictureLayer_ = nullptr;
     ConnectToastView* toast_ = nullptr;
     ConnectSpinner* pillSpinner_ = nullptr;

@@ -39,9 +39,16 @@ std::shared_ptr<StageWindowController> StageWindowController::make(const present
     };
     controller->window_->onActivated = [weak] {
         if (auto self = weak.lock()) {
+            // The person works in it now, not in the other program's window it came beneath.
+            self->shownBeneathOther_.reset();
             self->presentation_.viewed(*self);
         }
     };
+    QObject::connect(&controller->takesKeyboardAgain_, &QTimer::timeout, controller->window_, [weak] {
+        if (auto self = weak.lock(); self && !self->closed_) {
+            setTakesKeyboard(*self->window_, true);
+        }
+    });
     controller->window_->onExposureChanged = [weak] {
         if (auto self = weak.lock()) {
             self->exposureChanged();
@@ -64,11 +71,6 @@ std::shared_ptr<StageWindowController> StageWindowController::make(const present
             }
         }
     });
-    QObject::connect(&controller->keyboardHold_, &QTimer::timeout, controller->window_, [weak] {
-        if (auto self = weak.lock()) {
-            self->keyboardHoldEnded();
-        }
-    });
     return controller;
 }
 
@@ -84,7 +86,8 @@ StageWindowController::StageWindowController(const presentation::ShellRect& fram
     retry_.setInterval(retryMilliseconds);
     toggleWatch_.setSingleShot(true);
     toggleWatch_.setInterval(toggleWatchMilliseconds);
-    keyboardHold_.setSingleShot(true);
+    takesKeyboardAgain_.setSingleShot(true);
+    takesKeyboardAgain_.setInterval(keyboardAfterTransitionMilliseconds);
     struct RootFollower final : QObject {
         StageRootView* root;
         explicit RootFollower(StageRootView* r, QObject* parent) : QObject(parent), root(r) {}
@@ -168,21 +171,23 @@ void StageWindowController::toggle() {
             StagePresentationOptions{StagePresentationOptions::fullScreen | StagePresentationOptions::autoHideDock |
                                      StagePresentationOptions::autoHideMenuBar}));
         window_->uncover();
+        const auto fullScreenWithoutActivation = [this] {
+            // Not even the window manager's focus for a window that goes full screen.
+            takesKeyboardAgain_.stop();
+            setTakesKeyboard(*window_, false);
+            window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
+                                    Qt::WindowFullScreen);
+        };
         if (QWidget* inUse = otherWindowInUse()) {
             // Beneath a window of the program the person works in (the settings): full screen
-            // without Qt's activation, kept from the keyboard that window managers hand a window
-            // going full screen, and stacked beneath again.
-            holdKeyboardAway(keyboardHoldMilliseconds, *inUse);
-            window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
-                                    Qt::WindowFullScreen);
+            // without Qt's activation, and stacked beneath again.
+            fullScreenWithoutActivation();
             stackBeneath(*window_, *inUse);
             inUse->raise();
-        } else if (keyboardHold_.isActive() && heldBeneathOther_) {
-            // Beneath another program's window the person works in, the same way.
-            holdKeyboardAway(keyboardHoldMilliseconds, *heldBeneathOther_);
-            window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
-                                    Qt::WindowFullScreen);
-            stackBeneath(*window_, *heldBeneathOther_);
+        } else if (shownBeneathOther_ && anotherProgramsWindowInUse() == shownBeneathOther_) {
+            // Beneath another program's window the person still works in, the same way.
+            fullScreenWithoutActivation();
+            stackBeneath(*window_, *shownBeneathOther_);
         } else {
             window_->showFullScreen();
         }
@@ -223,9 +228,9 @@ void StageWindowController::stateChanged(bool wasFullScreen) {
 }
 
 void StageWindowController::transitionEnded(bool succeeded) {
-    if (keyboardHold_.isActive()) {
+    if (fullScreen_.isTransitioning || fullScreen_.isToggleRequested) {
         // The window manager's answer to the change (its focus among it) has come by now.
-        keyboardHold_.start(keyboardHoldAfterTransitionMilliseconds);
+        takesKeyboardAgain_.start();
     }
     toggleWatch_.stop();
     fullScreen_.isTransitioning = false;
@@ -356,21 +361,18 @@ void StageWindowController::updateTitle(const std::string& title) {
             // one the person works in (the settings) stays in front of it with the keyboard.
             if (QWidget* inUse = otherWindowInUse()) {
                 bringForwardBeneath(*window_, *inUse);
-            } else if (const auto other = anotherProgramsWindowInUse()) {
-                // The person works in another program's window: the stage comes beneath it, which
-                // keeps the keyboard.
-                showBeneath(*other);
-                if (window_->isMinimized()) {
-                    unminimise(*window_);
-                    stackBeneath(*window_, *other);
-                }
             } else {
-                // The keyboard goes back to the program that had it when the stage gives it away.
+                // The picture is what the person asked for: the stage comes to the front with the
+                // keyboard, over another program's window too, and asks for attention where the
+                // window manager will not give it the keyboard. The keyboard goes back to the
+                // program that had it when the stage gives it away. (Bringing it forward activates
+                // the program with this window: the presentation's own activation would pick the
+                // window in view, which is still the one that had the keyboard until the window
+                // manager answers.)
                 rememberAnotherProgramsKeyboard();
+                shownBeneathOther_.reset();
                 bringForward(*window_);
-                if (presentation_.activate) {
-                    presentation_.activate();
-                }
+                askForAttentionUnlessActivated(*window_);
             }
         }
     }
@@ -553,9 +555,7 @@ void StageWindowController::close() {
     closed_ = true;
     retry_.stop();
     toggleWatch_.stop();
-    keyboardHold_.stop();
-    delete heldBeneathWatch_.data();
-    heldBeneathWatch_ = nullptr;
+    takesKeyboardAgain_.stop();
     presentation_.forget(*this);
     settledInFullScreen = nullptr;
     fullScreenChanging = nullptr;

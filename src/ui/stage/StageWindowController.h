@@ -8,10 +8,8 @@
 #include "ui/stage/StagePictureInPicture.h"
 #include "ui/stage/StageTileView.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,9 +70,16 @@ private:
     /// screen's usable area, centred, when that frame would not fit under a title bar.
     void placeWindowed();
 
+    /// No window manager answers the full-screen state: a full-screen window fills its screen
+    /// itself, as the screen is now (its resolution may change).
+    void fillScreenWhereNobodyPlacesIt();
+    void watchScreen(QScreen* screen);
+
     /// Room kept for the window manager's title bar and borders.
     static constexpr int titleBarAllowance = 48;
     QWindow* watched_ = nullptr;
+    QMetaObject::Connection screenWatch_;
+    QMetaObject::Connection geometryWatch_;
     QTimer takeOver_;
     /// Whether a window manager placed the window at its last state change.
     bool wasPlaced_ = false;
@@ -137,14 +142,10 @@ public:
     static constexpr int refusalsLogged = 5;
     static constexpr int retryMilliseconds = 1000;
     static constexpr int toggleWatchMilliseconds = 2000;
-    /// How long a window that came beneath the window in use, or went full screen beneath it, is
-    /// kept from taking the keyboard: window managers focus a window they map or make full screen,
-    /// whatever it asked. The hold lasts while a transition runs and a little after it.
-    static constexpr int keyboardHoldMilliseconds = 3000;
-    static constexpr int keyboardHoldAfterTransitionMilliseconds = 700;
-    /// How long after the window it stood beneath went a window looks whether anyone has the
-    /// keyboard (the window manager names the new focus a moment after).
-    static constexpr int keyboardLookMilliseconds = 150;
+    /// A window going full screen beneath the window in use takes no keyboard from the window
+    /// manager until this long after the change ended: window managers focus a window that goes
+    /// full screen, whatever it asked (openbox does).
+    static constexpr int keyboardAfterTransitionMilliseconds = 700;
 
     static std::shared_ptr<StageWindowController> make(const presentation::ShellRect& frame,
                                                        StageWindowPresentation& presentation);
@@ -202,10 +203,10 @@ public:
     void transitionTurnFreed() override;
 
     /// Shows the window, not shown yet, beneath `inUse`, a window of the program the person works
-    /// in: it takes no keyboard until it has settled (see `keyboardHoldMilliseconds`).
+    /// in, which keeps the keyboard.
     void showBeneath(QWidget& inUse);
     /// The same beneath another program's window that the person works in (an X window); the
-    /// window's way to full screen keeps beneath it too.
+    /// window's way to full screen keeps beneath it too, while the person works there.
     void showBeneath(std::uint32_t inUse);
 
     /// The window manager finished (or refused) a transition; public for tests that play it.
@@ -219,16 +220,9 @@ private:
     bool returnsToFullScreen() const;
     void retryLater();
     void exposureChanged();
-    void holdKeyboardAway(int milliseconds, QWidget& inUse);
-    void holdKeyboardAway(int milliseconds, std::uint32_t inUse);
     /// Back from the small window because its computers left: beneath the window the person works
     /// in, ours or another program's, without the keyboard; to the front only when nobody has it.
     void returnBeneathWindowInUse();
-    void keyboardHoldEnded();
-    /// The window the keyboard was held beneath closes: the hold ends at once, so that the window
-    /// manager may hand this window the keyboard, and this window takes it when nobody of the
-    /// program has it.
-    void heldBeneathGoes(bool hidden);
 
     StageHostWindow* window_ = nullptr;
     StageRootView* root_ = nullptr;
@@ -239,12 +233,12 @@ private:
     presentation::StageFullScreen fullScreen_;
     QTimer retry_;
     QTimer toggleWatch_;
-    QTimer keyboardHold_;
-    /// The window this one came beneath while the keyboard is held away; it going ends the hold.
-    QPointer<QWidget> heldBeneath_;
-    QPointer<QObject> heldBeneathWatch_;
-    /// Another program's window this one came beneath while the keyboard is held away.
-    std::optional<std::uint32_t> heldBeneathOther_;
+    /// Another program's window this one came beneath, uninvited (no picture asked it forward),
+    /// until the person or a picture brings it forward.
+    std::optional<std::uint32_t> shownBeneathOther_;
+    /// Gives the window the keyboard back (its input hint) after a full-screen change beneath the
+    /// window in use.
+    QTimer takesKeyboardAgain_;
     bool awaitsView_ = false;
     std::optional<presentation::StageKioskOptions> kiosk_;
     bool showsSheet_ = false;

@@ -3,13 +3,17 @@
 // can still reach it, and the stage tells the computer the panel as it is now, its own larger
 // mode read from XRandR, so the computer knows the screen runs scaled; with no computer there, the
 // waiting screen says when the screen runs a scaled mode that costs pictures their sharpness. The
-// screenshots are kept in the build folder for a person to look at.
+// screenshots are kept in the build folder for a person to look at. Without a window manager, the
+// full-screen stage follows the screen to its new size.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
 #include "app/e2e/XScreenMode.h"
+#include "app/e2e/XStacking.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace ov::screen_change_on_screen_test {
 namespace {
@@ -140,6 +144,86 @@ TEST_F(ScaledModeWithoutComputers, TheWaitingScreenSaysTheScreenRunsAScaledModeW
     EXPECT_EQ(linesDrawn(*back), linesDrawn(*native)) << "the scaled-mode notice stays in the screen's own mode";
     EXPECT_FALSE(program->process().poll()) << "the program ended";
 }
+
+/// The leftmost and rightmost columns of the middle band of the screen (its upper three quarters,
+/// the gear's corner left out) with anything drawn lighter than the stage's black: the waiting
+/// screen's picture and lettering.
+std::pair<int, int> drawnColumns(const ui::xvfbtest::Screenshot& shot, int width, int height) {
+    int left = width;
+    int right = -1;
+    for (int y = height / 8; y < height * 3 / 4; y += 2) {
+        for (int x = 0; x < width; ++x) {
+            const auto c = shot.rgb(x, y);
+            if (c[0] > 100 && c[1] > 100 && c[2] > 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+/// A screen whose resolution a person changes with no window manager running: what it becomes.
+struct Switch {
+    const char* size;
+    int width;
+    int height;
+    int newWidth;
+    int newHeight;
+};
+
+class ScreenChangeWithoutWindowManager : public e2e::ProgramOnScreen, public ::testing::WithParamInterface<Switch> {
+protected:
+    ScreenChangeWithoutWindowManager() : ProgramOnScreen("screen-change-bare", GetParam().size) {
+        withWindowManager = false;
+    }
+};
+
+// Nobody else fits a full-screen window to a screen whose resolution changed: the waiting stage
+// does it itself, and its screen stays centred on the new size (seen: a 5120 x 2880 screen switched
+// to 4800 x 2700 kept a 5120 x 2880 stage, its content 160 px off centre, the gear off the screen).
+TEST_P(ScreenChangeWithoutWindowManager, theFullScreenStageFollowsTheScreensNewSize) {
+    const Switch change = GetParam();
+    const std::string name = "screen-change-bare-" + std::to_string(change.width);
+    program->writeReturningProfile();
+    startAdvertised();
+    e2e::XStacking x(screen.display());
+    const auto stageOfSize = [&](int width, int height) {
+        return x.clientOf(program->pid(), [&](const e2e::XStacking::Client& c) {
+            return c.viewable && c.width == width && c.height == height;
+        });
+    };
+    ASSERT_TRUE(sandbox::eventually([&] { return stageOfSize(change.width, change.height).has_value(); }, 15s))
+        << "no full-screen waiting stage";
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(shoot(name + "-before"));
+
+    ASSERT_TRUE(e2e::switchScreenMode(screen.display(), change.newWidth, change.newHeight))
+        << "XRandR did not change the screen's resolution";
+    const bool followed =
+        sandbox::eventually([&] { return stageOfSize(change.newWidth, change.newHeight).has_value(); }, 10s);
+    std::this_thread::sleep_for(1000ms);
+    const auto shot = shoot(name + "-after");
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(followed) << "the stage kept its size on the " << change.newWidth << "x" << change.newHeight
+                          << " screen";
+    const auto stage = stageOfSize(change.newWidth, change.newHeight);
+    ASSERT_TRUE(stage);
+    const auto frame = x.frameOf(stage->window);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->x, 0);
+    EXPECT_EQ(frame->y, 0);
+    const auto [left, right] = drawnColumns(*shot, change.newWidth, change.newHeight);
+    ASSERT_LT(left, right) << "nothing is drawn on the stage";
+    EXPECT_NEAR((left + right) / 2, change.newWidth / 2, 8)
+        << "the waiting screen is off centre: drawn from " << left << " to " << right;
+    EXPECT_FALSE(program->process().poll()) << "the program ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ScreenChangeWithoutWindowManager,
+                         ::testing::Values(Switch{"5120x2880x24", 5120, 2880, 4800, 2700},
+                                           Switch{"1280x800x24", 1280, 800, 1024, 640}),
+                         [](const auto& info) { return "From" + std::to_string(info.param.width); });
 
 } // namespace
 } // namespace ov::screen_change_on_screen_test

@@ -1,12 +1,11 @@
 // A stage that shows a computer's picture answers the person as any window of this desktop does:
 // under openbox F11 and the window manager's own request take it out of full screen and back, once
-// each, and it stays as asked (a window manager that starts under it takes nothing); closed (Alt+F4, the window manager's close) it goes while its
-// computer stays connected, the log says how it comes back, and a second start or the settings
-// bring it back with the picture. The keyboard goes back to the stage that had it when the settings
-// close over a second computer's new stage; and another program's window that has the keyboard
-// keeps it through a computer's first picture asked for the small floating window, with a window
-// manager and without one. The screenshots are
-// kept in the build folder for a person to look at.
+// each, and it stays as asked (a window manager that starts under it takes nothing); closed (Alt+F4, the window
+// manager's close) it goes while its computer stays connected, the log says how it comes back, and a second start or
+// the settings bring it back with the picture. The keyboard goes back to the stage that had it when the settings close
+// over a second computer's new stage; and a computer's first picture brings its stage over another program's window
+// that has the keyboard, with the keyboard, while a small floating window gives the keyboard back to that window, with
+// a window manager and without one. The screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -115,7 +114,14 @@ protected:
         return x.hasState(window, "_NET_WM_STATE_FULLSCREEN") == full && fills == full;
     }
 
-    void expectTheOtherProgramKeepsTheKeyboardThroughAFirstPicture(bool managed);
+    void expectAFirstPictureComesOverAnotherProgram(bool managed);
+
+    /// Whether `window` is mapped as large as the screen (full screen: without a window manager
+    /// nobody marks it so).
+    bool fillsTheScreen(XStacking& x, Window window) {
+        const auto c = stage(x, window);
+        return c && c->viewable && c->width == screenWidth && c->height == screenHeight;
+    }
 
     /// The stage reaches the state asked for and keeps it for two seconds, sampled every 100 ms.
     void expectStays(XStacking& x, Window window, bool full, const std::string& what) {
@@ -325,17 +331,24 @@ TEST_F(StageAsAskedOnScreen, WhenTheSettingsCloseTheStageThatCameForwardBeneathT
     ASSERT_TRUE(shoot("stage-as-asked-settings-closed"));
 }
 
-/// Another program's window has the keyboard when a computer's first picture comes, asked for
-/// the small floating window: the keyboard stays in that window all along, read every 20 ms from
-/// the computer's start until the small window has shown for two seconds.
-void StageAsAskedOnScreen::expectTheOtherProgramKeepsTheKeyboardThroughAFirstPicture(bool managed) {
+/// Another program's window has the keyboard when a computer's first picture comes: the picture is
+/// what the person asked for, and its full-screen stage comes over that window with the keyboard
+/// (the window manager's active window where one runs), asking for no attention once it has it. A
+/// second computer's first picture, asked for the small floating window, comes the same way; the
+/// small window then gives the keyboard back to the other program's window and never takes it,
+/// read every 20 ms until it has shown for two seconds.
+void StageAsAskedOnScreen::expectAFirstPictureComesOverAnotherProgram(bool managed) {
     const std::string shot = managed ? "openbox" : "bare";
     program->writeReturningProfile(true);
     program->start();
     ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
     XStacking x(screen.display());
+    std::optional<Client> waiting;
     ASSERT_TRUE(sandbox::eventually(
-        [&] { return x.clientOf(program->pid(), [](const Client& c) { return c.viewable && isStage(c); }).has_value(); },
+        [&] {
+            waiting = x.clientOf(program->pid(), [](const Client& c) { return c.viewable && isStage(c); });
+            return waiting.has_value();
+        },
         15s))
         << "no waiting stage" << described(x);
     std::this_thread::sleep_for(1500ms);
@@ -344,49 +357,70 @@ void StageAsAskedOnScreen::expectTheOtherProgramKeepsTheKeyboardThroughAFirstPic
     e2e::XOtherProgram notes(screen.display());
     ASSERT_TRUE(notes.isOpen());
     const Window window = notes.open("Notes", 100, 100, 640, 420);
-    if (managed) {
-        x.activate(window);
-    } else {
-        Display* connection = XOpenDisplay(screen.display().c_str());
-        ASSERT_NE(connection, nullptr);
-        XSetInputFocus(connection, window, RevertToParent, CurrentTime);
-        XSync(connection, False);
-        XCloseDisplay(connection);
-    }
-    ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == window; }, 5s)) << described(x);
-    std::this_thread::sleep_for(500ms);
+    const auto giveNotesTheKeyboard = [&] {
+        if (managed) {
+            x.activate(window);
+        } else {
+            Display* connection = XOpenDisplay(screen.display().c_str());
+            ASSERT_NE(connection, nullptr);
+            XSetInputFocus(connection, window, RevertToParent, CurrentTime);
+            XSync(connection, False);
+            XCloseDisplay(connection);
+        }
+        ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == window; }, 5s)) << described(x);
+    };
+    ASSERT_NO_FATAL_FAILURE(giveNotesTheKeyboard());
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_EQ(x.focusedClient(), window) << "the waiting stage took the keyboard from the other program"
+                                         << described(x);
+    ASSERT_TRUE(shoot("stage-as-asked-other-program-" + shot));
 
-    computer = streamingComputer("stage-as-asked-pip-" + shot + ".out", {"--placement", "pip"});
+    // The first computer's picture: its stage in front, full screen, with the keyboard.
+    computer = streamingComputer("stage-as-asked-over-other-" + shot + ".out");
+    ASSERT_TRUE(program->waitForLog("first frame ", 30s)) << "no picture was shown on the stage";
+    const bool inFront = sandbox::eventually(
+        [&] {
+            return x.focusedClient() == waiting->window && (!managed || x.activeWindow() == waiting->window) &&
+                   x.stackingPlace(waiting->window) > x.stackingPlace(window) && fillsTheScreen(x, waiting->window);
+        },
+        10s);
+    ASSERT_TRUE(shoot("stage-as-asked-first-picture-over-other-" + shot));
+    ASSERT_TRUE(inFront) << "the first picture left its stage beneath the other program's window" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(x.focusedClient(), waiting->window) << "the stage lost the keyboard again" << described(x);
+    EXPECT_FALSE(x.hasState(waiting->window, "_NET_WM_STATE_DEMANDS_ATTENTION"))
+        << "the stage with the keyboard still asks for attention" << described(x);
+
+    // The person goes back to the other program; a second computer's first picture asked for the
+    // small window.
+    ASSERT_NO_FATAL_FAILURE(giveNotesTheKeyboard());
+    std::this_thread::sleep_for(1000ms);
+    const auto other = streamingComputer("stage-as-asked-pip-" + shot + ".out", {"--placement", "pip"});
+    ASSERT_TRUE(sandbox::eventually([&] { return e2e::occurrences(program->log(), "first frame ") >= 2; }, 30s))
+        << "the second computer showed no picture";
     const auto small = [&] {
         return x.clientOf(program->pid(), [](const Client& c) {
                    return c.viewable && c.width < screenWidth / 2 && c.height < screenHeight / 2;
                }).has_value();
     };
-    std::optional<std::chrono::steady_clock::time_point> shownSince;
-    const auto until = std::chrono::steady_clock::now() + 45s;
-    while (std::chrono::steady_clock::now() < until &&
-           !(shownSince && std::chrono::steady_clock::now() - *shownSince > 2s)) {
-        const Window focus = x.focusedClient();
-        ASSERT_EQ(focus, window) << "the program took the keyboard from the other program's window "
-                                 << (program->log().find("first frame ") == std::string::npos ? "before" : "after")
-                                 << " its first picture" << described(x);
-        if (!shownSince && small()) {
-            shownSince = std::chrono::steady_clock::now();
-        }
+    ASSERT_TRUE(sandbox::eventually(small, 20s)) << "no small window" << described(x);
+    EXPECT_TRUE(sandbox::eventually([&] { return x.focusedClient() == window; }, 5s))
+        << "the small window did not give the keyboard back to the other program's window" << described(x);
+    for (int sample = 0; sample < 100; ++sample) {
+        ASSERT_EQ(x.focusedClient(), window)
+            << "the small window took the keyboard after " << sample * 20 << " ms" << described(x);
         std::this_thread::sleep_for(20ms);
     }
-    ASSERT_TRUE(shownSince) << "no small window" << described(x);
-    EXPECT_TRUE(program->waitForLog("first frame ", 1s)) << "no picture was shown";
     ASSERT_TRUE(shoot("stage-as-asked-pip-" + shot));
 }
 
-TEST_F(StageAsAskedOnScreen, WithoutAWindowManagerAFirstPictureInTheSmallWindowLeavesTheKeyboardWithAnotherProgram) {
+TEST_F(StageAsAskedOnScreen, WithoutAWindowManagerAFirstPictureComesOverAnotherProgramsWindowWithTheKeyboard) {
     manager.stop();
-    expectTheOtherProgramKeepsTheKeyboardThroughAFirstPicture(false);
+    expectAFirstPictureComesOverAnotherProgram(false);
 }
 
-TEST_F(StageAsAskedOnScreen, UnderOpenboxAFirstPictureInTheSmallWindowLeavesTheKeyboardWithAnotherProgram) {
-    expectTheOtherProgramKeepsTheKeyboardThroughAFirstPicture(true);
+TEST_F(StageAsAskedOnScreen, UnderOpenboxAFirstPictureComesOverAnotherProgramsWindowWithTheKeyboard) {
+    expectAFirstPictureComesOverAnotherProgram(true);
 }
 
 } // namespace

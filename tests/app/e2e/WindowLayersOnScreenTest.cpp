@@ -6,7 +6,8 @@
 // desktop-control question; a stage that returns to full screen when its desktop control ends comes
 // beneath the settings, which keep the keyboard; the quit prompt with only a small window showing
 // lies wholly on the screen; a layout chosen while the stages are hidden waits for the next computer,
-// whose arrival shows every picture in one window.
+// whose arrival shows every picture in one window; the desktop-control question keeps one size; and a
+// small window stays where it is when the person minimises another computer's stage.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -128,6 +129,9 @@ protected:
                 out << " frame " << frame->x << "," << frame->y << " " << frame->width << "x" << frame->height;
             }
             out << (x.hasState(c.window, "_NET_WM_STATE_FULLSCREEN") ? " full screen" : "");
+            if (const auto owner = x.transientFor(c.window)) {
+                out << " transient for 0x" << std::hex << *owner << std::dec;
+            }
         }
         out << "\n  _NET_CLIENT_LIST_STACKING";
         for (const Window w : x.managedStacking()) {
@@ -546,6 +550,28 @@ TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhichev
         expectKeyboard(x, stages[0], "the older stage keeps the keyboard");
         ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[1]));
         expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the newer one active again");
+
+        // The small window shows another computer than the stage with the keyboard: minimised by the
+        // person (as a panel's button does), that stage goes alone, and the small window stays where
+        // it was, above the stage still shown.
+        const auto placed = x.frameOf(pip->window);
+        ASSERT_TRUE(placed);
+        x.iconify(stages[1].window);
+        ASSERT_TRUE(sandbox::eventually([&] { return x.wmState(stages[1].window) == IconicState; }, 5s))
+            << "the window manager did not minimise the newer stage" << described(x);
+        std::this_thread::sleep_for(1500ms);
+        std::cout << desktop() << ", the newer stage minimised:" << described(x) << "\n";
+        ASSERT_TRUE(shoot("window-layers-pip-beside-minimised-" + desktop()));
+        const auto still = awaitClient(
+            x, [&](const Client& c) { return c.window == pip->window; }, 100ms);
+        EXPECT_TRUE(still) << "the small window went with another computer's stage" << described(x);
+        EXPECT_EQ(x.wmState(pip->window), NormalState) << "the small window is minimised" << described(x);
+        EXPECT_FALSE(x.hasState(pip->window, "_NET_WM_STATE_HIDDEN")) << "the small window is hidden" << described(x);
+        const auto now = x.frameOf(pip->window);
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now->x, placed->x) << "the small window moved";
+        EXPECT_EQ(now->y, placed->y) << "the small window moved";
+        expectAbove(x, *pip, stages[0], "the small window stands above the stage still shown");
     }
 }
 
@@ -688,6 +714,16 @@ TEST_P(WindowLayers, TheDesktopControlQuestionIsShownOnceWhenItIsAsked) {
     }
     ASSERT_TRUE(question) << "no desktop-control question" << described(x);
     maps.watch(3000ms);
+    // A question has one size: no frame edge resizes it and the window manager offers no maximise.
+    EXPECT_TRUE(x.hasOneSize(question->window)) << "the question can be resized" << described(x);
+    if (managed()) {
+        for (const char* action :
+             {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+            EXPECT_FALSE(x.allows(question->window, action)) << "the window manager offers " << action << described(x);
+        }
+        EXPECT_TRUE(x.allows(question->window, "_NET_WM_ACTION_CLOSE")) << "the question cannot be closed";
+    }
+    ASSERT_TRUE(shoot("window-layers-question-" + desktop()));
     std::ostringstream seen;
     std::size_t dialogs = 0;
     for (const auto& m : maps.mapped) {

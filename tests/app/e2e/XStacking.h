@@ -116,26 +116,7 @@ public:
     }
 
     /// Whether `window`'s window type names a dialog (_NET_WM_WINDOW_TYPE_DIALOG).
-    bool isDialog(Window window) {
-        const Atom property = XInternAtom(connection_, "_NET_WM_WINDOW_TYPE", False);
-        const Atom dialog = XInternAtom(connection_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool found = false;
-        if (XGetWindowProperty(connection_, window, property, 0, 16, False, XA_ATOM, &type, &format, &count, &after,
-                               &data) == Success &&
-            data != nullptr && format == 32) {
-            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-            found = std::find(atoms, atoms + count, dialog) != atoms + count;
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return found;
-    }
+    bool isDialog(Window window) { return atomListHolds(window, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"); }
 
     /// Asks the window manager to iconify `client` (WM_CHANGE_STATE, as a program minimising its
     /// own window or a panel's button does).
@@ -188,25 +169,31 @@ public:
     }
 
     /// Whether `client`'s _NET_WM_STATE holds `state` (such as "_NET_WM_STATE_FULLSCREEN").
-    bool hasState(Window client, const char* state) {
-        const Atom wanted = XInternAtom(connection_, state, False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        bool found = false;
-        if (XGetWindowProperty(connection_, client, XInternAtom(connection_, "_NET_WM_STATE", False), 0, 64, False,
-                               XA_ATOM, &type, &format, &count, &after, &data) == Success &&
-            data != nullptr && format == 32) {
-            const auto* atoms = reinterpret_cast<Atom*>(data);
-            found = std::find(atoms, atoms + count, wanted) != atoms + count;
+    bool hasState(Window client, const char* state) { return atomListHolds(client, "_NET_WM_STATE", state); }
+
+    /// The window `client` is marked transient for (WM_TRANSIENT_FOR); none when it is not marked.
+    std::optional<Window> transientFor(Window client) {
+        Window owner = 0;
+        if (XGetTransientForHint(connection_, client, &owner) == 0) {
+            return std::nullopt;
         }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return found;
+        return owner;
     }
+
+    /// Whether `client` keeps one size: its WM_NORMAL_HINTS give a minimum size equal to its maximum.
+    bool hasOneSize(Window client) {
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(connection_, client, &hints, &supplied) == 0) {
+            return false;
+        }
+        return (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0 && hints.min_width == hints.max_width &&
+               hints.min_height == hints.max_height;
+    }
+
+    /// Whether the window manager offers `action` (such as "_NET_WM_ACTION_MAXIMIZE_HORZ") for
+    /// `client` in its _NET_WM_ALLOWED_ACTIONS.
+    bool allows(Window client, const char* action) { return atomListHolds(client, "_NET_WM_ALLOWED_ACTIONS", action); }
 
     /// A mapped menu of process `pid`: a top-level window the window manager does not frame
     /// (override-redirect), with its place on the screen; none while no menu is open.
@@ -239,6 +226,27 @@ public:
     }
 
 private:
+    /// Whether the list of atoms `property` of `window` holds the atom named `name`.
+    bool atomListHolds(Window window, const char* property, const char* name) {
+        const Atom wanted = XInternAtom(connection_, name, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(connection_, window, XInternAtom(connection_, property, False), 0, 64, False, XA_ATOM,
+                               &type, &format, &count, &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* atoms = reinterpret_cast<Atom*>(data);
+            found = std::find(atoms, atoms + count, wanted) != atoms + count;
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
+    }
+
     std::vector<Window> children(Window window) {
         Window root = 0;
         Window parent = 0;

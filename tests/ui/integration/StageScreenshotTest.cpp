@@ -1,15 +1,14 @@
 #include "XvfbStageSupport.h"
-
-#include "presentation/StageFacadeFake.h"
-#include "presentation/StageSnapshotBuilders.h"
-
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/clock/UptimeClock.h"
+#include "presentation/StageFacadeFake.h"
+#include "presentation/StageSnapshotBuilders.h"
 #include "presentation/quit/QuitOriginMonitor.h"
 #include "rendering/qt/GlSurfaceView.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
+#include "ui/kit/WindowFront.h"
 #include "ui/shell/DisplayShell.h"
 #include "ui/stage/StageOverlayView.h"
 #include "ui/stage/StageTileView.h"
@@ -17,21 +16,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
-
-#include <xcb/xcb.h>
-
-#include <asio/io_context.hpp>
-#include <gtest/gtest.h>
-
+#include <QWindow>
 #include <algorithm>
+#include <asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <thread>
+#include <xcb/xcb.h>
 
 namespace ov::ui::stage_screenshot_test {
 namespace {
@@ -565,6 +562,79 @@ TEST(StageScreenshot, theSmallWindowStaysOnEveryDesktopReadsInThreeTilesAndGives
     const auto fullId = static_cast<xcb_window_t>(single.window().windowHandle()->winId());
     EXPECT_EQ(other.property(fullId, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<std::uint32_t>{0})
         << "the full-screen stage stayed on every desktop";
+}
+
+/// Runs the application's events until `done` or `milliseconds` pass.
+bool processUntil(QApplication& app, const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) {
+        app.processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+// A window brought forward that the window manager does not give the keyboard (another program's
+// window took it straight after) asks for attention, in the window manager's state and in its own
+// urgency hint, and stops asking once it has the keyboard.
+TEST(StageScreenshot, aWindowRefusedTheKeyboardAsksForAttentionUntilItHasIt) {
+    const std::string xvfb = onPath("Xvfb");
+    const std::string openbox = onPath("openbox");
+    if (xvfb.empty() || openbox.empty()) {
+        GTEST_SKIP() << "Xvfb or openbox is missing (packages xvfb, openbox): asking for attention is not checked";
+    }
+    VirtualScreen screen;
+    ASSERT_TRUE(screen.start(xvfb, "1280x800x24")) << "Xvfb did not start";
+    WindowManager manager;
+    ASSERT_TRUE(manager.start(openbox, screen.display()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    setenv("DISPLAY", screen.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "ui_integration_tests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    OtherProgram other(screen.display());
+    ASSERT_TRUE(other.connected());
+    const xcb_window_t typing = other.window(100, 100);
+    other.activate(typing);
+    ASSERT_TRUE(processUntil(
+        app, [&] { return other.active() == typing; }, 5000));
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Stage"));
+    window.resize(400, 300);
+    bringForward(window);
+    ASSERT_TRUE(processUntil(
+        app, [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 5000));
+    // The person's program has the keyboard after all, as a window manager that refuses the
+    // activation leaves it.
+    other.activate(typing);
+    ASSERT_TRUE(processUntil(
+        app, [&] { return other.active() == typing && !window.isActiveWindow(); }, 5000));
+    askForAttentionUnlessActivated(window);
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const auto demands = [&] {
+        const auto states = other.property(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
+        return std::find(states.begin(), states.end(), other.atom("_NET_WM_STATE_DEMANDS_ATTENTION")) != states.end();
+    };
+    const auto urgent = [&] {
+        const auto hints = other.property(id, "WM_HINTS", XCB_ATOM_WM_HINTS);
+        return !hints.empty() && (hints.front() & (1U << 8)) != 0;
+    };
+    EXPECT_TRUE(processUntil(
+        app, [&] { return demands() && urgent(); }, 5000))
+        << "the window refused the keyboard does not ask for attention (demands attention " << demands() << ", urgent "
+        << urgent() << ")";
+    EXPECT_EQ(other.active(), std::optional<std::uint32_t>(typing)) << "asking for attention took the keyboard";
+
+    // The person picks the window (a panel's button): it has the keyboard and asks no more.
+    other.activate(id);
+    EXPECT_TRUE(processUntil(
+        app, [&] { return window.isActiveWindow() && !demands() && !urgent(); }, 5000))
+        << "the window asks for attention with the keyboard (active " << window.isActiveWindow()
+        << ", demands attention " << demands() << ", urgent " << urgent() << ")";
 }
 
 } // namespace
