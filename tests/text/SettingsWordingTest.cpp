@@ -60,6 +60,27 @@ TEST(SettingsWordingTest, ConnectedComputersAreNamedForOneOrTwoAndCountedOtherwi
     EXPECT_EQ(SettingsWording::roleSwitchTitle(Role::display), "Use this computer as a Display?");
 }
 
+// Every question that says who will be disconnected names each computer as it named itself, with
+// what no name may bring taken out, and in the program's own words where nothing readable is left.
+TEST(SettingsWordingTest, TheComputersAQuestionNamesAreCleanedAndAnUnnamedOneIsYourComputer) {
+    using Message = std::string (*)(const std::vector<std::string>&);
+    const std::pair<const char*, Message> messages[] = {{"role", SettingsWording::roleSwitchMessage},
+                                                        {"install", SettingsWording::moveQuestionMessage},
+                                                        {"reopen", SettingsWording::reopenQuestionMessage}};
+    for (const auto& [what, message] : messages) {
+        SCOPED_TRACE(what);
+        const auto unnamed = message({""});
+        EXPECT_EQ(unnamed.rfind(CommonWording::computerNameStart(""), 0), 0u) << unnamed;
+        const auto controls = message({"\x01\n\t"});
+        EXPECT_EQ(controls, unnamed);
+        const auto raw = message({"  Evil\nSecond\x1b[31m  "});
+        EXPECT_EQ(raw.rfind("EvilSecond[31m ", 0), 0u) << raw;
+        const auto second = message({"Studio", ""});
+        EXPECT_NE(second.find(" " + CommonWording::computerName("")), std::string::npos) << second;
+    }
+    EXPECT_EQ(SettingsWording::moveQuestionMessage({""}), "Your computer will be disconnected while Orvane installs.");
+}
+
 TEST(SettingsWordingTest, SettingsWindowsNameTheirTabThenTheProgram) {
     EXPECT_EQ(SettingsWording::windowTitle(SettingsTab::general), "General \u2013 Orvane");
     EXPECT_EQ(SettingsWording::windowTitle(SettingsTab::advanced), "Advanced \u2013 Orvane");
