@@ -1,6 +1,5 @@
 #pragma once
 
-// StagePhase.h uses std::variant without including it.
 #include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/link/LinkKind.h"
 #include "core/session/Permissions.h"
