@@ -26,6 +26,7 @@ namespace ov {
     X(loginItemNeedsInstalledPlace, "settings.loginItemNeedsApplications")                                     \
     X(moveToInstalledPlace, "settings.moveToApplications")                                                     \
     X(loginItemNeedsApproval, "settings.loginItemNeedsApproval")                                             \
+    X(showAutostartFolder, "settings.showAutostartFolder")                                                   \
     X(loginItemNotTurnedOn, "settings.loginItemNotTurnedOn")                                                 \
     X(loginItemNotTurnedOff, "settings.loginItemNotTurnedOff")                                               \
     X(moveCopyOpen, "settings.moveCopyOpen")                                                                 \
@@ -114,6 +115,7 @@ std::string loginItemNeedsInstalledPlace() {
     return TextCatalog::own().format(Key::loginItemNeedsInstalledPlace, CommonWording::installedPlace());
 }
 std::string loginItemNeedsApproval() { return text(Key::loginItemNeedsApproval); }
+std::string showAutostartFolderTitle() { return text(Key::showAutostartFolder); }
 std::string loginItemNotTurnedOn() { return text(Key::loginItemNotTurnedOn); }
 std::string loginItemNotTurnedOff() { return text(Key::loginItemNotTurnedOff); }
 std::string moveToInstalledPlaceTitle() { return text(Key::moveToInstalledPlace); }

@@ -25,11 +25,11 @@ std::string settingsText(std::string_view key) { return TextCatalog::own().strin
 
 TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
     testing::expectKeyTables({
-        {"settings", SettingsWording::keys(), 73, "settings.general", "settings.openAtLoginDisplayAccount"},
+        {"settings", SettingsWording::keys(), 74, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 100, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
-        {"permissions", PermissionsWording::keys(), 34, "permissions.accessibility",
-         "permissions.desktopControlComputerCaption"},
+        {"permissions", PermissionsWording::keys(), 36, "permissions.accessibility",
+         "permissions.cameraNotInVideoGroup"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
     });
     for (const auto* key : {"scale.sample", "scale.largerText", "scale.default", "scale.moreSpace", "scale.sameAsDefault",
