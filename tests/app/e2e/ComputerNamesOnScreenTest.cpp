@@ -354,14 +354,8 @@ TEST_F(ComputerNamesOnNarrowScreen, theJoinedNoticeShortensTheNameAndKeepsItsWor
     ASSERT_TRUE(toast) << "no notice \"" << notice << "\" on the first computer's tile";
 
     // The first computer's tile is the left half; its notice a dark capsule at its top.
-    std::optional<ui::xvfbtest::Screenshot> shot;
-    e2e::NoticeLine line;
-    for (int attempt = 0; attempt < 8 && !line.isDrawn(); ++attempt) {
-        std::this_thread::sleep_for(250ms);
-        shot = shoot("names-join-notice");
-        ASSERT_TRUE(shot);
-        line = e2e::NoticeLine::in(*shot, shot->width / 2);
-    }
+    const auto [line, shot] = awaitNoticeOnTheLeft("names-join-notice");
+    ASSERT_TRUE(shot);
     ASSERT_TRUE(line.isDrawn()) << "no notice drawn over the first computer's picture";
     std::cout << "join notice: plate x " << line.plate.left << " to " << line.plate.right << ", its line x "
               << line.text.left << " to " << line.text.right << "\n";

@@ -177,6 +177,22 @@ protected:
         }
     }
 
+    /// A notice's line over the screen's left half, read from screenshots (kept as `name`.png) until
+    /// one is drawn or about 2 s have passed; with the screenshot it was read from.
+    std::pair<NoticeLine, std::optional<ui::xvfbtest::Screenshot>> awaitNoticeOnTheLeft(const std::string& name) {
+        using namespace std::chrono_literals;
+        NoticeLine line;
+        std::optional<ui::xvfbtest::Screenshot> shot;
+        for (int attempt = 0; attempt < 8 && !line.isDrawn(); ++attempt) {
+            std::this_thread::sleep_for(250ms);
+            shot = shoot(name);
+            if (shot) {
+                line = NoticeLine::in(*shot, shot->width / 2);
+            }
+        }
+        return {line, shot};
+    }
+
     /// A screenshot of the whole screen as the X server shows it, also kept as `name`.png in the
     /// screenshot folder.
     std::optional<ui::xvfbtest::Screenshot> shoot(const std::string& name) {

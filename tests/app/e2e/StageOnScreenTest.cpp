@@ -357,14 +357,8 @@ TEST_F(StageOnScreen, theJoinToastOfTwoComputersSideBySideReadsWhole) {
         << "the second computer showed no picture";
     // The first computer's tile, on the left, tells that the second joined: "Test Computer joined"
     // on a dark capsule at its top, for 2 s.
-    std::optional<ui::xvfbtest::Screenshot> shot;
-    e2e::NoticeLine notice;
-    for (int attempt = 0; attempt < 8 && !notice.isDrawn(); ++attempt) {
-        std::this_thread::sleep_for(250ms);
-        shot = shoot("program-join-toast");
-        ASSERT_TRUE(shot);
-        notice = e2e::NoticeLine::in(*shot, shot->width / 2);
-    }
+    const auto [notice, shot] = awaitNoticeOnTheLeft("program-join-toast");
+    ASSERT_TRUE(shot);
     const auto& plate = notice.plate;
     const auto& text = notice.text;
     ASSERT_TRUE(notice.isDrawn()) << "no join toast over the first computer's picture";
