@@ -1,23 +1,24 @@
 #include "app/RoleApplication.h"
-#include "app/CatalogueCountedWords.h"
 
-#include "application/assembly/RegistrySessionDiagnostics.h"
-#include "application/devices/ComputerWake.h"
-#include "application/devices/DisplayCameraHub.h"
-#include "application/devices/DisplayMicrophoneHub.h"
-#include "application/devices/DisplayBC7OfferCoordinator.h"
+#include "app/CatalogueCountedWords.h"
 #include "app/RegistrySettingsPropagation.h"
 #include "app/onboarding/RegistryWaitingDriver.h"
+#include "application/assembly/RegistrySessionDiagnostics.h"
+#include "application/devices/ComputerWake.h"
+#include "application/devices/DisplayBC7OfferCoordinator.h"
+#include "application/devices/DisplayCameraHub.h"
+#include "application/devices/DisplayMicrophoneHub.h"
 #include "application/settings/SettingsFacadeTasks.h"
 #include "core/settings/SettingsCatalog.h"
 #include "core/updates/ComputerRoleAvailability.h"
-
-#include <cstdlib>
-#include <string_view>
+#include "platform/account/HomeFolder.h"
+#include "platform/input/XTestDesktopInputPoster.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cstdlib>
+#include <string_view>
 
 namespace ov::app {
 
@@ -50,13 +51,12 @@ private:
 
 /// Why computers cannot post input on this desktop, where no desktop control could be made: a
 /// Wayland session (which lets no program post input for the others), else an X server without
-/// XTest.
-DesktopInputGap desktopInputGap() {
-    const char* session = std::getenv("XDG_SESSION_TYPE");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool onWayland = (session != nullptr && std::string_view(session) == "wayland") ||
-                           (wayland != nullptr && *wayland != '\0');
-    return onWayland ? DesktopInputGap::wayland : DesktopInputGap::noXTest;
+/// XTest; none where there is desktop control.
+std::optional<DesktopInputGap> desktopInputGap(const ApplicationServices& made) {
+    if (made.desktopControl) {
+        return std::nullopt;
+    }
+    return XTestDesktopInputPoster::isWaylandSession() ? DesktopInputGap::wayland : DesktopInputGap::noXTest;
 }
 
 } // namespace
@@ -179,9 +179,14 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
                             .hasVirtualDisplayInterface = false,
                             .files = made.files});
     // This system names its settings application by no version of its own.
-    DisplayPermissionInputs inputs{
-        accessibilityTrust_, made.files, sources.cameraHub, sources.microphoneHub, SettingsAppStyle::systemSettings,
-        made.desktopControlApprovals, made.desktopControl ? std::nullopt : std::optional(desktopInputGap())};
+    DisplayPermissionInputs inputs{accessibilityTrust_,
+                                   made.files,
+                                   sources.cameraHub,
+                                   sources.microphoneHub,
+                                   SettingsAppStyle::systemSettings,
+                                   made.desktopControlApprovals,
+                                   desktopInputGap(made),
+                                   loginName().value_or("")};
     facades->permissions = LivePermissionsSettingsFacade::make(
         facades->executor, {.display = std::move(inputs),
                             .settings = *settings_,
@@ -263,7 +268,7 @@ void RoleApplication::buildOnboarding(const FacadeSources& sources) {
                    .localNetworkEvidence = std::move(evidence),
                    .displayAccount = nullptr,
                    .environment = OnboardingEnvironment::displayOnlyApp,
-                   .controlAndFilesParts = {accessibilityTrust_, made.files != nullptr}});
+                   .controlAndFilesParts = {accessibilityTrust_, made.files != nullptr, desktopInputGap(made)}});
     onboardingFacade_ = LiveOnboardingFacade::make(executor, onboarding_);
 }
 

@@ -143,6 +143,11 @@ std::shared_ptr<DesktopControlHub> SessionAssembly::desktopControl(asio::any_io_
                                                                    std::shared_ptr<DesktopControlApprovalStore> approvals,
                                                                    std::shared_ptr<ClockService> clock,
                                                                    std::shared_ptr<LogSink> log) {
+    if (XTestDesktopInputPoster::isWaylandSession()) {
+        log->info(LogCategory::app, "computers cannot control this desktop: it is a Wayland session, where XTest "
+                                    "reaches only the windows of XWayland");
+        return nullptr;
+    }
     std::shared_ptr<DesktopInputPoster> poster = XTestDesktopInputPoster::open();
     if (!poster) {
         log->info(LogCategory::app, "computers cannot control this desktop: no X display with the XTest extension");

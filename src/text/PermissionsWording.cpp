@@ -42,7 +42,9 @@ namespace ov {
     X(microphoneCaption, "permissions.microphoneCaption")                                                    \
     X(displayAccessibilityCaption, "permissions.displayAccessibilityCaption")                                \
     X(displayAccessibilityCaptionNoneAllowed, "permissions.displayAccessibilityCaptionNoneAllowed")          \
-    X(desktopControlComputerCaption, "permissions.desktopControlComputerCaption")
+    X(desktopControlComputerCaption, "permissions.desktopControlComputerCaption")                            \
+    X(cameraNotAllowed, "permissions.cameraNotAllowed")                                                      \
+    X(cameraNotInVideoGroup, "permissions.cameraNotInVideoGroup")
 OV_TEXT_KEYS(PermissionsWordingKey, OV_PERMISSIONS_WORDING_KEYS)
 #undef OV_PERMISSIONS_WORDING_KEYS
 
@@ -71,6 +73,11 @@ std::string microphoneTitle() { return literal("mobile.controls.microphone"); }
 std::string microphoneCaption() { return text(Key::microphoneCaption); }
 std::string noCamera() { return literal("permissions.noCamera"); }
 std::string noMicrophone() { return literal("permissions.noMicrophone"); }
+std::string cameraNotAllowed() { return text(Key::cameraNotAllowed); }
+std::string cameraNotInVideoGroup(const std::string& accountName) {
+    // Without a name the shell's own variable stands for it, so that the command still works as given.
+    return catalog().format(Key::cameraNotInVideoGroup, accountName.empty() ? std::string("$USER") : accountName);
+}
 std::string desktopControlUnavailable() { return literal("permissions.desktopControlUnavailable"); }
 std::string desktopInputGap(DesktopInputGap gap) {
     return literal(gap == DesktopInputGap::wayland ? "permissions.desktopControlWayland"

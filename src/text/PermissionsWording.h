@@ -37,6 +37,10 @@ std::string noMicrophone();
 /// what is missing, and its status.
 std::string desktopInputGap(DesktopInputGap gap);
 std::string desktopControlUnavailable();
+/// A camera this program may not open: not allowed, and the cure, the command that puts
+/// `accountName` in the group whose members may use cameras, then a new login.
+std::string cameraNotAllowed();
+std::string cameraNotInVideoGroup(const std::string& accountName);
 std::string linkLocalTitle();
 std::string linkLocalReady();
 std::string linkLocalNotReady();

@@ -1,5 +1,6 @@
 #include "text/SettingsWording.h"
 
+#include "core/peer/PeerNameCleaning.h"
 #include "text/CommonWording.h"
 #include "text/OnboardingWording.h"
 #include "text/TextCatalog.h"
@@ -25,6 +26,7 @@ namespace ov {
     X(loginItemNeedsInstalledPlace, "settings.loginItemNeedsApplications")                                     \
     X(moveToInstalledPlace, "settings.moveToApplications")                                                     \
     X(loginItemNeedsApproval, "settings.loginItemNeedsApproval")                                             \
+    X(showAutostartFolder, "settings.showAutostartFolder")                                                   \
     X(loginItemNotTurnedOn, "settings.loginItemNotTurnedOn")                                                 \
     X(loginItemNotTurnedOff, "settings.loginItemNotTurnedOff")                                               \
     X(moveCopyOpen, "settings.moveCopyOpen")                                                                 \
@@ -90,13 +92,17 @@ using Key = SettingsWordingKey;
 std::string text(Key key) { return TextCatalog::own().string(key); }
 std::string literal(std::string_view key) { return TextCatalog::own().string(key); }
 
+/// The computers a question names, as each named itself: cleaned as a name coming in is, and the
+/// words for a computer when nothing readable is left; the first starts the sentence.
 std::string connectedComputersMessage(const std::vector<std::string>& names, Key one, Key two, Key many) {
     const auto& catalog = TextCatalog::own();
+    const auto cleaned = [&](std::size_t index) { return PeerNameCleaning::accepted(names[index]).value_or(""); };
     if (names.size() == 1) {
-        return catalog.format(one, names[0]);
+        return catalog.format(one, CommonWording::computerNameStart(cleaned(0)));
     }
     if (names.size() == 2) {
-        return catalog.format(two, names[0], names[1]);
+        return catalog.format(two, CommonWording::computerNameStart(cleaned(0)),
+                              CommonWording::computerName(cleaned(1)));
     }
     return catalog.count(many, static_cast<std::int64_t>(names.size()));
 }
@@ -109,6 +115,7 @@ std::string loginItemNeedsInstalledPlace() {
     return TextCatalog::own().format(Key::loginItemNeedsInstalledPlace, CommonWording::installedPlace());
 }
 std::string loginItemNeedsApproval() { return text(Key::loginItemNeedsApproval); }
+std::string showAutostartFolderTitle() { return text(Key::showAutostartFolder); }
 std::string loginItemNotTurnedOn() { return text(Key::loginItemNotTurnedOn); }
 std::string loginItemNotTurnedOff() { return text(Key::loginItemNotTurnedOff); }
 std::string moveToInstalledPlaceTitle() { return text(Key::moveToInstalledPlace); }

@@ -21,6 +21,8 @@ std::string openAtLoginTitle();
 std::string loginItemsHelp();
 std::string loginItemNeedsInstalledPlace();
 std::string loginItemNeedsApproval();
+/// The button that shows the folder of the programs that start at login.
+std::string showAutostartFolderTitle();
 std::string loginItemNotTurnedOn();
 std::string loginItemNotTurnedOff();
 std::string moveToInstalledPlaceTitle();

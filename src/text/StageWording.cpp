@@ -1,6 +1,7 @@
 #include "text/StageWording.h"
 
 #include "core/common/Overloaded.h"
+#include "core/peer/PeerNameCleaning.h"
 
 #include "text/BorrowedKeys.h"
 #include "text/CommonWording.h"
@@ -70,6 +71,20 @@ using Key = StageWordingKey;
 const TextCatalog& catalog() { return TextCatalog::own(); }
 std::string text(Key key) { return catalog().string(key); }
 std::string named(Key key, const std::string& name) { return catalog().format(key, name); }
+/// A computer's name as a notice names it.
+std::string noticeName(const std::string& name) {
+    return PeerNameCleaning::shown(name);
+}
+/// The notice of `key` naming `name`, with where the name stands: the words are formatted around a
+/// mark no name holds (a control character), which the name then takes the place of.
+NamingLine namingLine(Key key, const std::string& name) {
+    const std::string marked = catalog().format(key, std::string(1, '\x01'));
+    const auto at = marked.find('\x01');
+    if (at == std::string::npos) {
+        return {marked, 0, 0};
+    }
+    return {marked.substr(0, at) + name + marked.substr(at + 1), at, name.size()};
+}
 std::string raw(std::string_view key) { return catalog().string(key); }
 std::string rawNamed(std::string_view key, const std::string& name) {
     const std::string arguments[] = {name};
@@ -134,16 +149,22 @@ std::string desktopControlKey(const std::string& fingerprint, bool isProven) {
 
 std::string separateHint(const std::vector<std::string>& otherNames) {
     // One name takes the verb in the singular; the list style of the language joins two or more.
-    return named(otherNames.size() == 1 ? Key::separateHintOne : Key::separateHint,
-                 CommonWording::quotedList(otherNames));
+    std::vector<std::string> shown;
+    shown.reserve(otherNames.size());
+    for (const auto& name : otherNames) {
+        shown.push_back(noticeName(name));
+    }
+    return named(otherNames.size() == 1 ? Key::separateHintOne : Key::separateHint, CommonWording::quotedList(shown));
 }
 
 std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,
                                              bool canCloseApp) {
     switch (status) {
     case KeyboardMouseStatus::ready:
-        return named(canCloseApp ? Key::keyboardMouseReadyClosesApp : Key::keyboardMouseReady, computerName);
-    case KeyboardMouseStatus::needsPermission: return named(Key::keyboardMouseNeedsPermission, computerName);
+        return named(canCloseApp ? Key::keyboardMouseReadyClosesApp : Key::keyboardMouseReady,
+                     noticeName(computerName));
+    case KeyboardMouseStatus::needsPermission:
+        return named(Key::keyboardMouseNeedsPermission, noticeName(computerName));
     case KeyboardMouseStatus::unavailable:
     case KeyboardMouseStatus::waiting:
     case KeyboardMouseStatus::turnedOff: return std::nullopt;
@@ -189,19 +210,25 @@ std::string qualityNamed(QualityLevel level) {
 }
 
 std::string toast(const StageToast& toast) {
+    return toastLine(toast).text;
+}
+
+NamingLine toastLine(const StageToast& toast) {
     return std::visit(Overloaded{
                           [](const StageToast::ComputerJoined& joinedToast) {
-                              return joined(CommonWording::shortComputerName(joinedToast.name));
+                              return namingLine(Key::joined, CommonWording::shortComputerName(joinedToast.name));
                           },
                           [](const StageToast::Connected& connected) {
-                              return ValueFormat::pair(LinkWording::connectedVia(connected.link),
-                                                       qualityNamed(connected.quality));
+                              return NamingLine{ValueFormat::pair(LinkWording::connectedVia(connected.link),
+                                                                  qualityNamed(connected.quality))};
                           },
                       },
                       toast.value);
 }
 
-std::string joined(const std::string& name) { return named(Key::joined, name); }
+std::string joined(const std::string& name) {
+    return namingLine(Key::joined, noticeName(name)).text;
+}
 
 std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp) {
     const bool several = services.size() >= 2;

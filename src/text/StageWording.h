@@ -1,8 +1,5 @@
 #pragma once
 
-// StagePhase.h uses std::variant without including it.
-#include <variant>
-
 #include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/link/LinkKind.h"
 #include "core/session/Permissions.h"
@@ -11,9 +8,11 @@
 #include "core/session/WaitingScreenNotice.h"
 #include "core/updates/ComputerRoleAvailability.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace ov {
@@ -55,6 +54,17 @@ std::string desktopControlTitle(const std::string& computerName);
 /// The question's line about the asking computer's key: its fingerprint, and a warning when the
 /// computer only named the key without proving it.
 std::string desktopControlKey(const std::string& fingerprint, bool isProven);
+/// A notice's line that names a computer, and where the name stands in it (in bytes of `text`), so
+/// that a line too long for its place shortens the name further, never the notice's own words.
+struct NamingLine {
+    std::string text;
+    std::size_t nameStart = 0;
+    std::size_t nameLength = 0;
+    friend bool operator==(const NamingLine&, const NamingLine&) = default;
+};
+
+// Every notice that names a computer (the toasts and their hints) names it as a shown name: at most
+// 32 characters, a longer one cut with an ellipsis.
 std::string separateHint(const std::vector<std::string>& otherNames);
 std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,
                                              bool canCloseApp);
@@ -62,6 +72,8 @@ std::optional<std::string> detail(const StagePhase& phase, std::optional<LinkKin
 std::string pill(LossCause cause, const Name& computerName);
 std::string wake(const Name& computerName);
 std::string toast(const StageToast& toast);
+/// The toast's line; for a computer that joined, with where its name stands.
+NamingLine toastLine(const StageToast& toast);
 std::string joined(const std::string& name);
 std::string notice(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
 std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);

@@ -163,6 +163,18 @@ TEST_F(GeneralFacadeTest, OnlyTheProgramBecomingActiveReloadsOfTheSystemEvents) 
     EXPECT_EQ(facade.reloads().started, reloads + 1);
 }
 
+// What opens the programs that start at login is read with every reload, so a folder made or a
+// settings program installed meanwhile is offered once the person returns to the program.
+TEST_F(GeneralFacadeTest, WhatOpensTheLoginItemsIsReadAgainWithEachReload) {
+    opener.opens = SettingsPaneOpening::none;
+    auto& facade = started();
+    EXPECT_EQ(facade.snapshot().loginItemsOpening, SettingsPaneOpening::none);
+    opener.opens = SettingsPaneOpening::folder;
+    events.send(SystemEvent{SystemEvent::AppBecameActive{}});
+    step.runReady();
+    EXPECT_EQ(facade.snapshot().loginItemsOpening, SettingsPaneOpening::folder);
+}
+
 TEST_F(GeneralFacadeTest, PanesOpenWithoutReloadAndTheDisplayAccountIntentsDoNothingHere) {
     auto& facade = started();
     const auto reloads = facade.reloads();

@@ -816,7 +816,8 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
         ASSERT_NE(body, nullptr) << c.what;
         EXPECT_EQ(body->note, c.note) << c.what;
         EXPECT_EQ(body->openAtLogin, c.openAtLogin) << c.what;
-        EXPECT_EQ(body->loginItemNote, OpenAtLoginPresentation(c.status, std::nullopt).note) << c.what;
+        EXPECT_EQ(body->loginItemNote, OpenAtLoginPresentation(c.status, std::nullopt, step.loginItemsOpening).note)
+            << c.what;
         if (c.arrange) {
             expectAction(body->arrangeDisplays, CommonWording::arrangeDisplaysTitle(), settings(SystemSettingsPane::displays),
                          true, false, c.what);
@@ -849,6 +850,7 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
         OnboardingDoneStep step;
         step.display = peer("Studio");
         step.opensAtLogin = c.status;
+        step.loginItemsOpening = SettingsPaneOpening::settingsProgram;
         const auto body = *presenter(step, c.running).donePage(step).content.as<OnboardingDoneBody>();
         EXPECT_EQ(body.openLoginItems, c.openLoginItems) << c.what;
         EXPECT_EQ(body.moveToInstalledPlace, c.moveToInstalledPlace) << c.what;

@@ -5,6 +5,7 @@
 #include "text/MenuWording.h"
 #include "text/OnboardingStepWording.h"
 #include "text/OnboardingWording.h"
+#include "text/PermissionsWording.h"
 #include "text/StageWording.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,30 @@ TEST(OnboardingPresenterTest, WelcomeUsesTheSuggestedRolesMessage) {
         EXPECT_EQ(stepPage(p).message, OnboardingWording::welcomeMessage(c.messageOf));
         EXPECT_EQ(stepPage(p).hero, OnboardingHero::symbol("display", StepHeroStyle::accent));
         EXPECT_TRUE(stepPage(p).content.as<OnboardingStepBody::None>());
+    }
+}
+
+// Where this desktop cannot take a computer's input at all (no XTest, or a Wayland session), nothing
+// could grant desktop control: the row says why in its caption and offers no button.
+TEST(OnboardingPresenterTest, ADesktopThatCannotTakeInputSaysWhyWithNoButton) {
+    const std::pair<DesktopInputGap, const char*> gaps[] = {{DesktopInputGap::noXTest, "XTest"},
+                                                            {DesktopInputGap::wayland, "Wayland"}};
+    for (const auto& [gap, named] : gaps) {
+        SCOPED_TRACE(named);
+        OnboardingControlAndFilesStep step;
+        step.desktopControl = AccessibilityPermission::notGranted;
+        step.desktopInputGap = gap;
+        step.sharesFiles = false;
+        const auto p = present(snapshotOf(step));
+        const auto* body = stepPage(p).content.as<OnboardingStepBody::ControlAndFiles>();
+        ASSERT_TRUE(body);
+        ASSERT_EQ(body->rows.size(), 2u) << "file sharing stays offered";
+        const auto& control = body->rows[0];
+        EXPECT_EQ(control.title, ControlAndFilesWording::controlTitle());
+        EXPECT_EQ(control.caption, PermissionsWording::desktopInputGap(gap));
+        EXPECT_NE(control.caption.find(named), std::string::npos) << control.caption;
+        EXPECT_EQ(control.status, OnboardingPermissionItem::Status(OnboardingPermissionItem::Neutral{
+                                      PermissionsWording::desktopControlUnavailable()}));
     }
 }
 

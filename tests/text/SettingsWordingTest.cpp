@@ -25,11 +25,11 @@ std::string settingsText(std::string_view key) { return TextCatalog::own().strin
 
 TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
     testing::expectKeyTables({
-        {"settings", SettingsWording::keys(), 73, "settings.general", "settings.openAtLoginDisplayAccount"},
+        {"settings", SettingsWording::keys(), 74, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 100, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
-        {"permissions", PermissionsWording::keys(), 34, "permissions.accessibility",
-         "permissions.desktopControlComputerCaption"},
+        {"permissions", PermissionsWording::keys(), 36, "permissions.accessibility",
+         "permissions.cameraNotInVideoGroup"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
     });
     for (const auto* key : {"scale.sample", "scale.largerText", "scale.default", "scale.moreSpace", "scale.sameAsDefault",
@@ -58,6 +58,27 @@ TEST(SettingsWordingTest, ConnectedComputersAreNamedForOneOrTwoAndCountedOtherwi
     EXPECT_EQ(SettingsWording::roleSwitchMessage({}), "0 computers will be disconnected.");
     EXPECT_EQ(SettingsWording::roleSwitchMessage({"A", "B", "C"}), "3 computers will be disconnected.");
     EXPECT_EQ(SettingsWording::roleSwitchTitle(Role::display), "Use this computer as a Display?");
+}
+
+// Every question that says who will be disconnected names each computer as it named itself, with
+// what no name may bring taken out, and in the program's own words where nothing readable is left.
+TEST(SettingsWordingTest, TheComputersAQuestionNamesAreCleanedAndAnUnnamedOneIsYourComputer) {
+    using Message = std::string (*)(const std::vector<std::string>&);
+    const std::pair<const char*, Message> messages[] = {{"role", SettingsWording::roleSwitchMessage},
+                                                        {"install", SettingsWording::moveQuestionMessage},
+                                                        {"reopen", SettingsWording::reopenQuestionMessage}};
+    for (const auto& [what, message] : messages) {
+        SCOPED_TRACE(what);
+        const auto unnamed = message({""});
+        EXPECT_EQ(unnamed.rfind(CommonWording::computerNameStart(""), 0), 0u) << unnamed;
+        const auto controls = message({"\x01\n\t"});
+        EXPECT_EQ(controls, unnamed);
+        const auto raw = message({"  Evil\nSecond\x1b[31m  "});
+        EXPECT_EQ(raw.rfind("EvilSecond[31m ", 0), 0u) << raw;
+        const auto second = message({"Studio", ""});
+        EXPECT_NE(second.find(" " + CommonWording::computerName("")), std::string::npos) << second;
+    }
+    EXPECT_EQ(SettingsWording::moveQuestionMessage({""}), "Your computer will be disconnected while Orvane installs.");
 }
 
 TEST(SettingsWordingTest, SettingsWindowsNameTheirTabThenTheProgram) {

@@ -128,6 +128,32 @@ TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
     EXPECT_EQ(StageWording::wake(std::nullopt), "Wake your computer");
 }
 
+// Every notice that names a computer names it shortened to 32 characters, the notice's own words
+// whole after it; the joined toast says where the name stands, so that a narrow tile shortens only it.
+TEST(StageWordingTest, NoticesNameAComputerShortenedAndTheirWordsWhole) {
+    const std::string longName = "EvilSecond lineTab[31mRED]0;PWNEDme and mor"; // 43 characters
+    const std::string shown = "EvilSecond lineTab[31mRED]0;PWN\u2026";
+    const auto line =
+        StageWording::toastLine(StageToast{StageToast::ComputerJoined{longName, ComputerModelFamily::other}});
+    EXPECT_EQ(line.text, shown + " joined");
+    EXPECT_EQ(line.text.substr(line.nameStart, line.nameLength), shown);
+    EXPECT_EQ(StageWording::toast(StageToast{StageToast::ComputerJoined{longName, ComputerModelFamily::other}}),
+              line.text);
+    const auto unnamed =
+        StageWording::toastLine(StageToast{StageToast::ComputerJoined{"", ComputerModelFamily::other}});
+    EXPECT_EQ(unnamed.text, "Your computer joined");
+    EXPECT_EQ(unnamed.text.substr(unnamed.nameStart, unnamed.nameLength), "Your computer");
+    EXPECT_EQ(StageWording::toastLine(StageToast{StageToast::Connected{LinkKind::wifi, QualityLevel::high}}).nameLength,
+              0u);
+
+    EXPECT_EQ(StageWording::separateHint({longName}), "\u201c" + shown + "\u201d is shown in its own window.");
+    EXPECT_EQ(StageWording::separateHint({longName, "B"}),
+              "\u201c" + shown + "\u201d and \u201cB\u201d are shown in their own windows.");
+    EXPECT_EQ(StageWording::keyboardMouseHint(KeyboardMouseStatus::ready, longName, false),
+              "Use this computer\u2019s keyboard and mouse on " + shown + ".");
+    EXPECT_EQ(StageWording::joined(longName), shown + " joined");
+}
+
 TEST(WaitingWordingTest, LinesOfTheWaitingScreen) {
     EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::computer), "Open Orvane on Tab and choose this display.");
     EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::iPad), "Open Orvane on Tab and choose this display.");

@@ -184,6 +184,33 @@ TEST_F(ConnectToastViewTest, ALineThatFitsIsDrawnWhole) {
     }
 }
 
+// A notice naming a computer that does not fit its tile gives up the end of the name, never its own
+// words: the "joined" stays whole after the shortened name, at every zoom; a line with no name is
+// cut at its end as before.
+TEST_F(ConnectToastViewTest, ANarrowTileShortensTheNameAndKeepsTheWordsWhole) {
+    const std::string name = "EvilSecond lineTab[31mRED]0;PWN\u2026";
+    const std::string text = name + " joined";
+    auto& view = toast(10);
+    std::int64_t sequence = 0;
+    for (const double scale : {1.0, 0.5}) {
+        view.setScale(scale);
+        for (const int width : {300, 360, 420}) {
+            SCOPED_TRACE("zoom " + std::to_string(scale) + ", tile " + std::to_string(width));
+            parent.resize(static_cast<int>(width * scale), 300);
+            view.update(StageToastItem{text, "laptopcomputer", ++sequence, std::nullopt,
+                                       StageToastItem::NameSpan{0, name.size()}});
+            const auto drawn = view.drawnText().toStdString();
+            ASSERT_TRUE(drawn.ends_with("\u2026 joined")) << drawn;
+            EXPECT_LT(drawn.size(), text.size()) << drawn;
+            EXPECT_TRUE(drawn.starts_with("EvilSec")) << drawn;
+        }
+    }
+    parent.resize(2000, 300);
+    view.update(
+        StageToastItem{text, "laptopcomputer", ++sequence, std::nullopt, StageToastItem::NameSpan{0, name.size()}});
+    EXPECT_EQ(view.drawnText().toStdString(), text) << "where it fits, the line is whole";
+}
+
 TEST_F(ConnectToastViewTest, ToastGoneBeforeItsTimeEndsNothing) {
     auto* view = &toast(0.05);
     view->update(item("Hello"));

@@ -12,6 +12,7 @@
 #include "platform/store/PreferencesSuite.h"
 #include "platform/workspace/SystemEventMonitor.h"
 #include "platform/workspace/WorkspaceOpeners.h"
+#include "platform/workspace/XdgAutostartLoginItem.h"
 
 #include <set>
 #include <string>
@@ -31,7 +32,10 @@ StageParts buildStage(StageInputs inputs) {
         AppAnalytics::Setup{std::move(inputs.analytics), LocalFileAnalyticsPackage::defaultFolder(environment.executable),
                             environment.identifier, environment.version},
         *inputs.log, inputs.pool, stage.analyticsSystem);
-    stage.systemSettings = std::make_unique<DesktopSettingsOpener>(*inputs.log);
+    // The programs that start at login open as the folder their entries are kept in where no
+    // settings program of the desktop lists them (GNOME's does not).
+    stage.systemSettings = std::make_unique<DesktopSettingsOpener>(*inputs.log, std::chrono::milliseconds(1500),
+                                                                   XdgAutostartLoginItem::defaultFolder());
     // The network's return is read from the kernel's announcements on the I/O runtime.
     stage.systemEvents = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, *inputs.log, inputs.pool);
     stage.systemEventRelay = std::make_unique<QtSystemEventRelay>(*stage.systemEvents);

@@ -57,6 +57,8 @@ asio::awaitable<void> OnboardingCoordinator::start() {
     facts_.computerAvailability = LiveGeneralSettingsFacade::computerAvailability(system, parts_.hasVirtualDisplayInterface);
     context_.suggestedRole = LiveGeneralSettingsFacade::suggestedRole(system, facts_.computerAvailability);
     context_.settingsApp = settingsAppStyle(system.systemVersion);
+    context_.desktopInputGap = parts_.controlAndFilesParts.desktopInputGap;
+    context_.loginItemsOpening = parts_.systemSettings.opening(SystemSettingsPane::loginItems);
     const auto state = parts_.applicationState->state.value();
     machine_ = OnboardingMachine(state, context_.suggestedRole, parts_.environment);
     co_await parts_.analytics.identify(state.role);

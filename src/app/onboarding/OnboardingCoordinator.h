@@ -34,6 +34,8 @@ struct OnboardingControlAndFilesParts {
     std::shared_ptr<AccessibilityTrust> desktopControl;
     /// The display shares files with computers.
     bool offersFileSharing = false;
+    /// Why this desktop cannot take a computer's input at all; none where it can.
+    std::optional<DesktopInputGap> desktopInputGap;
 };
 
 /// Drives the onboarding wizard: owns the step machine, the facts and the context, opens the first

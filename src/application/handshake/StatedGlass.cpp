@@ -37,6 +37,12 @@ void StatedGlass::state(const DisplayPanel& next, std::optional<CaptureGeneratio
     panel = next;
 }
 
+void StatedGlass::pictureShown(CaptureGeneration generation) {
+    if (!earlierAfter || *earlierAfter < generation) {
+        earlier.clear();
+    }
+}
+
 bool StatedGlass::admits(PixelSize raster) const noexcept {
     if (!panel) {
         return false;

@@ -18,6 +18,9 @@ struct StatedGlass {
     std::optional<CaptureGeneration> earlierAfter;
 
     void state(const DisplayPanel& next, std::optional<CaptureGeneration> lastAnnounced);
+    /// A picture of `generation` was shown: once it is newer than every stream announced while an
+    /// earlier panel was kept, the computer has caught up and the earlier panels admit nothing more.
+    void pictureShown(CaptureGeneration generation);
     /// The current panel or any earlier one admits the raster; false while nothing was stated.
     bool admits(PixelSize raster) const noexcept;
 

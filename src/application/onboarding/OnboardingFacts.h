@@ -64,6 +64,8 @@ struct OnboardingContext {
     /// Quality offered on the speed-test page.
     QualityChoice qualityChoice = initialQualityChoice();
     OpenAtLoginState opensAtLogin{OpenAtLoginStatus::unsupported(), std::nullopt};
+    /// What opens the programs that start at login here.
+    SettingsPaneOpening loginItemsOpening = SettingsPaneOpening::none;
     /// A relaunch is offered to apply the screen-recording permission.
     bool offersRelaunch = false;
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
@@ -74,6 +76,8 @@ struct OnboardingContext {
                           CameraApprovalPlace::loginItemsAndExtensions, false};
     /// Whether desktop control by a computer is permitted.
     AccessibilityPermission desktopControl = AccessibilityPermission::notGranted;
+    /// Why nothing can permit it on this desktop; none where something can.
+    std::optional<DesktopInputGap> desktopInputGap;
     /// Whether files are shared with computers.
     std::optional<bool> sharesFiles;
 

@@ -111,6 +111,7 @@ OnboardingDoneStep doneContent(const OnboardingMachine& machine, const Onboardin
     content.display = onboardingDisplayOf(context);
     content.opensAtLogin = context.opensAtLogin.status;
     content.openAtLoginProblem = context.opensAtLogin.problem;
+    content.loginItemsOpening = context.loginItemsOpening;
     content.isRemoteOnly = machine.goal == ComputerSetupGoal::remote;
     content.isWithoutDisplay = machine.flow == OnboardingFlow::firstRun && machine.goal == ComputerSetupGoal::display &&
                                !facts.sessionStage.isPastGreetings() && isSpeedNotTested(facts.speedTest) &&
@@ -188,7 +189,8 @@ OnboardingStepContent OnboardingSnapshot::makeContent(const OnboardingMachine& m
     case OnboardingStep::displayAccount:
         return {Content::DisplayAccount{}};
     case OnboardingStep::controlAndFiles:
-        return {OnboardingControlAndFilesStep{context.desktopControl, context.sharesFiles, context.settingsApp}};
+        return {OnboardingControlAndFilesStep{context.desktopControl, context.sharesFiles, context.settingsApp,
+                                              context.desktopInputGap}};
     case OnboardingStep::remoteAccess:
         return {OnboardingRemoteAccessStep{context.accessibility}};
     }

@@ -118,6 +118,8 @@ struct OnboardingDoneStep {
     std::optional<RememberedPeer> display;
     OpenAtLoginStatus opensAtLogin = OpenAtLoginStatus::unsupported();
     std::optional<OpenAtLoginProblem> openAtLoginProblem;
+    /// What opens the programs that start at login here.
+    SettingsPaneOpening loginItemsOpening = SettingsPaneOpening::none;
     /// Onboarding ends before any display was set up.
     bool isWithoutDisplay = false;
     /// The step from which the display was put off.
@@ -154,6 +156,9 @@ struct OnboardingControlAndFilesStep {
     /// Whether files are shared with computers; absent when the page shows no file sharing.
     std::optional<bool> sharesFiles;
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
+    /// Why this desktop cannot take a computer's input at all, so that nothing can permit it; none
+    /// where it can.
+    std::optional<DesktopInputGap> desktopInputGap;
     friend bool operator==(const OnboardingControlAndFilesStep&, const OnboardingControlAndFilesStep&) = default;
 };
 

@@ -59,6 +59,7 @@ public:
     wire::ControlMessage unsupportedStreamRefusal() const override { return handshake_.unsupportedStreamRefusal(); }
     std::optional<wire::WireTileLimits> tileLimits() const override { return handshake_.offers.tileLimits; }
     std::optional<std::uint32_t> statedFrameLimit() const override;
+    void pictureShown(CaptureGeneration generation) override { handshake_.glass.pictureShown(generation); }
 
     const DisplayHandshake& handshake() const noexcept { return handshake_; }
 

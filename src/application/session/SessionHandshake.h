@@ -214,6 +214,8 @@ public:
     virtual std::optional<std::uint32_t> statedFrameLimit() const { return std::nullopt; }
     /// The largest tile raster this display has offered on the connection; none without a BC7 offer.
     virtual std::optional<wire::WireTileLimits> tileLimits() const { return std::nullopt; }
+    /// The computer's first picture of stream `generation` was shown here.
+    virtual void pictureShown(CaptureGeneration) {}
 };
 
 } // namespace ov::session

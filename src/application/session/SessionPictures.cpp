@@ -271,6 +271,7 @@ asio::awaitable<void> SessionPictures::pipelineReported(const session::PictureRe
     }
     if (const auto* shown = std::get_if<P::FirstFrameShown>(&report)) {
         pictures->firstPicture = FirstPicture{shown->generation, shown->sequence};
+        adopted->handshake->pictureShown(shown->generation);
         if (const auto lower = adopted->frameLimit.firstFrameShown(shown->generation)) {
             limitFrames(*pictures, *lower);
         }

@@ -37,6 +37,7 @@ void LivePermissionsSettingsFacade::publish() {
         shown.desktopControl = desktopControl_;
         shown.desktopControlComputers = desktopControlComputers_;
         shown.desktopInputGap = display->desktopInputGap;
+        shown.accountName = display->accountName;
         shown.sharesFiles = sharesFiles_;
         if (display->camera) {
             // Linux asks nothing where no camera exists, so its permission reads as granted: the

@@ -15,10 +15,10 @@
 #include "core/concurrency/Task.h"
 
 #include <asio/any_io_executor.hpp>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ov {
@@ -35,6 +35,9 @@ struct DisplayPermissionInputs {
     std::shared_ptr<DesktopControlApprovals> desktopControlApprovals;
     /// Why input cannot be posted on this desktop; absent where it can.
     std::optional<DesktopInputGap> desktopInputGap;
+    /// This account's login name, which the cure for a camera it may not open names; empty where
+    /// none is known.
+    std::string accountName;
 };
 
 /// The Permissions settings tab: whether the program holds what its features need (desktop control,

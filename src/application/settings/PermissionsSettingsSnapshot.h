@@ -9,8 +9,8 @@
 #include "ports/system/PermissionPorts.h"
 
 #include <asio/any_io_executor.hpp>
-
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ov {
@@ -78,6 +78,8 @@ struct DisplayPermissions {
     std::optional<std::vector<DesktopControlApproval>> desktopControlComputers;
     /// Why input cannot be posted at all; absent where it can.
     std::optional<DesktopInputGap> desktopInputGap;
+    /// This account's login name; empty where none is known.
+    std::string accountName;
 
     friend bool operator==(const DisplayPermissions&, const DisplayPermissions&) = default;
 };

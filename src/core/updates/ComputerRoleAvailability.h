@@ -67,6 +67,22 @@ struct EnumTokens<SystemSettingsPane> {
         "pastePrivacy",      "lockScreen"};
 };
 
+/// What on this machine opens a pane of the desktop's settings, so that a button is offered only
+/// where it opens something.
+enum class SettingsPaneOpening {
+    /// Nothing: no settings program here has the pane, and no folder stands for it.
+    none,
+    /// The desktop's own settings program, installed here.
+    settingsProgram,
+    /// The folder the pane stands for, shown in the file manager (the autostart folder for the
+    /// programs that start at login).
+    folder,
+};
+
+template <> struct EnumTokens<SettingsPaneOpening> {
+    static constexpr std::array<std::string_view, 3> tokens{"none", "settingsProgram", "folder"};
+};
+
 /// Which generation of the settings application this machine has, so instructions name it right.
 enum class SettingsAppStyle { systemSettings, systemPreferences };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace ov {
 
@@ -10,5 +11,8 @@ namespace ov {
 /// tells. The program's own folders are found from it, so that they are absolute wherever the
 /// program was started from (and so kept out of file sharing as they should be).
 std::optional<std::filesystem::path> homeFolder();
+
+/// This account's login name, as the password database records it; none when it records none.
+std::optional<std::string> loginName();
 
 } // namespace ov

@@ -186,6 +186,16 @@ std::unique_ptr<XTestDesktopInputPoster> XTestDesktopInputPoster::open(const std
     return std::unique_ptr<XTestDesktopInputPoster>(new XTestDesktopInputPoster(std::move(desktop), std::move(queue)));
 }
 
+bool XTestDesktopInputPoster::isWaylandSession(std::string_view sessionType, std::string_view waylandDisplay) noexcept {
+    return sessionType == "wayland" || !waylandDisplay.empty();
+}
+
+bool XTestDesktopInputPoster::isWaylandSession() noexcept {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return isWaylandSession(session != nullptr ? session : "", wayland != nullptr ? wayland : "");
+}
+
 namespace {
 
 asio::any_io_executor queueOf(std::unique_ptr<QueueExecutor>& own, std::optional<asio::any_io_executor> given) {

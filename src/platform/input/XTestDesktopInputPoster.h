@@ -6,12 +6,12 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov {
@@ -64,6 +64,13 @@ public:
 
     std::size_t post(std::vector<DesktopInputEvent> events) override;
     void releaseHeldInput() override;
+
+    /// Whether the desktop is a Wayland session, as its environment tells ("XDG_SESSION_TYPE" is
+    /// "wayland", or "WAYLAND_DISPLAY" names a display): there XTest reaches only the programs of
+    /// XWayland, never the desktop itself, so no input is posted.
+    static bool isWaylandSession(std::string_view sessionType, std::string_view waylandDisplay) noexcept;
+    /// The same for this process's environment.
+    static bool isWaylandSession() noexcept;
 
     /// The X key code of a key's USB usage (evdev code + 8); none for a usage with no key here.
     static std::optional<std::uint8_t> keyCode(KeyUsage key) noexcept;

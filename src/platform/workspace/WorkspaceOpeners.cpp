@@ -146,9 +146,37 @@ std::vector<DesktopSettingsOpener::Command> DesktopSettingsOpener::commands(Syst
     return all;
 }
 
+std::optional<std::filesystem::path> DesktopSettingsOpener::folderFor(SystemSettingsPane pane) const {
+    std::error_code error;
+    if (pane != SystemSettingsPane::loginItems || !autostartFolder_ || !autostartFolder_->is_absolute() ||
+        !std::filesystem::is_directory(*autostartFolder_, error)) {
+        return std::nullopt;
+    }
+    return autostartFolder_;
+}
+
+SettingsPaneOpening DesktopSettingsOpener::opening(SystemSettingsPane pane) const {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    for (const auto& command : commands(pane, desktop != nullptr ? desktop : "")) {
+        if (workspaceLauncher::findOnPath(command.front())) {
+            return SettingsPaneOpening::settingsProgram;
+        }
+    }
+    return folderFor(pane) && workspaceLauncher::findOnPath("xdg-open") ? SettingsPaneOpening::folder
+                                                                        : SettingsPaneOpening::none;
+}
+
 asio::awaitable<bool> DesktopSettingsOpener::open(SystemSettingsPane pane) {
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
     const auto tried = commands(pane, desktop != nullptr ? desktop : "");
+    // What the waits below need is copied first: the opener's own members are not touched once the
+    // coroutine has been suspended.
+    LogSink& log = log_;
+    const auto waitLimit = waitLimit_;
+    const auto folder = folderFor(pane);
+    if (tried.empty() && folder) {
+        co_return co_await openWithXdg(folder->string(), waitLimit, log);
+    }
     if (tried.empty()) {
         switch (pane) {
         case SystemSettingsPane::screenRecordingPrivacy:
@@ -163,10 +191,7 @@ asio::awaitable<bool> DesktopSettingsOpener::open(SystemSettingsPane pane) {
         }
         co_return false;
     }
-    // What the waits below need is copied first: the opener's own members are not touched once the
-    // coroutine has been suspended.
-    LogSink& log = log_;
-    const auto waitLimit = waitLimit_;
+    bool refused = false;
     for (auto command : tried) {
         const auto program = command.front();
         // A settings window stays open: still running after the wait means it opened; an early
@@ -178,8 +203,13 @@ asio::awaitable<bool> DesktopSettingsOpener::open(SystemSettingsPane pane) {
         }
         if (outcome.kind == workspaceLauncher::LaunchOutcome::Kind::refused) {
             log.warning(openersLog, refusedLine(program));
+            refused = true;
             break;
         }
+    }
+    // No settings program listed them: the folder they are kept in shows them as well.
+    if (folder && !refused && co_await openWithXdg(folder->string(), waitLimit, log)) {
+        co_return true;
     }
     log.warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
     co_return false;

@@ -4,7 +4,9 @@
 #include "ports/system/SystemPorts.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,28 +56,39 @@ private:
 
 /// The panes of the system's settings that the interface sends the user to, opened in the
 /// desktop's own settings program where one has a counterpart: GNOME's control centre or KDE's
-/// system settings, the one of the running desktop ($XDG_CURRENT_DESKTOP) first. A pane that has
-/// no counterpart on this machine (screen recording and local network need no grant here, and
-/// there is no disk encryption pane) is said in the log, and nothing opens. True when a program
-/// opened the pane; false when none was tried, none is installed or each one tried failed.
+/// system settings, the one of the running desktop ($XDG_CURRENT_DESKTOP) first. The programs that
+/// start at login, which GNOME's control centre does not list, open where no settings program
+/// opened them as the autostart folder in the file manager (through `xdg-open`), when that folder
+/// exists. A pane that has no counterpart on this machine (screen recording and local network need
+/// no grant here, and there is no disk encryption pane) is said in the log, and nothing opens. True
+/// when a program opened the pane; false when none was tried, none is installed or each one tried
+/// failed. `opening` says beforehand which of these would be tried: an installed settings program
+/// that has the pane, else the folder, else nothing.
 class DesktopSettingsOpener final : public SystemSettingsOpener {
 public:
     /// One way to open a pane: the program and its arguments.
     using Command = std::vector<std::string>;
 
-    /// `log` outlives the opener.
-    explicit DesktopSettingsOpener(LogSink& log, std::chrono::milliseconds waitLimit = std::chrono::milliseconds(1500))
-        : log_(log), waitLimit_(waitLimit) {}
+    /// `log` outlives the opener; `autostartFolder` is where the programs that start at login are
+    /// kept (none: the login items have no folder).
+    explicit DesktopSettingsOpener(LogSink& log, std::chrono::milliseconds waitLimit = std::chrono::milliseconds(1500),
+                                   std::optional<std::filesystem::path> autostartFolder = std::nullopt)
+        : log_(log), waitLimit_(waitLimit), autostartFolder_(std::move(autostartFolder)) {}
 
     asio::awaitable<bool> open(SystemSettingsPane pane) override;
+    SettingsPaneOpening opening(SystemSettingsPane pane) const override;
 
     /// The commands tried for the pane, in order, for a desktop named as $XDG_CURRENT_DESKTOP names
     /// it (a colon-separated list, say "ubuntu:GNOME").
     static std::vector<Command> commands(SystemSettingsPane pane, std::string_view currentDesktop);
 
 private:
+    /// The folder that stands for the pane, when it exists.
+    std::optional<std::filesystem::path> folderFor(SystemSettingsPane pane) const;
+
     LogSink& log_;
     std::chrono::milliseconds waitLimit_;
+    std::optional<std::filesystem::path> autostartFolder_;
 };
 
 } // namespace ov

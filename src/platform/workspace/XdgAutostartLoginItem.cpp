@@ -27,6 +27,11 @@ std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultConfigHome() 
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultFolder() {
+    const auto config = defaultConfigHome();
+    return config ? std::optional(*config / "autostart") : std::nullopt;
+}
+
 XdgAutostartLoginItem::XdgAutostartLoginItem(Setup setup, LogSink& log) : setup_(std::move(setup)), log_(log) {
     const auto config = setup_.configHome ? setup_.configHome : defaultConfigHome();
     // The identifier becomes a file name: one that could leave the folder makes no entry.

@@ -56,6 +56,8 @@ public:
 
     /// "$XDG_CONFIG_HOME" when it is an absolute path, else "~/.config"; none without a home.
     static std::optional<std::filesystem::path> defaultConfigHome();
+    /// The autostart folder below it, where the entry is kept; none without a home.
+    static std::optional<std::filesystem::path> defaultFolder();
 
 private:
     LoginItemStatus currentStatus() const;

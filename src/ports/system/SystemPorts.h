@@ -147,6 +147,8 @@ public:
     /// when this machine has no counterpart for the pane or no program opened it (the
     /// implementation says why in the log), so that a caller can tell the person.
     virtual asio::awaitable<bool> open(SystemSettingsPane pane) = 0;
+    /// What would open that pane now; never waits (it looks, it starts nothing).
+    virtual SettingsPaneOpening opening(SystemSettingsPane pane) const = 0;
 };
 
 class URLOpener {

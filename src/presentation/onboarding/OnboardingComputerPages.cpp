@@ -253,7 +253,7 @@ std::optional<Action> OnboardingPresenter::cameraSecondary(const OnboardingCamer
 
 OnboardingStepPage OnboardingPresenter::donePage(const OnboardingDoneStep& step) const {
     const bool hasDisplay = !step.isWithoutDisplay && !step.isRemoteOnly;
-    const OpenAtLoginPresentation presentation(step.opensAtLogin, step.openAtLoginProblem);
+    const OpenAtLoginPresentation presentation(step.opensAtLogin, step.openAtLoginProblem, step.loginItemsOpening);
     std::string title;
     if (!hasDisplay) {
         title = DisplayLaterWording::doneTitle();
@@ -278,6 +278,7 @@ OnboardingStepPage OnboardingPresenter::donePage(const OnboardingDoneStep& step)
         switch (*presentation.action) {
         case A::openLoginItems:
         case A::openLoginItemsInSystemPreferences:
+        case A::showAutostartFolder:
             body.openLoginItems = intentAction(actionTitle, Intent::openSystemSettings(SystemSettingsPane::loginItems));
             break;
         case A::moveToInstalledPlace:

@@ -6,6 +6,7 @@
 #include "text/MenuWording.h"
 #include "text/OnboardingStepWording.h"
 #include "text/OnboardingWording.h"
+#include "text/PermissionsWording.h"
 #include "text/RemoteAccessWording.h"
 #include "text/StageWording.h"
 #include "text/WaitingWording.h"
@@ -184,6 +185,10 @@ OnboardingPermissionItem OnboardingPresenter::desktopControlItem(const Onboardin
     item.caption = ControlAndFilesWording::controlCaption();
     if (step.desktopControl == AccessibilityPermission::granted) {
         item.status = OnboardingPermissionItem::Granted{OnboardingWording::allowedTitle()};
+    } else if (step.desktopInputGap) {
+        // Nothing here could grant it, so no button: the caption says what is missing.
+        item.caption = PermissionsWording::desktopInputGap(*step.desktopInputGap);
+        item.status = OnboardingPermissionItem::Neutral{PermissionsWording::desktopControlUnavailable()};
     } else {
         // Never shown busy: a second press is dropped by the view model instead.
         item.status = OnboardingPermissionItem::AskAction{Action{CommonWording::openTitle(step.settingsApp), true, false,

@@ -22,12 +22,15 @@ int loginItemLinesFor(const GeneralSettingsSnapshot& s, const OpenAtLoginPresent
         return 0;
     }
     using Action = OpenAtLoginPresentation::Action;
-    const bool opensOrMoves = loginItem.action == Action::openLoginItems ||
-                              loginItem.action == Action::openLoginItemsInSystemPreferences ||
-                              loginItem.action == Action::moveToInstalledPlace;
-    const bool longNote = std::holds_alternative<OpenAtLoginStatus::Unsupported>(s.opensAtLogin.value) ||
-                          s.openAtLoginProblem == OpenAtLoginProblem::notMoved ||
-                          s.openAtLoginProblem == OpenAtLoginProblem::notReopened;
+    // Why open at login is not supported is told at length, with no button beside it.
+    if (std::holds_alternative<OpenAtLoginStatus::Unsupported>(s.opensAtLogin.value)) {
+        return 2;
+    }
+    const bool opensOrMoves =
+        loginItem.action == Action::openLoginItems || loginItem.action == Action::openLoginItemsInSystemPreferences ||
+        loginItem.action == Action::showAutostartFolder || loginItem.action == Action::moveToInstalledPlace;
+    const bool longNote =
+        s.openAtLoginProblem == OpenAtLoginProblem::notMoved || s.openAtLoginProblem == OpenAtLoginProblem::notReopened;
     return opensOrMoves && longNote ? 2 : 1;
 }
 
@@ -96,7 +99,7 @@ GeneralSettingsViewState::GeneralSettingsViewState(const GeneralSettingsSnapshot
                                                    const std::function<bool(const GeneralSettingsIntent&)>& isRunning)
     : role(s.role), roleCaption(roleCaptionFor(s.role, s.computerAvailability)),
       isRoleBusy(isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::role))),
-      loginItem(s.opensAtLogin, s.openAtLoginProblem) {
+      loginItem(s.opensAtLogin, s.openAtLoginProblem, s.loginItemsOpening) {
     const bool computerAvailable = s.computerAvailability.isAvailable();
     for (const Role option : {Role::computer, Role::display}) {
         roleOptions.push_back({option, SettingsWording::roleName(option),

@@ -24,12 +24,27 @@ std::string problemNote(OpenAtLoginProblem problem) {
     return SettingsWording::moveNotReopened();
 }
 
+/// The button to the programs that start at login, where something here opens them.
+std::optional<OpenAtLoginPresentation::Action> loginItemsAction(SettingsPaneOpening opening) {
+    switch (opening) {
+    case SettingsPaneOpening::settingsProgram:
+        return OpenAtLoginPresentation::Action::openLoginItems;
+    case SettingsPaneOpening::folder:
+        return OpenAtLoginPresentation::Action::showAutostartFolder;
+    case SettingsPaneOpening::none:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 OpenAtLoginPresentation::OpenAtLoginPresentation(const OpenAtLoginStatus& status,
-                                                 std::optional<OpenAtLoginProblem> problem) {
+                                                 std::optional<OpenAtLoginProblem> problem,
+                                                 SettingsPaneOpening loginItems) {
     using Status = OpenAtLoginStatus;
     const bool hasProblem = problem.has_value();
+    const auto opensLoginItems = loginItemsAction(loginItems);
     std::visit(Overloaded{
                    [&](const Status::NeedsInstalledPlace& s) {
                        control = Control::hidden;
@@ -48,24 +63,24 @@ OpenAtLoginPresentation::OpenAtLoginPresentation(const OpenAtLoginStatus& status
                    [&](const Status::Enabled&) {
                        control = Control::on;
                        if (hasProblem) {
-                           action = Action::openLoginItems;
+                           action = opensLoginItems;
                        }
                    },
                    [&](const Status::Disabled&) {
                        control = Control::off;
                        if (hasProblem) {
-                           action = Action::openLoginItems;
+                           action = opensLoginItems;
                        }
                    },
                    [&](const Status::RequiresApproval&) {
                        control = Control::on;
                        note = SettingsWording::loginItemNeedsApproval();
-                       action = Action::openLoginItems;
+                       action = opensLoginItems;
                    },
+                   // Nothing here keeps a login item, so nothing a button opened could make one.
                    [&](const Status::Unsupported&) {
                        control = Control::hidden;
                        note = SettingsWording::loginItemsHelp();
-                       action = Action::openLoginItemsInSystemPreferences;
                    },
                },
                status.value);
@@ -82,6 +97,8 @@ std::string OpenAtLoginPresentation::title(Action action) {
         return CommonWording::openSystemPreferencesTitle();
     case Action::moveToInstalledPlace:
         return SettingsWording::moveToInstalledPlaceTitle();
+    case Action::showAutostartFolder:
+        return SettingsWording::showAutostartFolderTitle();
     case Action::reopen:
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/settings/OpenAtLoginState.h"
+#include "core/updates/ComputerRoleAvailability.h"
 
 #include <optional>
 #include <string>
@@ -12,14 +13,26 @@ namespace ov::presentation {
 /// tab and the onboarding pages. Pure.
 struct OpenAtLoginPresentation {
     enum class Control { on, off, hidden };
-    enum class Action { openLoginItems, openLoginItemsInSystemPreferences, moveToInstalledPlace, reopen };
+    /// `openLoginItems` opens the desktop's settings at the programs that start at login,
+    /// `showAutostartFolder` the folder their entries are kept in, where no settings program lists
+    /// them; both go through the login-items pane.
+    enum class Action {
+        openLoginItems,
+        openLoginItemsInSystemPreferences,
+        moveToInstalledPlace,
+        reopen,
+        showAutostartFolder
+    };
 
     Control control = Control::hidden;
     std::optional<std::string> note;
     std::optional<Action> action;
 
-    /// A problem's text replaces the status's note, except while login items are unsupported.
-    OpenAtLoginPresentation(const OpenAtLoginStatus& status, std::optional<OpenAtLoginProblem> problem);
+    /// A problem's text replaces the status's note, except while login items are unsupported. A
+    /// button to the login items is offered only where `loginItems` says something opens them here;
+    /// where they are unsupported the note says so and why, and nothing is offered.
+    OpenAtLoginPresentation(const OpenAtLoginStatus& status, std::optional<OpenAtLoginProblem> problem,
+                            SettingsPaneOpening loginItems);
     OpenAtLoginPresentation(Control control, std::optional<std::string> note, std::optional<Action> action)
         : control(control), note(std::move(note)), action(action) {}
 

@@ -164,7 +164,13 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
                                                           isRunning(PermissionsSettingsIntent::shareFiles) ||
                                                               isRunning(PermissionsSettingsIntent::stopSharingFiles)}});
         }
-        if (display->camera) {
+        if (display->camera == DeviceGrant::denied) {
+            // Linux lets a program open a camera by the rights on its device node, which no settings
+            // pane governs: the row gives the cure instead of a button.
+            rows.push_back({"camera", PermissionsWording::cameraTitle(),
+                            PermissionsWording::cameraNotInVideoGroup(display->accountName),
+                            PermissionsRow::AttentionNote{PermissionsWording::cameraNotAllowed()}});
+        } else if (display->camera) {
             rows.push_back({"camera", PermissionsWording::cameraTitle(), PermissionsWording::cameraCaption(),
                             deviceStatus(*display->camera, PermissionsSettingsIntent::requestCamera,
                                          PermissionsSettingsIntent::openCameraSettings, openTitle,

@@ -162,7 +162,9 @@ std::optional<StageToastItem> StageStateMapper::toast(const StageWindow& w) cons
         if (isSeparate_) {
             return std::nullopt;
         }
-        return StageToastItem{StageWording::toast(*w.toast), modelSymbol(w.computer.modelFamily), sequence, std::nullopt};
+        auto line = StageWording::toastLine(*w.toast);
+        return StageToastItem{std::move(line.text), modelSymbol(w.computer.modelFamily), sequence, std::nullopt,
+                              StageToastItem::NameSpan{line.nameStart, line.nameLength}};
     }
     const auto& connected = std::get<StageToast::Connected>(w.toast->value);
     const auto found = hints_.fixed.find(id);

@@ -112,11 +112,21 @@ struct StageScreenState {
 
 /// A toast over a picture. The sequence makes a repeated toast with the same text count as new.
 struct StageToastItem {
+    /// Where a computer's name stands in `text` (in bytes): the only part a line too long for its
+    /// place may shorten.
+    struct NameSpan {
+        std::size_t start = 0;
+        std::size_t length = 0;
+        friend bool operator==(const NameSpan&, const NameSpan&) = default;
+    };
+
     std::string text;
     std::optional<std::string> symbolName;
     std::int64_t sequence = 0;
     /// One or two lines joined by a line feed.
     std::optional<std::string> hint;
+    /// None where the line names no computer.
+    std::optional<NameSpan> name;
     friend bool operator==(const StageToastItem&, const StageToastItem&) = default;
 };
 

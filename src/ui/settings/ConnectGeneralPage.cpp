@@ -65,15 +65,7 @@ void ConnectGeneralPage::render(const presentation::GeneralSettingsViewState& st
         const auto kind = *login.action;
         const bool moves = kind == OpenAtLoginPresentation::Action::moveToInstalledPlace ||
                            kind == OpenAtLoginPresentation::Action::reopen;
-        std::string title;
-        switch (kind) {
-        case OpenAtLoginPresentation::Action::openLoginItems: title = CommonWording::openSystemSettingsTitle(); break;
-        case OpenAtLoginPresentation::Action::openLoginItemsInSystemPreferences:
-            title = CommonWording::openSystemPreferencesTitle();
-            break;
-        case OpenAtLoginPresentation::Action::moveToInstalledPlace: title = SettingsWording::moveToInstalledPlaceTitle(); break;
-        case OpenAtLoginPresentation::Action::reopen: title = SettingsWording::reopenTitle(); break;
-        }
+        const std::string title = OpenAtLoginPresentation::title(kind);
         std::weak_ptr<presentation::GeneralSettingsViewModel> weakModel = model_;
         action_->update(presentation::TitledAction(title, true, moves ? state.isMoveBusy : state.isSystemSettingsBusy,
                                                    std::nullopt, [weakModel, moves] {

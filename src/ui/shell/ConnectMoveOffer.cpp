@@ -40,7 +40,8 @@ asio::awaitable<void> ConnectMoveOffer::offer() {
     if (!snapshot.openAtLoginProblem) {
         co_return;
     }
-    const presentation::OpenAtLoginPresentation presentation(snapshot.opensAtLogin, snapshot.openAtLoginProblem);
+    const presentation::OpenAtLoginPresentation presentation(snapshot.opensAtLogin, snapshot.openAtLoginProblem,
+                                                             snapshot.loginItemsOpening);
     if (!presentation.note) {
         co_return;
     }

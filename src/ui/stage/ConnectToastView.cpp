@@ -10,12 +10,12 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ov::ui {
 
@@ -216,7 +216,23 @@ QString ConnectToastView::drawnText() const {
     // The room of the line as laid out; the pixel the zoom rounds up adds none.
     const double laidOut = std::min<double>(naturalSize().width(), width() / scale_);
     const double textWidth = laidOut - x - toastSideInset;
-    return metrics.elidedText(QString::fromStdString(item_->text), Qt::ElideRight, textWidth);
+    const QString whole = QString::fromStdString(item_->text);
+    const auto& name = item_->name;
+    if (!name || name->length == 0 || name->start + name->length > item_->text.size() ||
+        metrics.horizontalAdvance(whole) <= textWidth) {
+        return metrics.elidedText(whole, Qt::ElideRight, textWidth);
+    }
+    // A line that names a computer gives up its name's end first: its own words stay whole.
+    const std::string_view text = item_->text;
+    const QString before = QString::fromUtf8(text.substr(0, name->start));
+    const QString after = QString::fromUtf8(text.substr(name->start + name->length));
+    const double room = textWidth - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+    const QString shortened =
+        metrics.elidedText(QString::fromUtf8(text.substr(name->start, name->length)), Qt::ElideRight, room);
+    if (shortened.isEmpty()) {
+        return metrics.elidedText(whole, Qt::ElideRight, textWidth);
+    }
+    return before + shortened + after;
 }
 
 void ConnectToastView::paintEvent(QPaintEvent*) {

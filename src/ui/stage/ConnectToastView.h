@@ -48,7 +48,8 @@ public:
     double opacity() const noexcept { return opacity_; }
     int topInset() const noexcept { return top_; }
     /// The toast's line as it is drawn at its size now: the whole text wherever it fits, cut with
-    /// an ellipsis only where the parent leaves too little room.
+    /// an ellipsis only where the parent leaves too little room, and then in the computer's name
+    /// it holds, never in its own words, while the words fit.
     QString drawnText() const;
     QSize sizeHint() const override;
 

@@ -5,8 +5,7 @@
 // computer puts in its name (line breaks, terminal escapes, C1 controls, direction overrides), the
 // person reads it as accepted, and where nothing readable is left, "your computer".
 
-#include "app/e2e/AccessibleDesk.h"
-#include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/ProgramReadOnScreen.h"
 #include "app/e2e/XDesk.h"
 #include "app/e2e/XWindowTitle.h"
 
@@ -70,24 +69,10 @@ bool fingerprintKeepsToOneLine(const std::string& text) {
     return std::regex_search(text, together) && !std::regex_search(text, parted);
 }
 
-class ComputerNamesOnScreen : public e2e::ProgramOnScreen {
+class ComputerNamesOnScreen : public e2e::ProgramReadOnScreen {
 protected:
     explicit ComputerNamesOnScreen(std::string screenSize = "1280x800x24")
-        : ProgramOnScreen("program-computer-names", std::move(screenSize)) {}
-
-    void SetUp() override {
-        if (!e2e::AccessibleDesk::isInstalled()) {
-            GTEST_SKIP() << "the accessibility bus is not installed (package at-spi2-core): the widgets are not read";
-        }
-        ProgramOnScreen::SetUp();
-        if (IsSkipped() || HasFatalFailure()) {
-            return;
-        }
-        widgets = std::make_unique<e2e::AccessibleDesk>();
-        ASSERT_FALSE(widgets->sessionAddress().empty()) << "the session bus did not start";
-        program->setEnvironment("DBUS_SESSION_BUS_ADDRESS", widgets->sessionAddress());
-        program->setEnvironment("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    }
+        : ProgramReadOnScreen("program-computer-names", std::move(screenSize)) {}
 
     void TearDown() override {
         if (HasFailure()) {
@@ -96,8 +81,7 @@ protected:
             }
         }
         others.clear();
-        ProgramOnScreen::TearDown();
-        widgets.reset();
+        ProgramReadOnScreen::TearDown();
     }
 
     /// A test computer that finds the display, greets it sealed with the identity key of `seed`,
@@ -112,35 +96,6 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<sandbox::ChildProcess>(
             sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
-    }
-
-    /// The first accessible object `matches` takes, once one is there.
-    template <class Match>
-    std::optional<AccessibleNode> awaitNode(Match matches, std::chrono::milliseconds timeout = 20s) {
-        std::optional<AccessibleNode> found;
-        sandbox::eventually(
-            [&] {
-                for (const auto& node : widgets->read()) {
-                    if (matches(node)) {
-                        found = node;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            timeout);
-        return found;
-    }
-
-    /// The labels of the window `window`.
-    std::vector<std::string> labelsOf(int window) {
-        std::vector<std::string> labels;
-        for (const auto& node : widgets->read()) {
-            if (node.window == window && node.role == "label") {
-                labels.push_back(node.name);
-            }
-        }
-        return labels;
     }
 
     /// The settings window opened with Ctrl+, on the stage (clicked first to take the keyboard when
@@ -178,8 +133,6 @@ protected:
                    : nlohmann::json::array();
     }
 
-
-    std::unique_ptr<e2e::AccessibleDesk> widgets;
     std::vector<std::unique_ptr<sandbox::ChildProcess>> others;
 };
 
@@ -238,7 +191,7 @@ TEST_F(ComputerNamesOnScreen, aComputersNameReachesTheQuestionTheTitleTheApprova
             }
         }
         ASSERT_TRUE(question) << "no desktop-control question titled \"" << title << "\"";
-        const auto labels = labelsOf(question->window);
+        const auto labels = namesIn(question->window, "label");
         for (auto label : labels) {
             // The question's own paragraphs are parted by line feeds; the name is in its title.
             std::erase(label, '\n');
@@ -367,6 +320,46 @@ TEST_F(ComputerNamesOnWideScreen, twoComputersOfOneNameAreToldApartOnTheAdvanced
     }
     EXPECT_EQ(fingerprints.size(), 2u) << "the twins' rows are not told apart";
     shoot("names-advanced-twins");
+}
+
+/// A screen whose side-by-side tiles are too narrow for a 32-character name and its notice's words.
+class ComputerNamesOnNarrowScreen : public ComputerNamesOnScreen {
+protected:
+    ComputerNamesOnNarrowScreen() : ComputerNamesOnScreen("800x600x24") {}
+};
+
+// A computer joins, side by side with one already shown, under a long name full of what no name may
+// bring: the other computer's tile tells that it joined, naming it shortened to 32 characters and
+// then the notice's word whole, however narrow the tile (the line was seen cut to "...PWN\u2026 j\u2026",
+// its verb cut away). Read from the widgets (the words) and from the screen (the line ends in the
+// "d" of "joined", whose stem rises above the small letters, not in an ellipsis's dots).
+TEST_F(ComputerNamesOnNarrowScreen, theJoinedNoticeShortensTheNameAndKeepsItsWordsWhole) {
+    const std::string stated = "Evil\nSecond lineTab\t\x1b[31mRED\x1b]0;PWNED\x07me";
+    const std::string accepted = "EvilSecond lineTab[31mRED]0;PWNEDme";
+    program->writeReturningProfile();
+    {
+        const auto file = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+        nlohmann::json settings = nlohmann::json::parse(std::ifstream(file));
+        settings["setting.advanced.stageLayout"] = "sideBySide";
+        std::ofstream(file) << settings.dump();
+    }
+    startAdvertised();
+    others.push_back(namedComputer("Studio", seedOf(200), 60, {"--until-goodbye"}, "test-computer-join-first.out"));
+    ASSERT_TRUE(program->waitForLog("first frame ", 30s)) << "the first computer's picture did not show";
+    std::this_thread::sleep_for(3s);
+    others.push_back(namedComputer(stated, seedOf(201), 60, {"--until-goodbye"}, "test-computer-join-second.out"));
+    const std::string notice = StageWording::joined(CommonWording::computerNameStart(accepted));
+    EXPECT_EQ(notice, "EvilSecond lineTab[31mRED]0;PWN\u2026 joined");
+    const auto toast = awaitNode([&](const AccessibleNode& n) { return n.name == notice; }, 30s);
+    ASSERT_TRUE(toast) << "no notice \"" << notice << "\" on the first computer's tile";
+
+    // The first computer's tile is the left half; its notice a dark capsule at its top.
+    const auto [line, shot] = awaitNoticeOnTheLeft("names-join-notice");
+    ASSERT_TRUE(shot);
+    ASSERT_TRUE(line.isDrawn()) << "no notice drawn over the first computer's picture";
+    std::cout << "join notice: plate x " << line.plate.left << " to " << line.plate.right << ", its line x "
+              << line.text.left << " to " << line.text.right << "\n";
+    EXPECT_TRUE(line.endsRising(*shot)) << "the notice's line ends in an ellipsis: its words are cut";
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include "app/e2e/ProgramOnLink.h"
 #include "app/e2e/XScreenCapture.h"
 #include "app/e2e/XTestKeyboard.h"
-
 #include "ui/integration/XvfbStageSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace ov::e2e {
 
@@ -64,6 +65,55 @@ inline std::optional<StageButtonRun> stageButton(const ui::xvfbtest::Screenshot&
     return std::nullopt;
 }
 
+/// A notice's dark capsule in the top 100 rows of the screen left of `right`, and its light line
+/// inside, as drawn.
+struct NoticeLine {
+    struct Box {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+        void add(int x, int y) {
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    };
+    Box plate;
+    Box text;
+
+    bool isDrawn() const noexcept { return text.right >= 0; }
+    /// The line ends in a letter whose stem rises above the small letters (the "d" of "joined"),
+    /// not in an ellipsis's dots on the baseline: the line is not cut.
+    bool endsRising(const ui::xvfbtest::Screenshot& shot) const {
+        const int upper = text.top + (text.bottom - text.top) * 2 / 5;
+        for (int x = text.right - 2; x <= text.right; ++x) {
+            for (int y = text.top; y <= upper; ++y) {
+                const auto c = shot.rgb(x, y);
+                if (c[0] > 150 && c[1] > 150 && c[2] > 150) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    static NoticeLine in(const ui::xvfbtest::Screenshot& shot, int right) {
+        NoticeLine line;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < right; ++x) {
+                if (colourNear(shot.rgb(x, y), {35, 35, 37}, 10)) {
+                    line.plate.add(x, y);
+                }
+            }
+        }
+        for (int y = std::max(line.plate.top, 0); y <= line.plate.bottom; ++y) {
+            for (int x = std::max(line.plate.left, 0); x <= line.plate.right; ++x) {
+                const auto c = shot.rgb(x, y);
+                if (c[0] > 150 && c[1] > 150 && c[2] > 150) {
+                    line.text.add(x, y);
+                }
+            }
+        }
+        return line;
+    }
+};
+
 class ProgramOnScreen : public ProgramOnLink {
 protected:
     /// `folder` is the program's scratch folder below the sandbox; `screenSize` the virtual
@@ -85,7 +135,7 @@ protected:
             GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the program on "
                             "screen is not checked";
         }
-        ASSERT_TRUE(screen.start(xvfb_, screenSize)) << "Xvfb did not start";
+        ASSERT_TRUE(screen.start(xvfb_, screenSize, serverOptions)) << "Xvfb did not start";
         if (withWindowManager) {
             ASSERT_TRUE(manager.start(openbox, screen.display()));
             std::this_thread::sleep_for(500ms); // the manager takes the screen
@@ -127,6 +177,22 @@ protected:
         }
     }
 
+    /// A notice's line over the screen's left half, read from screenshots (kept as `name`.png) until
+    /// one is drawn or about 2 s have passed; with the screenshot it was read from.
+    std::pair<NoticeLine, std::optional<ui::xvfbtest::Screenshot>> awaitNoticeOnTheLeft(const std::string& name) {
+        using namespace std::chrono_literals;
+        NoticeLine line;
+        std::optional<ui::xvfbtest::Screenshot> shot;
+        for (int attempt = 0; attempt < 8 && !line.isDrawn(); ++attempt) {
+            std::this_thread::sleep_for(250ms);
+            shot = shoot(name);
+            if (shot) {
+                line = NoticeLine::in(*shot, shot->width / 2);
+            }
+        }
+        return {line, shot};
+    }
+
     /// A screenshot of the whole screen as the X server shows it, also kept as `name`.png in the
     /// screenshot folder.
     std::optional<ui::xvfbtest::Screenshot> shoot(const std::string& name) {
@@ -145,6 +211,8 @@ protected:
     /// runs on it (without one the program places and focuses its windows itself).
     std::string screenSize;
     bool withWindowManager = true;
+    /// Set by a fixture before SetUp: options the X server is started with besides.
+    std::vector<std::string> serverOptions;
 
 private:
     std::string xvfb_;

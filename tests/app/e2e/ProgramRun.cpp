@@ -50,6 +50,8 @@ void ProgramRun::start() {
     options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
                            {"DISPLAY", ""},
                            {"WAYLAND_DISPLAY", ""},
+                           // The desktop the tests start the program on is an X server, whatever runs the tests.
+                           {"XDG_SESSION_TYPE", ""},
                            {"XDG_CONFIG_HOME", (folder_ / "config").string()},
                            {"XDG_DATA_HOME", (folder_ / "data").string()},
                            {"XDG_STATE_HOME", (folder_ / "state").string()},

@@ -357,51 +357,16 @@ TEST_F(StageOnScreen, theJoinToastOfTwoComputersSideBySideReadsWhole) {
         << "the second computer showed no picture";
     // The first computer's tile, on the left, tells that the second joined: "Test Computer joined"
     // on a dark capsule at its top, for 2 s.
-    std::optional<ui::xvfbtest::Screenshot> shot;
-    struct Box {
-        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-        void add(int x, int y) {
-            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-        }
-    };
-    Box plate;
-    Box text;
-    for (int attempt = 0; attempt < 8 && text.right < 0; ++attempt) {
-        std::this_thread::sleep_for(250ms);
-        shot = shoot("program-join-toast");
-        ASSERT_TRUE(shot);
-        plate = {};
-        text = {};
-        for (int y = 0; y < 100; ++y) {
-            for (int x = 0; x < shot->width / 2; ++x) {
-                if (colourNear(shot->rgb(x, y), {35, 35, 37}, 10)) {
-                    plate.add(x, y);
-                }
-            }
-        }
-        for (int y = std::max(plate.top, 0); y <= plate.bottom; ++y) {
-            for (int x = std::max(plate.left, 0); x <= plate.right; ++x) {
-                const auto c = shot->rgb(x, y);
-                if (c[0] > 150 && c[1] > 150 && c[2] > 150) {
-                    text.add(x, y);
-                }
-            }
-        }
-    }
-    ASSERT_GE(text.right, 0) << "no join toast over the first computer's picture";
+    const auto [notice, shot] = awaitNoticeOnTheLeft("program-join-toast");
+    ASSERT_TRUE(shot);
+    const auto& plate = notice.plate;
+    const auto& text = notice.text;
+    ASSERT_TRUE(notice.isDrawn()) << "no join toast over the first computer's picture";
     std::cout << "join toast: plate x " << plate.left << " to " << plate.right << ", its line x " << text.left << " to "
               << text.right << ", y " << text.top << " to " << text.bottom << "\n";
     // The line ends in the "d" of "joined", whose stem rises above the small letters; an ellipsis
     // would end it in dots on the baseline alone.
-    bool rises = false;
-    const int upper = text.top + (text.bottom - text.top) * 2 / 5;
-    for (int x = text.right - 2; x <= text.right; ++x) {
-        for (int y = text.top; y <= upper; ++y) {
-            const auto c = shot->rgb(x, y);
-            rises = rises || (c[0] > 150 && c[1] > 150 && c[2] > 150);
-        }
-    }
-    EXPECT_TRUE(rises) << "the join toast's line ends in an ellipsis: it is cut";
+    EXPECT_TRUE(notice.endsRising(*shot)) << "the join toast's line ends in an ellipsis: it is cut";
     // Its line reaches as near the capsule's end as its start lies from the capsule's start.
     EXPECT_LE(plate.right - text.right, text.left - plate.left + 3) << "room is left at the end of a cut line";
 }

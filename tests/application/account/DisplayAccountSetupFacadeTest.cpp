@@ -14,6 +14,7 @@ public:
         panes.push_back(pane);
         co_return true;
     }
+    SettingsPaneOpening opening(SystemSettingsPane) const override { return SettingsPaneOpening::settingsProgram; }
     std::vector<SystemSettingsPane> panes;
 };
 

@@ -78,9 +78,12 @@ public:
         opened.push_back(pane);
         co_return answer;
     }
+    SettingsPaneOpening opening(SystemSettingsPane) const override { return opens; }
     std::vector<SystemSettingsPane> opened;
     /// Whether a settings program "opened" the pane.
     bool answer = true;
+    /// What this machine would open a pane with.
+    SettingsPaneOpening opens = SettingsPaneOpening::settingsProgram;
 };
 
 } // namespace ov::servicetest

@@ -384,5 +384,42 @@ TEST_F(SessionWithDisplayHandshake, ABlockVideoOfferIsStatedWhenItChangesAndLets
     EXPECT_EQ(later->frameLengthLimit(), std::max(formatLimit, withTiles));
 }
 
+// A panel that shrank is kept for the streams the computer announced before it heard of the change,
+// and only until it shows a picture of a newer stream: from then on the computer knows the new
+// panel, and a stream sized for the old one is no longer taken.
+TEST_F(SessionWithDisplayHandshake, TheFirstPictureOfANewerStreamEmptiesTheEarlierPanels) {
+    startSession();
+    const ConnectionID id = sessionConnection(1);
+    auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), FakePeerConnection::Facts{});
+    DisplayHandshake handshake = handshake_test::offeringEverything();
+    handshake.connection = id;
+    auto adapter = std::make_shared<HandshakeOfConnection>(
+        std::move(handshake), [] { return std::vector<FormatOffer>{handshake_test::rawOffer(PixelLayout::bgra)}; });
+    peers[1] = peer;
+    heard[1] = std::make_shared<LockedValue<MonotonicInstant>>(clock->now());
+    EXPECT_TRUE(session->mailbox()->bind(
+        GreetedConnection{id, peer, adapter, handshake_test::computerGreeting(handshake_test::everyComputerFeature()),
+                          heard[1], clock->now()}));
+    run();
+    const PixelSize first = ScriptedStage::panel().nativePixelSize;
+    deliver(1, streamAnnouncementMessage(4));
+    arriveVideo(1);
+    yield(SessionInputs::PanelChanged{handshake_test::landscapePanel({1280, 800})});
+    run();
+    const auto& glass = adapter->handshake().glass;
+    ASSERT_TRUE(glass.admits(first)) << "the panel the computer may still stream for is kept";
+
+    pictures->report(session::PictureReports::FirstFrameShown{CaptureGeneration(4), FrameSequenceNumber(0)});
+    run();
+    EXPECT_TRUE(glass.admits(first)) << "a picture of a stream announced before the change keeps it";
+
+    deliver(1, streamAnnouncementMessage(5));
+    pictures->report(session::PictureReports::FirstFrameShown{CaptureGeneration(5), FrameSequenceNumber(0)});
+    run();
+    EXPECT_TRUE(glass.earlier.empty());
+    EXPECT_FALSE(glass.admits(first));
+    EXPECT_TRUE(glass.admits({1280, 800}));
+}
+
 } // namespace
 } // namespace ov::testing::handshake_of_connection_test

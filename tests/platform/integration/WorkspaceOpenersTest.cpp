@@ -173,6 +173,59 @@ TEST_F(WorkspaceOpenersTest, SettingsPanesOpenInTheDesktopsSettingsProgram) {
     EXPECT_EQ(recorded(record).size(), 2u);
 }
 
+// GNOME's control centre does not list the programs that start at login: where no settings program
+// of this machine lists them, they open as the autostart folder, which `opening` tells beforehand;
+// where neither is here, nothing is offered and nothing opens.
+TEST_F(WorkspaceOpenersTest, TheLoginItemsOpenWhereThisMachineHasSomethingThatShowsThem) {
+    const auto autostart = folder.path() / "config" / "autostart";
+    struct Case {
+        const char* what;
+        std::vector<std::string> programs;
+        bool folderExists;
+        SettingsPaneOpening opening;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"GNOME with the folder",
+         {"gnome-control-center", "xdg-open"},
+         true,
+         SettingsPaneOpening::folder,
+         {autostart.string()}},
+        {"GNOME before any entry was written",
+         {"gnome-control-center", "xdg-open"},
+         false,
+         SettingsPaneOpening::none,
+         {}},
+        {"the folder without xdg-open", {"gnome-control-center"}, true, SettingsPaneOpening::none, {}},
+        {"KDE's settings list them",
+         {"systemsettings", "xdg-open"},
+         true,
+         SettingsPaneOpening::settingsProgram,
+         {"kcm_autostart"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.path() / "config");
+        std::filesystem::remove(record);
+        if (c.folderExists) {
+            std::filesystem::create_directories(autostart);
+        }
+        const testing::TemporaryFolder programs;
+        for (const auto& name : c.programs) {
+            writeRecorder(programs.path() / name, record, name != "xdg-open");
+        }
+        ScopedVariable path{"PATH", programs.path().string()};
+        ScopedVariable desktop{"XDG_CURRENT_DESKTOP", std::string("GNOME")};
+        RecordingLogSink lines;
+        DesktopSettingsOpener opener(lines, std::chrono::milliseconds(300), autostart);
+        EXPECT_EQ(opener.opening(SystemSettingsPane::loginItems), c.opening);
+        EXPECT_EQ(runNow(opener.open(SystemSettingsPane::loginItems)), !c.opened.empty());
+        EXPECT_EQ(recorded(record), c.opened);
+        // Another pane never opens as the folder.
+        EXPECT_NE(opener.opening(SystemSettingsPane::network), SettingsPaneOpening::folder);
+    }
+}
+
 /// A settings program that ends at once with that exit code, as one that does not know the pane
 /// asked for does.
 void writeEnder(const std::filesystem::path& path, int exitCode) {

@@ -157,6 +157,30 @@ protected:
     ::Window window = 0;
 };
 
+// XTest on a Wayland session reaches only XWayland's windows: the session type or a Wayland display
+// named in the environment tells that the desktop is one, whatever X display is reachable too.
+TEST(XTestReach, AWaylandSessionIsToldFromItsTypeOrItsDisplay) {
+    struct Case {
+        const char* sessionType;
+        const char* waylandDisplay;
+        bool wayland;
+    };
+    const Case cases[] = {
+        {"wayland", "", true},
+        {"wayland", "wayland-0", true},
+        {"x11", "wayland-0", true},
+        {"", "wayland-1", true},
+        {"x11", "", false},
+        {"tty", "", false},
+        {"", "", false},
+        {"Wayland", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XTestDesktopInputPoster::isWaylandSession(c.sessionType, c.waylandDisplay), c.wayland)
+            << "XDG_SESSION_TYPE=" << c.sessionType << " WAYLAND_DISPLAY=" << c.waylandDisplay;
+    }
+}
+
 TEST_F(XTestPosting, ThePointerMovesByWholePixelsAndCarriesTheFractions) {
     struct Step {
         std::int32_t dx;

@@ -32,8 +32,8 @@ TEST(OpenAtLoginPresentationTest, StatusAndProblemDecideControlNoteAndAction) {
          SettingsWording::loginItemNotTurnedOn(), Action::openLoginItems},
         {"requires approval", OpenAtLoginStatus::requiresApproval(), std::nullopt, Control::on,
          SettingsWording::loginItemNeedsApproval(), Action::openLoginItems},
-        {"unsupported keeps its help over a problem", OpenAtLoginStatus::unsupported(), OpenAtLoginProblem::notMoved,
-         Control::hidden, SettingsWording::loginItemsHelp(), Action::openLoginItemsInSystemPreferences},
+        {"unsupported keeps its help over a problem, and offers nothing", OpenAtLoginStatus::unsupported(),
+         OpenAtLoginProblem::notMoved, Control::hidden, SettingsWording::loginItemsHelp(), std::nullopt},
         {"needs the installed place, movable", OpenAtLoginStatus::needsInstalledPlace(true), std::nullopt,
          Control::hidden, SettingsWording::loginItemNeedsInstalledPlace(), Action::moveToInstalledPlace},
         {"needs the installed place, not movable", OpenAtLoginStatus::needsInstalledPlace(false), std::nullopt,
@@ -47,13 +47,57 @@ TEST(OpenAtLoginPresentationTest, StatusAndProblemDecideControlNoteAndAction) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const OpenAtLoginPresentation shown(c.status, c.problem);
+        const OpenAtLoginPresentation shown(c.status, c.problem, SettingsPaneOpening::settingsProgram);
         EXPECT_EQ(shown.control, c.control);
         EXPECT_EQ(shown.note, c.note);
         EXPECT_EQ(shown.action, c.action);
     }
     EXPECT_EQ(OpenAtLoginPresentation::title(Action::openLoginItems), CommonWording::openSystemSettingsTitle());
     EXPECT_EQ(OpenAtLoginPresentation::title(Action::reopen), SettingsWording::reopenTitle());
+    EXPECT_EQ(OpenAtLoginPresentation::title(Action::showAutostartFolder), SettingsWording::showAutostartFolderTitle());
+}
+
+// A button to the programs that start at login is offered only where something here opens them:
+// the desktop's settings program where one lists them, else the autostart folder, else nothing (as
+// on GNOME with no autostart folder yet). The moves and reopening are not the login items' and stay.
+TEST(OpenAtLoginPresentationTest, TheLoginItemsButtonOpensOnlyWhatThisMachineHas) {
+    struct Case {
+        const char* name;
+        OpenAtLoginStatus status;
+        std::optional<OpenAtLoginProblem> problem;
+        SettingsPaneOpening opening;
+        std::optional<Action> action;
+    };
+    const auto enabled = OpenAtLoginStatus::enabled();
+    const auto disabled = OpenAtLoginStatus::disabled();
+    const Case cases[] = {
+        {"a problem, a settings program", disabled, OpenAtLoginProblem::notTurnedOn,
+         SettingsPaneOpening::settingsProgram, Action::openLoginItems},
+        {"a problem, the folder", disabled, OpenAtLoginProblem::notTurnedOn, SettingsPaneOpening::folder,
+         Action::showAutostartFolder},
+        {"a problem, nothing", enabled, OpenAtLoginProblem::notTurnedOff, SettingsPaneOpening::none, std::nullopt},
+        {"approval, the folder", OpenAtLoginStatus::requiresApproval(), std::nullopt, SettingsPaneOpening::folder,
+         Action::showAutostartFolder},
+        {"approval, nothing", OpenAtLoginStatus::requiresApproval(), std::nullopt, SettingsPaneOpening::none,
+         std::nullopt},
+        {"unsupported, even with a settings program", OpenAtLoginStatus::unsupported(), std::nullopt,
+         SettingsPaneOpening::settingsProgram, std::nullopt},
+        {"a move, nothing to open", OpenAtLoginStatus::needsInstalledPlace(true), std::nullopt,
+         SettingsPaneOpening::none, Action::moveToInstalledPlace},
+        {"a reopening, nothing to open", OpenAtLoginStatus::needsReopening(true), std::nullopt,
+         SettingsPaneOpening::none, Action::reopen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OpenAtLoginPresentation(c.status, c.problem, c.opening).action, c.action);
+    }
+    // Unsupported says so, and why, never that the program starts at login.
+    const auto note =
+        OpenAtLoginPresentation(OpenAtLoginStatus::unsupported(), std::nullopt, SettingsPaneOpening::none).note;
+    ASSERT_TRUE(note);
+    EXPECT_NE(note->find("supported"), std::string::npos) << *note;
+    EXPECT_NE(note->find("XDG_CONFIG_HOME"), std::string::npos) << *note;
+    EXPECT_EQ(note->find("starts when you log in"), std::string::npos) << *note;
 }
 
 DisplayAccountSection section(DisplayAccountStatus status) {

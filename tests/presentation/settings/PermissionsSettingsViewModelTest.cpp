@@ -86,8 +86,8 @@ TEST(PermissionsSettingsViewStateTest, CameraAndMicrophoneRowsByGrantSayWhenTher
     const Case cases[] = {
         {DeviceGrant::notAsked, Row::Action{OnboardingWording::allowTitle(), Intent::requestCamera},
          Row::Action{OnboardingWording::allowTitle(), Intent::requestMicrophone}},
-        {DeviceGrant::denied, Row::Action{open, Intent::openCameraSettings},
-         Row::Action{open, Intent::openMicrophoneSettings}},
+        // No settings pane governs who may open a camera's device node: the caption gives the cure.
+        {DeviceGrant::denied, Row::AttentionNote{"Not allowed"}, Row::Action{open, Intent::openMicrophoneSettings}},
         {DeviceGrant::allowed, Row::Allowed{}, Row::Allowed{}},
         // Nothing to allow where this machine has no such device: never "Allowed".
         {DeviceGrant::noDevice, Row::Neutral{"No camera"}, Row::Neutral{"No microphone"}},
@@ -103,6 +103,19 @@ TEST(PermissionsSettingsViewStateTest, CameraAndMicrophoneRowsByGrantSayWhenTher
     }
     // The rows speak for this display, whose camera and microphone a connected computer borrows.
     const PermissionsSettingsViewState state(displayRole(), false, nothingRuns);
+    // A camera this account may not open is cured by joining the "video" group, under the
+    // account's own name (or the shell's name for it, where none is known), and a new login.
+    for (const auto& [account, named] :
+         {std::pair<std::string, std::string>{"ada", "sudo usermod -aG video ada\u201d"},
+          std::pair<std::string, std::string>{"", "sudo usermod -aG video $USER\u201d"}}) {
+        auto snapshot = displayRole();
+        snapshot.display->camera = DeviceGrant::denied;
+        snapshot.display->accountName = account;
+        const auto caption = PermissionsSettingsViewState(snapshot, false, nothingRuns).rows[4].caption;
+        EXPECT_NE(caption.find(named), std::string::npos) << caption;
+        EXPECT_NE(caption.find("\u201cvideo\u201d group"), std::string::npos) << caption;
+        EXPECT_NE(caption.find("log out and back in"), std::string::npos) << caption;
+    }
     EXPECT_EQ(state.rows[4].caption, "So a connected computer can use this display\u2019s camera.");
     EXPECT_EQ(state.rows[5].caption, "So a connected computer can use this display\u2019s microphone.");
 }

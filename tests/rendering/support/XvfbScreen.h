@@ -60,12 +60,14 @@ inline std::string onPath(const std::string& name) {
 /// start servers at the same moment in several processes never share one.
 class VirtualScreen {
 public:
-    /// `size` as Xvfb takes it: width x height x depth.
-    bool start(const std::string& xvfb, const std::string& size = "1280x720x24") {
+    /// `size` as Xvfb takes it: width x height x depth; `options` go to the server besides (say
+    /// "-extension XTEST", a server without that extension).
+    bool start(const std::string& xvfb, const std::string& size = "1280x720x24",
+               const std::vector<std::string>& options = {}) {
         // Servers started at the same moment may reach for one number; the one that loses ends
         // before it listens, and a second start picks another.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            if (startOnce(xvfb, size)) {
+            if (startOnce(xvfb, size, options)) {
                 return true;
             }
         }
@@ -73,7 +75,7 @@ public:
     }
 
 private:
-    bool startOnce(const std::string& xvfb, const std::string& size) {
+    bool startOnce(const std::string& xvfb, const std::string& size, const std::vector<std::string>& options) {
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
             return false;
@@ -81,6 +83,7 @@ private:
         constexpr int numberFd = 3;
         std::vector<std::string> args{xvfb, "-displayfd", std::to_string(numberFd), "-screen", "0", size,
                                       "-nolisten", "tcp", "-noreset"};
+        args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& a : args) {
             argv.push_back(a.data());

@@ -2,24 +2,24 @@
 // page is shown, drawn and kept as a screenshot for a person to look at.
 
 #include "XvfbStageSupport.h"
-
 #include "application/settings/AdvancedSettingsPreviewFacade.h"
 #include "application/settings/GeneralSettingsPreviewFacade.h"
 #include "application/settings/PermissionsSettingsPreviewFacade.h"
 #include "core/concurrency/MainQueue.h"
 #include "core/concurrency/StepExecutor.h"
+#include "text/CommonWording.h"
+#include "text/SettingsWording.h"
 #include "ui/settings/ConnectSettingsPages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace ov::ui::settings_screenshot_test {
 namespace {
@@ -139,6 +139,51 @@ TEST(SettingsScreenshot, everyPageIsDrawnOnTheScreen) {
     EXPECT_FALSE(offersOpen) << "a button that opens nothing";
     gapWindow.reset();
     settle(100);
+
+    // Where no login item can be kept the General page says so, and why, beside no button; a camera
+    // this account may not open is cured by joining the "video" group, with no button either.
+    GeneralSettingsSnapshot unsupported = general;
+    unsupported.opensAtLogin = OpenAtLoginStatus::unsupported();
+    unsupported.loginItemsOpening = SettingsPaneOpening::settingsProgram;
+    facades.general = std::make_shared<GeneralSettingsPreviewFacade>(unsupported);
+    PermissionsSettingsSnapshot cameraDenied = permissions;
+    cameraDenied.display->camera = DeviceGrant::denied;
+    cameraDenied.display->accountName = "ada";
+    facades.permissions = std::make_shared<PermissionsSettingsPreviewFacade>(cameraDenied);
+    const struct {
+        SettingsTab tab;
+        const char* shotName;
+        std::vector<QString> absentButtons;
+    } shots[] = {
+        {SettingsTab::general,
+         "settings-window-general-login-unsupported",
+         {QString::fromStdString(CommonWording::openSystemSettingsTitle()),
+          QString::fromStdString(SettingsWording::showAutostartFolderTitle())}},
+        {SettingsTab::permissions,
+         "settings-window-permissions-camera-denied",
+         {QString::fromStdString(CommonWording::openSystemSettingsTitle())}},
+    };
+    for (const auto& shotCase : shots) {
+        auto shownPages = std::make_unique<ConnectSettingsPages>([facades] { return facades; },
+                                                                 presentation::DiagnosticsExportDialogs{}, main,
+                                                                 [&step] { return step.executor(); });
+        auto shown =
+            ConnectSettingsPages::window({SettingsTab::general, SettingsTab::permissions}, std::move(shownPages));
+        shown->show(shotCase.tab, nullptr);
+        settle(1200);
+        const auto taken =
+            takeScreenshot(xwd, screen.display(), (folder / (std::string(shotCase.shotName) + ".xwd")).string());
+        ASSERT_TRUE(taken);
+        writePNG(*taken, (folder / (std::string(shotCase.shotName) + ".png")).string());
+        for (const auto* button : shown->window()->findChildren<QAbstractButton*>()) {
+            for (const auto& absent : shotCase.absentButtons) {
+                EXPECT_FALSE(button->isVisible() && button->text() == absent)
+                    << shotCase.shotName << ": a button \"" << absent.toStdString() << "\" that opens nothing";
+            }
+        }
+        shown.reset();
+        settle(100);
+    }
 }
 
 } // namespace
