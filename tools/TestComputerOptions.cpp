@@ -257,6 +257,10 @@ ReadOptions readOptions(int argc, char** argv) {
                                   "after any pictures, ask for the display's camera in its largest format and print "
                                   "this many camera frames")
                        ->check(wholeNumber(0, most));
+    app.add_option("--camera-states", options.cameraStates,
+                   "after any pictures, print the display's statements about its camera as they come, this many "
+                   "(giving up after 30 s without one), without asking for the camera")
+        ->check(wholeNumber(1, most));
     app.add_option("--camera-file", options.cameraFile, "write the received camera frames to this file as H.264 (Annex B)")
         ->needs(camera);
 

@@ -56,6 +56,8 @@ struct TestComputerOptions {
     int microphoneStallSeconds = 0;
     int microphoneStallAfter = 50;
     int cameraFrames = 0;
+    /// How many of the display's statements about its camera to print as they come, without asking for it.
+    int cameraStates = 0;
     /// Where the received camera frames go as an H.264 stream (Annex B); none: nowhere.
     std::string cameraFile;
     int printInputSeconds = 0;

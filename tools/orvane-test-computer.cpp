@@ -316,7 +316,7 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         const auto key = SigningIdentitySeedFactory().identityKey(seedOf(options.identitySeed));
         greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);
     }
-    if (options.cameraFrames > 0) {
+    if (options.cameraFrames > 0 || options.cameraStates > 0) {
         // A computer that wants this machine's camera names it among its features.
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::camera);
     }
@@ -685,6 +685,26 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         }
         bursts->finishSending();
         bursts->waitForEnd();
+    }
+    if (options.cameraStates > 0) {
+        int stated = 0;
+        const auto say = [&](const wire::CameraState& state) {
+            fmt::print("the display states its camera {}\n", wire::toToken(state.availability()));
+            ++stated;
+        };
+        if (statedCamera) {
+            say(*statedCamera);
+        }
+        while (stated < options.cameraStates) {
+            const auto message = talk.next(ControlTalk::Clock::now() + std::chrono::seconds(30));
+            if (!message) {
+                fmt::print("the display stated nothing more of its camera\n");
+                return 1;
+            }
+            if (const auto* state = message->message.as<wire::CameraState>()) {
+                say(*state);
+            }
+        }
     }
     if (options.cameraFrames > 0) {
         const auto state = awaitCameraState(talk, statedCamera);

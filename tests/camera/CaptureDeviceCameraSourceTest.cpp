@@ -258,4 +258,36 @@ TEST(CaptureDeviceCameraSource, PublishesThePrivacySwitchAsSuspended) {
     EXPECT_EQ(nextState(fixture.runtime, states), hd);
 }
 
+TEST(CaptureDeviceCameraSource, FollowsThePrivacySwitchWhileNoCaptureRunsAndAfterOne) {
+    Fixture fixture;
+    auto camera = scriptedUsbCamera(2, 10ms);
+    OV_REQUIRE_FFMPEG(camera);
+    camera->setPrivacy(false);
+    fixture.devices->add("/dev/video0", camera);
+    fixture.directory->setNodes({usbNode("/dev/video0")});
+    auto source = fixture.makeSource();
+    auto states = source->stateUpdates();
+    const auto suspended = CameraSourceState::availableCamera({{1280, 720}, FrameRate(30)}, true);
+    EXPECT_EQ(nextState(fixture.runtime, states), hd);
+    // Nothing prepared, nothing captured: the switch alone changes the state, either way.
+    camera->setPrivacy(true);
+    EXPECT_EQ(nextState(fixture.runtime, states), suspended);
+    camera->setPrivacy(false);
+    EXPECT_EQ(nextState(fixture.runtime, states), hd);
+
+    // Closed during a capture and opened once it has stopped: the computers hear of both.
+    auto output = fixture.prepared();
+    source->start(request({640, 360}, 1));
+    ASSERT_TRUE(output->waitForFrames(2));
+    camera->setPrivacy(true);
+    EXPECT_EQ(nextState(fixture.runtime, states), suspended);
+    EXPECT_TRUE(output->waitForFrames(4)) << "the switch stopped the capture";
+    source->stop();
+    ASSERT_TRUE(output->waitForEvent("stopped"));
+    camera->setPrivacy(false);
+    EXPECT_EQ(nextState(fixture.runtime, states), hd);
+    EXPECT_FALSE(camera->isStreaming());
+    EXPECT_EQ(output->eventsNow(), (std::vector<std::string>{"started g1", "stopped"}));
+}
+
 } // namespace ov::capture_device_camera_source_test

@@ -24,7 +24,6 @@ public:
     void streamStalled() override {}
     void streamResumed() override {}
     void streamEnded(int) override {}
-    void streamControlChanged() override {}
     bool waitFor(int count) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 5s, [&] { return pictures >= count; });

@@ -31,7 +31,6 @@ public:
     void streamStalled() override { note("stalled"); }
     void streamResumed() override { note("resumed"); }
     void streamEnded(int error) override { note("ended " + std::to_string(error)); }
-    void streamControlChanged() override { note("control"); }
 
     /// Waits until `count` pictures came, or two seconds passed.
     bool waitForPictures(std::size_t count) {

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
@@ -150,6 +152,43 @@ TEST_F(QtKeyboardMouseCaptureTest, WheelStepsAreLinesAndTrackpadsArePixels) {
     EXPECT_EQ(scroll->scroll.dx, 3000);
     EXPECT_EQ(scroll->scroll.dy, -7000);
     EXPECT_EQ(scroll->scroll.phase, GesturePhase::changed);
+}
+
+TEST_F(QtKeyboardMouseCaptureTest, ATouchpadPinchBecomesMagnificationAndOtherGesturesDoNot) {
+    // What the window system makes of a touchpad's gestures: a begin, steps, an end.
+    const auto gesture = [this](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(5, 6), QPointF(5, 6),
+                                  QPointF(120.5, 80.25), value, QPointF(), 1);
+        event.setAccepted(false);
+        return QCoreApplication::sendEvent(window.windowHandle(), &event);
+    };
+    takes = true;
+    // A swipe: no step of it is a zoom, so the computer hears nothing.
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::SwipeNativeGesture, 1);
+    gesture(Qt::EndNativeGesture, 0);
+    EXPECT_TRUE(seen.empty());
+    // A pinch out and back in: it begins with its first step, its rotation is no part of it.
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::ZoomNativeGesture, 0.125);
+    gesture(Qt::RotateNativeGesture, 3);
+    gesture(Qt::ZoomNativeGesture, -0.0625);
+    gesture(Qt::EndNativeGesture, 0);
+    const std::vector<LocalInput::Action> expected{LocalInput::Magnify{GesturePhase::began, 0.125},
+                                                   LocalInput::Magnify{GesturePhase::changed, -0.0625},
+                                                   LocalInput::Magnify{GesturePhase::ended, 0}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t index = 0; index < seen.size(); ++index) {
+        EXPECT_EQ(seen[index].action, expected[index]) << "step " << index;
+        EXPECT_DOUBLE_EQ(seen[index].x, 120.5);
+        EXPECT_DOUBLE_EQ(seen[index].y, 80.25);
+    }
+    // The next pinch begins afresh.
+    seen.clear();
+    gesture(Qt::BeginNativeGesture, 0);
+    gesture(Qt::ZoomNativeGesture, 0.5);
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].action, LocalInput::Action(LocalInput::Magnify{GesturePhase::began, 0.5}));
 }
 
 TEST_F(QtKeyboardMouseCaptureTest, KeysAreNamedByScanCodeBeforeTheirLayoutsKey) {

@@ -167,7 +167,13 @@ KeyboardMouseRouter::Facts KeyboardMouseForwarder::routerFacts() const {
     }
     facts.allowsForwarding = window.allowsForwarding(channels_->isScreenLocked());
     facts.isSeparate = window.isSeparate;
-    facts.keepsSpaceKeys = window.isSeparate && window.computerWindowCount > 1;
+    // Elsewhere Control with an arrow moves between separate full-screen windows and is kept from the
+    // computers. Here the router is asked only while forwarding, when the stage holds the keyboard
+    // grab: the X server then gives every key to the stage and no desktop binding acts (openbox's
+    // and GNOME's Control+Alt+arrows to switch workspaces among them; without the grab the window
+    // manager takes its own combinations before the program sees them). A key kept from the
+    // computer would reach nobody, so none is kept.
+    facts.keepsSpaceKeys = false;
     return facts;
 }
 

@@ -45,7 +45,6 @@ public:
         command.code = CameraCaptureCodes::ofErrno(error);
         send_(std::move(command));
     }
-    void streamControlChanged() override { send_(CameraCaptureCommand::of(CameraCaptureCommand::Kind::suspensionChanged)); }
 
 private:
     Send send_;
@@ -190,6 +189,7 @@ void CameraCaptureSession::refreshCamera() {
         if (inputNode_ != camera_->node.node) {
             detachInput();
         }
+        followSuspension();
         log_->info(LogCategory::capture, "The camera is " + camera_->facts.model);
         log_->info(LogCategory::capture, "Its formats: " + CameraDeviceFormatSummary::line(camera_->facts.formats));
     } else {
@@ -205,6 +205,7 @@ void CameraCaptureSession::refreshCamera() {
             return;
         }
         camera_.reset();
+        suspension_.reset();
         detachInput();
         log_->info(LogCategory::capture, "No camera to capture");
     }
@@ -305,8 +306,17 @@ void CameraCaptureSession::stop() {
     receiver_->report(CameraSourceEvent{CameraSourceEvent::Stopped{}});
 }
 
+void CameraCaptureSession::followSuspension() {
+    suspension_.reset(); // the old camera's watch ends before the new one's begins
+    int error = 0;
+    suspension_ = CameraSuspensionWatch::follow(environment_.devices->open(camera_->node.node, error), [send = send_] {
+        send(CameraCaptureCommand::of(CameraCaptureCommand::Kind::suspensionChanged));
+    });
+}
+
 void CameraCaptureSession::close() {
     environment_.directory->stopFollowing();
+    suspension_.reset();
     running_.reset();
     interruptionTimer_ = {};
     if (receiver_) {

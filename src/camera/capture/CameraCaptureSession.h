@@ -1,6 +1,7 @@
 #pragma once
 
 #include "camera/capture/CameraCaptureCommand.h"
+#include "camera/capture/CameraSuspensionWatch.h"
 #include "camera/capture/V4L2CameraStream.h"
 #include "camera/device/CameraDeviceRule.h"
 #include "camera/device/CameraDirectory.h"
@@ -27,7 +28,7 @@ using CameraFormatChooser =
 /// unplugged) into one failure report.
 ///
 /// Not thread-safe: every operation runs on the source's command loop, one at a time. The stream
-/// thread, the udev monitor and the stall timer only send commands.
+/// thread, the privacy switch's watch, the udev monitor and the stall timer only send commands.
 class CameraCaptureSession : public std::enable_shared_from_this<CameraCaptureSession> {
 public:
     /// An interruption this long fails the running capture.
@@ -74,6 +75,8 @@ private:
     /// 0, or the capture error code that ended the start.
     std::int64_t attachAndApply(const CameraCaptureRequest& request);
     void detachInput();
+    /// Watches the chosen camera's privacy switch from now on, in place of the one before.
+    void followSuspension();
 
     asio::any_io_executor executor_;
     Broadcast<CameraSourceState> states_;
@@ -84,6 +87,8 @@ private:
     bool following_ = false;
     bool saidNoCamera_ = false;
     std::optional<Found> camera_;
+    /// The chosen camera's privacy switch, followed whether or not a capture runs.
+    std::unique_ptr<CameraSuspensionWatch> suspension_;
     /// The stream borrows it while it captures (declared before the stream, it goes after it); each
     /// picture posted to the receiver's queue keeps it until the picture has been handed over.
     std::shared_ptr<HandOff> handOff_;

@@ -89,11 +89,6 @@ int V4L2CameraStream::start(PixelSize raster, CameraStreamSink& sink) {
             return error;
         }
     }
-    v4l2_event_subscription privacy{};
-    privacy.type = V4L2_EVENT_CTRL;
-    privacy.id = V4L2_CID_PRIVACY;
-    device_->control(VIDIOC_SUBSCRIBE_EVENT, &privacy); // a camera without the switch refuses it
-
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (const int error = device_->control(VIDIOC_STREAMON, &type); error != 0) {
         releaseBuffers();
@@ -161,13 +156,6 @@ void V4L2CameraStream::run(std::stop_token stop) {
         case VideoDevice::Readiness::gone:
             sink.streamEnded(ENODEV);
             return;
-        case VideoDevice::Readiness::event: {
-            v4l2_event event{};
-            if (device_->control(VIDIOC_DQEVENT, &event) == 0 && event.type == V4L2_EVENT_CTRL) {
-                sink.streamControlChanged();
-            }
-            break;
-        }
         case VideoDevice::Readiness::buffer: {
             bool gotPicture = false;
             if (!takeBuffer(sink, gotPicture)) {
@@ -182,6 +170,7 @@ void V4L2CameraStream::run(std::stop_token stop) {
             }
             break;
         }
+        case VideoDevice::Readiness::event: // the stream subscribes to none: the privacy switch has its own watch
         case VideoDevice::Readiness::timeout:
         case VideoDevice::Readiness::woken:
             break;

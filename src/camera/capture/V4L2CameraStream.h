@@ -27,8 +27,6 @@ public:
     virtual void streamResumed() = 0;
     /// The device failed mid-stream (ENODEV once unplugged, EIO, ...); the thread has ended.
     virtual void streamEnded(int error) = 0;
-    /// A control of the device changed (its privacy switch).
-    virtual void streamControlChanged() = 0;
 };
 
 /// How many buffers a stream dropped, and why.

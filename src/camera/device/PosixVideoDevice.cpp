@@ -51,8 +51,17 @@ public:
         }
     }
 
-    Readiness wait(std::chrono::milliseconds timeout) override {
-        pollfd watched[2] = {{node_, POLLIN | POLLPRI, 0}, {wakeup_, POLLIN, 0}};
+    Readiness wait(std::chrono::milliseconds timeout) override { return waitFor(POLLIN | POLLPRI, timeout); }
+    Readiness waitForEvent(std::chrono::milliseconds timeout) override { return waitFor(POLLPRI, timeout); }
+
+    void wake() override {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeup_, &one, sizeof one);
+    }
+
+private:
+    Readiness waitFor(short events, std::chrono::milliseconds timeout) {
+        pollfd watched[2] = {{node_, events, 0}, {wakeup_, POLLIN, 0}};
         const int ready = ::poll(watched, 2, static_cast<int>(timeout.count()));
         if (ready < 0) {
             return errno == EINTR ? Readiness::timeout : Readiness::gone;
@@ -74,12 +83,6 @@ public:
         return Readiness::gone; // POLLERR, POLLHUP or POLLNVAL
     }
 
-    void wake() override {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(wakeup_, &one, sizeof one);
-    }
-
-private:
     int node_;
     int wakeup_;
 };

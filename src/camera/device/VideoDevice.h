@@ -36,6 +36,9 @@ public:
     virtual void unmap(std::span<std::uint8_t> mapping) = 0;
     /// Waits at most `timeout` for a filled buffer or an event (a buffer is reported first).
     virtual Readiness wait(std::chrono::milliseconds timeout) = 0;
+    /// Waits at most `timeout` for an event only, on a handle that does not stream (asked for
+    /// buffers, a device that does not stream reports an error at once).
+    virtual Readiness waitForEvent(std::chrono::milliseconds timeout) = 0;
     virtual void wake() = 0;
 };
 

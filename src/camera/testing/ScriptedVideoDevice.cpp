@@ -17,17 +17,22 @@ constexpr std::size_t spare = 4096;
 
 class Handle final : public VideoDevice {
 public:
-    explicit Handle(std::shared_ptr<ScriptedVideoDevice> device) : device_(std::move(device)) {}
-    int control(unsigned long request, void* argument) override { return device_->control(request, argument); }
+    Handle(std::shared_ptr<ScriptedVideoDevice> device, std::shared_ptr<ScriptedVideoDevice::Opener> opener)
+        : device_(std::move(device)), opener_(std::move(opener)) {}
+    int control(unsigned long request, void* argument) override { return device_->control(*opener_, request, argument); }
     std::span<std::uint8_t> map(std::size_t length, std::uint32_t offset, int& error) override {
         return device_->map(length, offset, error);
     }
     void unmap(std::span<std::uint8_t>) override {}
-    Readiness wait(std::chrono::milliseconds timeout) override { return device_->wait(timeout); }
-    void wake() override { device_->wake(); }
+    Readiness wait(std::chrono::milliseconds timeout) override { return device_->wait(*opener_, timeout); }
+    Readiness waitForEvent(std::chrono::milliseconds timeout) override {
+        return device_->waitForEvent(*opener_, timeout);
+    }
+    void wake() override { device_->wake(*opener_); }
 
 private:
     std::shared_ptr<ScriptedVideoDevice> device_;
+    std::shared_ptr<ScriptedVideoDevice::Opener> opener_;
 };
 
 void copyText(__u8* into, std::size_t size, const std::string& text) {
@@ -55,8 +60,10 @@ void ScriptedVideoDevice::setPrivacy(bool closed) {
     {
         const std::lock_guard lock(mutex_);
         camera_.privacy = closed;
-        if (subscribed_) {
-            ++pendingEvents_;
+        for (const auto& weak : openers_) {
+            if (const auto opener = weak.lock(); opener && opener->subscribed) {
+                ++opener->pendingEvents;
+            }
         }
     }
     changed_.notify_all();
@@ -94,7 +101,10 @@ std::unique_ptr<VideoDevice> ScriptedVideoDevice::open(int& error) {
         return nullptr;
     }
     ++opens_;
-    return std::make_unique<Handle>(shared_from_this());
+    auto opener = std::make_shared<Opener>();
+    std::erase_if(openers_, [](const std::weak_ptr<Opener>& weak) { return weak.expired(); });
+    openers_.push_back(opener);
+    return std::make_unique<Handle>(shared_from_this(), std::move(opener));
 }
 
 bool ScriptedVideoDevice::hasFormat(std::uint32_t pixelFormat, PixelSize size) const {
@@ -102,18 +112,18 @@ bool ScriptedVideoDevice::hasFormat(std::uint32_t pixelFormat, PixelSize size) c
                        [&](const V4L2Format& f) { return f.pixelFormat == pixelFormat && f.size == size; });
 }
 
-int ScriptedVideoDevice::control(unsigned long request, void* argument) {
+int ScriptedVideoDevice::control(Opener& opener, unsigned long request, void* argument) {
     int result = 0;
     {
         const std::lock_guard lock(mutex_);
-        result = controlLocked(request, argument);
+        result = controlLocked(opener, request, argument);
     }
     changed_.notify_all();
     return result;
 }
 
 // One piece: a table of the requests a capture device answers, each case the whole of one request.
-int ScriptedVideoDevice::controlLocked(unsigned long request, void* argument) {
+int ScriptedVideoDevice::controlLocked(Opener& opener, unsigned long request, void* argument) {
     if (vanished_) {
         return ENODEV;
     }
@@ -306,14 +316,17 @@ int ScriptedVideoDevice::controlLocked(unsigned long request, void* argument) {
         if (subscription.type != V4L2_EVENT_CTRL || subscription.id != V4L2_CID_PRIVACY || !camera_.privacy) {
             return EINVAL;
         }
-        subscribed_ = true;
+        opener.subscribed = true;
+        if ((subscription.flags & V4L2_EVENT_SUB_FL_SEND_INITIAL) != 0) {
+            ++opener.pendingEvents;
+        }
         return 0;
     }
     case VIDIOC_DQEVENT: {
-        if (pendingEvents_ == 0) {
+        if (opener.pendingEvents == 0) {
             return ENOENT;
         }
-        --pendingEvents_;
+        --opener.pendingEvents;
         auto& event = *static_cast<v4l2_event*>(argument);
         event = {};
         event.type = V4L2_EVENT_CTRL;
@@ -376,12 +389,32 @@ std::span<std::uint8_t> ScriptedVideoDevice::map(std::size_t length, std::uint32
     return {buffers_[index].memory.data(), length};
 }
 
-VideoDevice::Readiness ScriptedVideoDevice::wait(std::chrono::milliseconds timeout) {
+VideoDevice::Readiness ScriptedVideoDevice::waitForEvent(Opener& opener, std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (woken_) {
-            woken_ = false;
+        if (opener.woken) {
+            opener.woken = false;
+            return VideoDevice::Readiness::woken;
+        }
+        if (vanished_) {
+            return VideoDevice::Readiness::gone;
+        }
+        if (opener.pendingEvents > 0) {
+            return VideoDevice::Readiness::event;
+        }
+        if (changed_.wait_until(lock, until) == std::cv_status::timeout) {
+            return VideoDevice::Readiness::timeout;
+        }
+    }
+}
+
+VideoDevice::Readiness ScriptedVideoDevice::wait(Opener& opener, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (opener.woken) {
+            opener.woken = false;
             return VideoDevice::Readiness::woken;
         }
         // Steps that are no buffer take effect when they come up.
@@ -400,7 +433,7 @@ VideoDevice::Readiness ScriptedVideoDevice::wait(std::chrono::milliseconds timeo
         if (vanished_) {
             return VideoDevice::Readiness::gone;
         }
-        if (pendingEvents_ > 0) {
+        if (opener.pendingEvents > 0) {
             return VideoDevice::Readiness::event;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -419,10 +452,10 @@ VideoDevice::Readiness ScriptedVideoDevice::wait(std::chrono::milliseconds timeo
     }
 }
 
-void ScriptedVideoDevice::wake() {
+void ScriptedVideoDevice::wake(Opener& opener) {
     {
         const std::lock_guard lock(mutex_);
-        woken_ = true;
+        opener.woken = true;
     }
     changed_.notify_all();
 }

@@ -65,7 +65,7 @@ public:
 
     void add(ScriptedStep step);
     void vanish() { add({ScriptedStep::Vanish{}}); }
-    /// Flips the privacy switch and raises a control event for a subscriber.
+    /// Flips the privacy switch and raises a control event for every handle subscribed to it.
     void setPrivacy(bool closed);
     /// The open fails with this errno from now on (0: opens again).
     void failOpens(int error);
@@ -78,11 +78,20 @@ public:
     /// A handle on this device as one opened node.
     std::unique_ptr<VideoDevice> open(int& error);
 
+    /// What belongs to one opened handle, as the kernel keeps it per file: its event
+    /// subscription, the events queued for it, and its wake-up.
+    struct Opener {
+        bool subscribed = false;
+        int pendingEvents = 0;
+        bool woken = false;
+    };
+
     // The handle's calls.
-    int control(unsigned long request, void* argument);
+    int control(Opener& opener, unsigned long request, void* argument);
     std::span<std::uint8_t> map(std::size_t length, std::uint32_t offset, int& error);
-    VideoDevice::Readiness wait(std::chrono::milliseconds timeout);
-    void wake();
+    VideoDevice::Readiness wait(Opener& opener, std::chrono::milliseconds timeout);
+    VideoDevice::Readiness waitForEvent(Opener& opener, std::chrono::milliseconds timeout);
+    void wake(Opener& opener);
 
 private:
     struct Buffer {
@@ -93,7 +102,7 @@ private:
         timeval stamp{};
     };
 
-    int controlLocked(unsigned long request, void* argument);
+    int controlLocked(Opener& opener, unsigned long request, void* argument);
     bool hasFormat(std::uint32_t pixelFormat, PixelSize size) const;
     void fill(Buffer& buffer);
 
@@ -108,9 +117,7 @@ private:
     std::int64_t served_ = 0;
     bool streaming_ = false;
     bool vanished_ = false;
-    bool woken_ = false;
-    bool subscribed_ = false;
-    int pendingEvents_ = 0;
+    std::vector<std::weak_ptr<Opener>> openers_;
     int openError_ = 0;
     int opens_ = 0;
     std::optional<int> failNext_;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWheelEvent>
@@ -224,8 +225,36 @@ bool QtKeyboardMouseCapture::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove:
     case QEvent::Wheel: return route(*event);
+    case QEvent::NativeGesture: return routeGesture(static_cast<QNativeGestureEvent&>(*event));
     default: return false;
     }
+}
+
+bool QtKeyboardMouseCapture::routeGesture(const QNativeGestureEvent& event) {
+    // A touchpad's gestures arrive as a begin, steps and an end; only the zoom steps of a pinch make
+    // it a magnification. Its first step begins it for the computer, so the begin and end of a swipe
+    // or a rotation alone never reach it as a pinch.
+    GesturePhase phase = GesturePhase::changed;
+    double delta = 0;
+    switch (event.gestureType()) {
+    case Qt::BeginNativeGesture:
+        isPinching_ = false;
+        return false;
+    case Qt::ZoomNativeGesture:
+        phase = isPinching_ ? GesturePhase::changed : GesturePhase::began;
+        isPinching_ = true;
+        delta = std::isfinite(event.value()) ? event.value() : 0.0;
+        break;
+    case Qt::EndNativeGesture:
+        if (!std::exchange(isPinching_, false)) {
+            return false;
+        }
+        phase = GesturePhase::ended;
+        break;
+    default: return false;
+    }
+    const QPointF at = event.globalPosition();
+    return handler_(LocalInput(LocalInput::Magnify{phase, delta}, at.x(), at.y(), modifiersOf(event.modifiers())));
 }
 
 bool QtKeyboardMouseCapture::route(QEvent& event) {

@@ -13,6 +13,7 @@
 #include <utility>
 
 class QKeyEvent;
+class QNativeGestureEvent;
 class QSocketNotifier;
 class QWindow;
 
@@ -25,7 +26,8 @@ namespace ov::ui {
 /// This machine's keyboard and mouse as the program's own windows receive them: an event filter on
 /// the application sees every key, button, wheel and pointer event at the window it arrives at
 /// (before any widget or shortcut does), turns it into `LocalInput` in stage coordinates and asks
-/// the handler. An event the handler takes is withheld from the program: a key taken for a computer
+/// the handler (a touchpad's pinch, where the window system reports it, as magnification). An
+/// event the handler takes is withheld from the program: a key taken for a computer
 /// also never fires one of the menu's shortcuts, and a key left to this machine reaches them as
 /// usual. Taking the system keys grabs the keyboard for the focused window, so that the window
 /// manager's own combinations reach the computer too. Main thread only.
@@ -59,6 +61,7 @@ protected:
 private:
     bool route(QEvent& event);
     bool routeKey(QKeyEvent& event);
+    bool routeGesture(const QNativeGestureEvent& event);
     void routeDeviceMotion();
     void releaseGrab();
 
@@ -74,6 +77,8 @@ private:
     /// Keys whose press was taken: their auto-repeated releases are taken too, without routing.
     std::unordered_set<KeyUsage> taken_;
     std::optional<QPointF> lastPointer_;
+    /// A touchpad gesture under way has zoomed: the computer was told its pinch began.
+    bool isPinching_ = false;
 };
 
 } // namespace ov::ui

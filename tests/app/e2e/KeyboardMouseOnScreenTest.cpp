@@ -17,6 +17,7 @@
 #include "discovery/integration/support/Sandbox.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -153,6 +155,76 @@ TEST_F(KeyboardMouseOnScreen, thePointerClicksAndKeysReachTheComputerWithTheirCo
     }
     EXPECT_LT(received.find("input buttonDown left"), received.find("input keyDown 0x04")) << "input keeps its order";
     EXPECT_LT(received.find("input keyDown 0x04"), received.find("input keyDown 0x14")) << "keys keep their order";
+}
+
+/// The desktop openbox shows (its _NET_CURRENT_DESKTOP); none where it says none.
+std::optional<long> currentDesktop(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<long> desktop;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(connection, DefaultRootWindow(connection), XInternAtom(connection, "_NET_CURRENT_DESKTOP", False),
+                           0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && count == 1 && format == 32) {
+        desktop = *reinterpret_cast<long*>(data);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    XCloseDisplay(connection);
+    return desktop;
+}
+
+TEST_F(KeyboardMouseOnScreen, controlWithAnArrowReachesAComputerWithTwoSeparateStageWindows) {
+    // A returning user's stages are separate: each computer has a full-screen window of its own.
+    startAdvertised();
+    const std::vector<std::string> options{"--sealed", "--greet", "--raw", "1800", "--layout", "bgra", "--size",
+                                           "320x240", "--rate", "30", "--print-input", "3"};
+    startComputer(options, "test-computer-arrows-1.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    sandbox::ChildProcess other(
+        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-arrows-2.out"));
+    ASSERT_TRUE(sandbox::eventually([&] { return e2e::occurrences(program->log(), "first frame ") >= 2; }, 30s))
+        << "the second computer's picture was not shown:\n" << program->log();
+    ASSERT_TRUE(program->waitForLog("keyboard and mouse: inactive \u2192 forwarding", 20s))
+        << "the stage did not start forwarding to a ready computer";
+    std::this_thread::sleep_for(2s); // the second stage has settled with the keyboard
+    const auto desktopBefore = currentDesktop(screen.display());
+
+    XTestDevices devices(screen.display());
+    ASSERT_TRUE(devices.isOpen());
+    devices.moveTo(640, 360);
+    devices.key(XK_Control_L, true);
+    devices.type(XK_Left);
+    devices.key(XK_Control_L, false);
+    // Openbox's own combination to switch desktops: under the stage's keyboard grab it does not act,
+    // so it reaches the computer like any other.
+    devices.key(XK_Control_L, true);
+    devices.key(XK_Alt_L, true);
+    devices.type(XK_Right);
+    devices.key(XK_Alt_L, false);
+    devices.key(XK_Control_L, false);
+    shoot("program-control-arrows-two-stages");
+    const auto desktopAfter = currentDesktop(screen.display());
+
+    ASSERT_TRUE(computer->waitFor(120s)) << "the first test computer did not end";
+    ASSERT_TRUE(other.waitFor(120s)) << "the second test computer did not end";
+    const std::string received = computer->output() + other.output();
+    std::cout << "the computers received:\n" << received << "\n";
+    EXPECT_NE(received.find("input keyDown 0x50 [control]"), std::string::npos)
+        << "Control+Left did not reach a computer:\n" << received << program->log();
+    EXPECT_NE(received.find("input keyUp 0x50 "), std::string::npos) << received;
+    EXPECT_NE(received.find("input keyDown 0x4f [control"), std::string::npos)
+        << "Control+Alt+Right did not reach a computer:\n" << received;
+    EXPECT_EQ(desktopAfter, desktopBefore) << "the window manager switched desktops under the stage's grab";
 }
 
 /// The stage on a bare 1280 x 800 screen (no window manager), full screen, and xdotool to move the

@@ -105,6 +105,22 @@ TEST_F(KeyboardMouseForwarderTest, AReadyComputerInFullScreenTakesInputUntilTheS
                                                             KeyboardMousePresentation::inactive}));
 }
 
+TEST_F(KeyboardMouseForwarderTest, ControlWithAnArrowReachesTheComputerWithTwoSeparateWindows) {
+    window.computerWindowCount = 2;
+    attach();
+    makeReady();
+    ASSERT_TRUE(capture.takesSystemKeys);
+    KeyModifiers control;
+    control.insert(KeyModifiers::control);
+    // Taken, each key is sent to the computer; kept, it would be left to this machine.
+    for (const auto key : {KeyUsage::leftArrow, KeyUsage::rightArrow, KeyUsage::upArrow, KeyUsage::downArrow}) {
+        EXPECT_TRUE(capture.feed(LocalInput(LocalInput::KeyDown{key, false}, 500, 300, control)))
+            << "Control with arrow 0x" << std::hex << key.rawValue << " was kept from the computer";
+        EXPECT_TRUE(capture.feed(LocalInput(LocalInput::KeyUp{key}, 500, 300, control)));
+    }
+    EXPECT_GE(messages, 1);
+}
+
 TEST_F(KeyboardMouseForwarderTest, AWaitingComputerIsNamedAsTheReasonAndRecordsNothing) {
     attach();
     channels->update(studio, connection, false, std::nullopt, nullptr);

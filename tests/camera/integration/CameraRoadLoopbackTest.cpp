@@ -364,5 +364,63 @@ TEST_F(CameraRoadLoopback, TheTestComputerReceivesTheScriptedCamerasFramesInOrde
     std::filesystem::remove_all(folder);
 }
 
+/// Whether `text` holds `part` at least `count` times.
+bool holds(const std::string& text, const std::string& part, std::size_t count = 1) {
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found >= count;
+}
+
+TEST_F(CameraRoadLoopback, TheTestComputerIsToldReadyAndSuspendedAsThePrivacySwitchMovesWhileNoneCaptures) {
+    camera::testing::ScriptedCamera scripted;
+    scripted.formats.push_back({V4L2_PIX_FMT_MJPEG, cameraSize, {{30, 30}}});
+    scripted.privacy = false;
+    auto device = std::make_shared<camera::testing::ScriptedVideoDevice>(std::move(scripted));
+    auto devices = std::make_shared<camera::testing::ScriptedVideoDevices>();
+    devices->add("/dev/video0", device);
+    auto directory = std::make_shared<camera::testing::ScriptedCameraDirectory>();
+    directory->setNodes({{"/dev/video0", "usb", true, "Scripted Vendor", "Scripted_Camera_0001"}});
+    startDisplay(camera::CaptureDeviceCameraSource::make(runtime.executor(), log, {devices, directory, clock}));
+
+    const auto folder = std::filesystem::temp_directory_path() / ("ov-camera-switch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto printed = (folder / "said.txt").string();
+    const std::string command = std::string(OV_TEST_COMPUTER) + " 127.0.0.1 " + std::to_string(port) +
+                                " --count 0 --greet --raw 10 --layout bgra --size 64x48 --rate 30 --camera-states 3 > " +
+                                printed + " 2>&1";
+    auto computer = std::async(std::launch::async, [&] { return std::system(command.c_str()); });
+    const auto said = [&] {
+        std::ifstream file(printed);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    // The computer ends by itself after three statements, or 30 s after the last one.
+    const auto awaitSaid = [&](const std::string& line, std::size_t count) {
+        while (!holds(said(), line, count)) {
+            if (computer.wait_for(50ms) == std::future_status::ready) {
+                return holds(said(), line, count);
+            }
+        }
+        return true;
+    };
+    const std::string ready = "the display states its camera ready";
+    const std::string suspended = "the display states its camera suspended";
+    ASSERT_TRUE(awaitSaid(ready, 1)) << said();
+    device->setPrivacy(true);
+    ASSERT_TRUE(awaitSaid(suspended, 1)) << said();
+    device->setPrivacy(false);
+    ASSERT_TRUE(awaitSaid(ready, 2)) << said();
+    ASSERT_EQ(computer.get(), 0) << said();
+    const std::string output = said();
+    std::cout << output;
+    EXPECT_LT(output.find(ready), output.find(suspended));
+    EXPECT_LT(output.find(suspended), output.rfind(ready));
+    const auto transcript = device->transcript();
+    EXPECT_EQ(std::find(transcript.begin(), transcript.end(), "STREAMON"), transcript.end())
+        << "the camera captured: the switch was followed only while capturing";
+    std::filesystem::remove_all(folder);
+}
+
 } // namespace
 } // namespace ov::camera_road_loopback_test
