@@ -623,9 +623,10 @@ TEST_F(HostileCrowd, AComputerThatNeverReadsIsEndedWithoutTakingMemoryAndAStream
     // ended the connection, and none says so of a connection kept. Memory stays within the
     // allowance either way. Probes at a rate whose answers outgrow the send bound within the
     // flood's time ask for the ending: each answer counts for more than 256 bytes against the
-    // bound, so 8 s at three quarters of 20,000 a second leave well over twice its 16 MiB unread,
-    // beyond what the sockets between hold. A display that keeps that connection kept what the
-    // computer did not read; a machine that cannot send that fast says so and asks nothing more.
+    // bound, so 8 s at three quarters of 20,000 a second leave 120,000 or more unread, nearly twice
+    // its 16 MiB and beyond what the sockets between hold. A display that keeps that connection
+    // kept what the computer did not read; a machine that cannot send that fast says so and asks
+    // nothing more.
     struct Flood {
         std::string what;
         std::vector<std::string> options;
