@@ -272,7 +272,7 @@ add_custom_target(threaded_tests)
 
 # orvane_test_suite(<name> LABEL unit|integration|e2e [THREADED] [THREADED_FILES <files>...]
 #                   [DIR <folder>] [DEPS <targets>...] [SEPARATE <files relative to DIR>...]
-#                   [SHARDS <n>] [TIMEOUT <seconds>])
+#                   [DURATIONS <table> SHARD_SECONDS <seconds>] [TIMEOUT <seconds>])
 #   One GoogleTest executable from every .cpp below DIR (default: the calling
 #   folder, leaving out its integration/ and e2e/ sub-folders, which make
 #   suites of their own), registered with CTest under the label. THREADED suites
@@ -284,14 +284,18 @@ add_custom_target(threaded_tests)
 #   that starts a thread (itself or through any library) fails unless its file is listed, so no
 #   threaded test is left out of the race checks. Tests written in a header (a port's contract,
 #   instantiated by an adapter's test file) are listed by the header as well as by that file.
-#   SHARDS splits a long suite into n CTest tests (<name>_1 ... <name>_n, GoogleTest's sharding),
-#   which CTest runs side by side; their tests must not share files or other state across processes.
+#   DURATIONS splits a long suite into CTest tests <name>_1 ... <name>_n, which CTest runs side by
+#   side, by the measured durations in the table (cmake/RunTestShard.cmake deals them out, longest
+#   first, and writes each shard's GoogleTest report into <name>_reports in the build folder, from
+#   which cmake/TestDurations.cmake re-measures the table): n is the table's total over
+#   SHARD_SECONDS, and is left in <name>_SHARDS for the caller. Their tests must not share files or
+#   other state across processes.
 #   Under the address sanitizer only the unit suites are checked for leaks: the integration
 #   and end-to-end suites load graphics drivers, the sound server's and the bus's libraries,
 #   whose leaks and threads the leak checker cannot judge. Suites that wait on programs, servers
 #   or screens are started first, so the short ones fill the cores around them.
 function(orvane_test_suite name)
-  cmake_parse_arguments(T "THREADED" "LABEL;DIR;TIMEOUT;SHARDS" "DEPS;SEPARATE;THREADED_FILES" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "LABEL;DIR;TIMEOUT;DURATIONS;SHARD_SECONDS" "DEPS;SEPARATE;THREADED_FILES" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -381,17 +385,29 @@ namespace {
   if(NOT T_LABEL STREQUAL "unit")
     set(cost 100)
   endif()
-  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+  if(NOT T_DURATIONS)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} COST ${cost})
     return()
   endif()
-  math(EXPR last "${T_SHARDS} - 1")
-  foreach(shard RANGE ${last})
-    math(EXPR number "${shard} + 1")
-    add_test(NAME ${name}_${number} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name}_${number} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} COST ${cost}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${T_DURATIONS})
+  file(STRINGS ${T_DURATIONS} rows REGEX "^[^#]")
+  set(total 0)
+  foreach(row IN LISTS rows)
+    if(row MATCHES " ([0-9]+)$")
+      math(EXPR total "${total} + ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  math(EXPR shards "(${total} + ${T_SHARD_SECONDS} - 1) / ${T_SHARD_SECONDS}")
+  if(shards LESS 2)
+    set(shards 2)
+  endif()
+  set(${name}_SHARDS ${shards} PARENT_SCOPE)
+  set(reports ${CMAKE_CURRENT_BINARY_DIR}/${name}_reports)
+  foreach(shard RANGE 1 ${shards})
+    add_test(NAME ${name}_${shard} COMMAND ${CMAKE_COMMAND} -DSUITE=$<TARGET_FILE:${name}> -DTABLE=${T_DURATIONS}
+      -DSHARD=${shard} -DSHARDS=${shards} -DREPORT=${reports}/${shard}.json -P ${PROJECT_SOURCE_DIR}/cmake/RunTestShard.cmake)
+    set_tests_properties(${name}_${shard} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} COST ${cost})
   endforeach()
 endfunction()
 

@@ -78,6 +78,30 @@ double residentMebibytes(pid_t pid) {
     return 0;
 }
 
+/// How a test computer's flood of time probes went, from its last line: how many probes it sent,
+/// over how long, and whether the display ended the connection.
+struct FloodOutcome {
+    long long sent = 0;
+    long long milliseconds = 0;
+    bool ended = false;
+};
+
+std::optional<FloodOutcome> floodOutcome(const std::string& said) {
+    const auto line = said.substr(std::min(said.rfind("sent "), said.size()));
+    FloodOutcome outcome;
+    if (std::sscanf(line.c_str(),
+                    "sent %lld time probes without reading; the display ended the connection after %lld ms",
+                    &outcome.sent, &outcome.milliseconds) == 2) {
+        outcome.ended = true;
+        return outcome;
+    }
+    if (std::sscanf(line.c_str(), "sent %lld time probes in %lld ms without reading; the display kept the connection",
+                    &outcome.sent, &outcome.milliseconds) == 2) {
+        return outcome;
+    }
+    return std::nullopt;
+}
+
 /// Loopback host `index` of group `group`: 127.group.x.y, a source address of its own.
 std::string loopbackHost(int group, int index) {
     return "127." + std::to_string(group) + "." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
@@ -589,24 +613,48 @@ TEST_F(HostileCrowd, AComputerThatNeverReadsIsEndedWithoutTakingMemoryAndAStream
     // The queue's bound is 16 MiB; a program built with the address sanitizer keeps freed blocks in
     // its quarantine (256 MB unless told otherwise), so there the allowance is that much more.
     constexpr double allowance = addressSanitized ? 64 + 256 : 64;
-    const std::vector<std::pair<std::string, std::vector<std::string>>> floods{
-        {"as fast as it can", {"--greet", "--flood-time-probes", "8"}},
-        {"20,000 probes a second", {"--greet", "--flood-time-probes", "8", "--flood-writes", "200"}},
+    // A flood either meets one of the display's bounds (what waits to be read, what waits to be
+    // handled, what waits to be sent), and the display ends the connection with a line saying
+    // which, or is taken in as fast as it comes (each probe read and answered as it arrives, what
+    // waits to be sent for the computer never reaching its bound) and the connection is kept. Which
+    // one depends on how fast this machine sends and takes in probes (a sanitized build, a busy
+    // one). The computer's last line tells them apart ("the display ended the connection" or "the
+    // display kept the connection"), and the display's log must agree: one of its lines says why it
+    // ended the connection, and none says so of a connection kept. Memory stays within the
+    // allowance either way. Probes at a rate whose answers outgrow the send bound within the
+    // flood's time ask for the ending: each answer counts for more than 256 bytes against the
+    // bound, so 8 s at three quarters of 20,000 a second leave 120,000 or more unread, nearly twice
+    // its 16 MiB and beyond what the sockets between hold. A display that keeps that connection
+    // kept what the computer did not read; a machine that cannot send that fast says so and asks
+    // nothing more.
+    struct Flood {
+        std::string what;
+        std::vector<std::string> options;
+        long long endingAskedAt = 0; ///< probes a second; none for "as fast as it can"
     };
-    // Which bound a flood meets first depends on how fast this machine takes the probes in (a
-    // sanitized build, a busy one): whichever it is says so.
+    const std::vector<Flood> floods{
+        {"as fast as it can", {"--greet", "--flood-time-probes", "8"}},
+        {"20,000 probes a second", {"--greet", "--flood-time-probes", "8", "--flood-writes", "200"}, 20'000},
+    };
+    // Every line of the display's that says why it ended a flooding connection.
     const auto endings = [&] {
         const auto log = program->log();
-        return e2e::occurrences(log, "The computer does not read what it is sent") +
-               e2e::occurrences(log, "The computer sends faster than its messages are taken in") +
-               e2e::occurrences(log, "sends faster than its inputs are handled");
+        std::vector<std::string> said;
+        for (const auto* why : {"The computer does not read what it is sent",
+                                "The computer sends faster than its messages are taken in",
+                                "sends faster than its inputs are handled"}) {
+            for (const auto line : linesWith(log, why)) {
+                said.emplace_back(line);
+            }
+        }
+        return said;
     };
     int index = 0;
-    for (const auto& [what, options] : floods) {
-        SCOPED_TRACE(what);
+    for (const auto& flood : floods) {
+        SCOPED_TRACE(flood.what);
         const double before = settledMemory();
         const auto endedBefore = endings();
-        auto flooding = computerOn(peer, options, "flooding-" + std::to_string(++index) + ".out");
+        auto flooding = computerOn(peer, flood.options, "flooding-" + std::to_string(++index) + ".out");
         double peak = before;
         while (!flooding->poll()) {
             peak = std::max(peak, memory());
@@ -614,11 +662,32 @@ TEST_F(HostileCrowd, AComputerThatNeverReadsIsEndedWithoutTakingMemoryAndAStream
         }
         peak = std::max(peak, memory());
         const auto said = flooding->output();
-        std::cout << "flooding " << what << ": resident memory in MiB " << before << " before, " << peak
-                  << " at most during it; the computer: " << said.substr(std::min(said.rfind("sent "), said.size()));
-        EXPECT_NE(said.find("the display ended the connection"), std::string::npos) << said;
-        EXPECT_TRUE(eventually([&] { return endings() > endedBefore; }, 10s)) << "no line says why the connection ended";
+        const auto outcome = floodOutcome(said);
+        ASSERT_TRUE(outcome) << "the computer did not say how its flood went:\n" << said;
+        const auto rate = outcome->sent * 1000 / std::max(outcome->milliseconds, 1LL);
+        std::cout << "flooding " << flood.what << ": resident memory in MiB " << before << " before, " << peak
+                  << " at most during it; " << rate << " probes a second; the computer: "
+                  << said.substr(std::min(said.rfind("sent "), said.size()));
         EXPECT_LT(peak, before + allowance) << "the program kept what the computer sent or did not read";
+        // An ending as the flood stops reaches the log before the computer writes again.
+        const bool endingSaid =
+            eventually([&] { return endings().size() > endedBefore.size(); }, outcome->ended ? 10s : 2s);
+        if (outcome->ended || endingSaid) {
+            EXPECT_TRUE(endingSaid) << "no line says why the connection ended";
+            for (const auto& line : endings()) {
+                if (std::ranges::find(endedBefore, line) == endedBefore.end()) {
+                    std::cout << "the display: " << line << "\n";
+                }
+            }
+        } else if (flood.endingAskedAt == 0) {
+            std::cout << "the display took the flood in as fast as it came and kept the connection\n";
+        } else if (rate >= flood.endingAskedAt * 3 / 4) {
+            ADD_FAILURE() << "the display kept a connection that sent " << rate
+                          << " probes a second and read none of their answers";
+        } else {
+            std::cout << "this machine sent " << rate << " probes a second, short of the " << flood.endingAskedAt
+                      << " that ask for the ending; the display took them in as they came and kept the connection\n";
+        }
     }
 
     const auto streamed = streaming->waitFor(60s);
@@ -755,7 +824,10 @@ TEST_F(HostileCrowd, SleepersFromManyHostsAreCappedAndANewcomerIsGreetedAtOnce) 
     EXPECT_TRUE(greeted) << "the newcomer was refused: " << newcomer.refusal();
     std::cout << "resident memory in MiB: " << baseline << " at start, " << after << " after " << sleepers
               << " sleepers from as many hosts; the newcomer was greeted in " << took.count() << " ms\n";
-    EXPECT_LT(took, 1s) << "the newcomer waited";
+    // Timed only where the program runs at its own speed, as in the flood above.
+    if (!addressSanitized) {
+        EXPECT_LT(took, 1s) << "the newcomer waited";
+    }
     // As in the crowd above: eight sleepers' sessions and their pictures may stay.
     constexpr double allowance = addressSanitized ? 150 + 256 : 150;
     EXPECT_LT(after, baseline + allowance) << "the program kept the sleepers' memory";
@@ -1240,7 +1312,11 @@ TEST_F(HostileCrowd, AHostThatNeverGreetsKeepsNoComputerOut) {
                                   << (refusals.empty() ? std::string() : refusals.front());
     EXPECT_GE(index, 5) << "too few computers came while the host opened its connections";
     ASSERT_FALSE(waits.empty());
-    EXPECT_LT(waits.back(), 1s) << "a computer waited while the host held the program's places";
+    // Timed only where the program runs at its own speed, as in the floods above; every computer
+    // greeted is checked either way.
+    if (!addressSanitized) {
+        EXPECT_LT(waits.back(), 1s) << "a computer waited while the host held the program's places";
+    }
 }
 
 } // namespace
