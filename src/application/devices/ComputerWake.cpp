@@ -1,5 +1,6 @@
 #include "application/devices/ComputerWake.h"
 
+#include "core/concurrency/AfterSleep.h"
 #include "core/concurrency/ClockService.h"
 #include "core/logging/ComputerLog.h"
 #include "core/logging/LogSink.h"
@@ -89,24 +90,12 @@ asio::awaitable<void> ComputerWake::state(InstallationID computer, Statement sta
     if (turn.wakeAt) {
         std::erase_if(dueStatements_, [](const Task<void>& task) { return task.isFinished(); });
         dueStatements_.push_back(spawn([weak = weak_from_this(), clock = clock_, computer, at = *turn.wakeAt] {
-            return takeWhenDue(weak, clock, computer, at);
+            return afterSleep(weak, clock, at, [computer, clock](ComputerWake& self) -> asio::awaitable<void> {
+                if (auto statement = self.statements_.due(computer, clock->now())) {
+                    co_await self.take(computer, std::move(*statement));
+                }
+            });
         }));
-    }
-}
-
-asio::awaitable<void> ComputerWake::takeWhenDue(std::weak_ptr<ComputerWake> weak, std::shared_ptr<ClockService> clock,
-                                                InstallationID computer, MonotonicInstant at) {
-    try {
-        co_await clock->sleep(at);
-    } catch (const std::system_error&) {
-        co_return;
-    }
-    auto self = weak.lock();
-    if (!self) {
-        co_return;
-    }
-    if (auto statement = self->statements_.due(computer, clock->now())) {
-        co_await self->take(computer, std::move(*statement));
     }
 }
 

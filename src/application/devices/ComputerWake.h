@@ -119,8 +119,6 @@ private:
     void finish(InstallationID computer, ComputerWakeOutcome outcome);
     /// Takes the statement now or keeps it for the end of the computer's second.
     asio::awaitable<void> state(InstallationID computer, Statement statement);
-    static asio::awaitable<void> takeWhenDue(std::weak_ptr<ComputerWake> weak, std::shared_ptr<ClockService> clock,
-                                             InstallationID computer, MonotonicInstant at);
     asio::awaitable<void> take(InstallationID computer, Statement statement);
     asio::awaitable<void> keepTarget(InstallationID computer, ComputerWakeStatement statement,
                                      std::vector<ComputerLink> seenAt, std::uint64_t taking);

@@ -1,5 +1,6 @@
 #include "application/services/PacedPeerRecordStore.h"
 
+#include "core/concurrency/AfterSleep.h"
 #include "core/concurrency/ClockService.h"
 
 #include <system_error>
@@ -50,26 +51,14 @@ asio::awaitable<void> PacedPeerRecordStore::rememberLastComputer(RememberedPeer 
         } else if (turn.wakeAt) {
             std::erase_if(self->due_, [](const Task<void>& task) { return task.isFinished(); });
             self->due_.push_back(self->spawn([weak = self->weak_from_this(), clock = self->clock_, at = *turn.wakeAt] {
-                return writeWhenDue(weak, clock, at);
+                return afterSleep(weak, clock, at, [clock](PacedPeerRecordStore& store) -> asio::awaitable<void> {
+                    if (auto peer = store.lastComputer_.due({}, clock->now())) {
+                        co_await store.write(std::move(*peer));
+                    }
+                });
             }));
         }
     });
-}
-
-asio::awaitable<void> PacedPeerRecordStore::writeWhenDue(std::weak_ptr<PacedPeerRecordStore> weak,
-                                                         std::shared_ptr<ClockService> clock, MonotonicInstant at) {
-    try {
-        co_await clock->sleep(at);
-    } catch (const std::system_error&) {
-        co_return;
-    }
-    auto self = weak.lock();
-    if (!self) {
-        co_return;
-    }
-    if (auto peer = self->lastComputer_.due({}, clock->now())) {
-        co_await self->write(std::move(*peer));
-    }
 }
 
 asio::awaitable<void> PacedPeerRecordStore::write(RememberedPeer peer) {

@@ -41,8 +41,6 @@ private:
     PacedPeerRecordStore(const asio::any_io_executor& executor, std::shared_ptr<PeerRecordStore> store,
                          std::shared_ptr<ClockService> clock);
 
-    static asio::awaitable<void> writeWhenDue(std::weak_ptr<PacedPeerRecordStore> weak,
-                                              std::shared_ptr<ClockService> clock, MonotonicInstant at);
     asio::awaitable<void> write(RememberedPeer peer);
 
     const std::shared_ptr<PeerRecordStore> store_;
