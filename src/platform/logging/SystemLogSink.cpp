@@ -232,6 +232,9 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
     bool admitted = false;
     {
         std::lock_guard lock(repeatLock_);
+        if (repeatsEnded_) {
+            return;
+        }
         if (key.origin.empty()) {
             admitted = repeats_.admits(key, entry, now);
         } else {
@@ -358,6 +361,10 @@ void SystemLogSink::keepOutOfFiles() {
 }
 
 void SystemLogSink::endRepeats() {
+    {
+        std::lock_guard lock(repeatLock_);
+        repeatsEnded_ = true;
+    }
     for (auto& item : passedRepeats(MonotonicInstant(~std::uint64_t{0}))) {
         enqueue(std::move(item));
     }

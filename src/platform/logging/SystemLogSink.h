@@ -129,7 +129,9 @@ public:
     void keepOutOfFiles();
 
     /// Writes now what the end would write of every open minute of repeats (its count and its
-    /// latest line), so that a program's last line can follow them.
+    /// latest line), so that a program's last line can follow them. Repeatable entries recorded
+    /// after it (what computers still cause while their connections close) are left out: the
+    /// program is ending, and its last line stays its own.
     void endRepeats();
     /// Returns once every item queued before the call was handled (or pushed out of a full queue).
     void flush();
@@ -188,6 +190,7 @@ private:
 
     std::mutex repeatLock_;
     RepeatedLogLimiter repeats_; // guarded by repeatLock_
+    bool repeatsEnded_ = false;  // guarded by repeatLock_
     /// What an origin may write: its lines of each kind (keyed by the kind and the origin), and its
     /// lines of every kind (keyed by the origin alone).
     class OriginShare;

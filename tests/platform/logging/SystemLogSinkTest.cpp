@@ -371,6 +371,36 @@ TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesNam
 
 // Of one kind of line, an address writes its share whatever computers the lines name, and the
 // count says which kind it left out; its other kinds keep their room.
+// The program's last line stays its own: the counts still open come before it, and what a computer
+// still causes while its connection closes after them is left out, its count lines too.
+TEST_F(SystemLogSinkFixture, AfterTheRepeatsAreEndedTheLastLineStaysLast) {
+    auto limited = options();
+    limited.repeats = {2, TimeSpan::minutes(std::int64_t{1}), 16};
+    auto sink =
+        std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, limited);
+    const std::array<std::uint8_t, 4> octets{192, 0, 2, 10};
+    auto computer = ComputerLog::of(ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets)),
+                                    InstallationID::random());
+    for (int i = 0; i < 5; ++i) {
+        computer->info(LogCategory::displaySession, "speed test " + std::to_string(i) + " cancelled");
+    }
+    sink->endRepeats();
+    sink->info(LogCategory::app, "quitting");
+    for (int i = 5; i < 10; ++i) {
+        computer->info(LogCategory::displaySession, "speed test " + std::to_string(i) + " cancelled");
+    }
+    computer.reset();
+    sink.reset();
+    std::vector<std::string> texts;
+    for (const auto& line : lines(folder / "Display.log")) {
+        texts.push_back(withoutTimestamp(line));
+    }
+    ASSERT_EQ(texts.size(), 2u + 2 + 1) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts[2].find("3 lines of the kind"), std::string::npos) << texts[2];
+    EXPECT_EQ(texts[3], "INFO  [displaySession] speed test 4 cancelled");
+    EXPECT_EQ(texts.back(), "INFO  [app] quitting");
+}
+
 TEST_F(SystemLogSinkFixture, OfOneKindAnAddressWritesItsShareWhateverComputersItsLinesName) {
     auto limited = options();
     limited.originKinds = {3, TimeSpan::seconds(std::int64_t{1}), 64};
