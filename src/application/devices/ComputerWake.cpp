@@ -66,7 +66,9 @@ asio::awaitable<void> ComputerWake::keep(InstallationID computer, ComputerWakeSt
     return onStrand([self = shared_from_this(), computer, statement = std::move(statement),
                      seenAt = std::move(seenAt)]() mutable -> asio::awaitable<void> {
         co_await self->loadOnce();
-        co_await self->state(computer, Statement{std::move(statement), std::move(seenAt)});
+        // Each call made apart from its co_await: GCC 12 mishandles temporaries inside one.
+        auto stating = self->state(computer, Statement{std::move(statement), std::move(seenAt)});
+        co_await std::move(stating);
     });
 }
 
@@ -77,14 +79,16 @@ asio::awaitable<void> ComputerWake::forget(InstallationID computer) {
         if (!self->targets_.target(computer) && !self->statements_.kept(computer) && !self->taking_.contains(computer)) {
             co_return;
         }
-        co_await self->state(computer, Statement{});
+        auto stating = self->state(computer, Statement{});
+        co_await std::move(stating);
     });
 }
 
 asio::awaitable<void> ComputerWake::state(InstallationID computer, Statement statement) {
     auto turn = statements_.offer(computer, std::move(statement), clock_->now());
     if (turn.now) {
-        co_await take(computer, std::move(*turn.now));
+        auto taking = take(computer, std::move(*turn.now));
+        co_await std::move(taking);
         co_return;
     }
     if (turn.wakeAt) {
@@ -92,7 +96,8 @@ asio::awaitable<void> ComputerWake::state(InstallationID computer, Statement sta
         dueStatements_.push_back(spawn([weak = weak_from_this(), clock = clock_, computer, at = *turn.wakeAt] {
             return afterSleep(weak, clock, at, [computer, clock](ComputerWake& self) -> asio::awaitable<void> {
                 if (auto statement = self.statements_.due(computer, clock->now())) {
-                    co_await self.take(computer, std::move(*statement));
+                    auto taking = self.take(computer, std::move(*statement));
+                    co_await std::move(taking);
                 }
             });
         }));
@@ -103,7 +108,8 @@ asio::awaitable<void> ComputerWake::take(InstallationID computer, Statement stat
     const auto number = ++lastTaken_;
     taking_.insert_or_assign(computer, number);
     if (statement.wake) {
-        co_await keepTarget(computer, std::move(*statement.wake), std::move(statement.seenAt), number);
+        auto keeping = keepTarget(computer, std::move(*statement.wake), std::move(statement.seenAt), number);
+        co_await std::move(keeping);
     } else {
         co_await forgetTarget(computer);
     }
@@ -238,7 +244,8 @@ void ComputerWake::stop() {
                     if (!living) {
                         co_return;
                     }
-                    co_await living->take(computer, std::move(statement));
+                    auto taking = living->take(computer, std::move(statement));
+                    co_await std::move(taking);
                 }
             }));
     });

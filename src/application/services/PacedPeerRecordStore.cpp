@@ -29,7 +29,9 @@ asio::awaitable<void> PacedPeerRecordStore::save(PeerRecord record) {
     if (stored == record) {
         co_return;
     }
-    co_await store_->save(std::move(record));
+    // Each call made apart from its co_await: GCC 12 mishandles temporaries inside one.
+    auto saving = store_->save(std::move(record));
+    co_await std::move(saving);
 }
 
 asio::awaitable<void> PacedPeerRecordStore::removeRecord(InstallationID peer) { return store_->removeRecord(peer); }
@@ -47,13 +49,15 @@ asio::awaitable<void> PacedPeerRecordStore::rememberLastComputer(RememberedPeer 
     return onStrand([self = shared_from_this(), peer = std::move(peer)]() mutable -> asio::awaitable<void> {
         auto turn = self->lastComputer_.offer({}, std::move(peer), self->clock_->now());
         if (turn.now) {
-            co_await self->write(std::move(*turn.now));
+            auto writing = self->write(std::move(*turn.now));
+            co_await std::move(writing);
         } else if (turn.wakeAt) {
             std::erase_if(self->due_, [](const Task<void>& task) { return task.isFinished(); });
             self->due_.push_back(self->spawn([weak = self->weak_from_this(), clock = self->clock_, at = *turn.wakeAt] {
                 return afterSleep(weak, clock, at, [clock](PacedPeerRecordStore& store) -> asio::awaitable<void> {
                     if (auto peer = store.lastComputer_.due({}, clock->now())) {
-                        co_await store.write(std::move(*peer));
+                        auto writing = store.write(std::move(*peer));
+                        co_await std::move(writing);
                     }
                 });
             }));
@@ -66,7 +70,8 @@ asio::awaitable<void> PacedPeerRecordStore::write(RememberedPeer peer) {
     if (stored == peer) {
         co_return;
     }
-    co_await store_->rememberLastComputer(std::move(peer));
+    auto remembering = store_->rememberLastComputer(std::move(peer));
+    co_await std::move(remembering);
 }
 
 } // namespace ov
