@@ -98,7 +98,7 @@ public:
         co_return;
     }
     asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender>, bool) override { co_return; }
-    asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID) override {
+    asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID, std::shared_ptr<LogSink>) override {
         sender->close();
         co_return;
     }
