@@ -1,16 +1,22 @@
 // Change notes: what the watch of the allowed volumes saw, coalesced and sent at most as often as
-// the coalescer lets, and only while access is allowed.
+// the coalescer lets, and only while access is allowed; and the folders a computer listed, which
+// the watch follows from their listing on and across every new watch.
 
 #include "application/files/DisplayFileService.h"
 
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/Task.h"
+#include "core/logging/LogSink.h"
 #include "wire/files/FilesChanged.h"
 #include "wire/files/FilesMessage.h"
+
+#include <asio/post.hpp>
 
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace ov {
@@ -73,6 +79,102 @@ void DisplayFileService::flushChanges() {
             }
         });
         timer.release();
+    }
+}
+
+void DisplayFileService::replaceWatch(const std::vector<FileTreeVolume>& volumes, std::uint64_t turn, bool isRefresh) {
+    auto watch =
+        tree_->watch(volumes, [weak = weak_from_this(), queue = connection_->queue()](const FileTreeChange& change) {
+            asio::post(queue, [weak, change] {
+                if (auto service = weak.lock()) {
+                    service->watchChanged(change);
+                }
+            });
+        });
+    // Every folder followed now is followed by the new watch before it replaces the old one, so
+    // no change falls between the two; one listed while this runs is followed once it is in place.
+    const auto wanted = state_.withLock([](const State& state) { return state.followed; });
+    std::vector<FileTreeFolder> gone;
+    if (watch) {
+        for (const auto& [folder, item] : wanted) {
+            if (!watch->follow(FileTreeLocation{folder.volume, folder.path, item})) {
+                gone.push_back(folder);
+            }
+        }
+    }
+    std::vector<FileTreeLocation> late;
+    std::size_t followed = 0;
+    std::shared_ptr<FileTreeWatch> dropped;
+    const bool takesPlace = state_.withLock([&](State& state) {
+        if (std::holds_alternative<Ended>(state.access) || turn < state.watchTurn) {
+            dropped = std::exchange(watch, nullptr);
+            return false;
+        }
+        state.watchTurn = turn;
+        for (const auto& folder : gone) {
+            // Unless the computer listed it again meanwhile, as another item.
+            if (const auto entry = state.followed.find(folder);
+                entry != state.followed.end() && entry->second == wanted.at(folder)) {
+                state.followed.erase(entry);
+            }
+        }
+        for (const auto& [folder, item] : state.followed) {
+            if (const auto before = wanted.find(folder); before == wanted.end() || before->second != item) {
+                late.push_back(FileTreeLocation{folder.volume, folder.path, item});
+            }
+        }
+        followed = state.followed.size();
+        dropped = std::exchange(state.watch, watch);
+        return true;
+    });
+    if (takesPlace && watch) {
+        for (const auto& folder : late) {
+            watch->follow(folder);
+        }
+    }
+    if (dropped) {
+        dropped->cancel();
+    }
+    if (takesPlace && isRefresh) {
+        log_->info(LogCategory::displaySession, "Files: the shared volumes changed (" + std::to_string(volumes.size()) +
+                                                    " shared): a new watch follows " + std::to_string(followed) +
+                                                    " listed folders");
+    }
+}
+
+void DisplayFileService::follow(const FileTreeLocation& folder) {
+    if (folder.path.isRoot()) {
+        return;
+    }
+    const FileTreeFolder key{folder.volume, folder.path};
+    bool startsAfresh = false;
+    const auto watch = state_.withLock([&](State& state) -> std::shared_ptr<FileTreeWatch> {
+        if (std::holds_alternative<Ended>(state.access)) {
+            return nullptr;
+        }
+        if (!state.followed.contains(key) && state.followed.size() >= FileTreeWatch::maximumFollowed) {
+            state.followed.clear();
+            startsAfresh = true;
+        }
+        state.followed.insert_or_assign(key, folder.item);
+        // A watch still being made finds the folder here and follows it once it is in place.
+        return state.watch;
+    });
+    if (watch && !watch->follow(folder)) {
+        // Gone or refused: its listing says so.
+        state_.withLock([&](State& state) {
+            if (const auto entry = state.followed.find(key);
+                entry != state.followed.end() && entry->second == folder.item) {
+                state.followed.erase(entry);
+            }
+        });
+    }
+    if (startsAfresh) {
+        asio::post(connection_->queue(), [weak = weak_from_this()] {
+            if (auto service = weak.lock()) {
+                service->watchChanged(FileTreeChange::all());
+            }
+        });
     }
 }
 
