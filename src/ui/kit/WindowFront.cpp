@@ -603,6 +603,15 @@ void minimise(QWidget& window) {
         window.setWindowState(window.windowState() | Qt::WindowMinimized);
         return;
     }
+    if (window.windowFlags().testFlag(Qt::BypassWindowManagerHint)) {
+        // No window manager minimises a window it does not manage (the small window): it is put
+        // away, and comes back with the program's others. Without a manager nothing is minimised.
+        if (xcbwindows::windowManagerRuns(c)) {
+            returnWithProgram(window);
+            window.hide();
+        }
+        return;
+    }
     // The ICCCM's request to iconify a window, as a panel's minimise button sends it.
     constexpr std::uint32_t iconicState = 3;
     xcbwindows::askWindowManager(c, *id, xcbcalls::atom(c, "WM_CHANGE_STATE"), iconicState);

@@ -104,8 +104,9 @@ bool isClosedByPerson(const QWidget& window);
 /// Minimises `window` as a panel's button does: the window manager is asked to iconify it and
 /// keeps its full-screen or maximised state for when it comes back. (Qt's own minimise takes those
 /// states off and puts them back around the request, and a stage that follows its window's state
-/// would take that for the person leaving full screen.) Without a window manager nothing hides a
-/// window. Main thread only.
+/// would take that for the person leaving full screen.) A window no window manager manages (the
+/// small window) is hidden instead, and returns with the program (`returnWithProgram`). Without a
+/// window manager nothing hides a window. Main thread only.
 void minimise(QWidget& window);
 
 /// Brings a minimised window back as it was: mapped again, which the window manager answers by

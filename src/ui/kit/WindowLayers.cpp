@@ -4,6 +4,7 @@
 #include "ui/kit/XcbCalls.h"
 #include "ui/kit/XcbWindows.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -66,30 +69,28 @@ bool hasParentWindow(const QWidget& window) {
     return handle != nullptr && handle->transientParent() != nullptr;
 }
 
+/// Whether the program stacks the window itself, beside the window manager (the small
+/// picture-in-picture window).
+bool bypassesWindowManager(const QWidget& window) {
+    return window.windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
+
 /// With a window manager: a question is marked transient for the program's whole group
 /// (WM_TRANSIENT_FOR on the root), which window managers answer by keeping it over the group's other
-/// windows. A small picture-in-picture window is marked transient for `smallOwner`, the highest
-/// stage (the one with the keyboard, when one has it), or for the group when no stage shows: a
-/// window manager keeps a full-screen window with the keyboard above every window that is not its
-/// own transient, a group's transient included, and lifts a transient into its owner's layer. The
-/// stages and the ordinary windows (the settings, the first run) carry no such mark: a window
-/// manager brings a group's transients back with any of its windows, and those the person hid stay
-/// hidden.
-void markOverTheProgram(xcb_connection_t* c, const QWidget& window, xcb_window_t id, xcb_window_t smallOwner) {
+/// windows. No other window of the program is marked: a window manager hides a window's transients
+/// with it, so a mark would tie one computer's window to another's, and it brings a group's
+/// transients back with any of its windows, where those the person hid are to stay hidden. A mark
+/// an earlier look left (on a stage back from the small window) is taken away.
+void markOverTheProgram(xcb_connection_t* c, const QWidget& window, xcb_window_t id) {
     if (hasParentWindow(window)) {
         return;
     }
     const xcb_window_t root = xcbcalls::root(c);
-    const WindowLayer layer = layerOf(window);
-    const std::optional<xcb_window_t> wanted = layer == WindowLayer::pictureInPicture
-                                                   ? std::optional(smallOwner != 0 ? smallOwner : root)
-                                               : layer == WindowLayer::question ? std::optional(root)
-                                                                                : std::nullopt;
+    const bool question = layerOf(window) == WindowLayer::question;
     const auto current = xcbwindows::windowProperty(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
-    if (wanted && current != *wanted) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &*wanted);
-    } else if (!wanted && current && (*current == root || layer == WindowLayer::stage)) {
-        // Marked by an earlier look (a stage back from the small window): no longer over anything.
+    if (question && current != root) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &root);
+    } else if (!question && current && (*current == root || layerOf(window) != WindowLayer::window)) {
         xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
     }
 }
@@ -149,50 +150,14 @@ std::vector<Placed> placedWindows(xcb_connection_t* c) {
     return placed;
 }
 
-/// The stage a small window stands over: the one with the keyboard, else the highest shown; 0 when
-/// no stage shows. `placed` runs bottom to top.
-xcb_window_t ownerOfSmallWindows(xcb_connection_t* c, const std::vector<Placed>& placed) {
-    const auto focus = xcbwindows::focusedWindow(c);
-    const xcb_window_t focusTop = focus ? xcbwindows::topLevelOf(c, *focus) : 0;
-    xcb_window_t highest = 0;
-    for (const Placed& window : placed) {
-        if (window.layer != WindowLayer::stage) {
-            continue;
-        }
-        if (focus && (window.top == focusTop || window.id == *focus)) {
-            return window.id;
-        }
-        highest = window.id;
-    }
-    return highest;
-}
-
-/// A window manager hides a window's own transients with it: a small window bound to a stage the
-/// person minimised (from a panel, say) went with that stage, though it shows another computer. It
-/// comes straight back where it was, bound to `owner`, a stage still shown. None shown (the program
-/// hid all its windows), or one the program hid itself: it stays hidden.
-void bringBackSmallWindows(xcb_connection_t* c, xcb_window_t owner) {
-    if (owner == 0) {
-        return;
-    }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!isArrangedKind(*window) || !window->isVisible() || !window->isMinimized() ||
-            layerOf(*window) != WindowLayer::pictureInPicture || isHiddenWithProgram(*window)) {
-            continue;
-        }
-        const auto id = xcbwindows::windowOf(*window);
-        if (!id || xcbwindows::windowProperty(c, *id, XCB_ATOM_WM_TRANSIENT_FOR) == owner) {
-            continue;
-        }
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, *id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
-        unminimise(*window);
-    }
-}
-
 /// Restacks the windows by layer, each layer in the order it has; windows already in order stay.
-/// With a window manager each window out of order is raised (within what the manager allows);
-/// without one it goes right above the window below it.
-void stackByLayer(xcb_connection_t* c, const std::vector<Placed>& placed, bool managed) {
+/// With a window manager each window out of order is raised (within what the manager allows), and
+/// the windows it does not manage are left to `stackSmallWindows`; without one each goes right
+/// above the window below it.
+void stackByLayer(xcb_connection_t* c, std::vector<Placed> placed, bool managed) {
+    if (managed) {
+        std::erase_if(placed, [](const Placed& w) { return bypassesWindowManager(*w.widget); });
+    }
     std::vector<Placed> wanted = placed;
     std::stable_sort(wanted.begin(), wanted.end(),
                      [](const Placed& a, const Placed& b) { return a.layer < b.layer; });
@@ -214,7 +179,102 @@ void stackByLayer(xcb_connection_t* c, const std::vector<Placed>& placed, bool m
     }
 }
 
-class WindowArranger final : public QObject {
+/// With a window manager, the windows it does not manage (the small picture-in-picture windows)
+/// stand right above the highest window it manages, whichever program's, or right beneath the
+/// lowest of the program's questions shown, which stand over them; among themselves they keep the
+/// order they have. Windows of no manager above those (another program's menus, a screen lock)
+/// stay above them. Whether any small window shows.
+bool stackSmallWindows(xcb_connection_t* c, const std::vector<Placed>& placed) {
+    std::vector<xcb_window_t> small;
+    std::optional<xcb_window_t> lowestQuestion;
+    for (const Placed& window : placed) {
+        if (bypassesWindowManager(*window.widget)) {
+            small.push_back(window.top);
+        } else if (window.layer == WindowLayer::question && !lowestQuestion) {
+            lowestQuestion = window.top;
+        }
+    }
+    if (small.empty()) {
+        return false;
+    }
+    const xcb_window_t root = xcbcalls::root(c);
+    std::vector<xcb_window_t> frames;
+    const auto clients = xcbwindows::cardinals(c, root, xcbcalls::atom(c, "_NET_CLIENT_LIST", true), XCB_ATOM_WINDOW);
+    for (const std::uint32_t client : clients.value_or(std::vector<std::uint32_t>{})) {
+        frames.push_back(xcbwindows::topLevelOf(c, client));
+    }
+    for (const Placed& window : placed) {
+        if (!bypassesWindowManager(*window.widget)) {
+            frames.push_back(window.top);
+        }
+    }
+    const auto among = [](const std::vector<xcb_window_t>& list, xcb_window_t w) {
+        return std::find(list.begin(), list.end(), w) != list.end();
+    };
+    // The root's children as they stand, bottom to top, and as they should: the small windows
+    // right above the highest managed window, or right beneath the lowest question, and every
+    // other window where it is.
+    const auto now = xcbwindows::stackingOrder(c);
+    std::vector<xcb_window_t> wanted;
+    std::copy_if(now.begin(), now.end(), std::back_inserter(wanted), [&](xcb_window_t w) { return !among(small, w); });
+    auto at = lowestQuestion ? std::find(wanted.begin(), wanted.end(), *lowestQuestion) : wanted.end();
+    const bool beneath = at != wanted.end();
+    if (!beneath) {
+        const auto highest =
+            std::find_if(wanted.rbegin(), wanted.rend(), [&](xcb_window_t w) { return among(frames, w); });
+        if (highest == wanted.rend()) {
+            return true;
+        }
+        at = highest.base();
+    }
+    const xcb_window_t sibling = beneath ? *at : *(at - 1);
+    wanted.insert(at, small.begin(), small.end());
+    if (wanted == now) {
+        return true;
+    }
+    for (std::size_t i = 0; i < small.size(); ++i) {
+        const std::uint32_t values[] = {i == 0 ? sibling : small[i - 1],
+                                        i == 0 && beneath ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, small[i], XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    }
+    return true;
+}
+
+/// Whether an event of a structure kind (`Event`, with its `event` and `window` fields) was sent to
+/// the root about one of its children.
+template <class Event> bool sentToRootAboutAChild(const xcb_generic_event_t& event, xcb_window_t root) {
+    const auto& e = reinterpret_cast<const Event&>(event);
+    return e.event == root && e.window != root;
+}
+
+/// Whether the event is one the X server sends a client that watches the root's children
+/// (SubstructureNotify): about a child of the root, sent to the root.
+bool isAboutARootChild(const xcb_generic_event_t& event, xcb_window_t root) {
+    switch (event.response_type & ~0x80) {
+    case XCB_CONFIGURE_NOTIFY:
+        return sentToRootAboutAChild<xcb_configure_notify_event_t>(event, root);
+    case XCB_MAP_NOTIFY:
+        return sentToRootAboutAChild<xcb_map_notify_event_t>(event, root);
+    case XCB_UNMAP_NOTIFY:
+        return sentToRootAboutAChild<xcb_unmap_notify_event_t>(event, root);
+    case XCB_DESTROY_NOTIFY:
+        return sentToRootAboutAChild<xcb_destroy_notify_event_t>(event, root);
+    case XCB_REPARENT_NOTIFY:
+        return sentToRootAboutAChild<xcb_reparent_notify_event_t>(event, root);
+    case XCB_GRAVITY_NOTIFY:
+        return sentToRootAboutAChild<xcb_gravity_notify_event_t>(event, root);
+    case XCB_CIRCULATE_NOTIFY:
+        return sentToRootAboutAChild<xcb_circulate_notify_event_t>(event, root);
+    case XCB_CREATE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+        return e.parent == root && e.window != root;
+    }
+    default:
+        return false;
+    }
+}
+
+class WindowArranger final : public QObject, public QAbstractNativeEventFilter {
 public:
     static WindowArranger& instance() {
         // Parented to the application, it goes with it; a later application gets one of its own.
@@ -241,13 +301,15 @@ public:
         const bool managed = xcbwindows::windowManagerRuns(c);
         const auto placed = placedWindows(c);
         if (managed) {
-            const xcb_window_t smallOwner = ownerOfSmallWindows(c, placed);
-            bringBackSmallWindows(c, smallOwner);
             for (const Placed& window : placed) {
-                markOverTheProgram(c, *window.widget, window.id, smallOwner);
+                markOverTheProgram(c, *window.widget, window.id);
             }
         }
         stackByLayer(c, placed, managed);
+        smallWindowsShow_ = managed && stackSmallWindows(c, placed);
+        if (smallWindowsShow_) {
+            watchRootChildren(c);
+        }
         xcb_flush(c);
         keepKeyboardAboveTheStages(c, placed, managed);
     }
@@ -269,6 +331,47 @@ private:
         later_.setInterval(secondLookMilliseconds);
         QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { soon(); });
         qApp->installEventFilter(this);
+        // Taken off the application again as the filter goes.
+        qApp->installNativeEventFilter(this);
+    }
+
+    /// Asks the X server for the changes of the root's children (SubstructureNotify) beside what
+    /// Qt asks for there, so that a small window follows any window raised over it. Once.
+    void watchRootChildren(xcb_connection_t* c) {
+        if (watchedRoot_ != 0) {
+            return;
+        }
+        const xcb_window_t root = xcbcalls::root(c);
+        const auto cookie = xcb_get_window_attributes(c, root);
+        std::unique_ptr<xcb_get_window_attributes_reply_t, xcbcalls::FreeReply> attributes(
+            xcb_get_window_attributes_reply(c, cookie, nullptr));
+        if (!attributes) {
+            return;
+        }
+        watchedRoot_ = root;
+        if ((attributes->your_event_mask & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) != 0) {
+            return;
+        }
+        ownsRootWatch_ = true;
+        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    }
+
+    /// A change among the root's children: the small windows are stacked again a moment later.
+    /// The events this watch alone brings are not Qt's, and are kept from it.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (watchedRoot_ == 0 || eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto& event = *static_cast<const xcb_generic_event_t*>(message);
+        if (!isAboutARootChild(event, watchedRoot_)) {
+            return false;
+        }
+        const auto type = event.response_type & ~0x80;
+        if (smallWindowsShow_ && (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY)) {
+            soon();
+        }
+        return ownsRootWatch_;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -336,6 +439,12 @@ private:
 
     QTimer soon_;
     QTimer later_;
+    /// Whether a small window showed at the last look, with a window manager.
+    bool smallWindowsShow_ = false;
+    /// The root whose children are watched once a small window showed; 0 before.
+    xcb_window_t watchedRoot_ = 0;
+    /// Whether this watch asked for the root's children, which Qt did not.
+    bool ownsRootWatch_ = false;
     QPointer<QWidget> pressedIn_;
     QElapsedTimer pressed_;
 };
@@ -354,6 +463,23 @@ WindowLayer layerOf(const QWidget& window) {
                                                                            : WindowLayer::stage;
     }
     return window.windowType() == Qt::Dialog ? WindowLayer::question : WindowLayer::window;
+}
+
+void stackSmallWindowBeforeShowing(QWidget& window) {
+    xcb_connection_t* c = xcbcalls::connection();
+    if (c == nullptr || !bypassesWindowManager(window) || !xcbwindows::windowManagerRuns(c)) {
+        return;
+    }
+    window.winId();
+    const auto id = xcbwindows::windowOf(window);
+    if (!id) {
+        return;
+    }
+    auto placed = placedWindows(c);
+    std::erase_if(placed, [&](const Placed& w) { return w.widget == &window; });
+    placed.push_back(Placed{&window, *id, *id, WindowLayer::pictureInPicture});
+    stackSmallWindows(c, placed);
+    xcb_flush(c);
 }
 
 void keepWindowsArranged() {

@@ -32,17 +32,23 @@ void markHiddenWithProgram(QWidget& window);
 /// - a window above the stages lies wholly on its screen's usable area when it shows or grows
 ///   (moved, and made smaller only where it is larger than the area).
 /// With a window manager the questions are marked as belonging over the program's others (transient
-/// for its group), and the small window as belonging over the stage with the keyboard (else the
-/// highest stage), moved whenever that changes: a window manager keeps a full-screen window with
-/// the keyboard above all but its own transients. A window manager also hides a window's transients
-/// with it: a small window that went with a stage the person minimised comes straight back, bound
-/// to a stage still shown. The settings stay over the stages by the order
+/// for its group), and no other window is marked: a window manager hides a window's transients
+/// with it. The small windows, which no window manager manages, are stacked by the program right
+/// above the highest window the manager manages (beneath the program's questions), and again
+/// whenever any window is raised over them: a manager keeps a full-screen window with the keyboard
+/// above every window but its own transients. The settings stay over the stages by the order
 /// and the keyboard rules above. Looks again whenever a window of the program shows, hides, changes
 /// state or takes the keyboard; the work is done a moment later, once the window manager has
 /// answered. Another program's windows are never moved, and the keyboard is never taken from
 /// another program.
 /// Main thread only, once the application exists; again: nothing.
 void keepWindowsArranged();
+
+/// Makes the native window of a small window the program stacks itself
+/// (`Qt::BypassWindowManagerHint`) and stands it where `keepWindowsArranged` keeps it, before it
+/// is mapped: a new window starts above every other, a screen lock's too. With a window manager
+/// only; else nothing. Main thread only.
+void stackSmallWindowBeforeShowing(QWidget& window);
 
 /// Arranges the windows at once, as `keepWindowsArranged` does after a change (and follows from
 /// then on). Main thread only.

@@ -1,5 +1,6 @@
 #include "ui/stage/StagePictureInPicture.h"
 
+#include "ui/kit/WindowLayers.h"
 #include "ui/stage/ShellCoordinates.h"
 #include "ui/stage/StagePictureInPictureDesktop.h"
 #include "ui/stage/StageWindowController.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
 #include <QWindow>
 
 #include <utility>
@@ -42,27 +42,24 @@ void StagePictureInPicture::unpin() {
 
 void StagePictureInPicture::enter(QScreen& screen) {
     isActive_ = true;
-    // The window manager never hands the small window the keyboard.
+    // The program stacks the small window itself, beside no window manager: a manager keeps a
+    // full-screen window with the keyboard above every window but its own transients, and takes
+    // those along when the person minimises it, so the small window of one computer would stand
+    // beneath another computer's stage or go with it. Unmanaged, it never has the keyboard, shows
+    // on every desktop, and is moved and resized by its own drags.
     window_.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus);
+                           Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
     window_.setWindowState(Qt::WindowNoState);
-    // On every desktop, as it stays above every window: written on the window before it is
-    // mapped, and asked of the window manager once it is.
-    StagePictureInPictureDesktop::keepOnAllDesktops(window_, true);
     pin(screen);
     root_.catcher().setCursor(Qt::ArrowCursor);
     place(startFrame(ShellCoordinates::visibleFrame(screen), area_.size()));
+    stackSmallWindowBeforeShowing(window_);
     window_.setAttribute(Qt::WA_ShowWithoutActivating, true);
     window_.show();
     window_.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // On every desktop, as the window says for the program's own desktop checks: written once Qt
+    // has made the window anew for its new flags.
     StagePictureInPictureDesktop::keepOnAllDesktops(window_, true);
-    // Asked once more when the window manager surely manages the window: it drops a request for
-    // a window it has not taken yet, and may drop what was written on a window it was letting go.
-    QTimer::singleShot(allDesktopsRequestDelayMilliseconds, this, [this] {
-        if (isActive_ && window_.isVisible()) {
-            StagePictureInPictureDesktop::keepOnAllDesktops(window_, true);
-        }
-    });
     // The stage held the keyboard: it goes to the program a person used before. Where another
     // program's window holds it, that window keeps it.
     const QWidget* active = QApplication::activeWindow();

@@ -17,12 +17,11 @@ namespace ov::ui {
 class StageRootView;
 
 /// The small floating form of a stage window: frameless, above other windows and on every desktop
-/// (workspace), moved by dragging,
-/// resized from its edges at the aspect of the screen area the stage was laid out for, and back to
-/// full screen by a click (a press and release that travel less than 4 points). The tile container
-/// keeps the size of that screen area and the root view shows it zoomed into the small window with
-/// rounded corners. The small window never takes the keyboard: a person's program keeps it when
-/// the window appears, and after a drag the window that held it at the press gets it back, if it
+/// (workspace), moved by dragging, resized from its edges at the aspect of the screen area the
+/// stage was laid out for, and back to full screen by a click (a press and release that travel
+/// less than 4 points). The tile container keeps the size of that screen area and the root view
+/// shows it zoomed into the small window with rounded corners. The small window never takes the
+/// keyboard: a person's program keeps it when the window appears, and after a drag the window that held it at the press gets it back, if it
 /// is still shown. On every change of its screen's geometry or work area, of the screen it is on,
 /// of the primary screen or of the screens there are, the content is pinned to the screen again and
 /// the window refitted inside the visible frame: a frameless window that never takes the keyboard
@@ -30,10 +29,6 @@ class StageRootView;
 /// coordinates. Main thread only.
 class StagePictureInPicture final : public QObject {
 public:
-    /// How long after it appears the small window asks the window manager once more to keep it on
-    /// every desktop.
-    static constexpr int allDesktopsRequestDelayMilliseconds = 250;
-
     StagePictureInPicture(QWidget& window, StageRootView& root);
 
     bool isActive() const noexcept { return isActive_; }

@@ -78,7 +78,7 @@ void keepOnAllDesktops(QWidget& window, bool on) {
     const xcb_atom_t state = xcbcalls::atom(c, "_NET_WM_STATE");
     const xcb_atom_t sticky = xcbcalls::atom(c, "_NET_WM_STATE_STICKY");
     const bool managed =
-        window.isVisible() &&
+        window.isVisible() && !window.windowFlags().testFlag(Qt::BypassWindowManagerHint) &&
         cardinals(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_SUPPORTING_WM_CHECK", true), XCB_ATOM_WINDOW);
     if (managed) {
         // A managed window's state is the window manager's to change, on request.
@@ -94,7 +94,7 @@ void keepOnAllDesktops(QWidget& window, bool on) {
         xcbwindows::askWindowManager(c, id, state, on ? add : remove, sticky, 0, fromPager);
     } else {
         // Read by a window manager when the window is mapped (Qt keeps the states it did not set),
-        // and the window's own word on a desktop without one.
+        // and the window's own word on a desktop without one or for a window it does not manage.
         auto states = cardinals(c, id, state, XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>{});
         std::erase(states, sticky);
         if (on) {

@@ -16,8 +16,8 @@ namespace StagePictureInPictureDesktop {
 inline constexpr std::uint32_t allDesktops = 0xFFFFFFFF;
 
 /// Keeps `window` on every desktop (sticky, desktop 0xFFFFFFFF) or, with `on` false, on the
-/// current one only: written on the window itself while it is not mapped or no window manager
-/// runs, asked of the window manager while it is mapped. Nothing for a window not made yet.
+/// current one only: written on the window itself while it is not mapped, no window manager runs
+/// or the window bypasses it, asked of the window manager while it manages the window. Nothing for a window not made yet.
 void keepOnAllDesktops(QWidget& window, bool on);
 
 /// The window that holds the keyboard now when it is an ordinary window of another program

@@ -7,10 +7,12 @@
 // beneath the settings, which keep the keyboard; the quit prompt with only a small window showing
 // lies wholly on the screen; a layout chosen while the stages are hidden waits for the next computer,
 // whose arrival shows every picture in one window; the desktop-control question keeps one size; and a
-// small window stays where it is when the person minimises another computer's stage.
+// small window stays above another program's window raised over it, stays where it is when the
+// person minimises another computer's stage, goes with the program's Hide and comes back with it.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
+#include "app/e2e/XOtherProgram.h"
 #include "app/e2e/XStacking.h"
 #include "text/SettingsWording.h"
 
@@ -142,13 +144,15 @@ protected:
         return out.str();
     }
 
-    /// `upper` stands above `lower` in the X server's tree and in the window manager's list.
+    /// `upper` stands above `lower` in the X server's tree, and in the window manager's list where
+    /// it manages both (the small window is the program's to stack).
     void expectAbove(XStacking& x, const Client& upper, const Client& lower, const std::string& what) {
         EXPECT_GT(x.stackingPlace(upper.window), x.stackingPlace(lower.window)) << what << described(x);
         const auto list = x.managedStacking();
-        if (!list.empty()) {
-            const auto place = [&](Window w) { return std::find(list.begin(), list.end(), w) - list.begin(); };
-            EXPECT_GT(place(upper.window), place(lower.window)) << what << ": the window manager's list" << described(x);
+        const auto upperAt = std::find(list.begin(), list.end(), upper.window);
+        const auto lowerAt = std::find(list.begin(), list.end(), lower.window);
+        if (upperAt != list.end() && lowerAt != list.end()) {
+            EXPECT_GT(upperAt, lowerAt) << what << ": the window manager's list" << described(x);
         }
     }
 
@@ -551,27 +555,87 @@ TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhichev
         ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[1]));
         expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the newer one active again");
 
-        // The small window shows another computer than the stage with the keyboard: minimised by the
-        // person (as a panel's button does), that stage goes alone, and the small window stays where
-        // it was, above the stage still shown.
+        // Another program's window over the small window, with the keyboard: the small window
+        // stands above it again, and the other program keeps the keyboard. Sent back and raised
+        // again, with no change of keyboard, the small window follows again.
+        const auto pipFrame = x.frameOf(pip->window);
+        ASSERT_TRUE(pipFrame);
+        e2e::XOtherProgram notes(screen.display());
+        ASSERT_TRUE(notes.isOpen());
+        const Window other = notes.open("Notes", pipFrame->x - 100, pipFrame->y - 100, 400, 300);
+        x.activate(other);
+        ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == other; }, 5s))
+            << "the other program did not take the keyboard" << described(x);
+        const auto pipOverOther = [&] { return x.stackingPlace(pip->window) > x.stackingPlace(other); };
+        EXPECT_TRUE(sandbox::eventually(pipOverOther, 2s)) << "the small window stays beneath another program's window"
+                                                            << described(x);
+        std::this_thread::sleep_for(1500ms);
+        notes.lowerAndRaise();
+        EXPECT_TRUE(sandbox::eventually(pipOverOther, 2s))
+            << "the small window stays beneath another program's window raised again" << described(x);
+        std::cout << desktop() << ", another program's window beneath the small window:" << described(x) << "\n";
+        ASSERT_TRUE(shoot("window-layers-pip-over-another-program-" + desktop()));
+        EXPECT_EQ(x.focusedClient(), other) << "the other program lost the keyboard" << described(x);
+        notes.close();
+        ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[1]));
+
+        // The small window shows another computer than the stage with the keyboard, and belongs to
+        // neither stage: minimised by the person (as a panel's button does), that stage goes alone,
+        // and the small window stays where it was, shown at every reading, above the stage still
+        // shown.
         const auto placed = x.frameOf(pip->window);
         ASSERT_TRUE(placed);
+        for (const auto& stage : stages) {
+            EXPECT_NE(x.transientFor(pip->window), std::optional<Window>(stage.window))
+                << "the small window belongs to another computer's stage" << described(x);
+        }
         x.iconify(stages[1].window);
-        ASSERT_TRUE(sandbox::eventually([&] { return x.wmState(stages[1].window) == IconicState; }, 5s))
-            << "the window manager did not minimise the newer stage" << described(x);
-        std::this_thread::sleep_for(1500ms);
-        std::cout << desktop() << ", the newer stage minimised:" << described(x) << "\n";
+        int readings = 0;
+        int hidden = 0;
+        for (const auto end = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(20ms)) {
+            ++readings;
+            const auto still = x.clientOf(program->pid(), [&](const Client& c) { return c.window == pip->window; });
+            if (!still || !still->viewable || x.wmState(pip->window) == IconicState ||
+                x.hasState(pip->window, "_NET_WM_STATE_HIDDEN")) {
+                ++hidden;
+            }
+        }
+        EXPECT_EQ(x.wmState(stages[1].window), IconicState) << "the window manager did not minimise the newer stage"
+                                                              << described(x);
+        std::cout << desktop() << ", the newer stage minimised (" << readings << " readings):" << described(x) << "\n";
         ASSERT_TRUE(shoot("window-layers-pip-beside-minimised-" + desktop()));
-        const auto still = awaitClient(
-            x, [&](const Client& c) { return c.window == pip->window; }, 100ms);
-        EXPECT_TRUE(still) << "the small window went with another computer's stage" << described(x);
-        EXPECT_EQ(x.wmState(pip->window), NormalState) << "the small window is minimised" << described(x);
-        EXPECT_FALSE(x.hasState(pip->window, "_NET_WM_STATE_HIDDEN")) << "the small window is hidden" << described(x);
+        EXPECT_EQ(hidden, 0) << "the small window went with another computer's stage in " << hidden << " of "
+                             << readings << " readings" << described(x);
         const auto now = x.frameOf(pip->window);
         ASSERT_TRUE(now);
         EXPECT_EQ(now->x, placed->x) << "the small window moved";
         EXPECT_EQ(now->y, placed->y) << "the small window moved";
         expectAbove(x, *pip, stages[0], "the small window stands above the stage still shown");
+
+        // Hide (Ctrl+H in the stage with the keyboard) puts the small window away with the stages;
+        // a later start brings it back where it was, above them.
+        activateStage(x, stages[0]);
+        press({XK_Control_L, XK_h});
+        const auto pipShown = [&] {
+            const auto c = x.clientOf(program->pid(), [&](const Client& w) { return w.window == pip->window; });
+            return c && c->viewable;
+        };
+        EXPECT_TRUE(sandbox::eventually([&] { return x.wmState(stages[0].window) == IconicState && !pipShown(); }, 5s))
+            << "Hide left a window of the program shown" << described(x);
+        std::this_thread::sleep_for(1000ms);
+        EXPECT_FALSE(pipShown()) << "the small window came back by itself" << described(x);
+        startSecond({});
+        EXPECT_TRUE(sandbox::eventually([&] { return pipShown() && x.wmState(stages[0].window) == NormalState; }, 10s))
+            << "a later start did not bring the windows back" << described(x);
+        std::this_thread::sleep_for(1500ms);
+        std::cout << desktop() << ", hidden and brought back:" << described(x) << "\n";
+        ASSERT_TRUE(shoot("window-layers-pip-beside-back-" + desktop()));
+        const auto back = x.frameOf(pip->window);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->x, placed->x) << "the small window came back elsewhere";
+        EXPECT_EQ(back->y, placed->y) << "the small window came back elsewhere";
+        expectAbove(x, *pip, stages[0], "the small window is back above the stage");
     }
 }
 

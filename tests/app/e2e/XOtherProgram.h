@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 namespace ov::e2e {
@@ -55,6 +56,23 @@ public:
     }
 
     Window window() const { return window_; }
+
+    /// Asks for the window to be lowered to the bottom, then raised to the top, as a program does
+    /// that sends itself back and brings itself forward; the keyboard stays where it is.
+    void lowerAndRaise() {
+        XLowerWindow(connection_, window_);
+        XSync(connection_, False);
+        usleep(500'000);
+        XRaiseWindow(connection_, window_);
+        XSync(connection_, False);
+    }
+
+    /// Closes the window.
+    void close() {
+        XDestroyWindow(connection_, window_);
+        XSync(connection_, False);
+        window_ = 0;
+    }
 
 private:
     Display* connection_;
