@@ -4,13 +4,13 @@
 #include "ui/kit/XcbCalls.h"
 #include "ui/kit/XcbWindows.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -21,8 +21,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -240,41 +241,59 @@ bool stackSmallWindows(xcb_connection_t* c, const std::vector<Placed>& placed) {
     return true;
 }
 
-/// Whether an event of a structure kind (`Event`, with its `event` and `window` fields) was sent to
-/// the root about one of its children.
-template <class Event> bool sentToRootAboutAChild(const xcb_generic_event_t& event, xcb_window_t root) {
-    const auto& e = reinterpret_cast<const Event&>(event);
-    return e.event == root && e.window != root;
-}
-
-/// Whether the event is one the X server sends a client that watches the root's children
-/// (SubstructureNotify): about a child of the root, sent to the root.
-bool isAboutARootChild(const xcb_generic_event_t& event, xcb_window_t root) {
-    switch (event.response_type & ~0x80) {
-    case XCB_CONFIGURE_NOTIFY:
-        return sentToRootAboutAChild<xcb_configure_notify_event_t>(event, root);
-    case XCB_MAP_NOTIFY:
-        return sentToRootAboutAChild<xcb_map_notify_event_t>(event, root);
-    case XCB_UNMAP_NOTIFY:
-        return sentToRootAboutAChild<xcb_unmap_notify_event_t>(event, root);
-    case XCB_DESTROY_NOTIFY:
-        return sentToRootAboutAChild<xcb_destroy_notify_event_t>(event, root);
-    case XCB_REPARENT_NOTIFY:
-        return sentToRootAboutAChild<xcb_reparent_notify_event_t>(event, root);
-    case XCB_GRAVITY_NOTIFY:
-        return sentToRootAboutAChild<xcb_gravity_notify_event_t>(event, root);
-    case XCB_CIRCULATE_NOTIFY:
-        return sentToRootAboutAChild<xcb_circulate_notify_event_t>(event, root);
-    case XCB_CREATE_NOTIFY: {
-        const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
-        return e.parent == root && e.window != root;
+/// Tells of every change among the root's children (a window mapped, moved or restacked), seen
+/// on a connection of its own to the X server named by $DISPLAY, as Qt's is: a client that asks
+/// for the root's children on Qt's connection would also get every request any client sends the
+/// window manager there, which Qt takes for messages to its own windows.
+class RootChildrenWatch final : public QObject {
+public:
+    RootChildrenWatch(QObject* parent, std::function<void()> changed)
+        : QObject(parent), connection_(xcb_connect(nullptr, &screenNumber_)), changed_(std::move(changed)) {
+        if (xcb_connection_has_error(connection_) != 0) {
+            return;
+        }
+        xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+        for (int skipped = 0; skipped < screenNumber_ && screen.rem > 0; ++skipped) {
+            xcb_screen_next(&screen);
+        }
+        if (screen.rem == 0) {
+            return;
+        }
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, screen.data->root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_);
+        ready_ = new QSocketNotifier(xcb_get_file_descriptor(connection_), QSocketNotifier::Read, this);
+        QObject::connect(ready_, &QSocketNotifier::activated, this, [this] { read(); });
     }
-    default:
-        return false;
-    }
-}
+    ~RootChildrenWatch() override { xcb_disconnect(connection_); }
+    RootChildrenWatch(const RootChildrenWatch&) = delete;
+    RootChildrenWatch& operator=(const RootChildrenWatch&) = delete;
 
-class WindowArranger final : public QObject, public QAbstractNativeEventFilter {
+private:
+    void read() {
+        bool moved = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            const auto type = event->response_type & ~0x80;
+            moved = moved || type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY;
+            std::free(event);
+        }
+        if (xcb_connection_has_error(connection_) != 0) {
+            // The server went: Qt's own connection ends the program.
+            ready_->setEnabled(false);
+            return;
+        }
+        if (moved) {
+            changed_();
+        }
+    }
+
+    int screenNumber_ = 0;
+    xcb_connection_t* connection_;
+    std::function<void()> changed_;
+    QSocketNotifier* ready_ = nullptr;
+};
+
+class WindowArranger final : public QObject {
 public:
     static WindowArranger& instance() {
         // Parented to the application, it goes with it; a later application gets one of its own.
@@ -307,8 +326,13 @@ public:
         }
         stackByLayer(c, placed, managed);
         smallWindowsShow_ = managed && stackSmallWindows(c, placed);
-        if (smallWindowsShow_) {
-            watchRootChildren(c);
+        if (smallWindowsShow_ && rootWatch_ == nullptr) {
+            // From the first small window on: another program's window raised over it is seen.
+            rootWatch_ = new RootChildrenWatch(this, [this] {
+                if (smallWindowsShow_) {
+                    soon();
+                }
+            });
         }
         xcb_flush(c);
         keepKeyboardAboveTheStages(c, placed, managed);
@@ -331,47 +355,6 @@ private:
         later_.setInterval(secondLookMilliseconds);
         QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { soon(); });
         qApp->installEventFilter(this);
-        // Taken off the application again as the filter goes.
-        qApp->installNativeEventFilter(this);
-    }
-
-    /// Asks the X server for the changes of the root's children (SubstructureNotify) beside what
-    /// Qt asks for there, so that a small window follows any window raised over it. Once.
-    void watchRootChildren(xcb_connection_t* c) {
-        if (watchedRoot_ != 0) {
-            return;
-        }
-        const xcb_window_t root = xcbcalls::root(c);
-        const auto cookie = xcb_get_window_attributes(c, root);
-        std::unique_ptr<xcb_get_window_attributes_reply_t, xcbcalls::FreeReply> attributes(
-            xcb_get_window_attributes_reply(c, cookie, nullptr));
-        if (!attributes) {
-            return;
-        }
-        watchedRoot_ = root;
-        if ((attributes->your_event_mask & XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY) != 0) {
-            return;
-        }
-        ownsRootWatch_ = true;
-        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    }
-
-    /// A change among the root's children: the small windows are stacked again a moment later.
-    /// The events this watch alone brings are not Qt's, and are kept from it.
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (watchedRoot_ == 0 || eventType != "xcb_generic_event_t") {
-            return false;
-        }
-        const auto& event = *static_cast<const xcb_generic_event_t*>(message);
-        if (!isAboutARootChild(event, watchedRoot_)) {
-            return false;
-        }
-        const auto type = event.response_type & ~0x80;
-        if (smallWindowsShow_ && (type == XCB_CONFIGURE_NOTIFY || type == XCB_MAP_NOTIFY)) {
-            soon();
-        }
-        return ownsRootWatch_;
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -441,10 +424,7 @@ private:
     QTimer later_;
     /// Whether a small window showed at the last look, with a window manager.
     bool smallWindowsShow_ = false;
-    /// The root whose children are watched once a small window showed; 0 before.
-    xcb_window_t watchedRoot_ = 0;
-    /// Whether this watch asked for the root's children, which Qt did not.
-    bool ownsRootWatch_ = false;
+    RootChildrenWatch* rootWatch_ = nullptr;
     QPointer<QWidget> pressedIn_;
     QElapsedTimer pressed_;
 };
