@@ -390,6 +390,12 @@ asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
                                    " was not written before quitting: its session did not finish it in time");
     }
     co_await listener_->stop();
+    // The computers are gone: what they had the peer records hold for the end of a second (the
+    // last computer shown) is written before the program ends.
+    if (services_.writeHeldPeerRecords) {
+        auto writing = services_.writeHeldPeerRecords();
+        co_await std::move(writing);
+    }
 }
 
 wire::WireGoodbyeReason RoleApplication::goodbyeReason(SessionEndCause cause) {

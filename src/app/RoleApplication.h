@@ -29,6 +29,9 @@ struct ApplicationServices {
     std::shared_ptr<LogSink> log;
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<PeerRecordStore> peers;
+    /// Writes what `peers` holds back for the end of its second, awaited as the program quits;
+    /// none: `peers` holds nothing back.
+    std::function<asio::awaitable<void>()> writeHeldPeerRecords;
     std::shared_ptr<PowerService> power;
     std::shared_ptr<SystemInformationProvider> systemInformation;
     std::shared_ptr<ApplicationStateController> applicationState;

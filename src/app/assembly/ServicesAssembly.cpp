@@ -62,6 +62,7 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     services.log = log;
     services.settings = parts.settings;
     services.peers = peers;
+    services.writeHeldPeerRecords = [peers] { return peers->writeHeld(); };
     LogindOptions powerOptions;
     powerOptions.appName = environment.name;
     // A logind that answers late holds up the start no longer than this: the program listens at once.

@@ -65,6 +65,16 @@ asio::awaitable<void> PacedPeerRecordStore::rememberLastComputer(RememberedPeer 
     });
 }
 
+asio::awaitable<void> PacedPeerRecordStore::writeHeld() {
+    return onStrand([self = shared_from_this()]() -> asio::awaitable<void> {
+        auto held = self->lastComputer_.takeAll(self->clock_->now());
+        for (auto& entry : held) {
+            auto writing = self->write(std::move(entry.second));
+            co_await std::move(writing);
+        }
+    });
+}
+
 asio::awaitable<void> PacedPeerRecordStore::write(RememberedPeer peer) {
     const auto stored = co_await store_->lastComputer();
     if (stored == peer) {

@@ -20,7 +20,8 @@ class ClockService;
 /// which every computer whose picture shows names, is written at most once a second (of several
 /// within a second the last is written when the second ends) and not at all when it repeats what
 /// is stored; a record saved as it is stored is not written again. Reads see a last computer still
-/// waiting for its second. Everything else passes through as it is asked.
+/// waiting for its second, and a quit writes it (`writeHeld`). Everything else passes through as it
+/// is asked.
 class PacedPeerRecordStore final : public PeerRecordStore,
                                    public Actor,
                                    public std::enable_shared_from_this<PacedPeerRecordStore> {
@@ -36,6 +37,9 @@ public:
     asio::awaitable<std::optional<RememberedPeer>> lastComputer() override;
     /// Returns once written, or at once when it waits for the end of the second.
     asio::awaitable<void> rememberLastComputer(RememberedPeer peer) override;
+    /// Writes at once what waits for the end of its second: the program quits, and that second may
+    /// never end. Returns once it is written.
+    asio::awaitable<void> writeHeld();
 
 private:
     PacedPeerRecordStore(const asio::any_io_executor& executor, std::shared_ptr<PeerRecordStore> store,

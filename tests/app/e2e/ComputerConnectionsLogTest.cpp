@@ -79,21 +79,10 @@ protected:
         program->writeReturningProfile();
     }
 
-    /// Starts the program; the port it listens on, from its start-up line.
-    void startListening() {
-        startAdvertised();
-        const auto log = program->log();
-        const std::string said = "listening on port ";
-        const auto at = log.find(said);
-        ASSERT_NE(at, std::string::npos) << "the program said no port";
-        const auto begin = at + said.size();
-        port_ = log.substr(begin, log.find_first_not_of("0123456789", begin) - begin);
-    }
-
     /// A test computer on the display's host, connecting over loopback from `from`.
     std::unique_ptr<sandbox::ChildProcess> computerFrom(const std::string& from, std::vector<std::string> options,
                                                         const std::string& outputName) {
-        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", from};
+        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "127.0.0.1", listeningPort, "--from", from};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<sandbox::ChildProcess>(
             sandbox::avahiTool(display, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
@@ -117,7 +106,6 @@ protected:
         return took;
     }
 
-    std::string port_;
 };
 
 TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
@@ -184,7 +172,7 @@ TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
               << " ms after SIGTERM\n";
 
     const auto log = program->log();
-    EXPECT_NE(log.find("listening on port " + port_), std::string::npos) << "the start-up line is gone";
+    EXPECT_NE(log.find("listening on port " + listeningPort), std::string::npos) << "the start-up line is gone";
     const auto added = linesAfter(log, before);
     const auto isCount = [](const std::string& line) { return line.find(" were left out in the last ") != std::string::npos; };
     const auto counted = std::ranges::count_if(added, isCount);

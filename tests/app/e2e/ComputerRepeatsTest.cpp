@@ -108,20 +108,9 @@ protected:
         program->writeReturningProfile();
     }
 
-    /// Starts the program; the port it listens on, from its start-up line.
-    void startListening() {
-        startAdvertised();
-        const auto log = program->log();
-        const std::string said = "listening on port ";
-        const auto at = log.find(said);
-        ASSERT_NE(at, std::string::npos) << "the program said no port";
-        const auto begin = at + said.size();
-        port_ = log.substr(begin, log.find_first_not_of("0123456789", begin) - begin);
-    }
-
     /// A test computer on the peer host that connects straight to the program.
     std::unique_ptr<sandbox::ChildProcess> computerOn(std::vector<std::string> options, const std::string& outputName) {
-        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, sandbox::Layout::displayAddress, port_};
+        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, sandbox::Layout::displayAddress, listeningPort};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<sandbox::ChildProcess>(
             sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
@@ -150,7 +139,6 @@ protected:
         std::cout << name << ": the program ended " << took.count() << " ms after SIGTERM\n";
     }
 
-    std::string port_;
 };
 
 class ComputerRepeatsOfOneKind : public ComputerRepeats, public ::testing::WithParamInterface<Repeat> {};
@@ -178,7 +166,7 @@ TEST_P(ComputerRepeatsOfOneKind, GrowTheLogByTheLimitAndStallNothing) {
     // The end writes every count still open, before its last line.
     ASSERT_NO_FATAL_FAILURE(endsAtOnce(name));
     const auto log = program->log();
-    logGrewByTheLimit(name, log, before, port_);
+    logGrewByTheLimit(name, log, before, listeningPort);
     const auto lines = linesAfter(log, before);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(messageOf(lines.back()), "quitting") << "the log ends with: " << lines.back();

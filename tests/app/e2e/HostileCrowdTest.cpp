@@ -406,18 +406,6 @@ protected:
         }
     }
 
-    /// The port the program listens on, from its log.
-    std::string listeningPort() const {
-        const auto log = program->log();
-        const std::string said = "listening on port ";
-        const auto at = log.find(said);
-        if (at == std::string::npos) {
-            return {};
-        }
-        const auto begin = at + said.size();
-        return log.substr(begin, log.find_first_not_of("0123456789", begin) - begin);
-    }
-
     /// A test computer on `host` that connects straight to the program's address and port.
     std::unique_ptr<sandbox::ChildProcess> computerOn(const sandbox::MdnsHost& host, std::vector<std::string> options,
                                                       const std::string& outputName) {
@@ -437,7 +425,7 @@ protected:
             ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
             ASSERT_TRUE(program->waitForLog("listening on port ")) << "the program does not listen";
         }
-        port_ = listeningPort();
+        port_ = portFromLog();
         ASSERT_FALSE(port_.empty()) << "the program said no port";
     }
 

@@ -61,6 +61,28 @@ protected:
         ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
     }
 
+    /// The port the program listens on, from its start-up line; empty before it said one (or
+    /// while the line is still being written).
+    std::string portFromLog() const {
+        const auto log = program->log();
+        const std::string said = "listening on port ";
+        const auto at = log.find(said);
+        if (at == std::string::npos) {
+            return {};
+        }
+        const auto begin = at + said.size();
+        const auto end = log.find_first_not_of("0123456789", begin);
+        return end == std::string::npos ? std::string() : log.substr(begin, end - begin);
+    }
+
+    /// The program, started and advertised on the link; `listeningPort` is then the port it
+    /// listens on.
+    void startListening() {
+        startAdvertised();
+        listeningPort = portFromLog();
+        ASSERT_FALSE(listeningPort.empty()) << "the program said no port";
+    }
+
     /// The test computer on the peer: it browses for the display, then acts as `options` say; what it
     /// says goes to `outputName` in the sandbox.
     void startComputer(const std::vector<std::string>& options, const std::string& outputName) {
@@ -74,6 +96,8 @@ protected:
     sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
     std::unique_ptr<ProgramRun> program;
     std::unique_ptr<sandbox::ChildProcess> computer;
+    /// Set by `startListening`.
+    std::string listeningPort;
 
 private:
     std::string folder_;

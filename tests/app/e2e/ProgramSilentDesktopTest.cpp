@@ -100,19 +100,6 @@ protected:
         startLink();
     }
 
-    /// The port the program listens on, from its log; empty before it says one.
-    std::string listeningPort() const {
-        const auto log = program->log();
-        const std::string said = "listening on port ";
-        const auto at = log.find(said);
-        if (at == std::string::npos) {
-            return {};
-        }
-        const auto begin = at + said.size();
-        const auto end = log.find_first_not_of("0123456789", begin);
-        return end == std::string::npos ? std::string() : log.substr(begin, end - begin);
-    }
-
     /// Starts the program on the session bus at `sessionBus`; a second after the start a computer
     /// connects straight to it and streams pictures for `seconds`. Times its acceptance and its
     /// first frame from the computer's start.
@@ -126,7 +113,7 @@ protected:
         program->start();
         std::string port;
         Timings run;
-        closely([&] { return !(port = listeningPort()).empty(); }, 30s);
+        closely([&] { return !(port = portFromLog()).empty(); }, 30s);
         if (port.empty()) {
             ADD_FAILURE() << "the program said no port";
             return {};

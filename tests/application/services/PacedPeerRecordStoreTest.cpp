@@ -70,6 +70,22 @@ TEST_F(PacedPeerRecords, TheLastComputerIsWrittenOnceASecondTheLastWinningAndARe
     EXPECT_EQ(read(*file), last);
 }
 
+// The program quits within the second of a last computer: it is written then, once, and the end of
+// that second writes nothing more.
+TEST_F(PacedPeerRecords, TheLastComputerWaitingForItsSecondIsWrittenWhenTheProgramQuits) {
+    remember(computer(1));
+    const auto second = computer(2);
+    remember(second);
+    EXPECT_EQ(file->writes(), 1U);
+    finish([&]() -> asio::awaitable<void> { co_await paced->writeHeld(); });
+    EXPECT_EQ(file->writes(), 2U);
+    EXPECT_EQ(read(*file), second);
+    clock->advance(TimeSpan::seconds(1));
+    finish([&]() -> asio::awaitable<void> { co_await paced->writeHeld(); });
+    EXPECT_EQ(file->writes(), 2U);
+    EXPECT_EQ(read(*file), second);
+}
+
 TEST_F(PacedPeerRecords, ARecordSavedAsItIsStoredIsNotWrittenAgain) {
     PeerRecord record;
     record.peer = InstallationID::random();
