@@ -42,11 +42,11 @@ void StagePictureInPicture::unpin() {
 
 void StagePictureInPicture::enter(QScreen& screen) {
     isActive_ = true;
-    // The program stacks the small window itself, beside no window manager: a manager keeps a
+    // No window manager manages the small window; the program stacks it itself. A manager keeps a
     // full-screen window with the keyboard above every window but its own transients, and takes
-    // those along when the person minimises it, so the small window of one computer would stand
-    // beneath another computer's stage or go with it. Unmanaged, it never has the keyboard, shows
-    // on every desktop, and is moved and resized by its own drags.
+    // those along when the person minimises it, so a managed small window of one computer would
+    // stand beneath another computer's stage or go with it. Unmanaged, it never has the keyboard,
+    // shows on every desktop, and is moved and resized by its own drags.
     window_.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
     window_.setWindowState(Qt::WindowNoState);
