@@ -40,6 +40,11 @@ PowerSource SysfsPowerSourceMonitor::read(const std::filesystem::path& supplies)
     bool hasBattery = false;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(supplies, error)) {
+        // A supply of a device (a mouse's or a headset's battery, a keyboard's charger) powers
+        // that device, not this machine: it never decides the source.
+        if (firstWord(entry.path() / "scope") == "Device") {
+            continue;
+        }
         const auto type = firstWord(entry.path() / "type");
         if (type == "Mains" || type == "USB") {
             if (firstWord(entry.path() / "online") == "1") {

@@ -16,7 +16,8 @@ class LogSink;
 
 /// This machine's power source from the kernel's power-supply class (/sys/class/power_supply):
 /// mains power while some mains or USB supply is online, or when the machine has no battery at all
-/// (a desktop); battery otherwise.
+/// (a desktop); battery otherwise. Only the machine's own supplies count: a supply whose scope is
+/// `Device` (a wireless mouse's, keyboard's or headset's battery) is passed over.
 ///
 /// Promises: every stream starts with the source now and then gets each change, which the log
 /// tells ("Power source: battery", category `power`, info; not the first reading); the supplies are

@@ -8,6 +8,8 @@
 // or once the program ends while they sleep; one the person had on stays on. A computer that asks
 // for light and then for sleep within a second gets screens that stay dark, as the proxy's journal
 // of every power request shows. Under plain Xvfb the sleep request fails, said once in the log.
+// Only this machine's own power supplies decide whether it stays awake while it waits for
+// computers: a wireless mouse's battery does not put a desktop on battery.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/ProgramOnSoundServer.h"
@@ -141,6 +143,83 @@ TEST_F(GreetingOffscreen, WithoutSoundServerOrXTestTheRestIsOfferedWithFilesShar
 TEST_F(GreetingOffscreen, FilesAreOfferedWhileTheirSharingIsOffToo) {
     // The sharing switch decides what a files connection is let see, not whether files are offered.
     EXPECT_EQ(greetingWithFiles(false), offeredHere(false, false));
+}
+
+/// The program with a power-supply tree of the test's own in place of this machine's: it runs in a
+/// mount namespace of its own in which the tree is mounted over /sys/class/power_supply, so the
+/// supplies can be written and changed while it runs. Skipped without root or mount namespaces.
+class PowerSourceOffscreen : public e2e::ProgramOnLink {
+protected:
+    PowerSourceOffscreen() : ProgramOnLink("power-source") {}
+
+    /// One supply's attribute, written (or rewritten) in the tree.
+    void writeSupply(const std::string& supply, const std::string& attribute, const std::string& value) const {
+        std::filesystem::create_directories(supplies_ / supply);
+        std::ofstream(supplies_ / supply / attribute) << value << "\n";
+    }
+
+    /// Starts the link and the program on the tree, advertised.
+    void startOnTheTree() {
+        if (outputOf("unshare --mount --propagation private sh -c 'mount --bind /tmp /mnt && echo ok' 2>&1") !=
+            "ok\n") {
+            GTEST_SKIP() << "no mount namespace can be made here (root and unshare are needed)";
+        }
+        startLink();
+        const auto folder = std::filesystem::path(sandbox::Layout::root) / "power-source";
+        const auto wrapper = std::filesystem::path(sandbox::Layout::root) / "orvane-on-the-power-source-tree";
+        std::ofstream(wrapper) << "#!/bin/sh\n"
+                               << "exec unshare --mount --propagation private sh -c "
+                                  "'mount --bind \"$0\" /sys/class/power_supply && exec \"$@\"' '"
+                               << supplies_.string() << "' '" << ORVANE_PROGRAM << "' \"$@\"\n";
+        std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+        program = std::make_unique<e2e::ProgramRun>(folder, wrapper.string(), display.busAddress());
+        program->writeReturningProfile();
+        startAdvertised();
+    }
+
+    static constexpr const char* holds = "waiting for Computers: this display stays awake, its panel may sleep";
+    std::filesystem::path supplies_ = std::filesystem::path(sandbox::Layout::root) / "power-source-supplies";
+};
+
+TEST_F(PowerSourceOffscreen, AWirelessMousesBatteryLeavesTheMachineOnExternalPowerAndAwakeWhileWaiting) {
+    std::filesystem::remove_all(supplies_);
+    writeSupply("hidpp_battery_0", "type", "Battery");
+    writeSupply("hidpp_battery_0", "scope", "Device");
+    writeSupply("hidpp_battery_0", "status", "Discharging");
+    startOnTheTree();
+    if (IsSkipped() || HasFailure()) {
+        return;
+    }
+    EXPECT_TRUE(program->waitForLog(holds, 20s)) << "no awake hold was taken while waiting";
+    EXPECT_EQ(program->log().find("Power source: battery"), std::string::npos);
+}
+
+TEST_F(PowerSourceOffscreen, ALaptopOnItsBatteryHoldsNothingUntilItIsPluggedIn) {
+    std::filesystem::remove_all(supplies_);
+    writeSupply("BAT0", "type", "Battery");
+    writeSupply("BAT0", "scope", "System");
+    writeSupply("BAT0", "status", "Discharging");
+    writeSupply("AC", "type", "Mains");
+    writeSupply("AC", "online", "0");
+    startOnTheTree();
+    if (IsSkipped() || HasFailure()) {
+        return;
+    }
+    // Open to computers on battery: no hold is taken.
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered("));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(program->log().find(holds), std::string::npos) << "an awake hold was taken on battery";
+
+    // Plugged in: the next reading (every 10 s) says so and the display stays awake while it waits.
+    writeSupply("AC", "online", "1");
+    writeSupply("BAT0", "status", "Charging");
+    EXPECT_TRUE(program->waitForLog("Power source: external", 40s));
+    EXPECT_TRUE(program->waitForLog(holds, 20s)) << "no awake hold was taken on mains power";
+
+    // Unplugged again: the hold ends.
+    writeSupply("AC", "online", "0");
+    EXPECT_TRUE(program->waitForLog("Power source: battery", 40s));
+    EXPECT_TRUE(program->waitForLog("the waiting activity ends", 20s));
 }
 
 class GreetingOnSoundServer : public e2e::ProgramOnSoundServer {
