@@ -52,10 +52,6 @@ std::optional<PowerEvent> LogindPowerFacts::take(const LogindSignal& signal) {
                 }
                 ending_ = SessionEnding::logOut;
                 return PowerEvent::willPowerOff;
-            } else if constexpr (std::is_same_v<T, S::Lock>) {
-                return flip(console_.isScreenLocked, true, PowerEvent::screenLocked, PowerEvent::screenUnlocked);
-            } else if constexpr (std::is_same_v<T, S::Unlock>) {
-                return flip(console_.isScreenLocked, false, PowerEvent::screenLocked, PowerEvent::screenUnlocked);
             } else if constexpr (std::is_same_v<T, S::LockedHint>) {
                 return flip(console_.isScreenLocked, value.isLocked, PowerEvent::screenLocked,
                             PowerEvent::screenUnlocked);

@@ -38,14 +38,12 @@ struct LogindSignal {
     /// This program's login session ends: logind removed it (SessionRemoved) or it is closing
     /// (its State became "closing").
     struct SessionEnds {};
-    /// The session was asked to lock or unlock its screen.
-    struct Lock {};
-    struct Unlock {};
     /// The session's Active property: whether it is the one on the seat's console.
     struct Active {
         bool isActive = true;
     };
-    /// The session's LockedHint property: whether its screen locker says it is locked.
+    /// The session's LockedHint property: whether its screen locker says it is locked. This alone
+    /// tells the lock: logind's Lock and Unlock signals only ask a locker to act.
     struct LockedHint {
         bool isLocked = false;
     };
@@ -54,7 +52,7 @@ struct LogindSignal {
         bool isAsleep = false;
     };
 
-    std::variant<PrepareForSleep, PrepareForShutdown, SessionEnds, Lock, Unlock, Active, LockedHint, ScreensAsleep>
+    std::variant<PrepareForSleep, PrepareForShutdown, SessionEnds, Active, LockedHint, ScreensAsleep>
         value;
 };
 
@@ -62,7 +60,7 @@ struct LogindSignal {
 /// event each signal stands for. Pure; the adapter feeds it from its bus thread under its lock.
 ///
 /// Promises: a signal that repeats the state already held gives no event (a property change that
-/// changes nothing, a second Lock), except sleep, which is an announcement, not a state. The end of
+/// changes nothing, a locked hint said twice), except sleep, which is an announcement, not a state. The end of
 /// the session is told once as `willPowerOff`: a shutdown announced while one is already under way
 /// (logind announces each twice, with and without its kind) and the session's end after a
 /// shutdown or after itself give nothing more. A shutdown's kind, once known, is kept until the

@@ -84,8 +84,7 @@ struct LogindPowerService::Signals {
     static int onPrepareForShutdown(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onPrepareForShutdownWithMetadata(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onSessionRemoved(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onLock(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onUnlock(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int onLockAsked(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onPropertiesChanged(sd_bus_message* message, void* self, sd_bus_error* error);
 };
 
@@ -251,9 +250,9 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
         bus.session = path;
     }
     const char* session = bus.session.c_str();
-    result = bus.match(session, sessionInterface, "Lock", &Signals::onLock, this);
+    result = bus.match(session, sessionInterface, "Lock", &Signals::onLockAsked, this);
     if (result >= 0) {
-        result = bus.match(session, sessionInterface, "Unlock", &Signals::onUnlock, this);
+        result = bus.match(session, sessionInterface, "Unlock", &Signals::onLockAsked, this);
     }
     if (result >= 0) {
         result = bus.match(session, "org.freedesktop.DBus.Properties", "PropertiesChanged",
@@ -468,18 +467,17 @@ int LogindPowerService::Signals::onSessionRemoved(sd_bus_message* message, void*
     return 0;
 }
 
-int LogindPowerService::Signals::onLock(sd_bus_message* message, void* self, sd_bus_error*) {
+int LogindPowerService::Signals::onLockAsked(sd_bus_message* message, void* self, sd_bus_error*) {
+    // Lock and Unlock only ask the session's screen locker to act; whether the screen is locked is
+    // what the session's LockedHint says (a locker sets it, and its change is followed as well).
+    // So the signal prompts a fresh reading of the hint and says nothing by itself: with no locker
+    // running, a lock that was asked for and never happened leaves the session unlocked.
     auto& service = *static_cast<LogindPowerService*>(self);
-    if (isFromLogind(service, message)) {
-        service.take({LogindSignal::Lock{}});
-    }
-    return 0;
-}
-
-int LogindPowerService::Signals::onUnlock(sd_bus_message* message, void* self, sd_bus_error*) {
-    auto& service = *static_cast<LogindPowerService*>(self);
-    if (isFromLogind(service, message)) {
-        service.take({LogindSignal::Unlock{}});
+    int isLocked = 0;
+    if (isFromLogind(service, message) &&
+        sd_bus_get_property_trivial(service.bus_->bus, logindName, service.bus_->session.c_str(), sessionInterface,
+                                    "LockedHint", nullptr, 'b', &isLocked) >= 0) {
+        service.take({LogindSignal::LockedHint{isLocked != 0}});
     }
     return 0;
 }

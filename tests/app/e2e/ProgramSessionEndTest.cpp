@@ -1,6 +1,8 @@
 // The program at the end of the user's session: the test plays systemd-logind on the display
 // host's system bus, and the computer whose picture is on the stage hears the farewell of the
-// session's end (a log-out, a restart) when logind tells of it.
+// session's end (a log-out, a restart) when logind tells of it. The screen counts as locked when
+// the session's lock hint says so: a lock that was only asked for (no screen locker ran) leaves the
+// desktop open to the computers.
 
 #include "app/e2e/ProgramOnLink.h"
 #include "platform/integration/FakeLogind.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <sys/wait.h>
 
 namespace ov::program_session_end_test {
@@ -66,6 +69,24 @@ TEST_F(ProgramAtTheSessionsEnd, ARebootIsARestartFarewell) {
 
 TEST_F(ProgramAtTheSessionsEnd, APowerOffIsAQuitFarewell) {
     endTheSession([](testing::FakeLogind& l) { l.managerSignal("PrepareForShutdown", true); }, "quit");
+}
+
+TEST_F(ProgramAtTheSessionsEnd, ALockOnlyAskedForLocksNothingAndTheSessionsHintDoes) {
+    startAdvertised();
+    ASSERT_TRUE(program->waitForLog("following sleep, lock and console facts of login session "))
+        << "the program does not follow the played logind";
+    const std::string locked = "the screen is locked or shows another session";
+    // `loginctl lock-session` with no screen locker running: logind asks, nothing locks.
+    logind->sessionSignal("Lock");
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(program->log().find(locked), std::string::npos) << "a lock nobody made was told";
+    // A locker sets the hint: locked, then unlocked.
+    logind->setLocked(true);
+    EXPECT_TRUE(program->waitForLog(locked, 15s));
+    logind->sessionSignal("Unlock");
+    logind->setLocked(false);
+    EXPECT_TRUE(program->waitForLog("the screen is unlocked", 15s));
+    EXPECT_EQ(e2e::occurrences(program->log(), locked), 1u) << program->log();
 }
 
 } // namespace

@@ -117,6 +117,17 @@ public:
             sd_bus_emit_properties_changed(bus_, fakeSessionPath, "org.freedesktop.login1.Session", "Active", nullptr);
         });
     }
+    /// The session's LockedHint, as a screen locker sets it; logind tells the change unless
+    /// `announced` is false (the hint changed and the test has logind keep quiet about it).
+    void setLocked(bool locked, bool announced = true) {
+        perform([this, locked, announced] {
+            locked_ = locked;
+            if (announced) {
+                sd_bus_emit_properties_changed(bus_, fakeSessionPath, "org.freedesktop.login1.Session", "LockedHint",
+                                               nullptr);
+            }
+        });
+    }
     void setState(std::string state) {
         perform([this, state] {
             state_ = state;

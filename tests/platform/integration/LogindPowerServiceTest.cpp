@@ -159,8 +159,8 @@ TEST_F(LogindBus, SignalsBecomeEventsInTheOrderLogindSentThem) {
 
     logind.managerSignal("PrepareForSleep", true);
     logind.managerSignal("PrepareForSleep", false);
-    logind.sessionSignal("Lock");
-    logind.sessionSignal("Unlock");
+    logind.setLocked(true);
+    logind.setLocked(false);
     logind.setActive(false);
     logind.setActive(true);
     logind.managerSignal("PrepareForShutdown", true);
@@ -188,7 +188,7 @@ TEST_F(LogindBus, TheConsoleStateFollowsTheSession) {
     ASSERT_TRUE(logind.isReady());
     const auto service = power();
     auto events = service->events();
-    logind.sessionSignal("Lock");
+    logind.setLocked(true);
     logind.setActive(false);
     ASSERT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
     ASSERT_EQ(nextLogindEvent(events), PowerEvent::sessionLeftConsole);
@@ -196,6 +196,41 @@ TEST_F(LogindBus, TheConsoleStateFollowsTheSession) {
     EXPECT_FALSE(console.isOnConsole);
     EXPECT_TRUE(console.isScreenLocked);
     EXPECT_TRUE(console.hidesDesktop());
+}
+
+// logind's Lock asks the session's screen locker to lock; only the locker's hint says it did. With
+// no locker running, a lock that was asked for locks nothing.
+TEST_F(LogindBus, TheScreenIsLockedWhenTheSessionsHintSaysSoNotWhenALockIsAsked) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    const auto service = power();
+    auto events = service->events();
+
+    // Asked with no locker: the hint stays false, nothing is told. (Sleep marks what came before.)
+    logind.sessionSignal("Lock");
+    logind.managerSignal("PrepareForSleep", true);
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::systemWillSleep) << "a lock that never happened was told";
+    EXPECT_FALSE(logindConsole(*service).isScreenLocked);
+
+    // A locker that sets the hint a moment after the request is followed.
+    logind.setLocked(true);
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
+    EXPECT_TRUE(logindConsole(*service).isScreenLocked);
+
+    // Unlock asked while the locker still holds the screen: still locked.
+    logind.sessionSignal("Unlock");
+    logind.managerSignal("PrepareForSleep", false);
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::systemDidWake);
+    EXPECT_TRUE(logindConsole(*service).isScreenLocked);
+
+    // A request prompts a fresh reading: a hint that changed unannounced is found then.
+    logind.setLocked(false, false);
+    logind.sessionSignal("Unlock");
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenUnlocked);
+    logind.setLocked(true, false);
+    logind.sessionSignal("Lock");
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
+    EXPECT_TRUE(logindConsole(*service).isScreenLocked);
 }
 
 TEST_F(LogindBus, SignalsFromAnyoneButLogindAreNotHeard) {
@@ -570,7 +605,7 @@ TEST_F(LogindBus, AShutdownIsToldOnceWithTheKindLogindGaveOrScheduled) {
         EXPECT_EQ(nextLogindEvent(events), PowerEvent::willPowerOff) << c.what;
         EXPECT_EQ(service->sessionEnding(), c.ending) << c.what;
         // A later signal tells whether the second announcement was passed on as well.
-        logind.sessionSignal("Lock");
+        logind.setLocked(true);
         EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenLocked) << c.what << ": told once";
     }
 }
@@ -583,7 +618,7 @@ TEST_F(LogindBus, ACancelledShutdownEndsNothingAndTheNextIsToldAgain) {
     logind.shutdownWithMetadata(true, "reboot");
     ASSERT_EQ(nextLogindEvent(events), PowerEvent::willPowerOff);
     logind.shutdownWithMetadata(false, "");
-    logind.sessionSignal("Lock");
+    logind.setLocked(true);
     ASSERT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
     EXPECT_EQ(service->sessionEnding(), std::nullopt);
     logind.shutdownWithMetadata(true, "poweroff");
@@ -607,7 +642,7 @@ TEST_F(LogindBus, TheEndOfThisSessionIsALogOutAndOnlyLogindMayTellIt) {
                            "PrepareForShutdownWithMetadata", "ba{sv}", 1, 1, "type", "s", "reboot");
         sd_bus_flush(impostor);
         sd_bus_flush_close_unref(impostor);
-        logind.sessionSignal("Lock");
+        logind.setLocked(true);
         ASSERT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
         EXPECT_EQ(service->sessionEnding(), std::nullopt);
 
@@ -617,7 +652,7 @@ TEST_F(LogindBus, TheEndOfThisSessionIsALogOutAndOnlyLogindMayTellIt) {
         // The machine restarts after the log-out: the restart says more of the ending.
         logind.shutdownWithMetadata(true, "reboot");
         EXPECT_EQ(endingInTime(*service, SessionEnding::restart), SessionEnding::restart);
-        logind.sessionSignal("Unlock");
+        logind.setLocked(false);
         EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenUnlocked) << "the session's end was told once";
     }
     {

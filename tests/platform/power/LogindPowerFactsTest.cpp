@@ -23,11 +23,10 @@ TEST(LogindPowerFacts, EachSignalGivesItsEventAndTheConsoleStateFollows) {
     const std::vector<LogindFactsStep> steps{
         {"sleep announced", {S::PrepareForSleep{true}}, PowerEvent::systemWillSleep, {true, false, false, true}},
         {"woke", {S::PrepareForSleep{false}}, PowerEvent::systemDidWake, {true, false, false, false}},
-        {"lock asked", {S::Lock{}}, PowerEvent::screenLocked, {true, true, false, false}},
-        {"the locker's hint repeats it", {S::LockedHint{true}}, std::nullopt, {true, true, false, false}},
-        {"a second lock", {S::Lock{}}, std::nullopt, {true, true, false, false}},
+        {"locked by hint", {S::LockedHint{true}}, PowerEvent::screenLocked, {true, true, false, false}},
+        {"the hint read again", {S::LockedHint{true}}, std::nullopt, {true, true, false, false}},
         {"unlocked by hint", {S::LockedHint{false}}, PowerEvent::screenUnlocked, {true, false, false, false}},
-        {"unlock while unlocked", {S::Unlock{}}, std::nullopt, {true, false, false, false}},
+        {"still unlocked", {S::LockedHint{false}}, std::nullopt, {true, false, false, false}},
         {"another session took the seat", {S::Active{false}}, PowerEvent::sessionLeftConsole, {false, false, false, false}},
         {"still away", {S::Active{false}}, std::nullopt, {false, false, false, false}},
         {"back on the seat", {S::Active{true}}, PowerEvent::sessionReturnedToConsole, {true, false, false, false}},
@@ -36,8 +35,8 @@ TEST(LogindPowerFacts, EachSignalGivesItsEventAndTheConsoleStateFollows) {
         {"screens lit", {S::ScreensAsleep{false}}, PowerEvent::screensDidWake, {true, false, false, false}},
         {"power-off announced", {S::PrepareForShutdown{true}}, PowerEvent::willPowerOff, {true, false, false, false}},
         {"power-off cancelled", {S::PrepareForShutdown{false}}, std::nullopt, {true, false, false, false}},
-        {"lock asked again", {S::Lock{}}, PowerEvent::screenLocked, {true, true, false, false}},
-        {"unlock", {S::Unlock{}}, PowerEvent::screenUnlocked, {true, false, false, false}},
+        {"locked again", {S::LockedHint{true}}, PowerEvent::screenLocked, {true, true, false, false}},
+        {"unlocked", {S::LockedHint{false}}, PowerEvent::screenUnlocked, {true, false, false, false}},
     };
     LogindPowerFacts facts;
     EXPECT_EQ(facts.console(), ConsoleState{});
