@@ -321,7 +321,7 @@ asio::awaitable<void> RoleApplication::start() {
         co_await registry_->allowAdvertising();
     }
     if (settings_) {
-        co_await applyOpenAtLogin();
+        co_await followOpenAtLogin(!state.needsOnboarding());
     }
     if (onboarding_) {
         co_await startOnboarding();
@@ -349,9 +349,11 @@ void RoleApplication::followLogVerbosity() {
     });
 }
 
-asio::awaitable<void> RoleApplication::applyOpenAtLogin() {
-    const bool wanted = co_await settings_->value(SettingsCatalog::opensAtLogin());
-    const auto state = co_await settings_->applyLoginItem(wanted);
+asio::awaitable<void> RoleApplication::followOpenAtLogin(bool isReturning) {
+    // The start writes no login item: only the person's switch does (a first run's own switch
+    // included, applied when that run ends). A returning user's setting follows the item, so an
+    // entry turned off in the desktop's tools reads off.
+    const auto state = isReturning ? co_await settings_->followLoginItem() : co_await settings_->openAtLogin();
     if (std::holds_alternative<OpenAtLoginStatus::NeedsInstalledPlace>(state.status.value) ||
         std::holds_alternative<OpenAtLoginStatus::NeedsReopening>(state.status.value)) {
         services_.log->info(LogCategory::app, "Open at login is not offered: this copy runs from outside its installed place");

@@ -157,7 +157,7 @@ public:
     ~RoleApplication();
 
 private:
-    asio::awaitable<void> applyOpenAtLogin();
+    asio::awaitable<void> followOpenAtLogin(bool isReturning);
     void followLogVerbosity();
     /// What the settings facades follow of the display's ports.
     struct FacadeSources {

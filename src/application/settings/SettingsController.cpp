@@ -499,6 +499,7 @@ asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItemOnStrand(boo
         break;
     }
     if (!changes) {
+        co_await storeWhatTheLoginItemSays(status);
         auto shown = co_await shownStatus(status);
         co_return attachIssue(std::move(shown));
     }
@@ -522,7 +523,42 @@ asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItemOnStrand(boo
     } else {
         openAtLoginIssue_.reset();
     }
+    co_await storeWhatTheLoginItemSays(after);
     co_return OpenAtLoginState{std::move(shown), problem};
+}
+
+asio::awaitable<OpenAtLoginState> SettingsController::followLoginItem() {
+    return onStrand([this]() -> asio::awaitable<OpenAtLoginState> {
+        const auto status = co_await loginItems_.status();
+        co_await storeWhatTheLoginItemSays(status);
+        auto shown = co_await shownStatus(status);
+        co_return attachIssue(std::move(shown));
+    });
+}
+
+asio::awaitable<void> SettingsController::storeWhatTheLoginItemSays(LoginItemStatus status) {
+    // While the item is held off or kept on, it says what the hold wants, not the person.
+    if (isOpenAtLoginHeld_ || isOpenAtLoginKept_) {
+        co_return;
+    }
+    std::optional<bool> opens;
+    switch (status) {
+    case LoginItemStatus::enabled:
+    case LoginItemStatus::requiresApproval:
+        opens = true;
+        break;
+    case LoginItemStatus::disabled:
+        opens = false;
+        break;
+    case LoginItemStatus::notSupported:
+    case LoginItemStatus::needsInstalledPlace:
+        // No item to agree with: the setting keeps the person's wish for a copy that can have one.
+        break;
+    }
+    const auto& opensAtLogin = SettingsCatalog::opensAtLogin();
+    if (opens && *opens != co_await value(opensAtLogin)) {
+        co_await set(*opens, opensAtLogin);
+    }
 }
 
 asio::awaitable<OpenAtLoginState> SettingsController::moveToInstalledPlace() {

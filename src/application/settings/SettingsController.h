@@ -146,7 +146,13 @@ public:
 
     asio::awaitable<OpenAtLoginState> openAtLogin();
     /// Brings the login item in line with `wanted` (the setting's value just written or read).
+    /// Afterwards the setting says what the login item does, so a change that failed leaves the
+    /// setting as the item is (unless the item is held off or kept on).
     asio::awaitable<OpenAtLoginState> applyLoginItem(bool wanted);
+    /// The login item as it stands, which the setting comes to say: the program's start changes no
+    /// login item (an entry the person turned off in their desktop's tools stays off), it only
+    /// follows it.
+    asio::awaitable<OpenAtLoginState> followLoginItem();
     asio::awaitable<OpenAtLoginState> moveToInstalledPlace();
     /// Keeps the login item on, whatever the setting says, while `keep` holds.
     asio::awaitable<void> keepOpenAtLogin(bool keep);
@@ -164,6 +170,7 @@ private:
     OpenAtLoginState attachIssue(OpenAtLoginStatus shown);
     asio::awaitable<OpenAtLoginState> openAtLoginOnStrand();
     asio::awaitable<OpenAtLoginState> applyLoginItemOnStrand(bool wanted);
+    asio::awaitable<void> storeWhatTheLoginItemSays(LoginItemStatus status);
     asio::awaitable<OpenAtLoginState> moveOnStrand();
     asio::awaitable<void> handOverWaitingValues(InstallationID display);
     template <SettingValue Value>

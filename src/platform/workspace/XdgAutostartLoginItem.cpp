@@ -73,8 +73,13 @@ bool XdgAutostartLoginItem::opensThisProgram() const {
     if (!keys) {
         return false;
     }
-    const auto hidden = keys->find("Hidden");
-    if (hidden != keys->end() && hidden->second == "true") {
+    // Turned off in the desktop's own tools (XFCE and LXQt hide the entry, GNOME's tools disable
+    // it): the entry is the person's, and it says off.
+    const auto says = [&keys](const char* key, const char* value) {
+        const auto found = keys->find(key);
+        return found != keys->end() && found->second == value;
+    };
+    if (says("Hidden", "true") || says("X-GNOME-Autostart-enabled", "false")) {
         return false;
     }
     const auto exec = keys->find("Exec");

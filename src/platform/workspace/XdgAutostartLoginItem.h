@@ -20,8 +20,9 @@ namespace ov {
 /// from elsewhere (a build tree) reads `needsInstalledPlace` and never writes an entry.
 ///
 /// Promises: `status` reads the entry anew every time and counts it as this program's only when its
-/// `Exec` names exactly this executable and it is not hidden; an entry that names another path is
-/// never removed. The entry is written whole or not at all. The system's own errors reach only the
+/// `Exec` names exactly this executable and it is neither hidden (`Hidden=true`) nor turned off
+/// (`X-GNOME-Autostart-enabled=false`), as the desktops' own tools mark an entry the person turned
+/// off; an entry that names another path, or one turned off, is never removed. The entry is written whole or not at all. The system's own errors reach only the
 /// log (category `app`); the port's failures are thrown.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:

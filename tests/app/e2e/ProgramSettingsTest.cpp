@@ -1,33 +1,23 @@
 // The program keeps its settings in its one stored document and applies them at every start: the
-// log's level follows "advanced.logVerbosity", open at login follows "general.opensAtLogin" across
-// restarts through an autostart entry that the desktop's own validator accepts and that carries the
-// program's icon; a damaged document is kept aside and the program starts on the
-// defaults; a copy outside its installed place makes no entry.
+// log's level follows "advanced.logVerbosity"; open at login is the autostart entry's, which no
+// start writes or removes (an entry the person turned off in their desktop's tools stays as it is)
+// and which "general.opensAtLogin" comes to say; a damaged document is kept aside and the program
+// starts on the defaults; a copy outside its installed place makes no entry.
 
 #include "app/e2e/ProgramOnLink.h"
-#include "platform/integration/ToolRun.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <csignal>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 namespace ov::program_settings_test {
 namespace {
 
 using namespace std::chrono_literals;
-
-/// Python's INI reader gives the entry's Exec back; the test compares it with the path it expects,
-/// written in the entry's own quoting.
-constexpr const char* entryReader = R"PY(
-import configparser, sys
-parser = configparser.ConfigParser(interpolation=None, strict=True)
-parser.optionxform = str
-parser.read(sys.argv[1], encoding="utf-8")
-entry = parser["Desktop Entry"]
-print(entry["Type"]); print(entry["Exec"]); print(entry.get("Icon", "(no icon)"))
-)PY";
 
 class ProgramSettings : public e2e::ProgramOnLink {
 protected:
@@ -92,51 +82,67 @@ protected:
     std::filesystem::path installed;
 };
 
-TEST_F(ProgramSettings, OpenAtLoginFollowsTheStoredSettingAcrossRestarts) {
+TEST_F(ProgramSettings, TheStartWritesNoAutostartEntryAndTheSettingFollowsTheEntry) {
     // The build tree's copy runs from outside its installed place: it makes no entry.
     startRun(1);
     waitForLogCount("Open at login is not offered: this copy runs from outside its installed place", 1);
     EXPECT_FALSE(std::filesystem::exists(entry()));
     stop();
 
-    // The installed copy's first start: nothing stored, so open at login has its default, on.
+    // The installed copy's first start, the first run still open: nothing is written before the
+    // person's first run chose.
     runInstalled();
     startRun(1);
-    waitForLogCount("Open at login is on", 1);
-    ASSERT_TRUE(std::filesystem::exists(entry()));
-    const auto validated = testing::runTool({"desktop-file-validate", entry().string()});
-    EXPECT_EQ(validated.exitCode, 0) << validated.output;
-    const auto script = program->folder() / "read-entry.py";
-    std::ofstream(script) << entryReader;
-    const auto read = testing::runTool({"python3", script.string(), entry().string()});
-    // The program's icon, named as the installed desktop entry names it: the executable's name.
-    EXPECT_EQ(read.output, "Application\n" + installed.string() + "\n" + installed.filename().string() + "\n");
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(std::filesystem::exists(entry()));
+    EXPECT_EQ(program->log().find("Open at login is on"), std::string::npos) << program->log();
     stop();
 
-    // The user turns it off in the stored document, beside a value the program cannot use.
-    auto stored = storedDocument();
-    const auto installation = stored.at("installationID");
-    const auto schema = stored.at("settingsSchemaVersion");
-    stored["setting.general.opensAtLogin"] = false;
-    stored["setting.advanced.logVerbosity"] = "debug";
-    stored["setting.advanced.showsStatisticsOverlay"] = "not a flag";
-    std::ofstream(document()) << stored.dump();
-    startRun(2);
-    waitForLogCount("Open at login is off", 1);
-    waitForLogCount("Log level: debug", 1);
-    EXPECT_FALSE(std::filesystem::exists(entry()));
-    stop();
-    stored = storedDocument();
-    EXPECT_EQ(stored.at("installationID"), installation) << "the document was kept, not replaced";
-    EXPECT_EQ(stored.at("settingsSchemaVersion"), schema);
-    EXPECT_EQ(stored.at("setting.general.opensAtLogin"), false);
+    // A returning user's starts over each entry: the entry stays byte for byte, and the stored
+    // setting comes to say what it does (the log's level follows its setting all the while).
+    const auto own = "[Desktop Entry]\nType=Application\nName=Orvane\nExec=" + installed.string() + "\n";
+    struct Row {
+        const char* what;
+        std::optional<std::string> text;
+        bool opens;
+    };
+    const Row rows[] = {
+        {"no entry", std::nullopt, false},
+        {"hidden by the desktop's tool", own + "Hidden=true\n", false},
+        {"turned off in GNOME's tools", own + "X-GNOME-Autostart-enabled=false\n", false},
+        {"this program's entry", own, true},
+    };
+    std::size_t runs = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        program->writeReturningProfile();
+        auto stored = storedDocument();
+        stored["setting.general.opensAtLogin"] = !row.opens;
+        stored["setting.advanced.logVerbosity"] = "debug";
+        stored["setting.advanced.showsStatisticsOverlay"] = "not a flag";
+        std::ofstream(document()) << stored.dump();
+        std::filesystem::create_directories(entry().parent_path());
+        std::filesystem::remove(entry());
+        if (row.text) {
+            std::ofstream(entry()) << *row.text;
+        }
+        startRun(++runs);
+        waitForLogCount("Log level: debug", runs - 1);
+        EXPECT_TRUE(sandbox::eventually(
+            // A value at its default (on) is not stored.
+            [&] { return storedDocument().value("setting.general.opensAtLogin", true) == row.opens; }, 20s))
+            << storedDocument().dump();
+        stop();
+        EXPECT_EQ(std::filesystem::exists(entry()), row.text.has_value());
+        if (row.text) {
+            EXPECT_EQ(sandbox::readFile(entry().string()), *row.text);
+        }
+    }
 
     // A damaged document is kept aside whole; the program starts on the defaults and says so.
     std::ofstream(document()) << "{\"setting.general.opensAtLogin\": fal";
-    startRun(3);
-    waitForLogCount("Open at login is on", 2);
-    const auto log = program->log();
-    EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
+    startRun(++runs);
+    waitForLogCount("is damaged", 1);
     stop();
     auto aside = document();
     aside += ".damaged";

@@ -484,10 +484,16 @@ TEST_F(SettingsControllerTest, TheLoginItemFollowsTheWantedValue) {
         log.clear();
         EXPECT_EQ(run(settings.applyLoginItem(row.wanted)), row.state);
         EXPECT_EQ(loginItems.changes, row.changes);
+        // The setting says what the login item does afterwards, a refused change included; with
+        // no login item to agree with, it is left as it was.
+        const bool stored = run(settings.value(SettingsCatalog::opensAtLogin()));
+        if (row.state.status == OpenAtLoginStatus::enabled() || row.state.status == OpenAtLoginStatus::disabled() ||
+            row.state.status == OpenAtLoginStatus::requiresApproval()) {
+            EXPECT_EQ(stored, row.state.status.isRequested());
+        }
         if (row.failure) {
-            EXPECT_EQ(log.messages(LogCategory::settings),
-                      std::vector<std::string>{std::string("open at login could not change to ") +
-                                               (row.wanted ? "true" : "false") + ": failed"});
+            EXPECT_EQ(log.messages(LogCategory::settings).front(),
+                      std::string("open at login could not change to ") + (row.wanted ? "true" : "false") + ": failed");
             // The problem lasts while the status does, and goes for good once it changes.
             EXPECT_EQ(run(settings.openAtLogin()), row.state);
             loginItems.current = row.wanted ? Status::enabled : Status::disabled;

@@ -148,6 +148,8 @@ TEST_F(XdgAutostartLoginItemTest, OnlyAnEntryThatOpensThisProgramCounts) {
     const Row rows[] = {
         {"an older place", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane\n"},
         {"hidden", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nHidden=true\n"},
+        {"turned off in GNOME's tools",
+         "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nX-GNOME-Autostart-enabled=false\n"},
         {"with a field code", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane %u\n"},
         {"no Exec", "[Desktop Entry]\nType=Application\nName=Orvane\n"},
         {"not a desktop file", "\x01\x02 garbage"},
@@ -157,9 +159,11 @@ TEST_F(XdgAutostartLoginItemTest, OnlyAnEntryThatOpensThisProgramCounts) {
         writeEntry(row.text);
         auto login = item("/usr/bin/orvane");
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
-        // Off leaves another program's entry alone; on replaces it with this one's.
+        // Off leaves another program's entry, or one turned off, as it is; on replaces it with this one's.
         EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
-        EXPECT_TRUE(std::filesystem::exists(entryPath()));
+        std::stringstream left;
+        left << std::ifstream(entryPath()).rdbuf();
+        EXPECT_EQ(left.str(), row.text);
         EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(true)));
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
     }
