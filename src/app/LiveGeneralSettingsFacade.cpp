@@ -7,6 +7,7 @@
 namespace ov::app {
 
 using settingsfacade::follow;
+using settingsfacade::resultToEnd;
 using settingsfacade::runToEnd;
 using settingsfacade::nothing;
 
@@ -182,6 +183,16 @@ asio::awaitable<void> LiveGeneralSettingsFacade::openSystemSettings(SystemSettin
         co_await self->parts_.systemSettings.open(pane);
     };
     return runToEnd(executor_, std::move(open));
+}
+
+asio::awaitable<std::optional<std::filesystem::path>> LiveGeneralSettingsFacade::showLoginItems() {
+    auto show = [self = shared_from_this()]() -> asio::awaitable<std::optional<std::filesystem::path>> {
+        if (co_await self->parts_.systemSettings.open(SystemSettingsPane::loginItems)) {
+            co_return std::nullopt;
+        }
+        co_return self->parts_.systemSettings.folderOf(SystemSettingsPane::loginItems);
+    };
+    return resultToEnd(executor_, std::move(show));
 }
 
 // The Display account is not part of this program: neither intent has anything to hand its work to.

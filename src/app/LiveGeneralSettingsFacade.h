@@ -65,6 +65,7 @@ public:
     asio::awaitable<void> setReturnsWindows(bool on) override;
     asio::awaitable<void> setKeyboardMouse(bool on, InstallationID display) override;
     asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) override;
+    asio::awaitable<std::optional<std::filesystem::path>> showLoginItems() override;
     asio::awaitable<void> setUpDisplayAccount() override;
     asio::awaitable<void> stopUsingDisplayAccount(PrivilegedPrompt prompt) override;
     asio::awaitable<void> setSharesFiles(bool on) override;

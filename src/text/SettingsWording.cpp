@@ -29,6 +29,8 @@ namespace ov {
     X(showAutostartFolder, "settings.showAutostartFolder")                                                   \
     X(loginItemNotTurnedOn, "settings.loginItemNotTurnedOn")                                                 \
     X(loginItemNotTurnedOff, "settings.loginItemNotTurnedOff")                                               \
+    X(autostartFolderNotShown, "settings.autostartFolderNotShown")                                           \
+    X(autostartFolder, "settings.autostartFolder")                                                           \
     X(moveCopyOpen, "settings.moveCopyOpen")                                                                 \
     X(moveNotCopied, "settings.moveNotCopied")                                                               \
     X(moveNotReopened, "settings.moveNotReopened")                                                           \
@@ -118,6 +120,10 @@ std::string loginItemNeedsApproval() { return text(Key::loginItemNeedsApproval);
 std::string showAutostartFolderTitle() { return text(Key::showAutostartFolder); }
 std::string loginItemNotTurnedOn() { return text(Key::loginItemNotTurnedOn); }
 std::string loginItemNotTurnedOff() { return text(Key::loginItemNotTurnedOff); }
+std::string autostartFolderNotShown() { return text(Key::autostartFolderNotShown); }
+std::string autostartFolderDetail(std::string_view folder) {
+    return TextCatalog::own().format(Key::autostartFolder, std::string(folder));
+}
 std::string moveToInstalledPlaceTitle() { return text(Key::moveToInstalledPlace); }
 std::string moveBlockedByOpenCopy() { return text(Key::moveCopyOpen); }
 std::string moveNotCopied() { return text(Key::moveNotCopied); }

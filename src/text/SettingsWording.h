@@ -25,6 +25,9 @@ std::string loginItemNeedsApproval();
 std::string showAutostartFolderTitle();
 std::string loginItemNotTurnedOn();
 std::string loginItemNotTurnedOff();
+/// That nothing showed the autostart folder, and the folder's whole path.
+std::string autostartFolderNotShown();
+std::string autostartFolderDetail(std::string_view folder);
 std::string moveToInstalledPlaceTitle();
 std::string moveBlockedByOpenCopy();
 std::string moveNotCopied();

@@ -186,5 +186,16 @@ TEST_F(GeneralFacadeTest, PanesOpenWithoutReloadAndTheDisplayAccountIntentsDoNot
     EXPECT_EQ(facade.reloads(), reloads);
 }
 
+TEST_F(GeneralFacadeTest, LoginItemsNothingShowedAnswerTheirFolder) {
+    auto& facade = started();
+    opener.folder = "/home/me/.config/autostart";
+    EXPECT_EQ(run(facade.showLoginItems()).value(), std::nullopt) << "they were shown";
+    opener.answer = false;
+    EXPECT_EQ(run(facade.showLoginItems()).value(), std::filesystem::path("/home/me/.config/autostart"));
+    opener.folder.reset();
+    EXPECT_EQ(run(facade.showLoginItems()).value(), std::nullopt) << "no folder to name";
+    EXPECT_EQ(opener.opened.size(), 3u);
+}
+
 } // namespace
 } // namespace ov::app::general_settings_facade_test

@@ -6,6 +6,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include <filesystem>
+#include <optional>
+
 namespace ov {
 
 /// The General settings tab: its snapshot and intents. Every intent that changed something returns
@@ -20,6 +23,13 @@ public:
     virtual asio::awaitable<void> setReturnsWindows(bool on) = 0;
     virtual asio::awaitable<void> setKeyboardMouse(bool on, InstallationID display) = 0;
     virtual asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) = 0;
+    /// Opens the desktop's list of login items (its settings program, or the folder of autostart
+    /// entries); answers that folder when nothing opened, so that the person can be told where to
+    /// go, and none when something opened or there is no folder to name.
+    virtual asio::awaitable<std::optional<std::filesystem::path>> showLoginItems() {
+        co_await openSystemSettings(SystemSettingsPane::loginItems);
+        co_return std::nullopt;
+    }
     virtual asio::awaitable<void> setUpDisplayAccount() = 0;
     virtual asio::awaitable<void> stopUsingDisplayAccount(PrivilegedPrompt prompt) = 0;
     virtual asio::awaitable<void> setSharesFiles(bool on) = 0;

@@ -155,6 +155,10 @@ std::optional<std::filesystem::path> DesktopSettingsOpener::folderFor(SystemSett
     return autostartFolder_;
 }
 
+std::optional<std::filesystem::path> DesktopSettingsOpener::folderOf(SystemSettingsPane pane) const {
+    return pane == SystemSettingsPane::loginItems ? autostartFolder_ : std::nullopt;
+}
+
 SettingsPaneOpening DesktopSettingsOpener::opening(SystemSettingsPane pane) const {
     const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
     for (const auto& command : commands(pane, desktop != nullptr ? desktop : "")) {

@@ -77,6 +77,7 @@ public:
 
     asio::awaitable<bool> open(SystemSettingsPane pane) override;
     SettingsPaneOpening opening(SystemSettingsPane pane) const override;
+    std::optional<std::filesystem::path> folderOf(SystemSettingsPane pane) const override;
 
     /// The commands tried for the pane, in order, for a desktop named as $XDG_CURRENT_DESKTOP names
     /// it (a colon-separated list, say "ubuntu:GNOME").

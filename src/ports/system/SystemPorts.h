@@ -10,6 +10,7 @@
 #include <asio/awaitable.hpp>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -149,6 +150,9 @@ public:
     virtual asio::awaitable<bool> open(SystemSettingsPane pane) = 0;
     /// What would open that pane now; never waits (it looks, it starts nothing).
     virtual SettingsPaneOpening opening(SystemSettingsPane pane) const = 0;
+    /// The folder that holds what the pane shows (the login items' autostart folder), where the
+    /// person can go when nothing opened it; none where the pane has no folder.
+    virtual std::optional<std::filesystem::path> folderOf(SystemSettingsPane) const { return std::nullopt; }
 };
 
 class URLOpener {

@@ -24,6 +24,9 @@ struct DiagnosticsExportDialogs {
     /// Tells the user that no file manager showed the log files, and the folder that holds them;
     /// `dismissed` once they closed it. None: nothing is said.
     std::function<void(const std::filesystem::path& folder, std::function<void()> dismissed)> reportLogsNotShown;
+    /// The same word for the autostart folder, when nothing showed the login items (the General
+    /// page's button). None: nothing is said.
+    std::function<void(const std::filesystem::path& folder)> reportAutostartFolderNotShown;
 };
 
 /// How the window's save panel for a diagnostics archive is set up: its message, the title of its

@@ -23,7 +23,8 @@ GeneralEdit clearingProblem() {
 
 GeneralSettingsViewModel::GeneralSettingsViewModel(std::shared_ptr<GeneralSettingsFacade> facade, Actions actions,
                                                    IntentEnvironment environment)
-    : facade_(std::move(facade)), actions_(std::move(actions)), runner_(facade_->snapshot(), environment),
+    : facade_(std::move(facade)), actions_(std::move(actions)), main_(environment.main),
+      runner_(facade_->snapshot(), environment),
       state_(GeneralSettingsViewState(facade_->snapshot(), std::nullopt, [](const Intent&) { return false; })) {}
 
 std::shared_ptr<GeneralSettingsViewModel>
@@ -228,8 +229,16 @@ void GeneralSettingsViewModel::showPermissions() {
 }
 
 TaskHandle<void> GeneralSettingsViewModel::openLoginItemsSettings() {
-    return run(Intent::of(Intent::Kind::systemSettings), std::nullopt,
-               [](GeneralSettingsFacade& facade) { return facade.openSystemSettings(SystemSettingsPane::loginItems); });
+    // Nothing opened (no settings program, no file manager for the folder): the person is told
+    // where the folder is, as they are for the log files.
+    return runner_.run(Intent::of(Intent::Kind::systemSettings), std::nullopt,
+                       [facade = facade_, report = actions_.reportLoginItemsNotShown,
+                        &main = main_]() -> asio::awaitable<void> {
+                           const auto folder = co_await facade->showLoginItems();
+                           if (folder && report) {
+                               main.post([report, folder = *folder] { report(folder); });
+                           }
+                       });
 }
 
 GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::perform(Kind kind) {

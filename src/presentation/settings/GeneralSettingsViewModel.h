@@ -5,6 +5,7 @@
 #include "presentation/settings/GeneralSettingsViewState.h"
 #include "presentation/settings/IntentRunner.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,8 @@ public:
         std::function<void()> showPermissions;
         /// Asks the stage to log out of the Display account.
         std::function<void()> logOut;
+        /// Tells the person that nothing showed the login items, and the folder that holds them.
+        std::function<void(const std::filesystem::path& folder)> reportLoginItemsNotShown;
     };
 
     /// `connectedComputers` sends the names of the computers connected now.
@@ -79,6 +82,7 @@ private:
     /// Shared: each intent's task on the work executor holds it until the facade call returns.
     std::shared_ptr<GeneralSettingsFacade> facade_;
     Actions actions_;
+    MainQueue& main_;
     IntentRunner<GeneralSettingsSnapshot, Intent> runner_;
     std::vector<std::string> connectedComputers_;
     std::optional<PendingConfirmation> pending_;

@@ -58,7 +58,8 @@ std::unique_ptr<ConnectSettingsPage> ConnectSettingsPages::page(SettingsTab tab)
                          (*self)->selectTab(SettingsTab::permissions);
                      }
                  },
-             .logOut = [] {}},
+             .logOut = [] {},
+             .reportLoginItemsNotShown = exportDialogs_.reportAutostartFolderNotShown},
             environment());
         return std::make_unique<ConnectGeneralPage>(std::move(model));
     }

@@ -6,6 +6,7 @@
 #include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
 #include "text/CommonWording.h"
+#include "text/SettingsWording.h"
 #include "text/ValueFormat.h"
 
 #include <QDir>
@@ -129,6 +130,13 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
                                 QString::fromStdString(AdvancedWording::logsNotShownMessage()),
                                 QString::fromStdString(AdvancedWording::logsFolderDetail(folder.string())),
                                 QStringLiteral("logsNotShown"), std::move(dismissed));
+        alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    };
+    dialogs.reportAutostartFolderNotShown = [over](const std::filesystem::path& folder) {
+        auto* alert = openAlert(over, CommonWording::appName(),
+                                QString::fromStdString(SettingsWording::autostartFolderNotShown()),
+                                QString::fromStdString(SettingsWording::autostartFolderDetail(folder.string())),
+                                QStringLiteral("autostartFolderNotShown"), {});
         alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
     };
     return dialogs;

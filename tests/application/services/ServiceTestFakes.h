@@ -11,6 +11,8 @@
 #include <asio/awaitable.hpp>
 
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <mutex>
 #include <vector>
@@ -79,7 +81,10 @@ public:
         co_return answer;
     }
     SettingsPaneOpening opening(SystemSettingsPane) const override { return opens; }
+    std::optional<std::filesystem::path> folderOf(SystemSettingsPane) const override { return folder; }
     std::vector<SystemSettingsPane> opened;
+    /// The folder every pane names.
+    std::optional<std::filesystem::path> folder;
     /// Whether a settings program "opened" the pane.
     bool answer = true;
     /// What this machine would open a pane with.

@@ -246,6 +246,23 @@ TEST_F(GeneralSettingsViewModelTest, DisplayAccountButtonsAndPlainIntentsReachTh
     EXPECT_FALSE(model->state().files->computers[0].isRemoving);
 }
 
+TEST_F(GeneralSettingsViewModelTest, NothingToShowTheLoginItemsTellsThePersonWhereTheirFolderIs) {
+    std::vector<std::filesystem::path> told;
+    facade = std::make_shared<GeneralFacadeFake>(step.executor(), displayRole());
+    model = GeneralSettingsViewModel::make(
+        facade, connected.publisher(),
+        {.reportLoginItemsNotShown = [&told](const std::filesystem::path& folder) { told.push_back(folder); }},
+        {main, step.executor()});
+    settle();
+    model->openLoginItemsSettings();
+    settle();
+    EXPECT_TRUE(told.empty()) << "something showed them";
+    facade->loginItemsFolder = "/home/me/.config/autostart";
+    model->openLoginItemsSettings();
+    settle();
+    EXPECT_EQ(told, std::vector<std::filesystem::path>{"/home/me/.config/autostart"});
+}
+
 TEST_F(GeneralSettingsViewModelTest, AllowedComputersOfOneNameAreToldApartByTheirKeys) {
     auto first = displayRole();
     const std::vector<std::uint8_t> studioKey(32, 7);

@@ -8,6 +8,8 @@
 #include "application/settings/PermissionsSettingsFacade.h"
 
 #include <fmt/format.h>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,12 @@ public:
     asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) override {
         return record(fmt::format("openSystemSettings({})", static_cast<int>(pane)));
     }
+    asio::awaitable<std::optional<std::filesystem::path>> showLoginItems() override {
+        co_await openSystemSettings(SystemSettingsPane::loginItems);
+        co_return loginItemsFolder;
+    }
+    /// What `showLoginItems` answers: the folder when nothing showed the login items.
+    std::optional<std::filesystem::path> loginItemsFolder;
     asio::awaitable<void> setUpDisplayAccount() override { return record("setUpDisplayAccount"); }
     asio::awaitable<void> stopUsingDisplayAccount(PrivilegedPrompt prompt) override {
         prompts.push_back(prompt);
