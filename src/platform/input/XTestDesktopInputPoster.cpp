@@ -187,7 +187,13 @@ std::unique_ptr<XTestDesktopInputPoster> XTestDesktopInputPoster::open(const std
 }
 
 bool XTestDesktopInputPoster::isWaylandSession(std::string_view sessionType, std::string_view waylandDisplay) noexcept {
-    return sessionType == "wayland" || !waylandDisplay.empty();
+    // The session type, where the login manager set it, says what the session is: a Wayland
+    // display named in an X11 session's environment (left over from another session, or a nested
+    // compositor) is not this desktop.
+    if (!sessionType.empty()) {
+        return sessionType == "wayland";
+    }
+    return !waylandDisplay.empty();
 }
 
 bool XTestDesktopInputPoster::isWaylandSession() noexcept {

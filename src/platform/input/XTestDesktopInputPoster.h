@@ -65,9 +65,9 @@ public:
     std::size_t post(std::vector<DesktopInputEvent> events) override;
     void releaseHeldInput() override;
 
-    /// Whether the desktop is a Wayland session, as its environment tells ("XDG_SESSION_TYPE" is
-    /// "wayland", or "WAYLAND_DISPLAY" names a display): there XTest reaches only the programs of
-    /// XWayland, never the desktop itself, so no input is posted.
+    /// Whether the desktop is a Wayland session, as its environment tells: "XDG_SESSION_TYPE" is
+    /// "wayland", or, where no session type is set, "WAYLAND_DISPLAY" names a display. There XTest
+    /// reaches only the programs of XWayland, never the desktop itself, so no input is posted.
     static bool isWaylandSession(std::string_view sessionType, std::string_view waylandDisplay) noexcept;
     /// The same for this process's environment.
     static bool isWaylandSession() noexcept;

@@ -157,8 +157,9 @@ protected:
     ::Window window = 0;
 };
 
-// XTest on a Wayland session reaches only XWayland's windows: the session type or a Wayland display
-// named in the environment tells that the desktop is one, whatever X display is reachable too.
+// XTest on a Wayland session reaches only XWayland's windows: the session type tells that the
+// desktop is one, whatever X display is reachable too; without a session type, a Wayland display
+// named in the environment does. A Wayland display left in an X11 session's environment is none.
 TEST(XTestReach, AWaylandSessionIsToldFromItsTypeOrItsDisplay) {
     struct Case {
         const char* sessionType;
@@ -168,7 +169,8 @@ TEST(XTestReach, AWaylandSessionIsToldFromItsTypeOrItsDisplay) {
     const Case cases[] = {
         {"wayland", "", true},
         {"wayland", "wayland-0", true},
-        {"x11", "wayland-0", true},
+        {"x11", "wayland-0", false},
+        {"tty", "wayland-0", false},
         {"", "wayland-1", true},
         {"x11", "", false},
         {"tty", "", false},
