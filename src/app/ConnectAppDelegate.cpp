@@ -151,8 +151,9 @@ std::optional<int> answeredWithoutRunning(const LaunchArguments& arguments,
 /// before the reason.
 struct StartFindings {
     std::vector<std::string> lines;
-    /// An older copy runs beside this one: it neither came forward nor ended in time.
-    bool runsBesideOlderCopy = false;
+    /// This start's claim of being the session's one running copy, kept while it runs; none where
+    /// the session has no runtime folder to keep it in.
+    std::unique_ptr<InstanceClaim> claim;
 };
 
 /// What would stop the display before a running copy is asked, told in one sentence; the exit code
@@ -186,6 +187,15 @@ void tellHandOver(const std::filesystem::path& logFolder, const std::string& lin
     log.flush();
 }
 
+/// How long a start waits for the copy that holds the session's claim to answer (it may be starting
+/// on a loaded machine at login) or to end (it may be quitting) before it gives up and says so.
+constexpr TimeSpan handOverWait = TimeSpan::seconds(std::int64_t{30});
+
+std::optional<int> checkDisplayAndPort(const LaunchArguments& arguments, const std::filesystem::path& logFolder,
+                                       const std::filesystem::path& settingsFile,
+                                       const std::optional<ListeningPort>& port, StartFindings& found,
+                                       std::optional<StartupProblem> portProblem);
+
 /// A copy that runs in this session is asked to come forward first, whatever the settings and the
 /// display of this start are; only a start that runs the display itself goes on to its display and
 /// its fixed port. The exit code of a start that ends here; none when it runs.
@@ -194,19 +204,24 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
     const auto settingsFile = PreferencesSuite::defaultFolder() / (environment.identifier + ".json");
     const auto port = storedFixedListeningPort(settingsFile);
     // A copy is this program by its manifest's identifier, not by its file: a copy started from a
-    // download gives way to the installed one as a second start of the same file does.
+    // download gives way to the installed one as a second start of the same file does. The claim is
+    // taken first, so of two starts however close together one runs and the other hands over.
+    const auto socket = InstanceSocket::location(environment.identifier);
+    if (!socket) {
+        found.lines.push_back("there is no runtime folder for the copies' socket: a later copy cannot find this one");
+        auto portProblem = port ? checkListeningPort(*port, settingsFile) : std::nullopt;
+        return checkDisplayAndPort(arguments, logFolder, settingsFile, port, found, std::move(portProblem));
+    }
     UptimeClock clock;
-    RunningInstanceWatcher copies(
-        clock, InstanceSocket::location(environment.identifier),
-        [&environment](const std::filesystem::path& program) { return environment.isProgram(program); }, {},
-        arguments.request == LaunchArguments::Request::showSettings ? InstanceSocket::Request::settings
-                                                                    : InstanceSocket::Request::forward);
-    // The older copy is asked at once; only one that does not answer (it is quitting) is waited for.
-    const TimeSpan endWait = TimeSpan::seconds(std::int64_t{3});
+    ClaimedInstance copies(clock, *socket,
+                           arguments.request == LaunchArguments::Request::showSettings ? InstanceSocket::Request::settings
+                                                                                       : InstanceSocket::Request::forward);
+    // The running copy is asked at once; one that does not answer yet (it is still starting, or
+    // quitting) is waited for, a bounded time.
     asio::io_context context(1);
     StartDecision decision;
     std::exception_ptr failure;
-    asio::co_spawn(context, decideStart(copies, endWait, port, settingsFile),
+    asio::co_spawn(context, decideStart(copies, handOverWait, port, settingsFile),
                    [&decision, &failure](std::exception_ptr error, StartDecision made) {
                        failure = error;
                        decision = std::move(made);
@@ -216,20 +231,26 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
         std::rethrow_exception(failure);
     }
     if (decision.step == StartDecision::Step::handsOver) {
-        std::optional<RunningInstanceWatcher::Copy> oldest;
-        for (const auto& copy : copies.olderCopies()) {
-            if (!oldest || RunningInstanceWatcher::isOlder(copy, *oldest)) {
-                oldest = copy;
-            }
-        }
         // The ordinary end of a second start: nothing is wrong.
         tellHandOver(logFolder, fmt::format("{} is already running (process {}); it came forward",
-                                            CommonWording::appName(), oldest ? oldest->process : 0));
+                                            CommonWording::appName(), copies.answeredBy().value_or(0)));
         return 0;
     }
-    found.runsBesideOlderCopy = decision.runsBesideOlderCopy;
-    // The display's facts only once no copy came forward: a start without them still reaches the
-    // copy that has them.
+    found.claim = copies.claim();
+    if (decision.step == StartDecision::Step::refused && !found.claim) {
+        // The running copy did not answer: this start ends without its display or port in question.
+        tellStartupProblem(*decision.problem, &logFolder, found.lines);
+        return 1;
+    }
+    return checkDisplayAndPort(arguments, logFolder, settingsFile, port, found, std::move(decision.problem));
+}
+
+/// The display's facts only once no copy came forward (a start without them still reaches the copy
+/// that has them), then what the port check found. The exit code of a start that ends here.
+std::optional<int> checkDisplayAndPort(const LaunchArguments& arguments, const std::filesystem::path& logFolder,
+                                       const std::filesystem::path& settingsFile,
+                                       const std::optional<ListeningPort>& port, StartFindings& found,
+                                       std::optional<StartupProblem> portProblem) {
     const auto display = DisplayFacts::ofThisProcess(arguments.platform);
     if (auto problem = checkDisplay(display)) {
         tellStartupProblem(*problem, &logFolder, found.lines);
@@ -242,8 +263,8 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
         found.lines.push_back(fmt::format("the settings in {} fix port {} as the port to listen on",
                                           settingsFile.string(), port->number()));
     }
-    if (decision.problem) {
-        tellStartupProblem(*decision.problem, &logFolder, found.lines);
+    if (portProblem) {
+        tellStartupProblem(*portProblem, &logFolder, found.lines);
         return 1;
     }
     return std::nullopt;
@@ -302,10 +323,6 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     log->info(LogCategory::app, fmt::format("Windows are shown through Qt's {} platform{}",
                                             QGuiApplication::platformName().toStdString(),
                                             platform ? ": " + platform->description : std::string()));
-    if (found->runsBesideOlderCopy) {
-        log->warning(LogCategory::app,
-                     "an older copy of the program runs but did not come forward: this copy runs beside it");
-    }
     if (busKeptFromStarting) {
         log->info(LogCategory::app, "There is no session bus: the program starts none and goes on without one");
     }

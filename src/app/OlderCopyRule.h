@@ -13,13 +13,13 @@ enum class OlderCopyOutcome {
     noneRuns,
     /// It came forward: this copy gives way to it.
     cameForward,
-    /// It neither answered nor ended in time: this copy runs beside it.
-    runsBeside,
+    /// It neither answered nor ended in time: this copy does not run beside it, and says so.
+    notAnswered,
 };
 
 /// An older copy that runs is asked to come forward at once, so a second start hands over without
-/// waiting. Only one that does not answer (it is quitting, or not yet ready to answer) is waited for,
-/// up to `endWait`, and asked again if it is still there.
-asio::awaitable<OlderCopyOutcome> yieldToOlderCopy(RunningInstances& instances, TimeSpan endWait);
+/// waiting. One that does not answer (it is still starting, or quitting) is asked again every
+/// quarter of a second until it answers or ends, for `readyWait` at most.
+asio::awaitable<OlderCopyOutcome> yieldToOlderCopy(RunningInstances& instances, TimeSpan readyWait);
 
 } // namespace ov::app

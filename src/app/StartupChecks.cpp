@@ -313,20 +313,29 @@ std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::
         ListeningPort::allowedMinimum, ListeningPort::allowedMaximum)};
 }
 
-asio::awaitable<StartDecision> decideStart(RunningInstances& copies, TimeSpan endWait,
+StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait) {
+    return {fmt::format("Orvane is already starting or quitting in this session but did not answer within {} "
+                        "seconds, so this start ends; start Orvane again once it has opened, or end it with "
+                        "\"orvane --quit\" first.",
+                        static_cast<long long>(readyWait.seconds()))};
+}
+
+asio::awaitable<StartDecision> decideStart(RunningInstances& copies, TimeSpan readyWait,
                                            std::optional<ListeningPort> fixedPort,
                                            const std::filesystem::path& settingsFile) {
-    const auto outcome = co_await yieldToOlderCopy(copies, endWait);
+    const auto outcome = co_await yieldToOlderCopy(copies, readyWait);
     if (outcome == OlderCopyOutcome::cameForward) {
-        co_return StartDecision{StartDecision::Step::handsOver, std::nullopt, false};
+        co_return StartDecision{StartDecision::Step::handsOver, std::nullopt};
     }
-    const bool beside = outcome == OlderCopyOutcome::runsBeside;
+    if (outcome == OlderCopyOutcome::notAnswered) {
+        co_return StartDecision{StartDecision::Step::refused, runningCopyDidNotAnswer(readyWait)};
+    }
     if (fixedPort) {
         if (auto problem = checkListeningPort(*fixedPort, settingsFile)) {
-            co_return StartDecision{StartDecision::Step::refused, std::move(problem), beside};
+            co_return StartDecision{StartDecision::Step::refused, std::move(problem)};
         }
     }
-    co_return StartDecision{StartDecision::Step::runs, std::nullopt, beside};
+    co_return StartDecision{StartDecision::Step::runs, std::nullopt};
 }
 
 namespace {

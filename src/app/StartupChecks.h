@@ -91,6 +91,9 @@ std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::pat
 /// that file stores it, with the values it takes: the person cannot open Settings to change it.
 std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::filesystem::path& settingsFile);
 
+/// That the copy that holds the session's claim neither answered nor ended within `readyWait`.
+StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait);
+
 /// What a start does once it knows whether a copy of the program runs in this session.
 struct StartDecision {
     enum class Step {
@@ -103,15 +106,14 @@ struct StartDecision {
     };
     Step step = Step::runs;
     std::optional<StartupProblem> problem;
-    /// With `runs`: an older copy runs that neither came forward nor ended in time.
-    bool runsBesideOlderCopy = false;
 };
 
 /// A start hands over to a copy that runs whatever the settings say, since the copy that runs holds
 /// the port they fix; only a start that would run the display itself probes `fixedPort` (none when
-/// the port is automatic) and is refused when another program holds it. `endWait` is how long a
-/// copy that does not answer (it is quitting) is waited for.
-asio::awaitable<StartDecision> decideStart(RunningInstances& copies, TimeSpan endWait,
+/// the port is automatic) and is refused when another program holds it. `readyWait` is how long a
+/// copy that does not answer yet (it is still starting, or quitting) is waited for; a start whose
+/// copy neither answered nor ended by then is refused, and never runs beside it.
+asio::awaitable<StartDecision> decideStart(RunningInstances& copies, TimeSpan readyWait,
                                            std::optional<ListeningPort> fixedPort,
                                            const std::filesystem::path& settingsFile);
 

@@ -41,26 +41,29 @@ public:
 };
 
 /// A coroutine of its own, not a lambda: its arguments live in its frame.
-asio::awaitable<void> decide(RunningInstances& copies, TimeSpan endWait, std::optional<OlderCopyOutcome>& outcome) {
-    outcome = co_await yieldToOlderCopy(copies, endWait);
+asio::awaitable<void> decide(RunningInstances& copies, TimeSpan readyWait, std::optional<OlderCopyOutcome>& outcome) {
+    outcome = co_await yieldToOlderCopy(copies, readyWait);
 }
 
 TEST(OlderCopyRule, ARunningCopyThatAnswersIsHandedOverWithoutWaiting) {
-    const TimeSpan endWait = TimeSpan::seconds(std::int64_t{3});
+    const TimeSpan readyWait = TimeSpan::seconds(std::int64_t{3});
+    const TimeSpan look = TimeSpan::milliseconds(std::int64_t{250});
     struct Case {
         const char* name;
         bool runs;
         std::vector<bool> answers;
         bool runsAfterWaiting;
         OlderCopyOutcome outcome;
-        bool waitsForTheEnd;
+        std::size_t looks;
     };
     const std::vector<Case> cases{
-        {"no older copy", false, {}, false, OlderCopyOutcome::noneRuns, false},
-        {"an older copy that answers", true, {true}, true, OlderCopyOutcome::cameForward, false},
-        {"an older copy that is quitting and ends", true, {false}, false, OlderCopyOutcome::noneRuns, true},
-        {"an older copy that answers once it is ready", true, {false, true}, true, OlderCopyOutcome::cameForward, true},
-        {"an older copy that never answers", true, {false, false}, true, OlderCopyOutcome::runsBeside, true},
+        {"no older copy", false, {}, false, OlderCopyOutcome::noneRuns, 0},
+        {"an older copy that answers", true, {true}, true, OlderCopyOutcome::cameForward, 0},
+        {"an older copy that is quitting and ends", true, {false}, false, OlderCopyOutcome::noneRuns, 1},
+        {"an older copy that answers once it is ready", true, {false, false, false, true}, true,
+         OlderCopyOutcome::cameForward, 3},
+        // Asked at once and after every look of the wait, then no more.
+        {"an older copy that never answers", true, {}, true, OlderCopyOutcome::notAnswered, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,14 +73,16 @@ TEST(OlderCopyRule, ARunningCopyThatAnswersIsHandedOverWithoutWaiting) {
         copies.runsAfterWaiting = c.runsAfterWaiting;
         StepExecutor step;
         std::optional<OlderCopyOutcome> outcome;
-        asio::co_spawn(step.executor(), decide(copies, endWait, outcome), asio::detached);
+        asio::co_spawn(step.executor(), decide(copies, readyWait, outcome), asio::detached);
         step.runReady();
         ASSERT_TRUE(outcome);
         EXPECT_EQ(*outcome, c.outcome);
-        const bool waited = std::find(copies.waits.begin(), copies.waits.end(), endWait) != copies.waits.end();
-        EXPECT_EQ(waited, c.waitsForTheEnd) << "a copy that answers is not waited for";
-        for (const auto wait : copies.waits) {
-            EXPECT_TRUE(wait == TimeSpan() || wait == endWait);
+        // One look at once, then the looks between the requests.
+        ASSERT_FALSE(copies.waits.empty());
+        EXPECT_EQ(copies.waits.front(), TimeSpan());
+        EXPECT_EQ(copies.waits.size() - 1, c.looks);
+        for (std::size_t at = 1; at < copies.waits.size(); ++at) {
+            EXPECT_EQ(copies.waits[at], look);
         }
     }
 }

@@ -294,21 +294,16 @@ TEST(StartDecisionTest, ARunningCopyIsHandedOverToWhateverPortTheSettingsFixAndO
         UptimeClock clock;
         RunningCopy copy(folder.path());
         ASSERT_TRUE(copy.holds());
-        // The copy that runs is this test's process, started before the start that asks.
-        const RunningInstanceWatcher::Copy self{::getpid(), 200};
-        const auto others = [&c] {
-            return c.copyRuns ? std::vector<RunningInstanceWatcher::Copy>{{::getpid(), 100}}
-                              : std::vector<RunningInstanceWatcher::Copy>{};
-        };
-        RunningInstanceWatcher copies(
-            clock, self, others, [](pid_t) { return false; },
-            RunningInstanceWatcher::Reopening::live(copy.socket(), c.request));
+        // The copy that runs holds the session's claim.
+        const auto claimed = c.copyRuns ? InstanceClaim::take(copy.socket()) : nullptr;
+        ClaimedInstance copies(clock, copy.socket(), c.request);
         const auto decision =
             ov::testing::runNow(decideStart(copies, TimeSpan::seconds(std::int64_t{3}), c.fixedPort, settingsFile));
+        EXPECT_EQ(copies.answeredBy(), c.copyRuns ? std::optional<pid_t>(::getpid()) : std::nullopt);
+        EXPECT_EQ(copies.claim() != nullptr, !c.copyRuns) << "only a start that runs keeps the claim";
         const auto asked = copy.asked(c.copyRuns ? std::chrono::milliseconds(10'000) : std::chrono::milliseconds(0));
         EXPECT_EQ(asked, c.copyRuns ? std::vector<Request>{c.request} : std::vector<Request>{});
         EXPECT_EQ(decision.step, c.step);
-        EXPECT_FALSE(decision.runsBesideOlderCopy);
         if (c.step != Step::refused) {
             EXPECT_FALSE(decision.problem);
             continue;
@@ -326,6 +321,38 @@ TEST(StartDecisionTest, ARunningCopyIsHandedOverToWhateverPortTheSettingsFixAndO
             EXPECT_NE(sentence.find(said), std::string::npos) << said << " is not in: " << sentence;
         }
     }
+}
+
+// A copy that holds the claim but does not answer (still starting, or wedged) is waited for a bounded
+// time; then the start ends and says so, and never runs beside it. One that ends meanwhile leaves
+// the claim to the start, which runs.
+TEST(StartDecisionTest, ACopyThatHoldsTheClaimIsWaitedForABoundedTimeAndNeverRunBeside) {
+    const ov::testing::TemporaryFolder folder;
+    const auto socket = folder.path() / "app.instance";
+    UptimeClock clock;
+    const auto readyWait = TimeSpan::seconds(std::int64_t{1});
+    {
+        const auto claimed = InstanceClaim::take(socket);
+        ASSERT_TRUE(claimed);
+        ClaimedInstance copies(clock, socket);
+        const auto decision = ov::testing::runNow(decideStart(copies, readyWait, std::nullopt, folder.path() / "s.json"));
+        EXPECT_EQ(decision.step, StartDecision::Step::refused);
+        ASSERT_TRUE(decision.problem);
+        EXPECT_EQ(decision.problem->sentence, runningCopyDidNotAnswer(readyWait).sentence);
+        EXPECT_FALSE(copies.claim());
+    }
+    auto claimed = InstanceClaim::take(socket);
+    ASSERT_TRUE(claimed);
+    std::thread ends([&claimed] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        claimed.reset();
+    });
+    ClaimedInstance copies(clock, socket);
+    const auto decision =
+        ov::testing::runNow(decideStart(copies, TimeSpan::seconds(std::int64_t{20}), std::nullopt, folder.path() / "s.json"));
+    ends.join();
+    EXPECT_EQ(decision.step, StartDecision::Step::runs);
+    EXPECT_TRUE(copies.claim()) << "the start that runs holds the claim";
 }
 
 } // namespace

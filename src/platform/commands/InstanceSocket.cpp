@@ -10,7 +10,9 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,6 +35,9 @@ using Local = asio::local::stream_protocol;
 
 constexpr std::size_t longestRequest = 64;
 constexpr int answerWaitMs = 1000;
+/// How long a connection to the holder may take: a holder whose queue of connections is full (it
+/// is wedged, or swamped by starts) is no holder to wait for.
+constexpr int connectWaitMs = 1000;
 
 std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -44,19 +50,43 @@ std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
     return address;
 }
 
-/// Whether a live holder answers at the path (a refused connection means a socket left behind).
+/// A connection to the holder at `address`, made within `connectWaitMs`; -1 when none was made.
+/// A local connection is made at once or refused, except while the holder's queue of connections
+/// is full: then it is tried again until the deadline. The descriptor is non-blocking.
+int connectInTime(const sockaddr_un& address) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectWaitMs);
+    for (;;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            return -1;
+        }
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            return fd;
+        }
+        const bool full = errno == EAGAIN;
+        ::close(fd);
+        if (!full || std::chrono::steady_clock::now() >= until) {
+            return -1;
+        }
+        ::usleep(20'000);
+    }
+}
+
+/// Whether a live holder answers at the path (a refused connection means a socket left behind; one
+/// that cannot be made in time is taken for a live holder, whose socket is not taken over).
 bool someoneListens(const std::filesystem::path& path) {
     const auto address = addressOf(path);
     if (!address) {
         return false;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         return false;
     }
-    const bool listening = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 &&
+                         (errno == ECONNREFUSED || errno == ENOENT);
     ::close(fd);
-    return listening;
+    return !refused;
 }
 
 /// The line of each request, its newline included.
@@ -169,7 +199,7 @@ std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor
         }
     }
     if (!error) {
-        state->acceptor.listen(4, error);
+        state->acceptor.listen(16, error);
     }
     if (error) {
         return nullptr;
@@ -197,12 +227,13 @@ InstanceSocket::~InstanceSocket() {
     ::unlink(state_->path.c_str());
 }
 
-bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder) {
+bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder,
+                         pid_t* answeredBy) {
     const auto address = instance_socket::addressOf(path);
     if (!address) {
         return false;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = instance_socket::connectInTime(*address);
     if (fd < 0) {
         return false;
     }
@@ -210,8 +241,8 @@ bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std
     ucred peer{};
     socklen_t length = sizeof peer;
     const std::string_view line = instance_socket::lineOf(request);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 &&
-        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && (!holder || peer.pid == *holder) &&
+    // The request is a few bytes into an empty socket: it is sent whole at once or not at all.
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && (!holder || peer.pid == *holder) &&
         ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
         pollfd wait{fd, POLLIN, 0};
         char answer[4] = {};
@@ -220,7 +251,26 @@ bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std
         }
     }
     ::close(fd);
+    if (answered && answeredBy != nullptr) {
+        *answeredBy = peer.pid;
+    }
     return answered;
 }
+
+std::unique_ptr<InstanceClaim> InstanceClaim::take(const std::filesystem::path& socket) {
+    auto file = socket;
+    file += ".lock";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<InstanceClaim>(new InstanceClaim(fd));
+}
+
+InstanceClaim::~InstanceClaim() { ::close(descriptor_); }
 
 } // namespace ov

@@ -44,8 +44,12 @@ public:
                                                 std::function<void(Request)> handle,
                                                 std::function<bool()> answers = {});
     /// Sends `request` to the holder at `path`; true when the holder answered and, when `holder` is
-    /// given, is that process (checked through the socket's peer credentials).
-    static bool ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder = std::nullopt);
+    /// given, is that process (checked through the socket's peer credentials). `answeredBy`, when
+    /// given, receives the process that answered. Every step has a deadline (the connection, the
+    /// request and the answer together take at most about a second), so a holder that is wedged or
+    /// swamped holds no start up.
+    static bool ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder = std::nullopt,
+                    pid_t* answeredBy = nullptr);
     static bool askForward(const std::filesystem::path& path, pid_t holder) {
         return ask(path, Request::forward, holder);
     }
@@ -61,6 +65,27 @@ private:
     /// Also kept by the accepting task and each client's answer, which may end after the holder.
     std::shared_ptr<State> state_;
     Task<void> serving_;
+};
+
+/// The claim of being the one copy of this program that runs in the session: an exclusive lock on
+/// the instance socket's lock file ("<socket>.lock"), taken by a start before anything else it does
+/// (before its toolkit, its log files and its port), so that of two starts however close together
+/// exactly one runs and the other finds it, even before the first holds its socket. The lock goes
+/// with the process (its descriptor is not passed to the programs it starts), so a copy that ended
+/// in any way leaves nothing to clean up.
+class InstanceClaim {
+public:
+    /// The claim for the socket at `socket`; none while another process holds it, or when the
+    /// lock file cannot be opened.
+    static std::unique_ptr<InstanceClaim> take(const std::filesystem::path& socket);
+
+    ~InstanceClaim();
+    InstanceClaim(const InstanceClaim&) = delete;
+    InstanceClaim& operator=(const InstanceClaim&) = delete;
+
+private:
+    explicit InstanceClaim(int descriptor) : descriptor_(descriptor) {}
+    int descriptor_;
 };
 
 } // namespace ov

@@ -217,4 +217,37 @@ asio::awaitable<bool> RunningInstanceWatcher::bringOlderCopyForward() {
     co_return reopening_.activate(oldest.process) && reopening_.isRunning(oldest.process);
 }
 
+ClaimedInstance::ClaimedInstance(ClockService& clock, std::filesystem::path socket, InstanceSocket::Request request)
+    : clock_(clock), socket_(std::move(socket)), request_(request) {}
+
+asio::awaitable<bool> ClaimedInstance::waitUntilNoOlderCopy(TimeSpan timeout) {
+    const auto deadline = clock_.now() + timeout;
+    for (;;) {
+        if (!claim_) {
+            claim_ = InstanceClaim::take(socket_);
+        }
+        if (claim_) {
+            co_return true;
+        }
+        const auto now = clock_.now();
+        if (now >= deadline) {
+            co_return false;
+        }
+        try {
+            co_await clock_.sleep(std::min(deadline, now + TimeSpan::milliseconds(100)));
+        } catch (const std::system_error&) {
+            co_return false;
+        }
+    }
+}
+
+asio::awaitable<bool> ClaimedInstance::bringOlderCopyForward() {
+    pid_t holder = 0;
+    if (claim_ || !InstanceSocket::ask(socket_, request_, std::nullopt, &holder)) {
+        co_return false;
+    }
+    answeredBy_ = holder;
+    co_return true;
+}
+
 } // namespace ov

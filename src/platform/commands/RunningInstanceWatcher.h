@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,36 @@ private:
     std::function<std::vector<Copy>()> others_;
     std::function<bool(pid_t)> runsBesideOtherCopies_;
     Reopening reopening_;
+};
+
+/// The copies of this session as the instance claim tells them: no other copy runs once this start
+/// holds the claim, which it then keeps for the life of the process (`claim`); while another copy
+/// holds it, that copy (running, starting or quitting) is asked through the instance socket.
+///
+/// Holds the claim once taken; nothing here throws or logs.
+class ClaimedInstance final : public RunningInstances {
+public:
+    /// `socket`: the instance socket, beside which the claim's lock file is kept. The copy that
+    /// runs is asked for `request`.
+    ClaimedInstance(ClockService& clock, std::filesystem::path socket,
+                    InstanceSocket::Request request = InstanceSocket::Request::forward);
+
+    /// True once this start holds the claim; waits up to `timeout` for the copy that holds it to end.
+    asio::awaitable<bool> waitUntilNoOlderCopy(TimeSpan timeout) override;
+    /// Asks the copy that holds the claim (once it holds its socket) for the request.
+    asio::awaitable<bool> bringOlderCopyForward() override;
+
+    /// The claim, once taken, for the caller to keep as long as the program runs.
+    std::unique_ptr<InstanceClaim> claim() { return std::move(claim_); }
+    /// The process of the copy that answered; none before one did.
+    std::optional<pid_t> answeredBy() const noexcept { return answeredBy_; }
+
+private:
+    ClockService& clock_;
+    std::filesystem::path socket_;
+    InstanceSocket::Request request_;
+    std::unique_ptr<InstanceClaim> claim_;
+    std::optional<pid_t> answeredBy_;
 };
 
 /// A process's argument list, its program name first; empty when it cannot be read.

@@ -1,15 +1,19 @@
 // A second copy of the program started in the same session gives way to the one that runs,
 // whichever file it was started from: it asks the running copy, through the session's instance
 // socket, to come forward (or, started by the desktop entry's actions, to show its settings or to
-// quit), and ends.
+// quit), and ends. However close together starts come (a few tenths of a second apart, or ten at
+// one instant, as at login where open at login and the person both start it), one copy runs and
+// listens, and every other start hands over to it once it is ready and ends with 0.
 
 #include "app/e2e/ProgramOnLink.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <csignal>
+#include <thread>
 
 namespace ov::program_copies_test {
 namespace {
@@ -120,6 +124,100 @@ TEST_F(ProgramCopies, TheDesktopEntrysActionsReachTheRunningCopy) {
     const auto log = program->log();
     EXPECT_NE(log.find("said goodbye to"), std::string::npos) << log;
     EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "neither later copy built a role";
+}
+
+/// Starts of the program on one fresh returning profile, each `offsets` after the first's; with
+/// `holdsFirst`, the first start is held (stopped) from a moment after it began until 5 s, as a
+/// loaded machine at login holds it. Returns what went wrong, empty when one copy ran the role and
+/// listened once, and every other start ended with 0 having handed over to it.
+std::string oneCopyOf(const std::string& name, const std::vector<std::chrono::milliseconds>& offsets,
+                      const std::string& busAddress, bool holdsFirst = false) {
+    std::vector<std::unique_ptr<e2e::ProgramRun>> runs;
+    const auto root = std::filesystem::path(sandbox::Layout::root);
+    for (std::size_t at = 0; at < offsets.size(); ++at) {
+        runs.push_back(std::make_unique<e2e::ProgramRun>(root / fmt::format("{}-{}", name, at), ORVANE_PROGRAM, busAddress));
+        if (at == 0) {
+            runs.front()->writeReturningProfile();
+        } else {
+            runs.back()->sharesFoldersOf(*runs.front());
+        }
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < runs.size(); ++at) {
+        std::this_thread::sleep_until(begun + offsets[at]);
+        runs[at]->start();
+        if (at == 0 && holdsFirst) {
+            std::this_thread::sleep_for(50ms);
+            ::kill(runs[at]->pid(), SIGSTOP);
+        }
+    }
+    if (holdsFirst) {
+        std::this_thread::sleep_until(begun + 5s);
+        ::kill(runs.front()->pid(), SIGCONT);
+    }
+    std::string wrong;
+    const auto& first = *runs.front();
+    // Every start but one ends: each of those waits for the copy that runs to be ready.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    std::vector<std::optional<int>> ended(runs.size());
+    for (;;) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < runs.size(); ++at) {
+            if (!ended[at]) {
+                ended[at] = runs[at]->process().poll();
+            }
+            count += ended[at] ? 1 : 0;
+        }
+        if (count >= runs.size() - 1 || std::chrono::steady_clock::now() > until) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // A moment for a second copy that runs beside to say so in the log.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::size_t running = 0;
+    for (std::size_t at = 0; at < runs.size(); ++at) {
+        if (!ended[at]) {
+            ended[at] = runs[at]->process().poll();
+        }
+        if (!ended[at]) {
+            ++running;
+        } else if (!WIFEXITED(*ended[at]) || WEXITSTATUS(*ended[at]) != 0) {
+            wrong += fmt::format("start {} ended with status {}:\n{}\n", at, *ended[at], runs[at]->output());
+        } else if (!std::filesystem::exists("/run/systemd/journal/socket") &&
+                   runs[at]->output().find("this copy handed over to the running one and ends") == std::string::npos) {
+            wrong += fmt::format("start {} did not say it handed over:\n{}\n", at, runs[at]->output());
+        }
+    }
+    if (running != 1) {
+        wrong += fmt::format("{} copies run\n", running);
+    }
+    if (!sandbox::eventually([&] { return first.log().find("Listening on port ") != std::string::npos; },
+                             std::chrono::seconds(30))) {
+        wrong += "no copy listens\n";
+    }
+    const auto log = first.log();
+    if (e2e::occurrences(log, "Listening on port ") != 1 || e2e::occurrences(log, " runs the display role") != 1) {
+        wrong += fmt::format("the log is not one copy's: {} roles, {} listeners\n",
+                             e2e::occurrences(log, " runs the display role"), e2e::occurrences(log, "Listening on port "));
+    }
+    for (auto& run : runs) {
+        if (!run->process().poll()) {
+            ::kill(run->pid(), SIGTERM);
+            run->waitForEnd(std::chrono::seconds(15));
+        }
+    }
+    return wrong;
+}
+
+TEST_F(ProgramCopies, StartsAFewTenthsOfASecondApartMakeOneCopy) {
+    EXPECT_EQ(oneCopyOf("copies-apart", {0ms, 100ms, 300ms, 600ms, 1000ms}, display.busAddress()), "");
+    // The first start held 5 s on its way (whether before or after it claimed being the copy).
+    EXPECT_EQ(oneCopyOf("copies-held", {0ms, 100ms, 300ms, 600ms, 1000ms}, display.busAddress(), true), "");
+}
+
+TEST_F(ProgramCopies, TenStartsAtOneInstantMakeOneCopy) {
+    EXPECT_EQ(oneCopyOf("copies-at-once", std::vector<std::chrono::milliseconds>(10, 0ms), display.busAddress()), "");
 }
 
 } // namespace

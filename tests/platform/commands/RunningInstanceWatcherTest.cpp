@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -192,6 +193,73 @@ TEST(InstanceSocket, AHolderThatIsQuittingAnswersNoLaterCopy) {
     serving.join();
     EXPECT_EQ(taken.load(), 1);
     holder.reset();
+    std::filesystem::remove_all(folder);
+}
+
+// A holder that is wedged (it accepts no connection, and its queue is full) holds no later start
+// up: the request fails within its deadline. Asked in a child, so that a request that hangs fails
+// the test instead of stopping it.
+TEST(InstanceSocket, AWedgedHolderIsAskedWithinADeadline) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-instance-wedged-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "app.instance";
+    const int wedged = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(wedged, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(wedged, 0), 0);
+    std::vector<int> queued;
+    for (int at = 0; at < 8; ++at) {
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(client);
+            break;
+        }
+        queued.push_back(client);
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(InstanceSocket::ask(path, InstanceSocket::Request::forward) ? 1 : 0);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (status == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ADD_FAILURE() << "the request to a wedged holder did not end within 10 s";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a wedged holder does not answer";
+    }
+    for (const int client : queued) {
+        ::close(client);
+    }
+    ::close(wedged);
+    std::filesystem::remove_all(folder);
+}
+
+// Of two claims on one socket only the first holds, in this process or another, until it goes.
+TEST(InstanceClaim, OneStartHoldsTheClaimUntilItEnds) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-instance-claim-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto socket = folder / "app.instance";
+    auto first = InstanceClaim::take(socket);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(InstanceClaim::take(socket)) << "a second claim while the first holds";
+    // Another process is refused it too.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(InstanceClaim::take(socket) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    first.reset();
+    EXPECT_TRUE(InstanceClaim::take(socket)) << "the claim goes with its holder";
     std::filesystem::remove_all(folder);
 }
 
