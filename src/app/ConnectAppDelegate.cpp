@@ -18,9 +18,11 @@
 #include "platform/store/PreferencesSuite.h"
 #include "text/CommonWording.h"
 #include "ui/kit/AppIcon.h"
+#include "ui/kit/DesktopDialogs.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <asio/co_spawn.hpp>
@@ -61,11 +63,18 @@ std::filesystem::path executableFolder(const char* fallback) {
     return self.parent_path();
 }
 
+/// The sentence of the refusal this start told, for the window that shows it too.
+std::optional<std::string>& toldRefusal() {
+    static std::optional<std::string> sentence;
+    return sentence;
+}
+
 /// Says why the program cannot start: the sentence alone on standard error and, when `logFolder` is
 /// usable, as an error in the log file and the journal (not on standard error a second time), after
 /// `found`, the lines of what the start found and was asked before it stopped.
 void tellStartupProblem(const StartupProblem& problem, const std::filesystem::path* logFolder,
                         const std::vector<std::string>& found = {}) {
+    toldRefusal() = problem.sentence;
     if (logFolder != nullptr) {
         SystemLogSink::Options options;
         options.terminal = nullptr;
@@ -270,6 +279,35 @@ std::optional<int> checkDisplayAndPort(const LaunchArguments& arguments, const s
     return std::nullopt;
 }
 
+/// A start refused before its toolkit ran: where a display is reachable, the sentence is shown in a
+/// small window of its own as well, for a person who started the program from the desktop's menu
+/// and has no terminal to read. Returns the refused start's exit code once they pressed OK.
+int shownRefusal(int argc, char** argv, const LaunchArguments& arguments, int code) {
+    const auto& sentence = toldRefusal();
+    const auto display = DisplayFacts::ofThisProcess(arguments.platform);
+    // Drawn into memory (offscreen, minimal) a window has nobody to read it.
+    if (!sentence || checkDisplay(display) || display.platformRequest == "offscreen" ||
+        display.platformRequest == "minimal") {
+        return code;
+    }
+    const auto platform = choosePlatform(display,
+                                         std::getenv("XDG_SESSION_TYPE") != nullptr ? std::getenv("XDG_SESSION_TYPE") : "",
+                                         &isQtPlatformInstalled);
+    if (platform) {
+        ::setenv("QT_QPA_PLATFORM", platform->platform.c_str(), 1);
+    }
+    // The sentence was told already: a platform that cannot start ends the process with the code.
+    const QtPlatformFailureWatch watch([](const StartupProblem&) {});
+    QApplication application(argc, argv);
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(CommonWording::appName()),
+                    QString::fromStdString(*sentence), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("startRefused"));
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui::DesktopDialogs::dress(box);
+    box.exec();
+    return code;
+}
+
 int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog) {
     // Before any thread exists, so that no thread ever takes the quit signals or dies of a broken pipe.
     QuitSignals::blockEverywhere();
@@ -284,10 +322,10 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     const auto logFolder = SystemLogSink::defaultFolder(logFolderName);
     auto found = checkBeforeTheCopies(environment, logFolder);
     if (!found) {
-        return found.error();
+        return shownRefusal(argc, argv, arguments, found.error());
     }
     if (const auto ended = handOverOrCheck(arguments, *environment, logFolder, *found)) {
-        return *ended;
+        return *ended == 0 ? 0 : shownRefusal(argc, argv, arguments, *ended);
     }
 
     // With no session bus to find, nothing of this process may start one (it would stay after the

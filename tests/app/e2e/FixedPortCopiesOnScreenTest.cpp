@@ -1,10 +1,13 @@
 // A person fixed the port the display listens on, and the program runs on it: starting the program
 // again, from the desktop entry or its Settings action, brings the running copy forward (its
 // settings in front) and ends with 0, instead of refusing because the running copy holds that
-// port; the running copy's log says nothing of an error, and it goes on serving a computer.
+// port; the running copy's log says nothing of an error, and it goes on serving a computer. With
+// the port held by another program and no copy running, a start from the desktop's menu (no
+// terminal to read) shows its refusal in a small window of its own and ends with 1 after OK.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XStacking.h"
+#include "app/e2e/XTestKeyboard.h"
 #include "core/settings/SettingVocabulary.h"
 #include "text/SettingsWording.h"
 
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -141,6 +145,46 @@ TEST_F(FixedPortCopiesOnScreen, ASecondStartHandsOverToTheCopyThatListensOnTheFi
     EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << log;
     EXPECT_EQ(e2e::occurrences(log, "listening on port " + std::to_string(port)), 1u) << log;
     EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
+}
+
+TEST_F(FixedPortCopiesOnScreen, AStartWithoutATerminalShowsItsRefusalInAWindowOfItsOwn) {
+    // Another program holds the port the settings fix.
+    const int held = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(held, 1), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin6_port);
+    giveProfileFixingPort(port);
+    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    program->setStandardError(nowhere);
+    program->start();
+    ::close(nowhere);
+
+    XStacking x(screen.display());
+    const auto isRefusal = [](const XStacking::Client& c) { return c.viewable && c.title == "Orvane"; };
+    std::optional<XStacking::Client> refusal;
+    ASSERT_TRUE(sandbox::eventually(
+        [&] {
+            refusal = x.clientOf(program->pid(), isRefusal);
+            return refusal && x.activeWindow() == refusal->window;
+        },
+        20s))
+        << "no window tells the refusal";
+    ASSERT_TRUE(shoot("fixed-port-held-refusal"));
+    EXPECT_FALSE(program->process().poll()) << "the start waits for OK";
+    // The sentence is the log's too.
+    EXPECT_NE(program->log().find("Orvane cannot start: port " + std::to_string(port) + " is taken by another program"),
+              std::string::npos)
+        << program->log();
+    ASSERT_TRUE(e2e::pressKeyWithXTest(screen.display(), e2e::returnKeysym)) << "no XTest keyboard";
+    const auto status = program->waitForEnd(15s);
+    ASSERT_TRUE(status) << "the refused start did not end after OK";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "exit status " << *status;
+    ::close(held);
 }
 
 } // namespace
