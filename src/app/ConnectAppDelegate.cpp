@@ -163,6 +163,9 @@ struct StartFindings {
     /// This start's claim of being the session's one running copy, kept while it runs; none where
     /// the session has no runtime folder to keep it in.
     std::unique_ptr<InstanceClaim> claim;
+    /// "--settings" while another program holds the port the settings fix: the program runs to
+    /// open its settings on that port, instead of refusing.
+    bool startsWithPortTaken = false;
 };
 
 /// What would stop the display before a running copy is asked, told in one sentence; the exit code
@@ -272,6 +275,12 @@ std::optional<int> checkDisplayAndPort(const LaunchArguments& arguments, const s
         found.lines.push_back(fmt::format("the settings in {} fix port {} as the port to listen on",
                                           settingsFile.string(), port->number()));
     }
+    if (portProblem && arguments.request == LaunchArguments::Request::showSettings) {
+        // The person asked for the settings, where the port is chosen: they open on it, and the
+        // display listens once the port is free or another is chosen.
+        found.startsWithPortTaken = true;
+        return std::nullopt;
+    }
     if (portProblem) {
         tellStartupProblem(*portProblem, &logFolder, found.lines);
         return 1;
@@ -361,6 +370,10 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     log->info(LogCategory::app, fmt::format("Windows are shown through Qt's {} platform{}",
                                             QGuiApplication::platformName().toStdString(),
                                             platform ? ": " + platform->description : std::string()));
+    if (found->startsWithPortTaken) {
+        log->warning(LogCategory::app, "the port the settings fix is taken by another program: the settings open on "
+                                       "Advanced to choose another, and the display listens once the port is free");
+    }
     if (busKeptFromStarting) {
         log->info(LogCategory::app, "There is no session bus: the program starts none and goes on without one");
     }
@@ -378,6 +391,7 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     options.analytics = AppAnalytics::configurationBeside(manifest);
     options.acknowledgements = AcknowledgementsFile::read(manifest.parent_path() / AcknowledgementsFile::fileName);
     options.showsSettings = arguments.request == LaunchArguments::Request::showSettings;
+    options.startsWithPortTaken = found->startsWithPortTaken;
     ConnectCompositionRoot root(std::move(*environment), log, std::move(options));
 
     QuitSignals quitSignals([&root, &log](int number) {

@@ -138,7 +138,8 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
              },
          .terminate = target_.now(&ConnectCompositionRoot::terminate),
          .desktopEndsSession = target_.now(&ConnectCompositionRoot::desktopEndsSession),
-         .quitWithoutAsking = target_.now(&ConnectCompositionRoot::quitWithoutAsking)});
+         .quitWithoutAsking = target_.now(&ConnectCompositionRoot::quitWithoutAsking),
+         .settingsClosed = target_.now(&ConnectCompositionRoot::settingsClosed)});
     runtime_.start();
 }
 
@@ -377,8 +378,25 @@ void ConnectCompositionRoot::roleStarted() {
         });
     }
     interface_.coordinator->follow(*coordinator_);
-    if (options_.showsSettings) {
+    if (options_.startsWithPortTaken) {
+        interface_.coordinator->showSettings(SettingsTab::advanced);
+    } else if (options_.showsSettings) {
         interface_.coordinator->showSettings();
+    }
+}
+
+void ConnectCompositionRoot::settingsClosed() {
+    if (!options_.startsWithPortTaken || isQuitting_) {
+        return;
+    }
+    std::optional<ListeningPort> taken;
+    board_->update([&taken](const StageBoardState& state) { taken = state.takenPort; });
+    // Started only to let the person choose another port: without one, closing the settings is
+    // the end of that start.
+    if (taken) {
+        log_->info(appLog, fmt::format("the settings closed while port {} is still taken: the program quits",
+                                       taken->number()));
+        quitWithoutAsking();
     }
 }
 

@@ -101,6 +101,10 @@ public:
         /// Open the settings window once the role runs ("--settings", the desktop entry's Settings
         /// action; with a copy running, the start asked that one instead and built no root).
         bool showsSettings = false;
+        /// The port the settings fix was taken by another program at the start ("--settings" then
+        /// runs instead of refusing): the settings open on Advanced, where the person can choose
+        /// another port, and closing them while the port is still taken quits the program.
+        bool startsWithPortTaken = false;
     };
 
     ConnectCompositionRoot(ConnectEnvironment environment, std::shared_ptr<SystemLogSink> log, Options options);
@@ -162,6 +166,8 @@ private:
     asio::awaitable<void> stop(SessionEndCause cause, std::function<asio::awaitable<void>()> end);
     /// On the main thread once the role runs: the app-coordinator facade, followed by the interface.
     void roleStarted();
+    /// The person closed the settings window.
+    void settingsClosed();
     /// What a later copy asked through the instance socket (on the main thread).
     void answerLaterCopy(InstanceSocket::Request request);
     void finish(int code);

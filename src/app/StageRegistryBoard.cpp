@@ -9,6 +9,10 @@ void StageRegistryBoard::publishReachability(DisplayVisibility visibility, std::
     });
 }
 
+void StageRegistryBoard::publishTakenPort(std::optional<ListeningPort> port) {
+    board_.update([&](StageBoardState& state) { state.takenPort = port; });
+}
+
 void StageRegistryBoard::setListeningLink(std::optional<LinkKind> link) {
     board_.update([&](StageBoardState& state) { state.listeningLink = link; });
 }

@@ -13,6 +13,7 @@ public:
     explicit StageRegistryBoard(StageBoard& board) : board_(board) {}
 
     void publishReachability(DisplayVisibility visibility, std::optional<ListeningPort> port) override;
+    void publishTakenPort(std::optional<ListeningPort> port) override;
     void setListeningLink(std::optional<LinkKind> link) override;
     void setSettingsApp(SettingsAppStyle style) override;
     void setStartFacts(bool showsStatistics, StageLayout layout, std::optional<RememberedPeer> expectedComputer,

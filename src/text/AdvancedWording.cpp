@@ -58,6 +58,7 @@ namespace ov {
     X(preferredConnection, "advanced.preferredConnection")                                                   \
     X(port, "advanced.port")                                                                                 \
     X(portInUse, "advanced.portInUse")                                                                       \
+    X(portTaken, "advanced.portTaken")                                                                       \
     X(portNotInUse, "advanced.portNotInUse")                                                                 \
     X(portCaption, "advanced.portCaption")                                                                   \
     X(portInvalid, "advanced.portInvalid")                                                                   \
@@ -294,6 +295,7 @@ std::string preferredConnectionName(PreferredLinkClass link) {
     return literal("common.automatic");
 }
 
+std::string portTaken(std::uint16_t port) { return catalog().format(Key::portTaken, fmt::format("{}", port)); }
 std::string portInUse(std::optional<std::uint16_t> port) {
     if (!port) {
         return text(Key::portNotInUse);

@@ -99,6 +99,8 @@ std::string frameRateCapName(FrameRateCap cap, std::string_view locale);
 std::string bitRateLimitValue(BitRate rate, std::string_view locale);
 std::string preferredConnectionName(PreferredLinkClass link);
 std::string portInUse(std::optional<std::uint16_t> port);
+/// That the display does not listen: another program holds the fixed `port`.
+std::string portTaken(std::uint16_t port);
 std::string versionLabel(const std::string& macName);
 std::string logLevelName(LogVerbosity verbosity);
 std::string stageLayoutName(StageLayout layout);

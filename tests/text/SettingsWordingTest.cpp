@@ -26,7 +26,7 @@ std::string settingsText(std::string_view key) { return TextCatalog::own().strin
 TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
     testing::expectKeyTables({
         {"settings", SettingsWording::keys(), 76, "settings.general", "settings.openAtLoginDisplayAccount"},
-        {"advanced", AdvancedWording::keys(), 100, "advanced.header", "advanced.stageLayoutTakesEffect"},
+        {"advanced", AdvancedWording::keys(), 101, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
         {"permissions", PermissionsWording::keys(), 36, "permissions.accessibility",
          "permissions.cameraNotInVideoGroup"},

@@ -70,7 +70,10 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
         std::move(inputs.settingsExecutor));
     std::vector<SettingsTab> tabs = settingsTabs(Role::display);
     std::erase(tabs, SettingsTab::camera);
-    std::shared_ptr<ui::SettingsPresenting> settings = ui::ConnectSettingsPages::windowWhenShown(std::move(tabs), std::move(pages));
+    ui::ConnectSettingsWindowController::Options windowOptions;
+    windowOptions.closed = inputs.settingsClosed;
+    std::shared_ptr<ui::SettingsPresenting> settings =
+        ui::ConnectSettingsPages::windowWhenShown(std::move(tabs), std::move(pages), std::move(windowOptions));
     const auto showSettings = [settings = std::weak_ptr<ui::SettingsPresenting>(settings)](std::optional<SettingsTab> tab) {
         if (auto window = settings.lock()) {
             window->show(tab, nullptr);

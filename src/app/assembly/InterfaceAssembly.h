@@ -72,6 +72,8 @@ struct InterfaceInputs {
     /// The desktop ends the session; the desktop asks for a quit.
     std::function<void()> desktopEndsSession;
     std::function<void()> quitWithoutAsking;
+    /// The person closed the settings window, on the main thread.
+    std::function<void()> settingsClosed;
 };
 
 /// The windows and what they reach, in the order they are made.

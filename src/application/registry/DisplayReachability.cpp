@@ -49,6 +49,8 @@ asio::awaitable<void> DisplayReachability::startListening() {
         co_await listening(*port);
         co_return;
     }
+    environment_.board.publishTakenPort(failure->which() == ListenerFailure::Case::portInUse ? failure->port()
+                                                                                            : std::nullopt);
     isListenerDown_ = true;
     if (failures_.admits(*failure)) {
         environment_.log.error(reachabilityLog, "the listener is down: " + listenerFailureText(*failure));
@@ -60,6 +62,7 @@ asio::awaitable<void> DisplayReachability::startListening() {
 asio::awaitable<void> DisplayReachability::listening(ListeningPort port) {
     port_ = port;
     isListenerDown_ = false;
+    environment_.board.publishTakenPort(std::nullopt);
     failures_.reset();
     environment_.log.info(reachabilityLog, fmt::format("listening on port {}", port.number()));
     co_await advertise();

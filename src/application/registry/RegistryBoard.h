@@ -43,6 +43,9 @@ public:
     virtual ~RegistryBoard() = default;
 
     virtual void publishReachability(DisplayVisibility visibility, std::optional<ListeningPort> port) = 0;
+    /// The fixed port the listener cannot have because another program holds it; none once it
+    /// listens (or fails for another reason).
+    virtual void publishTakenPort(std::optional<ListeningPort>) {}
     virtual void setListeningLink(std::optional<LinkKind> link) = 0;
     virtual void setSettingsApp(SettingsAppStyle style) = 0;
     /// The stored layout: when it differs from the board's, every computer's window goes full

@@ -77,6 +77,8 @@ struct AdvancedPortSettings {
     std::optional<ListeningPortChoice> listeningPort;
     /// The ports the listener uses now; a new choice shows here only once the sessions report it.
     std::vector<ListeningPort> portsInUse;
+    /// The fixed port another program holds, while the display therefore does not listen.
+    std::optional<ListeningPort> takenPort;
 
     friend bool operator==(const AdvancedPortSettings&, const AdvancedPortSettings&) = default;
 };

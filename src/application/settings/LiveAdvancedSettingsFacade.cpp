@@ -71,6 +71,7 @@ asio::awaitable<AdvancedSettingsSnapshot> LiveAdvancedSettingsFacade::read() {
         snapshot.displays = std::move(displays);
     }
     snapshot.port.portsInUse = running_.listeningPorts;
+    snapshot.port.takenPort = running_.takenPort;
     snapshot.encryptsConnections = co_await settings.value(SettingsCatalog::encryptsConnections());
     if (isDisplay) {
         snapshot.stageLayout = co_await settings.value(SettingsCatalog::stageLayout());

@@ -250,6 +250,7 @@ RunningSessionsOverview StageBoardState::runningOverview() const {
     if (listeningPort) {
         overview.listeningPorts.push_back(*listeningPort);
     }
+    overview.takenPort = takenPort;
     return overview;
 }
 

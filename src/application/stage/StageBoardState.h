@@ -32,6 +32,8 @@ struct StageBoardState {
     std::optional<RememberedPeer> expectedComputer;
     std::optional<LinkKind> listeningLink;
     std::optional<ListeningPort> listeningPort;
+    /// The fixed port another program holds, which the listener waits for.
+    std::optional<ListeningPort> takenPort;
     DisplayVisibility visibility = DisplayVisibility::announcing();
     /// The statistics-overlay setting: the default for every computer.
     bool showsStatistics = false;

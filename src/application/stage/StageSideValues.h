@@ -33,6 +33,8 @@ struct OnboardingWaitingProgress {
 struct RunningSessionsOverview {
     std::vector<PeerDescription> peers;
     std::vector<ListeningPort> listeningPorts;
+    /// The fixed port another program holds, so that the display does not listen.
+    std::optional<ListeningPort> takenPort;
     /// The identity key each of the computers named, where it named one.
     std::map<InstallationID, PeerIdentityKey> statedKeys;
 

@@ -110,7 +110,11 @@ std::string AdvancedSettingsViewState::fieldText(const std::optional<ListeningPo
     return std::to_string(choice->fixedPort()->number());
 }
 
-std::vector<std::string> AdvancedSettingsViewState::portsInUse(const std::vector<ListeningPort>& ports) {
+std::vector<std::string> AdvancedSettingsViewState::portsInUse(const std::vector<ListeningPort>& ports,
+                                                               std::optional<ListeningPort> takenPort) {
+    if (ports.empty() && takenPort) {
+        return {AdvancedWording::portTaken(static_cast<std::uint16_t>(takenPort->number()))};
+    }
     if (ports.empty()) {
         return {AdvancedWording::portInUse(std::nullopt)};
     }
@@ -146,7 +150,7 @@ AdvancedSettingsViewState::AdvancedSettingsViewState(const AdvancedSettingsSnaps
                                                      std::optional<std::string> portProblem, bool confirmingResetAll,
                                                      bool confirmingForgetTrusted,
                                                      std::set<AdvancedSettingsIntent> busy)
-    : port{snapshot.port.listeningPort, portsInUse(snapshot.port.portsInUse), std::move(portProblem)},
+    : port{snapshot.port.listeningPort, portsInUse(snapshot.port.portsInUse, snapshot.port.takenPort), std::move(portProblem)},
       encryption{snapshot.encryptsConnections, snapshot.displays.has_value()}, stageLayout(snapshot.stageLayout),
       showsStatisticsOverlay(snapshot.diagnostics.showsStatisticsOverlay),
       showsMenuStatistics(snapshot.diagnostics.showsMenuStatistics), logVerbosity(snapshot.diagnostics.logVerbosity),

@@ -173,7 +173,8 @@ struct AdvancedSettingsViewState {
     /// The port field's text: empty for automatic or no choice, else the number in plain digits.
     static std::string fieldText(const std::optional<ListeningPortChoice>& choice);
     /// One text per port in use, or one text saying none is.
-    static std::vector<std::string> portsInUse(const std::vector<ListeningPort>& ports);
+    static std::vector<std::string> portsInUse(const std::vector<ListeningPort>& ports,
+                                               std::optional<ListeningPort> takenPort = std::nullopt);
     static Stream streamOf(const AdvancedStreamSettings& stream, AdvancedEncoderChoices encoderChoices,
                            const std::string& displayName);
 

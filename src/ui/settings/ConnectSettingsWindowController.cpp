@@ -342,6 +342,9 @@ void ConnectSettingsWindowController::windowWillClose() {
     if (ConnectSettingsPage* shown = page(selectedTab_)) {
         shown->disappeared();
     }
+    if (options_.closed) {
+        options_.closed();
+    }
 }
 
 } // namespace ov::ui

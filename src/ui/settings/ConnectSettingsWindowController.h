@@ -38,6 +38,8 @@ public:
         std::function<std::optional<presentation::ShellRect>()> screenArea;
         /// Brings the program to the front (the shell's activation); nothing by default.
         std::function<void()> activateApp;
+        /// The person closed the window; nothing by default.
+        std::function<void()> closed;
     };
 
     ConnectSettingsWindowController(std::vector<SettingsTab> tabs, PageMaker makePage, Options options = {});

@@ -180,9 +180,9 @@ void DisplayCoordinator::reopen() {
     }
 }
 
-void DisplayCoordinator::showSettings() {
+void DisplayCoordinator::showSettings(std::optional<SettingsTab> tab) {
     restoreProgram();
-    settings_->show(std::nullopt, nullptr);
+    settings_->show(tab, nullptr);
 }
 
 } // namespace ov::ui

@@ -59,7 +59,7 @@ public:
     void reopen();
     /// The settings window comes in front with the keyboard, every window the program hid back
     /// beneath it.
-    void showSettings();
+    void showSettings(std::optional<SettingsTab> tab = std::nullopt);
     presentation::QuitOrigin quitOrigin() const { return shell_->quitOrigin(); }
     void confirmQuit(presentation::QuitOrigin origin, std::function<void(bool)> answer) {
         shell_->confirmQuit(origin, std::move(answer));

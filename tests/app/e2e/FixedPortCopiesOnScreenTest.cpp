@@ -3,7 +3,9 @@
 // settings in front) and ends with 0, instead of refusing because the running copy holds that
 // port; the running copy's log says nothing of an error, and it goes on serving a computer. With
 // the port held by another program and no copy running, a start from the desktop's menu (no
-// terminal to read) shows its refusal in a small window of its own and ends with 1 after OK.
+// terminal to read) shows its refusal in a small window of its own and ends with 1 after OK, while
+// its Settings action opens the settings on Advanced, where the port is chosen: the display listens
+// once the port is free, and closing the settings while it is still taken ends the program.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XStacking.h"
@@ -147,17 +149,92 @@ TEST_F(FixedPortCopiesOnScreen, ASecondStartHandsOverToTheCopyThatListensOnTheFi
     EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
 }
 
+/// A port another program holds (listening), until `close`.
+struct HeldByAnotherProgram {
+    HeldByAnotherProgram() {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_any;
+        socklen_t length = sizeof address;
+        if (::bind(socket, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(socket, 1) == 0 &&
+            ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port = ntohs(address.sin6_port);
+        }
+    }
+    ~HeldByAnotherProgram() { close(); }
+    void close() {
+        if (socket >= 0) {
+            ::close(socket);
+            socket = -1;
+        }
+    }
+    int socket = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+};
+
+TEST_F(FixedPortCopiesOnScreen, TheSettingsActionWithThePortTakenOpensAdvancedAndListensOnceThePortIsFree) {
+    HeldByAnotherProgram held;
+    ASSERT_GE(held.port, 1024);
+    giveProfileFixingPort(held.port);
+    program->setArguments({"--settings"});
+    program->start();
+    XStacking x(screen.display());
+    const auto isAdvanced = [](const XStacking::Client& c) {
+        return c.viewable && c.title == SettingsWording::windowTitle(SettingsTab::advanced);
+    };
+    ASSERT_TRUE(sandbox::eventually(
+        [&] {
+            const auto settings = x.clientOf(program->pid(), isAdvanced);
+            return settings && x.activeWindow() == settings->window;
+        },
+        30s))
+        << "the settings are not open on Advanced";
+    EXPECT_TRUE(program->waitForLog("the port the settings fix is taken by another program"));
+    EXPECT_TRUE(program->waitForLog("the listener is down: portInUse(" + std::to_string(held.port) + ")"));
+    ASSERT_TRUE(shoot("fixed-port-held-settings-advanced"));
+    // The other program lets the port go: the display listens on it.
+    held.close();
+    EXPECT_TRUE(program->waitForLog("listening on port " + std::to_string(held.port), 20s)) << program->log();
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(shoot("fixed-port-freed-settings-advanced"));
+    // Listening, the settings close as ever: the program goes on.
+    ASSERT_TRUE(e2e::pressChordWithXTest(screen.display(), {e2e::leftControlKeysym, e2e::wKeysym}));
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(program->process().poll()) << "the program ended with its settings";
+}
+
+TEST_F(FixedPortCopiesOnScreen, TheSettingsActionWithThePortTakenEndsWithItsSettings) {
+    HeldByAnotherProgram held;
+    ASSERT_GE(held.port, 1024);
+    giveProfileFixingPort(held.port);
+    program->setArguments({"--settings"});
+    program->start();
+    XStacking x(screen.display());
+    const auto isAdvanced = [](const XStacking::Client& c) {
+        return c.viewable && c.title == SettingsWording::windowTitle(SettingsTab::advanced);
+    };
+    ASSERT_TRUE(sandbox::eventually(
+        [&] {
+            const auto settings = x.clientOf(program->pid(), isAdvanced);
+            return settings && x.activeWindow() == settings->window;
+        },
+        30s))
+        << "the settings are not open on Advanced";
+    ASSERT_TRUE(e2e::pressChordWithXTest(screen.display(), {e2e::leftControlKeysym, e2e::wKeysym}));
+    const auto status = program->waitForEnd(30s);
+    ASSERT_TRUE(status) << "the program did not end with its settings";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_NE(program->log().find("the settings closed while port " + std::to_string(held.port) +
+                                  " is still taken: the program quits"),
+              std::string::npos)
+        << program->log();
+}
+
 TEST_F(FixedPortCopiesOnScreen, AStartWithoutATerminalShowsItsRefusalInAWindowOfItsOwn) {
     // Another program holds the port the settings fix.
-    const int held = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_any;
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(held, 1), 0);
-    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin6_port);
+    HeldByAnotherProgram held;
+    ASSERT_GE(held.port, 1024);
+    const int port = held.port;
     giveProfileFixingPort(port);
     const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     program->setStandardError(nowhere);
@@ -184,7 +261,6 @@ TEST_F(FixedPortCopiesOnScreen, AStartWithoutATerminalShowsItsRefusalInAWindowOf
     const auto status = program->waitForEnd(15s);
     ASSERT_TRUE(status) << "the refused start did not end after OK";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "exit status " << *status;
-    ::close(held);
 }
 
 } // namespace

@@ -220,6 +220,16 @@ TEST(AdvancedSettingsViewStateTest, PortsInUseAndPeerVersionsInTheirOrder) {
     EXPECT_EQ(state.peerVersions[1].value, AboutWording::version(two.appVersion));
 }
 
+// Not listening: a fixed port another program holds says so, else only that nothing listens.
+TEST(AdvancedSettingsViewStateTest, APortTakenByAnotherProgramIsSaidWhileNothingListens) {
+    auto s = displayRoleAdvanced();
+    EXPECT_EQ(stateOf(s).port.inUse, std::vector<std::string>{AdvancedWording::portInUse(std::nullopt)});
+    s.port.takenPort = ListeningPort::fromNumber(5900);
+    EXPECT_EQ(stateOf(s).port.inUse, std::vector<std::string>{"Port 5900 is taken by another program."});
+    s.port.portsInUse = {*ListeningPort::fromNumber(5901)};
+    EXPECT_EQ(stateOf(s).port.inUse, std::vector<std::string>{AdvancedWording::portInUse(5901)});
+}
+
 // Two computers that call themselves alike are told apart as the Permissions rows tell them
 // apart: by the fingerprint of the key each named. A name no other shares needs nothing beneath.
 TEST(AdvancedSettingsViewStateTest, PeerVersionsOfNamesThatLookAlikeShowTheirKeysFingerprint) {
