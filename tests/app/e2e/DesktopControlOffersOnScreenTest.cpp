@@ -4,7 +4,8 @@
 // keys for the test): on an X server without the XTEST extension, and on a Wayland session (where
 // XTest would reach only XWayland's windows), the onboarding's and the Permissions page's
 // desktop-control rows say why in the catalogue's sentence and offer no button that would open
-// nothing, and a computer is not offered desktop control. Screenshots are kept for a person.
+// nothing, and a computer is not offered desktop control. An X11 session whose environment names a
+// Wayland display as well is an X11 session. Screenshots are kept for a person.
 
 #include "app/e2e/ProgramReadOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -145,7 +146,7 @@ protected:
     }
 };
 
-TEST_F(OnWayland, desktopControlIsNotOfferedAndTheRowsSayWaylandLetsNoProgramPostInput) {
+TEST_F(OnWayland, desktopControlIsNotOfferedAndTheRowsSayWhyAndWhatToDo) {
     expectRowsSayWhy(DesktopInputGap::wayland, "offers-wayland");
     EXPECT_TRUE(program->waitForLog("computers cannot control this desktop: it is a Wayland session"));
     EXPECT_EQ(program->log().find("desktopControl=granted"), std::string::npos) << program->log();
@@ -171,6 +172,35 @@ TEST_F(OnWayland, aComputerIsNotOfferedDesktopControl) {
         << "desktop control offered on Wayland: " << features;
     EXPECT_EQ(output.find("desktop control active"), std::string::npos) << output;
     EXPECT_TRUE(program->waitForLog("computers cannot control this desktop: it is a Wayland session"));
+}
+
+/// An X11 session whose environment still names a Wayland display (left from another session, or
+/// a nested compositor): the session type says what the desktop is.
+class X11WithAWaylandDisplayNamed : public DesktopControlOffersOnScreen {
+protected:
+    X11WithAWaylandDisplayNamed() : DesktopControlOffersOnScreen({}) {}
+    void SetUp() override {
+        DesktopControlOffersOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        program->setEnvironment("XDG_SESSION_TYPE", "x11");
+        program->setEnvironment("WAYLAND_DISPLAY", "wayland-0");
+    }
+};
+
+TEST_F(X11WithAWaylandDisplayNamed, aComputerIsOfferedDesktopControl) {
+    program->writeReturningProfile();
+    ProgramOnLink::startAdvertised();
+    startComputer({"--greet"}, "test-computer-x11-stray-wayland.out");
+    ASSERT_TRUE(sandbox::eventually(
+        [&] { return computer->output().find("the display's features:") != std::string::npos; }, 30s))
+        << computer->output();
+    const std::string output = computer->output();
+    const auto line = output.find("the display's features:");
+    const std::string features = output.substr(line, output.find('\n', line) - line) + " ";
+    EXPECT_NE(features.find(" desktopControl "), std::string::npos) << "desktop control not offered: " << features;
+    EXPECT_EQ(program->log().find("it is a Wayland session"), std::string::npos) << program->log();
 }
 
 } // namespace
