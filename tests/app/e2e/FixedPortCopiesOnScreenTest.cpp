@@ -78,6 +78,25 @@ protected:
         std::ofstream(profile) << document.dump();
     }
 
+    /// The Settings action on a profile that fixes `port`, which another program holds: the
+    /// settings come up on Advanced, in front.
+    void startSettingsOnTakenPort(int port) {
+        giveProfileFixingPort(port);
+        program->setArguments({"--settings"});
+        program->start();
+        XStacking x(screen.display());
+        const auto isAdvanced = [](const XStacking::Client& c) {
+            return c.viewable && c.title == SettingsWording::windowTitle(SettingsTab::advanced);
+        };
+        ASSERT_TRUE(sandbox::eventually(
+            [&] {
+                const auto settings = x.clientOf(program->pid(), isAdvanced);
+                return settings && x.activeWindow() == settings->window;
+            },
+            30s))
+            << "the settings are not open on Advanced";
+    }
+
     /// A later start of the program in the same session with `arguments`; its exit status.
     std::optional<int> startAgain(std::vector<std::string> arguments) {
         second = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "fixed-port-second",
@@ -175,20 +194,10 @@ struct HeldByAnotherProgram {
 TEST_F(FixedPortCopiesOnScreen, TheSettingsActionWithThePortTakenOpensAdvancedAndListensOnceThePortIsFree) {
     HeldByAnotherProgram held;
     ASSERT_GE(held.port, 1024);
-    giveProfileFixingPort(held.port);
-    program->setArguments({"--settings"});
-    program->start();
-    XStacking x(screen.display());
-    const auto isAdvanced = [](const XStacking::Client& c) {
-        return c.viewable && c.title == SettingsWording::windowTitle(SettingsTab::advanced);
-    };
-    ASSERT_TRUE(sandbox::eventually(
-        [&] {
-            const auto settings = x.clientOf(program->pid(), isAdvanced);
-            return settings && x.activeWindow() == settings->window;
-        },
-        30s))
-        << "the settings are not open on Advanced";
+    startSettingsOnTakenPort(held.port);
+    if (HasFatalFailure()) {
+        return;
+    }
     EXPECT_TRUE(program->waitForLog("the port the settings fix is taken by another program"));
     EXPECT_TRUE(program->waitForLog("the listener is down: portInUse(" + std::to_string(held.port) + ")"));
     ASSERT_TRUE(shoot("fixed-port-held-settings-advanced"));
@@ -206,20 +215,10 @@ TEST_F(FixedPortCopiesOnScreen, TheSettingsActionWithThePortTakenOpensAdvancedAn
 TEST_F(FixedPortCopiesOnScreen, TheSettingsActionWithThePortTakenEndsWithItsSettings) {
     HeldByAnotherProgram held;
     ASSERT_GE(held.port, 1024);
-    giveProfileFixingPort(held.port);
-    program->setArguments({"--settings"});
-    program->start();
-    XStacking x(screen.display());
-    const auto isAdvanced = [](const XStacking::Client& c) {
-        return c.viewable && c.title == SettingsWording::windowTitle(SettingsTab::advanced);
-    };
-    ASSERT_TRUE(sandbox::eventually(
-        [&] {
-            const auto settings = x.clientOf(program->pid(), isAdvanced);
-            return settings && x.activeWindow() == settings->window;
-        },
-        30s))
-        << "the settings are not open on Advanced";
+    startSettingsOnTakenPort(held.port);
+    if (HasFatalFailure()) {
+        return;
+    }
     ASSERT_TRUE(e2e::pressChordWithXTest(screen.display(), {e2e::leftControlKeysym, e2e::wKeysym}));
     const auto status = program->waitForEnd(30s);
     ASSERT_TRUE(status) << "the program did not end with its settings";
