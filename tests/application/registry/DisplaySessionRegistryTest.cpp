@@ -289,6 +289,14 @@ TEST_F(RegistrySteps, AFixedPortInUseIsLoggedOnceAndRetriedEverySecond) {
     }
     EXPECT_EQ(lines("the listener is down: portInUse(6000)"), 1U);
     EXPECT_EQ(advertiser->announcements().size(), 0U);
+    EXPECT_EQ(board->takenPort(), ListeningPort::fromNumber(6000)) << "the settings say which port is taken";
+
+    // Another port chosen meanwhile is the one the next try listens on.
+    settings->plant(SettingsCatalog::listeningPort().address(),
+                    *settingValueCoding::storedValue(ListeningPortChoice::fixed(*ListeningPort::fromNumber(6001))));
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(listener->listeningPort(), ListeningPort::fromNumber(6001));
+    EXPECT_EQ(board->takenPort(), std::nullopt);
 }
 
 TEST_F(RegistrySteps, VisibilityFollowsTheListenerTheAdvertisementAndTheFlags) {

@@ -159,6 +159,14 @@ public:
         visibility_ = visibility;
         port_ = port;
     }
+    void publishTakenPort(std::optional<ListeningPort> port) override {
+        const std::lock_guard lock(mutex_);
+        takenPort_ = port;
+    }
+    std::optional<ListeningPort> takenPort() const {
+        const std::lock_guard lock(mutex_);
+        return takenPort_;
+    }
     void setListeningLink(std::optional<LinkKind> link) override {
         const std::lock_guard lock(mutex_);
         link_ = link;
@@ -281,6 +289,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<DisplayVisibility> visibility_;
     std::optional<ListeningPort> port_;
+    std::optional<ListeningPort> takenPort_;
     std::optional<LinkKind> link_;
     std::optional<SettingsAppStyle> settingsApp_;
     std::optional<RememberedPeer> expected_;
