@@ -28,18 +28,29 @@ constexpr std::uint32_t watchMask = contentEvents | IN_ONLYDIR | IN_EXCL_UNLINK;
 /// Renames whose second half never came (moved out of sight) are forgotten past this many.
 constexpr std::size_t maximumPendingRenames = 256;
 
-std::optional<FileTreeFolder> childOf(const FileTreeFolder& folder, const std::string& name) {
-    std::vector<std::string> names;
-    names.reserve(folder.path.names().size() + 1);
-    for (const auto& each : folder.path.names()) {
-        names.push_back(each.rawValue());
+/// `names` under `to`: the folder they name on its volume, none when they are no path.
+std::optional<FileTreeFolder> beneath(const FileTreeFolder& to, std::span<const FileItemName> names) {
+    std::vector<std::string> all;
+    all.reserve(to.path.names().size() + names.size());
+    for (const auto& each : to.path.names()) {
+        all.push_back(each.rawValue());
     }
-    names.push_back(name);
-    auto path = FilePath::make(names);
+    for (const auto& each : names) {
+        all.push_back(each.rawValue());
+    }
+    auto path = FilePath::make(all);
     if (!path) {
         return std::nullopt;
     }
-    return FileTreeFolder{folder.volume, std::move(*path)};
+    return FileTreeFolder{to.volume, std::move(*path)};
+}
+
+std::optional<FileTreeFolder> childOf(const FileTreeFolder& folder, const std::string& name) {
+    const auto child = FileItemName::make(name);
+    if (!child) {
+        return std::nullopt;
+    }
+    return beneath(folder, std::span(&*child, 1));
 }
 
 bool isAtOrBelow(const FileTreeFolder& folder, const FileTreeFolder& above) {
@@ -54,20 +65,7 @@ std::optional<FileTreeFolder> moved(const FileTreeFolder& folder, const FileTree
     if (!isAtOrBelow(folder, from)) {
         return std::nullopt;
     }
-    const auto& names = folder.path.names();
-    const auto& prefix = from.path.names();
-    std::vector<std::string> result;
-    for (const auto& each : to.path.names()) {
-        result.push_back(each.rawValue());
-    }
-    for (auto each = names.begin() + static_cast<std::ptrdiff_t>(prefix.size()); each != names.end(); ++each) {
-        result.push_back(each->rawValue());
-    }
-    auto path = FilePath::make(result);
-    if (!path) {
-        return std::nullopt;
-    }
-    return FileTreeFolder{to.volume, std::move(*path)};
+    return beneath(to, std::span(folder.path.names()).subspan(from.path.names().size()));
 }
 
 bool isInside(const FileTreeFolder& folder, const FileTreeFolder& parent) {
