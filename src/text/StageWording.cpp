@@ -140,7 +140,7 @@ std::string allow(PermissionPrompt prompt) {
 }
 
 std::string desktopControlTitle(const std::string& computerName) {
-    return named(Key::desktopControlTitle, computerName);
+    return named(Key::desktopControlTitle, noticeName(computerName));
 }
 
 std::string desktopControlKey(const std::string& fingerprint, bool isProven) {

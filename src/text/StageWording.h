@@ -50,6 +50,7 @@ std::string setUpUnfinishedTitle();
 std::string setUpUnfinishedDetail();
 std::string continueSetUpTitle();
 std::string allow(PermissionPrompt prompt);
+/// The desktop-control question, the name shortened as notices shorten it.
 std::string desktopControlTitle(const std::string& computerName);
 /// The question's line about the asking computer's key: its fingerprint, and a warning when the
 /// computer only named the key without proving it.

@@ -3,15 +3,19 @@
 #include "camera/CameraTestKit.h"
 #include "camera/testing/ScriptedCameraDirectory.h"
 #include "core/concurrency/IoRuntime.h"
+#include "core/logging/testing/RecordingLogSink.h"
 #include "platform/clock/UptimeClock.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <iostream>
 #include <future>
 #include <mutex>
+#include <optional>
 
 namespace ov::capture_device_camera_source_test {
 
@@ -288,6 +292,75 @@ TEST(CaptureDeviceCameraSource, FollowsThePrivacySwitchWhileNoCaptureRunsAndAfte
     EXPECT_EQ(nextState(fixture.runtime, states), hd);
     EXPECT_FALSE(camera->isStreaming());
     EXPECT_EQ(output->eventsNow(), (std::vector<std::string>{"started g1", "stopped"}));
+}
+
+bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds within = 5s) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+/// A camera whose privacy switch the source follows, no capture running, its watch past its first
+/// event and waiting.
+struct WatchedCamera : ::testing::Test {
+    void SetUp() override {
+        fixture.log = log;
+        OV_REQUIRE_FFMPEG(camera);
+        camera->setPrivacy(false);
+        fixture.devices->add("/dev/video0", camera);
+        fixture.directory->setNodes({usbNode("/dev/video0")});
+        source = fixture.makeSource();
+        states = source->stateUpdates();
+        EXPECT_EQ(nextState(fixture.runtime, *states), hd);
+        ASSERT_TRUE(eventually([&] { return camera->eventReads() >= 2; })) << "the watch never read its first event";
+    }
+
+    Fixture fixture;
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<ScriptedVideoDevice> camera = scriptedUsbCamera(2, 10ms);
+    std::shared_ptr<CaptureDeviceCameraSource> source;
+    std::optional<AsyncQueue<CameraSourceState>> states;
+};
+
+// An unplugged node answers as the kernel's unregistered node does: an event pending, an error
+// and a hang-up, and event reads failing with ENODEV. The switch's watch ends at the first of
+// them, says so once and reads nothing more.
+TEST_F(WatchedCamera, UnpluggedItEndsItsSwitchWatchAtOnceWithOneLine) {
+    std::this_thread::sleep_for(50ms); // the watch waits again
+    const auto readsBefore = camera->eventReads();
+    const auto unplugged = std::chrono::steady_clock::now();
+    camera->unplug();
+    const std::string line = "The camera Scripted Camera went away";
+    ASSERT_TRUE(eventually([&] { return log->contains(line); })) << "the watch did not end";
+    std::cout << "[ measured ] the watch ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - unplugged).count()
+              << " ms after the unplug\n";
+    EXPECT_EQ(nextState(fixture.runtime, *states), CameraSourceState::noCamera())
+        << "the cameras are read again without a word from udev";
+    std::this_thread::sleep_for(200ms);
+    EXPECT_LE(camera->eventReads() - readsBefore, 1) << "the watch read on from a gone camera";
+    const auto messages = log->messages(LogCategory::capture);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 1);
+}
+
+// Unplugged and plugged in again before the cameras are read again, or with udev saying nothing: the
+// camera under the same node is the chosen one still, and its switch is followed afresh.
+TEST_F(WatchedCamera, PluggedInAgainUnderItsNodeItHasItsSwitchFollowedAfresh) {
+    auto again = scriptedUsbCamera(2, 10ms);
+    again->setPrivacy(false);
+    fixture.devices->add("/dev/video0", again); // the node opens the camera plugged in again
+    camera->unplug();                           // and the old handle finds its camera gone
+    ASSERT_TRUE(eventually([&] { return again->eventReads() >= 2; })) << "the camera plugged in again is not watched";
+    again->setPrivacy(true);
+    EXPECT_EQ(nextState(fixture.runtime, *states),
+              CameraSourceState::availableCamera({{1280, 720}, FrameRate(30)}, true));
+    again->setPrivacy(false);
+    EXPECT_EQ(nextState(fixture.runtime, *states), hd);
 }
 
 } // namespace ov::capture_device_camera_source_test

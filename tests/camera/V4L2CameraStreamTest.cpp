@@ -1,6 +1,7 @@
 #include "camera/capture/V4L2CameraStream.h"
 
 #include "camera/CameraTestKit.h"
+#include "camera/device/PosixVideoDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+
+#include <poll.h>
 
 namespace ov::v4l2_camera_stream_test {
 
@@ -74,6 +77,24 @@ std::unique_ptr<V4L2CameraStream> openStream(const std::shared_ptr<ScriptedVideo
     int error = 0;
     auto opened = device->open(error);
     return std::make_unique<V4L2CameraStream>(std::move(opened));
+}
+
+// A node whose camera was unplugged answers "event pending, error and hang-up": it is gone, never an
+// event to read.
+TEST(V4L2CameraStream, ANodesPollAnswerSaysGoneBeforeABufferOrAnEvent) {
+    using Readiness = VideoDevice::Readiness;
+    const std::vector<std::pair<short, std::optional<Readiness>>> cases{
+        {POLLPRI | POLLERR | POLLHUP, Readiness::gone},
+        {POLLIN | POLLERR, Readiness::gone},
+        {POLLHUP, Readiness::gone},
+        {POLLNVAL, Readiness::gone},
+        {POLLIN | POLLPRI, Readiness::buffer},
+        {POLLPRI, Readiness::event},
+        {0, std::nullopt},
+    };
+    for (const auto& [answer, expected] : cases) {
+        EXPECT_EQ(readinessOfPoll(answer), expected) << "poll answer " << answer;
+    }
 }
 
 TEST(V4L2CameraStream, TurnsMjpegIntoTheSamePicturesAsFfmpegsOwnConversion) {

@@ -128,8 +128,8 @@ TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
     EXPECT_EQ(StageWording::wake(std::nullopt), "Wake your computer");
 }
 
-// Every notice that names a computer names it shortened to 32 characters, the notice's own words
-// whole after it; the joined toast says where the name stands, so that a narrow tile shortens only it.
+// Every notice that names a computer, and the desktop-control question, names it shortened to 32
+// characters, the notice's own words whole after it; the joined toast says where the name stands, so that a narrow tile shortens only it.
 TEST(StageWordingTest, NoticesNameAComputerShortenedAndTheirWordsWhole) {
     const std::string longName = "EvilSecond lineTab[31mRED]0;PWNEDme and mor"; // 43 characters
     const std::string shown = "EvilSecond lineTab[31mRED]0;PWN\u2026";
@@ -152,6 +152,8 @@ TEST(StageWordingTest, NoticesNameAComputerShortenedAndTheirWordsWhole) {
     EXPECT_EQ(StageWording::keyboardMouseHint(KeyboardMouseStatus::ready, longName, false),
               "Use this computer\u2019s keyboard and mouse on " + shown + ".");
     EXPECT_EQ(StageWording::joined(longName), shown + " joined");
+    EXPECT_EQ(StageWording::desktopControlTitle(longName),
+              "Let " + shown + " control this computer\u2019s keyboard and mouse?");
 }
 
 TEST(WaitingWordingTest, LinesOfTheWaitingScreen) {

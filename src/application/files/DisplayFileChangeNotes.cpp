@@ -22,6 +22,9 @@
 namespace ov {
 
 void DisplayFileService::watchChanged(const FileTreeChange& change) {
+    if (const auto* all = std::get_if<FileTreeChange::All>(&change.value); all && all->refusal) {
+        logRefusal(*all->refusal);
+    }
     state_.withLock([&](State& state) {
         state.changes.add(change);
         if (!state.listing) {
@@ -39,6 +42,17 @@ void DisplayFileService::watchChanged(const FileTreeChange& change) {
         }
     });
     flushChanges();
+}
+
+void DisplayFileService::logRefusal(const FileTreeWatchRefusal& refusal) {
+    if (state_.withLock([](State& state) { return std::exchange(state.hasLoggedRefusal, true); })) {
+        return;
+    }
+    const auto what = !refusal.folder || refusal.folder->path.isRoot()
+                          ? std::string("the shared volumes")
+                          : asked("follow", FileTreeLocation{refusal.folder->volume, refusal.folder->path, 0}).path;
+    log_->warning(LogCategory::displaySession, "Files: this machine refused to follow more folders (its inotify limit " +
+                                                   refusal.limit + "); the view of " + what + " may not update");
 }
 
 void DisplayFileService::flushChanges() {
@@ -161,7 +175,8 @@ void DisplayFileService::follow(const FileTreeLocation& folder) {
         return state.watch;
     });
     if (watch && !watch->follow(folder)) {
-        // Gone or refused: its listing says so.
+        // Gone or kept out: its listing says so. One the system refused to follow, the watch
+        // reports as everything changed, with the refusal.
         state_.withLock([&](State& state) {
             if (const auto entry = state.followed.find(key);
                 entry != state.followed.end() && entry->second == folder.item) {

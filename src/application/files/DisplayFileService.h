@@ -160,6 +160,8 @@ private:
         std::uint64_t watchesAsked = 0;
         std::uint64_t watchTurn = 0;
         bool isFlushScheduled = false;
+        /// The system refused to follow a folder and the log said so: it says so once.
+        bool hasLoggedRefusal = false;
         Tally tally;
         std::unordered_map<std::uint32_t, bool> working;
         std::unordered_map<FileTreeLocation, std::vector<PageAsk>> lists;
@@ -249,6 +251,8 @@ private:
     /// On the disk, before the folder is read: it joins the followed folders, and the watch follows it.
     void follow(const FileTreeLocation& folder);
     void watchChanged(const FileTreeChange& change);
+    /// Says once per connection that the system refused to follow a folder, so the view may go stale.
+    void logRefusal(const FileTreeWatchRefusal& refusal);
     void flushChanges();
 
     const std::shared_ptr<FilesConnection> connection_;

@@ -43,9 +43,9 @@ asio::awaitable<void> SessionDevices::handle(SessionInputs::SoundConnection& inp
     auto& receiver = input.receiver;
     // Sound the device-wide switch turned off is never played.
     const auto* handshake = host_.handshake(connection);
-    if (!soundConsented() || !environment_.sounds || !handshake || !handshake->isComputerAccepted() ||
-        !handshake->shares().sound) {
-        receiver->close();
+    if (const auto why = soundRefusal(soundConsented(), environment_.sounds != nullptr,
+                                      handshake && handshake->isComputerAccepted(), handshake && handshake->shares().sound)) {
+        receiver->refuse(*why);
         return session::done();
     }
     endSound();
@@ -125,6 +125,22 @@ DisplaySoundState SessionDevices::soundState() const noexcept {
         state.availability = DisplaySoundAvailability::turnedOff;
     }
     return state;
+}
+
+std::optional<std::string> SessionDevices::soundRefusal(bool consented, bool playsSound, bool accepted, bool shared) {
+    if (!consented) {
+        return "sound is turned off on this display";
+    }
+    if (!playsSound) {
+        return "this machine plays no sound";
+    }
+    if (!accepted) {
+        return "its computer is not accepted";
+    }
+    if (!shared) {
+        return "sound was not agreed in its greeting";
+    }
+    return std::nullopt;
 }
 
 bool SessionDevices::soundConsented() const {
@@ -290,7 +306,7 @@ asio::awaitable<void> SessionDevices::handle(SessionInputs::Camera& input) {
         co_return;
     }
     log().info(LogCategory::displaySession,
-               "Computer " + computer_.uuidString() + " streams the camera on " + connection.uuidString());
+               "Computer " + computer_.uuidString() + " asks for the camera on " + connection.uuidString());
     co_await environment_.camera->listen(std::move(sender), computer_, environment_.log);
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <optional>
 #include <set>
 #include <vector>
@@ -68,6 +69,9 @@ public:
     SessionDevices(const DisplaySessionEnvironment& environment, InstallationID computer,
                    std::shared_ptr<DisplaySessionMailbox> mailbox, SessionDevicesHost& host, SoundOutput output,
                    DisplayVolumeReport volumeReport, SoundVolume playerVolume);
+
+    /// Why a computer's sound connection is not played, as its closing line says; none: it is.
+    static std::optional<std::string> soundRefusal(bool consented, bool playsSound, bool accepted, bool shared);
 
     bool playsSound() const noexcept { return sound_.has_value(); }
     /// Whether the sound plays from `connection`.

@@ -166,6 +166,7 @@ void CameraCaptureSession::refreshCamera() {
         return camera_ && f.node.node == camera_->node.node && f.facts.uniqueID == camera_->facts.uniqueID;
     };
     if (running_ && std::any_of(found.begin(), found.end(), isCamera)) {
+        followSuspensionAgain();
         publishState();
         return;
     }
@@ -182,6 +183,7 @@ void CameraCaptureSession::refreshCamera() {
     if (chosenIndex) {
         auto& chosen = found[*chosenIndex];
         if (isCamera(chosen)) {
+            followSuspensionAgain();
             publishState();
             return;
         }
@@ -309,9 +311,21 @@ void CameraCaptureSession::stop() {
 void CameraCaptureSession::followSuspension() {
     suspension_.reset(); // the old camera's watch ends before the new one's begins
     int error = 0;
-    suspension_ = CameraSuspensionWatch::follow(environment_.devices->open(camera_->node.node, error), [send = send_] {
-        send(CameraCaptureCommand::of(CameraCaptureCommand::Kind::suspensionChanged));
-    });
+    // A watch that saw its camera go away says so, and has the cameras read again at once: udev may
+    // say nothing, or nothing more than one change for an unplug and a replug.
+    suspension_ = CameraSuspensionWatch::follow(
+        environment_.devices->open(camera_->node.node, error),
+        [send = send_] { send(CameraCaptureCommand::of(CameraCaptureCommand::Kind::suspensionChanged)); },
+        [send = send_, log = log_, model = camera_->facts.model] {
+            log->info(LogCategory::capture, "The camera " + model + " went away");
+            send(CameraCaptureCommand::of(CameraCaptureCommand::Kind::devicesChanged));
+        });
+}
+
+void CameraCaptureSession::followSuspensionAgain() {
+    if (suspension_ && suspension_->hasEnded()) {
+        followSuspension(); // the same camera plugged in again under its node
+    }
 }
 
 void CameraCaptureSession::close() {

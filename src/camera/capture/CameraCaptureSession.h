@@ -77,6 +77,8 @@ private:
     void detachInput();
     /// Watches the chosen camera's privacy switch from now on, in place of the one before.
     void followSuspension();
+    /// Follows the chosen camera's switch afresh when its watch saw the camera go away.
+    void followSuspensionAgain();
 
     asio::any_io_executor executor_;
     Broadcast<CameraSourceState> states_;

@@ -74,13 +74,7 @@ private:
             [[maybe_unused]] const auto read = ::read(wakeup_, &count, sizeof count);
             return Readiness::woken;
         }
-        if (watched[0].revents & POLLIN) {
-            return Readiness::buffer;
-        }
-        if (watched[0].revents & POLLPRI) {
-            return Readiness::event;
-        }
-        return Readiness::gone; // POLLERR, POLLHUP or POLLNVAL
+        return readinessOfPoll(watched[0].revents).value_or(Readiness::timeout);
     }
 
     int node_;
@@ -88,6 +82,19 @@ private:
 };
 
 } // namespace
+
+std::optional<VideoDevice::Readiness> readinessOfPoll(short revents) {
+    if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        return VideoDevice::Readiness::gone;
+    }
+    if ((revents & POLLIN) != 0) {
+        return VideoDevice::Readiness::buffer;
+    }
+    if ((revents & POLLPRI) != 0) {
+        return VideoDevice::Readiness::event;
+    }
+    return std::nullopt;
+}
 
 std::unique_ptr<VideoDevice> PosixVideoDevices::open(const std::string& node, int& error) {
     const int descriptor = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

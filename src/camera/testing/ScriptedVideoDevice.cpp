@@ -1,6 +1,9 @@
 #include "camera/testing/ScriptedVideoDevice.h"
 
+#include "camera/device/PosixVideoDevice.h"
+
 #include <linux/videodev2.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -94,6 +97,33 @@ int ScriptedVideoDevice::openCount() const {
     return opens_;
 }
 
+int ScriptedVideoDevice::eventReads() const {
+    const std::lock_guard lock(mutex_);
+    return eventReads_;
+}
+
+void ScriptedVideoDevice::unplug() {
+    {
+        const std::lock_guard lock(mutex_);
+        vanished_ = true;
+        streaming_ = false;
+    }
+    changed_.notify_all();
+}
+
+short ScriptedVideoDevice::pollAnswer(const Opener& opener, bool buffers,
+                                      std::chrono::steady_clock::time_point now) const {
+    if (vanished_) {
+        return POLLPRI | POLLERR | POLLHUP;
+    }
+    short answer = opener.pendingEvents > 0 ? POLLPRI : 0;
+    const bool queued = std::any_of(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
+    if (buffers && (failNext_ || (streaming_ && queued && now >= due_))) {
+        answer |= POLLIN;
+    }
+    return answer;
+}
+
 std::unique_ptr<VideoDevice> ScriptedVideoDevice::open(int& error) {
     const std::lock_guard lock(mutex_);
     error = vanished_ ? ENODEV : openError_;
@@ -124,6 +154,9 @@ int ScriptedVideoDevice::control(Opener& opener, unsigned long request, void* ar
 
 // One piece: a table of the requests a capture device answers, each case the whole of one request.
 int ScriptedVideoDevice::controlLocked(Opener& opener, unsigned long request, void* argument) {
+    if (request == VIDIOC_DQEVENT) {
+        ++eventReads_;
+    }
     if (vanished_) {
         return ENODEV;
     }
@@ -397,11 +430,8 @@ VideoDevice::Readiness ScriptedVideoDevice::waitForEvent(Opener& opener, std::ch
             opener.woken = false;
             return VideoDevice::Readiness::woken;
         }
-        if (vanished_) {
-            return VideoDevice::Readiness::gone;
-        }
-        if (opener.pendingEvents > 0) {
-            return VideoDevice::Readiness::event;
+        if (const auto readiness = readinessOfPoll(pollAnswer(opener, false, std::chrono::steady_clock::now()))) {
+            return *readiness;
         }
         if (changed_.wait_until(lock, until) == std::cv_status::timeout) {
             return VideoDevice::Readiness::timeout;
@@ -430,17 +460,11 @@ VideoDevice::Readiness ScriptedVideoDevice::wait(Opener& opener, std::chrono::mi
                 failNext_ = fail->error;
             }
         }
-        if (vanished_) {
-            return VideoDevice::Readiness::gone;
-        }
-        if (opener.pendingEvents > 0) {
-            return VideoDevice::Readiness::event;
-        }
         const auto now = std::chrono::steady_clock::now();
-        const bool queued = std::any_of(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
-        if (failNext_ || (streaming_ && queued && now >= due_)) {
-            return VideoDevice::Readiness::buffer;
+        if (const auto readiness = readinessOfPoll(pollAnswer(opener, true, now))) {
+            return *readiness;
         }
+        const bool queued = std::any_of(buffers_.begin(), buffers_.end(), [](const Buffer& b) { return b.queued; });
         if (now >= until) {
             return VideoDevice::Readiness::timeout;
         }

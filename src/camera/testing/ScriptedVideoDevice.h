@@ -45,7 +45,7 @@ struct ScriptedStep {
     struct Pause {
         std::chrono::milliseconds length;
     };
-    /// Unplugged: every wait says gone and every call fails with ENODEV from here on.
+    /// Unplugged, in turn with the served pictures: see `unplug()`.
     struct Vanish {};
     /// The next dequeue fails with this errno (EIO).
     struct Fail {
@@ -65,6 +65,9 @@ public:
 
     void add(ScriptedStep step);
     void vanish() { add({ScriptedStep::Vanish{}}); }
+    /// Unplugged now, as the kernel unregisters the node: every handle's wait finds an event
+    /// pending, an error and a hang-up, and every call (event reads too) fails with ENODEV.
+    void unplug();
     /// Flips the privacy switch and raises a control event for every handle subscribed to it.
     void setPrivacy(bool closed);
     /// The open fails with this errno from now on (0: opens again).
@@ -74,6 +77,8 @@ public:
     std::int64_t buffersServed() const;
     bool isStreaming() const;
     int openCount() const;
+    /// Event dequeues asked of any handle, answered or not.
+    int eventReads() const;
 
     /// A handle on this device as one opened node.
     std::unique_ptr<VideoDevice> open(int& error);
@@ -103,6 +108,8 @@ private:
     };
 
     int controlLocked(Opener& opener, unsigned long request, void* argument);
+    /// What poll(2) would answer for the handle now: a filled buffer only where `buffers` asks.
+    short pollAnswer(const Opener& opener, bool buffers, std::chrono::steady_clock::time_point now) const;
     bool hasFormat(std::uint32_t pixelFormat, PixelSize size) const;
     void fill(Buffer& buffer);
 
@@ -120,6 +127,7 @@ private:
     std::vector<std::weak_ptr<Opener>> openers_;
     int openError_ = 0;
     int opens_ = 0;
+    int eventReads_ = 0;
     std::optional<int> failNext_;
     std::chrono::steady_clock::time_point due_;
 };

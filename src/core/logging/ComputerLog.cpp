@@ -136,8 +136,21 @@ std::string ComputerLog::kindOf(std::string_view message) {
         appendWord(kind, message.substr(at, end - at));
         at = end;
     }
-    if (kind.size() > kindLength) {
-        kind.resize(utf8::wellFormedPrefix(std::string_view(kind).substr(0, kindLength)));
+    if (at < message.size() || kind.size() > kindLength) {
+        // Cut where a word ends, when one does, and marked, so a count line quotes no half word.
+        std::size_t end = utf8::wellFormedPrefix(std::string_view(kind).substr(0, kindLength - leftOut.size()));
+        if (end < kind.size() && kind[end] != ' ') {
+            if (const auto space = kind.rfind(' ', end); space != std::string::npos && space > 0) {
+                end = space;
+            }
+        }
+        while (end > 0 && kind[end - 1] == ' ') {
+            --end;
+        }
+        kind.resize(end);
+        if (!kind.ends_with(leftOut)) { // a number left out already says so
+            kind += leftOut;
+        }
     }
     return kind;
 }

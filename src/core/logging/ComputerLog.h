@@ -33,7 +33,8 @@ namespace ov {
 class ComputerLog final : public LogSink {
 public:
     static constexpr std::size_t kindLimit = 32;
-    /// The longest kind kept, in bytes (a kind is cut at a character's boundary).
+    /// The longest kind kept, in bytes: a longer one is cut where a word ends (within a word only
+    /// when it is the first) and ends in "…".
     static constexpr std::size_t kindLength = 96;
 
     /// `computer` names the computer in the log's count lines ("Computer 1B4E…", "the computer

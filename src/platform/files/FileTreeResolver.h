@@ -33,6 +33,8 @@ public:
 
     /// The folder at the location, whose inode must be the location's item.
     OpenDescriptor openFolder(const FileTreeLocation& location) const;
+    /// Whatever folder stands at `path` now.
+    OpenDescriptor openFolder(const FilePath& path) const { return walk(path, path.names().size()); }
     /// None for the top location; else the open parent, the last name and the entry's status,
     /// whose inode must be the location's item.
     std::optional<Parent> openParent(const FileTreeLocation& location) const;

@@ -163,16 +163,16 @@ std::shared_ptr<FileTreeWatch> PosixFileTree::watch(const std::vector<FileTreeVo
     // A followed folder is opened as a request opens it, with what is kept out looked up afresh;
     // the watch may outlive this tree, so it keeps copies of what that takes.
     auto open = [tops = std::move(watchedTops), home = home_.value_or(std::filesystem::path()), keptOut = keptOut_,
-                 programFolders = options_.programFolders](const FileTreeLocation& folder) {
-        const auto top = tops.find(folder.volume);
+                 programFolders = options_.programFolders](std::uint32_t volume, const FilePath& path) {
+        const auto top = tops.find(volume);
         if (top == tops.end()) {
             throw FileTreeFailure(FileRequestOutcome::notFound);
         }
         const FileTreeResolver resolver(top->second, OtherAppsData::make(home, {}, keptOut, programFolders));
-        return resolver.openFolder(folder);
+        return resolver.openFolder(path);
     };
     return std::make_shared<FileTreeEventStream>(watched, std::move(changed), options_.maximumWatchedFolders,
-                                                 std::move(open));
+                                                 std::move(open), options_.inotify);
 }
 
 void PosixFileTree::readGuardedFolders(bool includingDisks) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/LockedValue.h"
+#include "platform/files/FileTreeEventStream.h"
 #include "platform/files/FileTreeVolumes.h"
 #include "platform/files/FreedesktopTrash.h"
 #include "platform/files/OtherAppsData.h"
@@ -30,6 +31,8 @@ struct PosixFileTreeOptions {
     /// How uploads keep their bytes until committed; the named form is for file systems without
     /// anonymous files, and for tests that stand in for one.
     PosixFileUpload::PartFiles partFiles = PosixFileUpload::PartFiles::anonymousWherePossible;
+    /// The inotify calls watches make; none: the system's (a test plays a kernel that refuses).
+    std::shared_ptr<FileTreeEventStream::Inotify> inotify;
 };
 
 /// The shared places of this machine behind the file tree port: volume 1 is the account's home

@@ -7,6 +7,7 @@
 
 #include <asio/posix/stream_descriptor.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -176,16 +177,30 @@ void NetlinkLinkInspector::startIfNeeded() {
     refresh();
 }
 
+std::optional<std::string> NetlinkLinkInspector::unobservedLine(bool netlink, bool deviceEvents,
+                                                                std::optional<bool> profiles) {
+    std::vector<std::string> missing;
+    if (!netlink) {
+        missing.emplace_back("the kernel's link and address announcements cannot be heard, so links and addresses "
+                             "that change are seen only when the links are read again");
+    }
+    if (!deviceEvents) {
+        missing.emplace_back("the kernel's device events cannot be heard, so a network device plugged in or out is "
+                             "seen only when the links are read again");
+    }
+    if (profiles == false) {
+        missing.emplace_back("the system bus cannot be reached, so changes of network profiles are not followed");
+    }
+    if (missing.empty()) {
+        return std::nullopt;
+    }
+    return "Some link changes are not observed: " + fmt::format("{}", fmt::join(missing, "; "));
+}
+
 void NetlinkLinkInspector::tellObservations(std::optional<bool> profiles) {
-    if (monitor_ && deviceEvents_ && profiles.value_or(true)) {
-        return;
+    if (const auto line = unobservedLine(monitor_ != nullptr, deviceEvents_ != nullptr, profiles)) {
+        log_->warning(LogCategory::link, *line);
     }
-    std::string text = fmt::format("Some link changes are not observed: netlink {}, device events {}",
-                                   monitor_ != nullptr, deviceEvents_ != nullptr);
-    if (profiles) {
-        text += fmt::format(", network profiles {}", *profiles);
-    }
-    log_->warning(LogCategory::link, text);
 }
 
 void NetlinkLinkInspector::changeObserved() {

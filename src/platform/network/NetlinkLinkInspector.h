@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string>
 
 namespace ov {
 
@@ -67,6 +68,10 @@ public:
     static std::string describe(const ClassifiedInterface& interface, const InterfaceRecord* record);
     /// The state as the log writes it: "linkedNotReady(configuring)".
     static std::string describe(const CableState& state);
+    /// The warning when some observation is not in place: which changes are not followed, and
+    /// why; none when all are. `profiles`: whether network profiles are followed, none where they
+    /// are not read at all.
+    static std::optional<std::string> unobservedLine(bool netlink, bool deviceEvents, std::optional<bool> profiles);
     /// Whether one of the kernel's device events concerns a Thunderbolt, USB-C or USB device.
     static bool changesLinkDevices(std::span<const std::uint8_t> event);
 

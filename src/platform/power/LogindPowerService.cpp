@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <variant>
 #include <future>
 #include <vector>
 
@@ -33,6 +34,17 @@ std::string busFailure(int result, const sd_bus_error& error) {
         return error.message;
     }
     return std::strerror(-result);
+}
+
+/// Whether a failed call never reached its service: nobody owns the name, or no answer came.
+bool isUnreached(int result, const sd_bus_error& error) {
+    for (const char* name : {SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER, SD_BUS_ERROR_NO_REPLY,
+                             SD_BUS_ERROR_DISCONNECTED, SD_BUS_ERROR_TIMEOUT}) {
+        if (sd_bus_error_has_name(&error, name)) {
+            return true;
+        }
+    }
+    return result == -ETIMEDOUT || result == -ENOTCONN || result == -ECONNRESET;
 }
 
 /// An error that frees itself.
@@ -372,6 +384,11 @@ void LogindPowerService::pollScreens() {
 }
 
 
+std::string LogindPowerService::eventLine(const LogindSignal& signal, PowerEvent event) {
+    const bool isScreens = std::holds_alternative<LogindSignal::ScreensAsleep>(signal.value);
+    return std::string(isScreens ? "X server DPMS: " : "systemd-logind: ") + std::string(toToken(event));
+}
+
 void LogindPowerService::take(const LogindSignal& signal) {
     std::optional<PowerEvent> event;
     {
@@ -384,7 +401,7 @@ void LogindPowerService::take(const LogindSignal& signal) {
         const bool sleepsOrWakes = *event == PowerEvent::systemWillSleep || *event == PowerEvent::systemDidWake ||
                                    *event == PowerEvent::screensDidSleep || *event == PowerEvent::screensDidWake;
         log_.record(LogEntry{sleepsOrWakes ? LogLevel::info : LogLevel::debug, LogCategory::power,
-                             "systemd-logind: " + std::string(toToken(*event))});
+                             eventLine(signal, *event)});
         events_.publish(*event);
     }
 }
@@ -565,7 +582,8 @@ InhibitorGrant LogindPowerService::inhibit(const char* what, const char* why, co
     // Called with `callsMutex_` held.
     InhibitorGrant grant;
     if (calls_ == nullptr) {
-        grant.failure = "systemd-logind is not reachable";
+        grant.failure = "no system bus, or systemd-logind is not running";
+        grant.isReached = false;
         return grant;
     }
     BusError error;
@@ -580,6 +598,7 @@ InhibitorGrant LogindPowerService::inhibit(const char* what, const char* why, co
     const int kept = result >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 3) : -1;
     if (kept < 0) {
         grant.failure = result < 0 ? busFailure(result, error.value) : std::string(std::strerror(errno));
+        grant.isReached = result >= 0 || !isUnreached(result, error.value);
         return grant;
     }
     grant.descriptor = kept;
@@ -608,8 +627,7 @@ void LogindPowerService::holdSleepDelay() {
         auto grant = inhibit("sleep:shutdown", "saying goodbye to the Computers first", "delay");
         sleepDelay_ = grant.descriptor;
         if (!grant.descriptor && !std::exchange(hasSaidDelayRefused_, true)) {
-            log_.warning(LogCategory::power,
-                         "systemd-logind refused an inhibitor (sleep:shutdown, delay): " + grant.failure);
+            log_.warning(LogCategory::power, inhibitorFailureLine(grant, "sleep:shutdown", "delay"));
         }
     }
 }

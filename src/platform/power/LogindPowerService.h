@@ -91,6 +91,10 @@ public:
     asio::awaitable<void> lightPanel() override;
     asio::awaitable<void> sleepMayProceed() override;
 
+    /// The log line of an event, named by the source that told it: the screens' sleep comes from
+    /// the X server's power management, the rest from systemd-logind.
+    static std::string eventLine(const LogindSignal& signal, PowerEvent event);
+
     /// Waits until the holds asked for and let go so far have been answered or given up on; for
     /// tests, never from the service's own threads.
     void finishCalls();

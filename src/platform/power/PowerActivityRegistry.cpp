@@ -12,6 +12,11 @@
 
 namespace ov {
 
+std::string inhibitorFailureLine(const InhibitorGrant& grant, std::string_view what, std::string_view mode) {
+    return fmt::format("systemd-logind {} an inhibitor ({}, {}): {}",
+                       grant.isReached ? "refused" : "could not be reached for", what, mode, grant.failure);
+}
+
 namespace {
 
 /// What logind is asked to inhibit for a kind.
@@ -103,6 +108,7 @@ void PowerActivityRegistry::take(PowerActivityToken token, PowerActivityKind kin
         grant = calls_.inhibit(inhibited(kind), why);
     } else {
         grant.failure = "no system bus";
+        grant.isReached = false;
     }
     hold.inhibitor = grant.descriptor;
     bool keeps = true;
@@ -118,8 +124,7 @@ void PowerActivityRegistry::take(PowerActivityToken token, PowerActivityKind kin
         }
     } else {
         if (!hold.inhibitor && !std::exchange(hasSaidIdleRefused_, true)) {
-            log_.warning(LogCategory::power, fmt::format("systemd-logind refused an inhibitor ({}, block): {}",
-                                                         inhibited(kind), grant.failure));
+            log_.warning(LogCategory::power, inhibitorFailureLine(grant, inhibited(kind), "block"));
         }
         askDesktop(hold, kind, why);
         if (kind == PowerActivityKind::session) {

@@ -23,7 +23,13 @@ class LogSink;
 struct InhibitorGrant {
     std::optional<int> descriptor;
     std::string failure;
+    /// Whether logind was asked at all: false when it could not be reached (no system bus, not
+    /// running, no answer), true when it answered with a refusal.
+    bool isReached = true;
 };
+
+/// The warning for an inhibitor logind did not grant: "refused" only when it answered.
+std::string inhibitorFailureLine(const InhibitorGrant& grant, std::string_view what, std::string_view mode);
 
 /// A screen saver inhibition asked of the desktop: its cookie, or why there is none.
 struct ScreenSaverCookie {

@@ -73,6 +73,15 @@ struct FileTreeFolder {
     friend bool operator==(const FileTreeFolder&, const FileTreeFolder&) = default;
 };
 
+/// The system would not follow one more folder: the limit it holds the program to, and the folder
+/// it refused (none: the shared volumes themselves).
+struct FileTreeWatchRefusal {
+    std::string limit;
+    std::optional<FileTreeFolder> folder;
+
+    friend bool operator==(const FileTreeWatchRefusal&, const FileTreeWatchRefusal&) = default;
+};
+
 /// What changed on disk: the direct contents of some folders, or everything when changes were
 /// lost or cannot be narrowed down (never a partial list in that case).
 struct FileTreeChange {
@@ -82,13 +91,17 @@ struct FileTreeChange {
         friend bool operator==(const Folders&, const Folders&) = default;
     };
     struct All {
-        friend bool operator==(All, All) = default;
+        /// Set when everything counts as changed because the system refused to follow a folder:
+        /// from then on some changes go unseen.
+        std::optional<FileTreeWatchRefusal> refusal;
+        friend bool operator==(const All&, const All&) = default;
     };
 
     std::variant<Folders, All> value;
 
     static FileTreeChange ofFolders(std::vector<FileTreeFolder> folders) { return {Folders{std::move(folders)}}; }
     static FileTreeChange all() { return {All{}}; }
+    static FileTreeChange refused(FileTreeWatchRefusal refusal) { return {All{std::move(refusal)}}; }
 
     friend bool operator==(const FileTreeChange&, const FileTreeChange&) = default;
 };

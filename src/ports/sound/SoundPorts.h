@@ -12,6 +12,7 @@
 #include <asio/any_io_executor.hpp>
 
 #include <memory>
+#include <string>
 #include <optional>
 #include <span>
 
@@ -38,6 +39,12 @@ public:
     virtual void attach(std::shared_ptr<SoundReceiverOutput> output) = 0;
     /// Closes with `closedByThisDisplay(sessionEnded)`.
     virtual void close() = 0;
+    /// Closes as `close()` does a connection its session does not play while the session goes
+    /// on; the end's log line says `why` in place of the cause.
+    virtual void refuse(const std::string& why) {
+        static_cast<void>(why);
+        close();
+    }
 };
 
 class SoundDecoder {

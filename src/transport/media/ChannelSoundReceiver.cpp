@@ -129,13 +129,20 @@ void ChannelSoundReceiver::close() {
     close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
-void ChannelSoundReceiver::close(const ConnectionClosureCause& cause) {
+void ChannelSoundReceiver::refuse(const std::string& why) {
+    close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded),
+          "this display does not play it (" + why + ")");
+}
+
+void ChannelSoundReceiver::close(const ConnectionClosureCause& cause) { close(cause, std::nullopt); }
+
+void ChannelSoundReceiver::close(const ConnectionClosureCause& cause, const std::optional<std::string>& said) {
     const bool first = state_.withLock([&](State& state) { return recordClosure(state, cause); });
     if (!first) {
         return;
     }
     loop_.channel()->cancel();
-    log_->info(LogCategory::transport, "The " + name_ + " connection closed: " + cause.description());
+    log_->info(LogCategory::transport, "The " + name_ + " connection closed: " + said.value_or(cause.description()));
     asio::post(loop_.channel()->queue(), [self = shared_from_this(), cause] {
         const auto output = self->state_.withLock([](State& state) {
             state.isClosureAnnounced = true;

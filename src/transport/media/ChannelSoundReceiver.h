@@ -37,6 +37,7 @@ public:
     void attach(std::shared_ptr<SoundReceiverOutput> output) override;
     void close() override;
     void close(const ConnectionClosureCause& cause) override;
+    void refuse(const std::string& why) override;
     bool isClosed() const;
 
     struct Private;
@@ -44,6 +45,9 @@ public:
                          std::shared_ptr<SealedChannel> sealing, std::int64_t readLength, std::shared_ptr<LogSink> log);
 
 private:
+    /// `said`: the log line's words after "closed: ", the cause's name when none.
+    void close(const ConnectionClosureCause& cause, const std::optional<std::string>& said);
+
     struct State {
         std::shared_ptr<SoundReceiverOutput> output;
         std::optional<wire::MessageReader> reader;

@@ -160,9 +160,10 @@ const std::vector<NameCase>& nameCases() {
     return cases;
 }
 
-// Each computer of the table asks to control the desktop: the question's title and its key line
-// read from its widgets, the stage's title read from the X server and the approval the person's
-// Allow stores all hold the accepted name; the Permissions page then lists each allowed computer
+// Each computer of the table asks to control the desktop: the question's title (a long name
+// shortened with an ellipsis, as notices shorten it) and its key line read from its widgets, the
+// stage's title read from the X server and the approval the person's Allow stores all hold the
+// accepted name; the Permissions page then lists each allowed computer
 // by it, its fingerprint on one line.
 TEST_F(ComputerNamesOnScreen, aComputersNameReachesTheQuestionTheTitleTheApprovalAndPermissionsAsAccepted) {
     const auto& cases = nameCases();

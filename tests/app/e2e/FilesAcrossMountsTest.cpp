@@ -1,8 +1,11 @@
-// A computer's folder view goes on through this machine's mounts. In the test's own mount namespace,
-// which the program runs in too (the sandbox made it private, so the machine's mounts are never
-// touched), a tmpfs is mounted outside the shared home and unmounted again while an approved
-// computer follows a folder two levels down, the first folder it listed once let in: each time the
-// display tells it its one root again, and a file made there 2 s later still gives a change note.
+// A computer's folder view goes on through what happens to this machine's mounts and folders. In the
+// test's own mount namespace, which the program runs in too (the sandbox made it private, so the
+// machine's mounts are never touched), a tmpfs is mounted outside the shared home and unmounted
+// again while an approved computer follows a folder two levels down, the first folder it listed
+// once let in: each time the display tells it its one root again, and a file made there 2 s later
+// still gives a change note. And a folder the computer listed that is renamed away and made again,
+// deleted and made again, or moved out of the shared home and back, is announced and followed
+// again without the computer listing it again.
 
 #include "app/e2e/ProgramOnLink.h"
 
@@ -38,9 +41,6 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        if (::geteuid() != 0) {
-            GTEST_SKIP() << "mounting a tmpfs takes root";
-        }
         startLink();
         home = program->folder() / "home";
         point = program->folder() / "mounted";
@@ -71,13 +71,15 @@ protected:
 
     /// Moves a new file into the listed folder (one event, so one note) and waits for one more
     /// note naming the folder.
-    std::optional<std::chrono::milliseconds> noteForANewFile(const std::string& name) {
+    std::optional<std::chrono::milliseconds> noteForANewFile(const std::string& name,
+                                                             const std::string& folder = "a/b",
+                                                             const std::string& note = folderNote) {
         const auto made = program->folder() / name;
         std::ofstream(made) << "new";
-        const auto before = said(folderNote);
+        const auto before = said(note);
         const auto madeAt = std::chrono::steady_clock::now();
-        fs::rename(made, home / "a" / "b" / name);
-        return awaitSaid(folderNote, before + 1, madeAt);
+        fs::rename(made, home / folder / name);
+        return awaitSaid(note, before + 1, madeAt);
     }
 
     static constexpr const char* folderNote = ": /a/b\n";
@@ -88,6 +90,9 @@ protected:
 };
 
 TEST_F(FilesAcrossMounts, aListedSubfolderGivesChangeNotesAfterATmpfsIsMountedAndAfterItIsUnmounted) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs takes root";
+    }
     startAdvertised();
     startComputer({"--sealed", "--greet", "--files", "--files-seed", seed, "--files-list", "a/b", "--files-wait-change",
                    "30", "--files-change-folder", "a/b", "--files-change-count", "3"},
@@ -135,6 +140,67 @@ TEST_F(FilesAcrossMounts, aListedSubfolderGivesChangeNotesAfterATmpfsIsMountedAn
         const auto start = log.rfind('\n', at) + 1;
         std::cout << "[ log line ] " << log.substr(start, log.find('\n', at) - start) << "\n";
     }
+}
+
+// The notes name a alone: a is the only folder changed in each step, the home's top aside, and a
+// note that names both says ": /, /a".
+TEST_F(FilesAcrossMounts, aListedFolderRenamedAwayDeletedOrMovedOutAndMadeAgainIsAnnouncedAndFollowedAgain) {
+    startAdvertised();
+    startComputer({"--sealed", "--greet", "--files", "--files-seed", seed, "--files-list", "a", "--files-wait-change",
+                   "30", "--files-change-folder", "a", "--files-change-count", "100"},
+                  "test-computer-files-remade.out");
+    ASSERT_TRUE(sandbox::eventually([&] { return said("waiting for a change note") >= 1; }, 60s))
+        << "the computer was not let in or did not list a:\n" << computer->output();
+    const auto aNotes = [&] { return said(" /a\n"); };
+    const auto awaitANote = [&](std::chrono::steady_clock::time_point since) {
+        return awaitSaid(" /a\n", aNotes() + 1, since);
+    };
+    const auto ms = [](const std::optional<std::chrono::milliseconds>& took) {
+        return took ? std::to_string(took->count()) + " ms" : std::string("none");
+    };
+    // Each step once its own events have settled, so a late note of the one before does not count.
+    const auto settle = [] { std::this_thread::sleep_for(1500ms); };
+
+    fs::rename(home / "a", home / "a-old");
+    settle();
+    auto at = std::chrono::steady_clock::now();
+    fs::create_directory(home / "a");
+    const auto renamedMade = awaitANote(at);
+    EXPECT_TRUE(renamedMade) << "no note for a made again after its rename:\n" << computer->output();
+    settle();
+    const auto renamedFile = noteForANewFile("in-new-a.txt", "a", " /a\n");
+    EXPECT_TRUE(renamedFile) << "no note for a file in the new a:\n" << computer->output();
+    settle();
+    const auto before = aNotes();
+    std::ofstream(home / "a-old" / "in-old-a.txt") << "old";
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(aNotes(), before) << "a change in the renamed folder was named a:\n" << computer->output();
+
+    fs::remove_all(home / "a");
+    settle();
+    at = std::chrono::steady_clock::now();
+    fs::create_directory(home / "a");
+    const auto deletedMade = awaitANote(at);
+    EXPECT_TRUE(deletedMade) << "no note for a made again after it was deleted:\n" << computer->output();
+    settle();
+    const auto deletedFile = noteForANewFile("in-remade-a.txt", "a", " /a\n");
+    EXPECT_TRUE(deletedFile) << "no note for a file in the remade a:\n" << computer->output();
+
+    const auto away = program->folder() / "away";
+    fs::rename(home / "a", away);
+    settle();
+    at = std::chrono::steady_clock::now();
+    fs::rename(away, home / "a");
+    const auto movedBack = awaitANote(at);
+    EXPECT_TRUE(movedBack) << "no note for a moved back:\n" << computer->output();
+    settle();
+    const auto movedFile = noteForANewFile("in-returned-a.txt", "a", " /a\n");
+    EXPECT_TRUE(movedFile) << "no note for a file in a moved back:\n" << computer->output();
+
+    std::cout << "[ measured ] note after a was renamed away and made again: " << ms(renamedMade)
+              << ", a file in it " << ms(renamedFile) << "; deleted and made again " << ms(deletedMade)
+              << ", a file in it " << ms(deletedFile) << "; moved out and back " << ms(movedBack)
+              << ", a file in it " << ms(movedFile) << "\n";
 }
 
 } // namespace

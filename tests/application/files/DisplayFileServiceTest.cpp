@@ -774,6 +774,32 @@ TEST_F(DisplayFileServiceTest, ChangeNotesComeAtOnceThenAtMostOnceASecond) {
     EXPECT_EQ(tree->activeWatches(), 0u);
 }
 
+TEST(DisplayFileServiceRefusalTest, AWatchTheSystemRefusedIsLoggedOnceAndTheComputerListsAgain) {
+    const std::string refused = "Files: this machine refused to follow more folders (its inotify limit ";
+    struct Case {
+        FileTreeWatchRefusal refusal;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {{"fs.inotify.max_user_watches", FileTreeFolder{1, *FilePath::make({"F", "sub-1"})}},
+         refused + "fs.inotify.max_user_watches); the view of \"F/sub-1\" may not update"},
+        {{"fs.inotify.max_user_instances", std::nullopt},
+         refused + "fs.inotify.max_user_instances); the view of the shared volumes may not update"},
+    };
+    for (const auto& c : cases) {
+        Harness fresh;
+        fresh.allowHome();
+        fresh.tree->emitChange(FileTreeChange::refused(c.refusal));
+        fresh.tree->emitChange(FileTreeChange::refused(c.refusal));
+        fresh.clock_.advance(TimeSpan::seconds(2));
+        fresh.settle();
+        EXPECT_EQ(fresh.log->messages(LogCategory::displaySession), std::vector<std::string>{c.line});
+        ASSERT_FALSE(fresh.connection->messages.empty());
+        const auto note = std::get<wire::FilesChanged>(fresh.connection->messages.front().value);
+        EXPECT_EQ(note.scope, wire::FilesChanged::Scope(wire::FilesChanged::All{}));
+    }
+}
+
 TEST(FilesChangeCoalescerTest, FoldersAreSortedByVolumeThenNameByNameAndTooManyMeanEverything) {
     FilesChangeCoalescer coalescer;
     const auto folder = [](std::uint32_t volume, std::vector<std::string> names) {

@@ -1,5 +1,6 @@
 #include "SessionTestKit.h"
 
+#include "application/session/SessionDevices.h"
 #include "ports/sound/MicrophonePorts.h"
 #include "ports/sound/SoundPorts.h"
 #include "ports/testing/FakeCameraSender.h"
@@ -125,7 +126,12 @@ public:
     asio::any_io_executor deliveryQueue() const override { return queue_; }
     void attach(std::shared_ptr<SoundReceiverOutput>) override {}
     void close() override { closed = true; }
+    void refuse(const std::string& why) override {
+        refusedBecause = why;
+        close();
+    }
     bool closed = false;
+    std::string refusedBecause;
 
 private:
     asio::any_io_executor queue_;
@@ -166,7 +172,7 @@ TEST_F(DisplaySessionIntakes, CameraIsLentOnlyWhileThePictureIsShown) {
     yield(SessionInputs::Camera{sessionConnection(1), early});
     run();
     EXPECT_TRUE(early->isClosed());
-    EXPECT_FALSE(log->contains("streams the camera"));
+    EXPECT_FALSE(log->contains("asks for the camera"));
     EXPECT_FALSE(peers[1]->arriveCameraConnection(std::make_shared<FakeCameraSender>(), [](const auto&) {}))
         << "camera connections are not admitted before the picture is shown";
 
@@ -179,7 +185,7 @@ TEST_F(DisplaySessionIntakes, CameraIsLentOnlyWhileThePictureIsShown) {
     EXPECT_TRUE(peers[1]->arriveCameraConnection(camera, FakeDisplayPeerConnection::enderOf(camera)));
     run();
     EXPECT_THAT(transcript(), ElementsAre("camera lent"));
-    EXPECT_TRUE(log->contains("streams the camera on " + sessionConnection(1).uuidString()));
+    EXPECT_TRUE(log->contains("asks for the camera on " + sessionConnection(1).uuidString()));
 }
 
 TEST_F(DisplaySessionIntakes, TheComputersCameraFormatAndPictureRequestsReachTheHubWhenTheCameraIsAgreed) {
@@ -387,7 +393,27 @@ TEST_F(DisplaySessionIntakes, SoundNeedsTheAgreedFeature) {
     yield(SessionInputs::SoundConnection{sessionConnection(1), receiver});
     run();
     EXPECT_TRUE(receiver->closed);
+    EXPECT_EQ(receiver->refusedBecause, "sound was not agreed in its greeting");
     EXPECT_FALSE(session->playsSound());
+}
+
+// A sound connection the session does not play closes with a line saying why, never that the
+// session ended.
+TEST(SessionDevicesSound, ARefusedSoundConnectionSaysWhyItIsNotPlayed) {
+    struct Case {
+        bool consented, playsSound, accepted, shared;
+        std::optional<std::string> why;
+    };
+    const std::vector<Case> cases{
+        {true, true, true, true, std::nullopt},
+        {false, true, true, true, "sound is turned off on this display"},
+        {true, false, true, true, "this machine plays no sound"},
+        {true, true, false, true, "its computer is not accepted"},
+        {true, true, true, false, "sound was not agreed in its greeting"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SessionDevices::soundRefusal(c.consented, c.playsSound, c.accepted, c.shared), c.why);
+    }
 }
 
 /// A files connection that only records whether it was closed.

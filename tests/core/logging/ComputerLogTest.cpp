@@ -41,11 +41,36 @@ TEST(ComputerLogTest, AKindIsTheLinesWordsWithoutWhatVaries) {
     for (const auto& [message, kind] : cases) {
         EXPECT_EQ(ComputerLog::kindOf(message), kind) << message;
     }
-    // A long line's kind is cut at a character's boundary.
-    const std::string longLine(200, 'a');
-    EXPECT_EQ(ComputerLog::kindOf(longLine).size(), ComputerLog::kindLength);
-    const std::string wide = std::string(ComputerLog::kindLength - 1, 'a') + "\u2192\u2192";
-    EXPECT_EQ(ComputerLog::kindOf(wide), std::string(ComputerLog::kindLength - 1, 'a'));
+}
+
+// A long line's kind, which count lines quote, is cut where a word ends and says so: never half a
+// word, never a trailing comma and space without a mark.
+TEST(ComputerLogTest, ALongKindIsCutWhereAWordEndsAndEndsInAnEllipsis) {
+    const std::string ellipsis = "\u2026";
+    const std::string greeting = "A computer sent a greeting whose display name is not the name it was given, a name "
+                                 "named in its greeting earlier";
+    const std::string summary = "Closed a files connection after a long while: 3 requests, 0 failed, 0 bytes out, "
+                                "0 bytes in, 0 asks ignored";
+    const std::string fits(ComputerLog::kindLength, 'a');
+    struct Case {
+        std::string message;
+        std::string kind;
+    };
+    const std::vector<Case> cases{
+        {greeting, "A computer sent a greeting whose display name is not the name it was given, a name named in" +
+                       ellipsis},
+        {summary, "Closed a files connection after a long while: \u2026 requests, \u2026 failed, \u2026 bytes out, " +
+                      ellipsis},
+        {std::string(200, 'a'), std::string(ComputerLog::kindLength - ellipsis.size(), 'a') + ellipsis},
+        {std::string(ComputerLog::kindLength - 4, 'a') + "\u2192\u2192",
+         std::string(ComputerLog::kindLength - 4, 'a') + ellipsis},
+        {fits, fits},
+    };
+    for (const auto& c : cases) {
+        const auto kind = ComputerLog::kindOf(c.message);
+        EXPECT_EQ(kind, c.kind) << c.message;
+        EXPECT_LE(kind.size(), ComputerLog::kindLength) << c.message;
+    }
 }
 
 // Every line goes on keyed by the computer, with its writer's kind or its own; a computer's lines

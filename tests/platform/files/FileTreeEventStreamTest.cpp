@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 
@@ -45,17 +47,21 @@ public:
         const std::lock_guard lock(mutex_);
         changes_.clear();
     }
-    /// Clears what arrived once nothing more has come for 300 ms: one write can arrive as several
-    /// batches, and a late one must not count as the next step's change.
-    void clearOnceQuiet() {
+    /// Returns once nothing more has come for 300 ms.
+    void waitUntilQuiet() {
         std::unique_lock lock(mutex_);
         for (;;) {
             const auto seen = changes_.size();
             if (!arrived_.wait_for(lock, std::chrono::milliseconds(300), [&] { return changes_.size() != seen; })) {
-                break;
+                return;
             }
         }
-        changes_.clear();
+    }
+    /// Clears what arrived once nothing more has come for 300 ms: one write can arrive as several
+    /// batches, and a late one must not count as the next step's change.
+    void clearOnceQuiet() {
+        waitUntilQuiet();
+        clear();
     }
 
 private:
@@ -71,10 +77,16 @@ bool names(const FileTreeChange& change, const FileTreeFolder& folder) {
 
 bool isAll(const FileTreeChange& change) { return std::holds_alternative<FileTreeChange::All>(change.value); }
 
+/// Watch 1 is the top of volume 1, 2 its folder a, 3 the folder b/c of volume 7.
+FileTreeWatchedFolders someFolders() {
+    FileTreeWatchedFolders folders;
+    folders.watchTop(1, {1, FilePath()});
+    folders.watch(2, {1, pathOf({"a"})});
+    folders.watch(3, {7, pathOf({"b", "c"})});
+    return folders;
+}
+
 TEST(FileTreeEventStreamTest, ABatchNamesEachKnownFolderOnceOrEverythingWhenEventsWereLost) {
-    const std::unordered_map<int, FileTreeFolder> folders{{1, {1, FilePath()}}, {2, {1, pathOf({"a"})}},
-                                                          {3, {7, pathOf({"b", "c"})}}};
-    const std::unordered_map<int, bool> tops{{1, true}};
     struct Case {
         const char* what;
         std::vector<Event> events;
@@ -91,13 +103,75 @@ TEST(FileTreeEventStreamTest, ABatchNamesEachKnownFolderOnceOrEverythingWhenEven
         {"nothing", {}, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FileTreeEventStream::changeOf(c.events, folders, tops), c.expected) << c.what;
+        auto folders = someFolders();
+        EXPECT_EQ(folders.take(c.events).change, c.expected) << c.what;
     }
+    auto folders = someFolders();
     const std::vector<Event> two{{1, IN_ATTRIB}, {3, IN_MOVED_TO}};
-    const auto change = FileTreeEventStream::changeOf(two, folders, tops);
+    const auto change = folders.take(two).change;
     ASSERT_TRUE(change);
     EXPECT_TRUE(names(*change, {1, FilePath()}));
     EXPECT_TRUE(names(*change, {7, pathOf({"b", "c"})}));
+}
+
+// What the kernel says when a followed folder a (watch 2, with a/d followed as watch 4) is
+// renamed, deleted or moved away: where its changes are named afterwards, which watches go and
+// which folder made at a waited-for place is to be followed again.
+TEST(FileTreeEventStreamTest, AFollowedFolderIsNamedWhereItIsAndItsOldPlaceIsWaitedFor) {
+    const FileTreeFolder a{1, pathOf({"a"})};
+    const FileTreeFolder ad{1, pathOf({"a", "d"})};
+    const FileTreeFolder old{1, pathOf({"a-old"})};
+    const FileTreeFolder oldd{1, pathOf({"a-old", "d"})};
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        std::vector<int> unwatched;
+        /// Then: where a change seen by watch 2 is named, if anywhere.
+        std::optional<FileTreeFolder> watch2;
+        std::vector<FileTreeFolder> waited;
+    };
+    const std::vector<Case> cases{
+        {"renamed within the top",
+         {{1, IN_MOVED_FROM | IN_ISDIR, 9, "a"}, {1, IN_MOVED_TO | IN_ISDIR, 9, "a-old"}, {2, IN_MOVE_SELF}},
+         {}, old, {a, ad}},
+        {"moved out of sight", {{1, IN_MOVED_FROM | IN_ISDIR, 9, "a"}, {2, IN_MOVE_SELF}}, {2, 4}, std::nullopt, {a, ad}},
+        {"deleted", {{2, IN_DELETE_SELF}, {2, IN_IGNORED}, {1, IN_DELETE | IN_ISDIR, 0, "a"}}, {}, std::nullopt, {a}},
+        {"renamed away and back", {{1, IN_MOVED_FROM | IN_ISDIR, 9, "a"}, {1, IN_MOVED_TO | IN_ISDIR, 9, "a-old"},
+                                   {2, IN_MOVE_SELF}, {1, IN_MOVED_FROM | IN_ISDIR, 10, "a-old"},
+                                   {1, IN_MOVED_TO | IN_ISDIR, 10, "a"}, {2, IN_MOVE_SELF}},
+         {}, a, {old, oldd}},
+    };
+    for (const auto& c : cases) {
+        auto folders = someFolders();
+        folders.watch(4, ad);
+        const auto batch = folders.take(c.events);
+        EXPECT_EQ(batch.unwatch.size(), c.unwatched.size()) << c.what;
+        for (const int watch : c.unwatched) {
+            EXPECT_NE(std::find(batch.unwatch.begin(), batch.unwatch.end(), watch), batch.unwatch.end()) << c.what;
+        }
+        const std::vector<Event> later{{2, IN_CREATE}};
+        const auto named = folders.take(later).change;
+        EXPECT_EQ(named, c.watch2 ? std::optional(FileTreeChange::ofFolders({*c.watch2})) : std::nullopt) << c.what;
+        for (const auto& folder : {a, ad, old, oldd}) {
+            const bool waited = std::find(c.waited.begin(), c.waited.end(), folder) != c.waited.end();
+            EXPECT_EQ(folders.isWaitedFor(folder), waited) << c.what;
+        }
+        if (!folders.isWaitedFor(a)) {
+            continue;
+        }
+        // A folder made again at a's place, by creation or by a rename into it.
+        for (const std::uint32_t mask : {IN_CREATE | IN_ISDIR, IN_MOVED_TO | IN_ISDIR}) {
+            const std::vector<Event> made{{1, mask, 11, "a"}};
+            EXPECT_EQ(folders.take(made).remade, std::vector<FileTreeFolder>{a}) << c.what;
+        }
+        const std::vector<Event> file{{1, IN_CREATE, 0, "a"}};
+        EXPECT_TRUE(folders.take(file).remade.empty()) << c.what << ": a file made there is no folder";
+        EXPECT_TRUE(folders.watch(5, a).empty());
+        EXPECT_FALSE(folders.isWaitedFor(a));
+        const bool dWaited = std::find(c.waited.begin(), c.waited.end(), ad) != c.waited.end();
+        EXPECT_EQ(folders.waitedForIn(a), dWaited ? std::vector<FileTreeFolder>{ad} : std::vector<FileTreeFolder>{})
+            << c.what;
+    }
 }
 
 struct TreeFixture : ::testing::Test {
@@ -183,6 +257,94 @@ TEST_F(TreeFixture, AWatchFollowsOnlyFoldersARequestCouldEnterAndOutlivesItsTree
     }
     watch->cancel();
     EXPECT_FALSE(watch->follow(d)) << "after the cancel";
+}
+
+// Editors, sync tools and checkouts save a folder by renaming it away and making it again; people
+// delete folders and make them again, or move them out and back.
+TEST_F(TreeFixture, AFollowedFolderMadeAgainAtItsPlaceIsFollowedAgainAndARenamedOneIsNamedWhereItIs) {
+    Changes changes;
+    auto watch = tree->watch({homeVolume()}, changes.handler());
+    ASSERT_TRUE(watch->follow(at("a")));
+    const FileTreeFolder a{1, pathOf({"a"})};
+    const auto namesA = [&](const FileTreeChange& c) { return names(c, a); };
+    const auto aIsFollowed = [&](const std::string& step) {
+        changes.clearOnceQuiet();
+        writeFile(home / "a" / ("after " + step), "x");
+        EXPECT_TRUE(changes.waitFor(namesA)) << step << ": a change in the new a";
+    };
+
+    fs::rename(home / "a", home / "a-old");
+    changes.clearOnceQuiet();
+    fs::create_directory(home / "a");
+    EXPECT_TRUE(changes.waitFor(namesA)) << "the new a is announced";
+    aIsFollowed("renaming");
+    changes.clearOnceQuiet();
+    writeFile(home / "a-old" / "inside", "y");
+    ASSERT_FALSE(changes.waitFor(namesA)) << "a change in the renamed folder is named by its old name";
+
+    fs::remove_all(home / "a");
+    changes.clearOnceQuiet();
+    fs::create_directory(home / "a");
+    EXPECT_TRUE(changes.waitFor(namesA)) << "the remade a is announced";
+    aIsFollowed("deleting");
+
+    fs::rename(home / "a", folder.path() / "away");
+    changes.clearOnceQuiet();
+    writeFile(folder.path() / "away" / "outside", "o");
+    EXPECT_FALSE(changes.waitFor(namesA)) << "a change outside the shared volumes is reported";
+    fs::rename(folder.path() / "away", home / "a");
+    EXPECT_TRUE(changes.waitFor(namesA)) << "a moved back is announced";
+    aIsFollowed("moving out and back");
+    watch->cancel();
+}
+
+/// A kernel that has no inotify instance, or no watch, left for the program.
+class RefusingInotify final : public FileTreeEventStream::Inotify {
+public:
+    RefusingInotify(bool refusesInstances, int watchesLeft) : refusesInstances_(refusesInstances), left_(watchesLeft) {}
+    int open() override {
+        if (refusesInstances_) {
+            errno = EMFILE;
+            return -1;
+        }
+        return Inotify::open();
+    }
+    int add(int inotify, const char* path, std::uint32_t mask) override {
+        if (left_.fetch_sub(1) <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return Inotify::add(inotify, path, mask);
+    }
+
+private:
+    bool refusesInstances_;
+    std::atomic<int> left_;
+};
+
+TEST_F(TreeFixture, TheFirstWatchOrInstanceTheSystemRefusesIsReportedOnceAsEverythingWithItsLimit) {
+    struct Case {
+        const char* what;
+        bool refusesInstances;
+        std::optional<FileTreeWatchRefusal> expected;
+    };
+    const std::vector<Case> cases{
+        {"no watch left", false, FileTreeWatchRefusal{"fs.inotify.max_user_watches", FileTreeFolder{1, pathOf({"a"})}}},
+        {"no instance left", true, FileTreeWatchRefusal{"fs.inotify.max_user_instances", std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        PosixFileTree::Options options;
+        options.homeTrash = folder.path() / "Trash";
+        options.inotify = std::make_shared<RefusingInotify>(c.refusesInstances, 1);
+        PosixFileTree refusing(*log, home, std::move(options));
+        Changes changes;
+        auto watch = refusing.watch({homeVolume()}, changes.handler());
+        EXPECT_FALSE(watch->follow(at("a"))) << c.what;
+        EXPECT_FALSE(watch->follow(at("b"))) << c.what;
+        changes.waitUntilQuiet();
+        EXPECT_EQ(changes.all(), std::vector{FileTreeChange::refused(*c.expected)}) << c.what;
+        watch->cancel();
+    }
 }
 
 TEST_F(TreeFixture, ACancelledWatchOrOneOfUnknownVolumesReportsNothing) {

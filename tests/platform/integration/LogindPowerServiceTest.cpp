@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -261,6 +262,13 @@ TEST_F(LogindBus, WithoutLogindTheSessionIsOnTheConsoleAndAwake) {
         said += line.find("sleep, lock and console facts are not followed") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(said, 1U);
+    began(*service, PowerActivityKind::session);
+    const auto lines = log->messages(LogCategory::power);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "systemd-logind could not be reached for an inhibitor (idle, block): no system bus, or "
+                        "systemd-logind is not running"),
+              lines.end())
+        << "nobody answered: nobody refused";
 }
 
 TEST_F(LogindBus, EachHoldIsABlockInhibitorHeldUntilItsTokenEnds) {
@@ -675,6 +683,20 @@ TEST(LogindPowerServiceWithoutBus, ANonexistentBusIsSaidOnceAndNeverFails) {
     const auto service = LogindPowerService::make(*log, options);
     EXPECT_EQ(logindConsole(*service), ConsoleState{});
     EXPECT_EQ(log->messages(LogCategory::power).size(), 1U);
+}
+
+// Each fact is named by the source that told it: the screens' sleep comes from the X server's
+// power management (DPMS), never from logind.
+TEST(LogindPowerServiceLog, AnEventLineNamesTheSourceThatToldIt) {
+    const std::vector<std::tuple<LogindSignal, PowerEvent, std::string>> cases{
+        {{LogindSignal::ScreensAsleep{true}}, PowerEvent::screensDidSleep, "X server DPMS: screensDidSleep"},
+        {{LogindSignal::ScreensAsleep{false}}, PowerEvent::screensDidWake, "X server DPMS: screensDidWake"},
+        {{LogindSignal::PrepareForSleep{true}}, PowerEvent::systemWillSleep, "systemd-logind: systemWillSleep"},
+        {{LogindSignal::Lock{}}, PowerEvent::screenLocked, "systemd-logind: screenLocked"},
+    };
+    for (const auto& [signal, event, line] : cases) {
+        EXPECT_EQ(LogindPowerService::eventLine(signal, event), line);
+    }
 }
 
 } // namespace

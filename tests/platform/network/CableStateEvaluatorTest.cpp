@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include <string_view>
 
 namespace ov::cable_state_evaluator_test {
@@ -259,6 +264,27 @@ TEST(NetlinkLinkInspector, FollowsTheDeviceEventsOfThunderboltUSBCAndUSBDevices)
     EXPECT_FALSE(event("add@/devices/virtual/block/loop0\0ACTION=add\0SUBSYSTEM=block\0"sv));
     EXPECT_FALSE(event("add@/devices/x\0SUBSYSTEM=usbmisc\0DEVPATH=SUBSYSTEM=usb\0"sv)) << "whole fields only";
     EXPECT_FALSE(event(""sv));
+}
+
+// The link inspector's warning names, in words, the changes it cannot follow and why.
+TEST(NetlinkLinkInspectorLog, TheUnobservedLineSaysWhichChangesAreNotFollowedAndWhy) {
+    const std::string said = "Some link changes are not observed: ";
+    const std::string netlink = "the kernel's link and address announcements cannot be heard, so links and addresses "
+                                "that change are seen only when the links are read again";
+    const std::string devices = "the kernel's device events cannot be heard, so a network device plugged in or out is "
+                                "seen only when the links are read again";
+    const std::string profiles = "the system bus cannot be reached, so changes of network profiles are not followed";
+    const std::vector<std::tuple<bool, bool, std::optional<bool>, std::optional<std::string>>> cases{
+        {true, true, true, std::nullopt},
+        {true, true, std::nullopt, std::nullopt},
+        {true, true, false, said + profiles},
+        {false, true, true, said + netlink},
+        {true, false, std::nullopt, said + devices},
+        {false, false, false, said + netlink + "; " + devices + "; " + profiles},
+    };
+    for (const auto& [isNetlink, isDevices, isProfiles, expected] : cases) {
+        EXPECT_EQ(NetlinkLinkInspector::unobservedLine(isNetlink, isDevices, isProfiles), expected);
+    }
 }
 
 } // namespace

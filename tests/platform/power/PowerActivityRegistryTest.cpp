@@ -419,5 +419,17 @@ TEST(PowerActivityRegistry, ReleasedItLetsGoOfTheInhibitorsStillHeld) {
     EXPECT_EQ(scene.system.taken(), Lines{"release 100"});
 }
 
+// Refused only when logind answered; not reached when it could not be asked.
+TEST(PowerActivityRegistry, AnInhibitorNotGrantedIsSaidRefusedOnlyWhenLogindAnswered) {
+    const std::vector<std::pair<InhibitorGrant, std::string>> cases{
+        {{std::nullopt, "Access denied", true}, "systemd-logind refused an inhibitor (idle, block): Access denied"},
+        {{std::nullopt, "no system bus", false},
+         "systemd-logind could not be reached for an inhibitor (idle, block): no system bus"},
+    };
+    for (const auto& [grant, line] : cases) {
+        EXPECT_EQ(inhibitorFailureLine(grant, "idle", "block"), line);
+    }
+}
+
 } // namespace
 } // namespace ov::power_activity_registry_test

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ov::channel_sound_receiver_test {
 namespace {
 
@@ -127,6 +129,27 @@ TEST_F(ChannelSoundReceiverTest, withoutAnOutputNothingIsReadAndALaterOutputHear
     EXPECT_EQ(output->calls, std::vector<std::string>{"close closedByThisDisplay(sessionEnded)"});
     EXPECT_EQ(channel->receivesAsked, 0U);
     EXPECT_EQ(output.use_count(), 1) << "an output told of the end is kept nowhere";
+}
+
+// Closed by its session, the end's line says what happened: the session's own end, or why a
+// session that goes on does not play the connection; the output hears the same cause either way.
+TEST_F(ChannelSoundReceiverTest, theClosingLineSaysWhetherTheSessionEndedOrWhyTheSoundIsNotPlayed) {
+    const std::vector<std::pair<std::function<void(ChannelSoundReceiver&)>, std::string>> cases{
+        {[](ChannelSoundReceiver& receiver) { receiver.close(); },
+         "The sound connection closed: closedByThisDisplay(sessionEnded)"},
+        {[](ChannelSoundReceiver& receiver) { receiver.refuse("this machine plays no sound"); },
+         "The sound connection closed: this display does not play it (this machine plays no sound)"},
+    };
+    for (const auto& [closing, line] : cases) {
+        log->clear();
+        auto receiver = make();
+        auto heard = std::make_shared<RecordingOutput>();
+        receiver->attach(heard);
+        closing(*receiver);
+        run();
+        EXPECT_EQ(log->messages(LogCategory::transport), std::vector<std::string>{line});
+        EXPECT_EQ(heard->calls, std::vector<std::string>{"close closedByThisDisplay(sessionEnded)"});
+    }
 }
 
 TEST_F(ChannelSoundReceiverTest, anOutputAttachedBeforeThePendingAnnouncementIsToldOnce) {
