@@ -692,7 +692,7 @@ TEST(LogindPowerServiceLog, AnEventLineNamesTheSourceThatToldIt) {
         {{LogindSignal::ScreensAsleep{true}}, PowerEvent::screensDidSleep, "X server DPMS: screensDidSleep"},
         {{LogindSignal::ScreensAsleep{false}}, PowerEvent::screensDidWake, "X server DPMS: screensDidWake"},
         {{LogindSignal::PrepareForSleep{true}}, PowerEvent::systemWillSleep, "systemd-logind: systemWillSleep"},
-        {{LogindSignal::Lock{}}, PowerEvent::screenLocked, "systemd-logind: screenLocked"},
+        {{LogindSignal::LockedHint{true}}, PowerEvent::screenLocked, "systemd-logind: screenLocked"},
     };
     for (const auto& [signal, event, line] : cases) {
         EXPECT_EQ(LogindPowerService::eventLine(signal, event), line);
