@@ -531,8 +531,10 @@ TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhichev
     std::vector<std::unique_ptr<sandbox::ChildProcess>> computers;
     std::vector<Client> stages;
     ASSERT_NO_FATAL_FAILURE(addFullScreenComputers(x, 2, computers, stages));
-    // The newer stage came forward with its picture, and has the keyboard.
-    expectKeyboard(x, stages[1], "the newer stage has the keyboard");
+    // The older stage had the keyboard when the newer computer's picture came: it keeps it, and the
+    // newer stage came beneath it.
+    expectKeyboard(x, stages[0], "the older stage, in use, keeps the keyboard");
+    expectAbove(x, stages[0], stages[1], "the newer stage came beneath the stage in use");
 
     computers.push_back(startStreamingComputer("window-layers-beside-pip.out", {"--placement", "pip"}));
     ASSERT_TRUE(awaitPictures(3)) << "the third computer showed no picture";
@@ -542,18 +544,18 @@ TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhichev
     std::cout << desktop() << ", a small window beside two full-screen stages:" << described(x) << "\n";
     ASSERT_TRUE(shoot("window-layers-pip-beside-two-" + desktop()));
     expectSmallWindowOnTop(x, *pip, stages, 6, "the small window stands above both full-screen stages");
-    expectKeyboard(x, stages[1], "the newer stage keeps the keyboard");
+    expectKeyboard(x, stages[0], "the stage in use keeps the keyboard");
 
     if (managed()) {
-        // The keyboard goes to the older stage (as a panel's button gives it): the small window
-        // stays above both.
-        ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[0]));
-        std::cout << desktop() << ", the older stage with the keyboard:" << described(x) << "\n";
-        ASSERT_TRUE(shoot("window-layers-pip-beside-older-" + desktop()));
-        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the older one active");
-        expectKeyboard(x, stages[0], "the older stage keeps the keyboard");
+        // The keyboard goes to the newer stage (as a panel's button gives it), and back to the
+        // older one: the small window stays above both.
         ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[1]));
-        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the newer one active again");
+        std::cout << desktop() << ", the newer stage with the keyboard:" << described(x) << "\n";
+        ASSERT_TRUE(shoot("window-layers-pip-beside-newer-" + desktop()));
+        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the newer one active");
+        expectKeyboard(x, stages[1], "the newer stage keeps the keyboard");
+        ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[0]));
+        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the older one active again");
 
         // Another program's window over the small window, with the keyboard: the small window
         // stands above it again, and the other program keeps the keyboard. Sent back and raised

@@ -613,7 +613,7 @@ TEST(StageScreenshot, aWindowRefusedTheKeyboardAsksForAttentionUntilItHasIt) {
     other.activate(typing);
     ASSERT_TRUE(processUntil(
         app, [&] { return other.active() == typing && !window.isActiveWindow(); }, 5000));
-    askForAttentionUnlessActivated(window);
+    askForAttention(window);
     const auto id = static_cast<xcb_window_t>(window.winId());
     const auto demands = [&] {
         const auto states = other.property(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
