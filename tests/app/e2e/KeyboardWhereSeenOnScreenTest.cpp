@@ -4,14 +4,17 @@
 // A computer's first picture over another program's window that has the keyboard ends either with
 // its stage on top with the keyboard or beneath that window asking for attention, also while other
 // stages and a small window show; a second computer's first picture never takes the keyboard from
-// the stage the person types in, whose computer receives every key; and a computer that asks for
-// the small window hands the keyboard on only to the window on top, never to one a stage covers.
+// the stage the person types in, whose computer receives every key; a computer that asks for the
+// small window hands the keyboard on only to the window on top, never to one a stage covers; and
+// the switch shortcut, named on the stage as the keys go over, brings the keyboard back while the
+// stage holds it, letting go of every key held on the computer.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XOtherProgram.h"
 #include "app/e2e/XStacking.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
@@ -419,6 +422,73 @@ TEST_P(KeyboardWhereSeen, ASecondComputersFirstPictureLeavesTheKeyboardWithTheSt
         << "not every key typed reached the first computer:\n" << alpha->output();
     EXPECT_EQ(aKeysIn(bravo->output()), 0U) << "keys typed into the first computer reached the second:\n"
                                             << bravo->output();
+}
+
+/// Whether another client may take the keyboard now (XGrabKeyboard), that is whether nobody holds
+/// it; the grab is given back at once.
+bool keyboardIsFree(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return false;
+    }
+    const int answer = XGrabKeyboard(connection, DefaultRootWindow(connection), False, GrabModeAsync, GrabModeAsync,
+                                     CurrentTime);
+    if (answer == GrabSuccess) {
+        XUngrabKeyboard(connection, CurrentTime);
+    }
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return answer == GrabSuccess;
+}
+
+/// Presses (or lets go) the keys through XTest, in order, each its own step.
+void keys(const std::string& display, std::initializer_list<KeySym> symbols, bool down) {
+    Display* connection = XOpenDisplay(display.c_str());
+    ASSERT_NE(connection, nullptr);
+    for (const KeySym symbol : symbols) {
+        XTestFakeKeyEvent(connection, XKeysymToKeycode(connection, symbol), down ? True : False, CurrentTime);
+        XSync(connection, False);
+        std::this_thread::sleep_for(100ms);
+    }
+    XCloseDisplay(connection);
+}
+
+TEST_P(KeyboardWhereSeen, TheSwitchShortcutBringsTheKeyboardBackWhileTheStageHoldsItAndNamesIt) {
+    ASSERT_NO_FATAL_FAILURE(startReturning());
+    XStacking x(screen.display());
+    auto alpha = startStreamingComputer("keyboard-where-seen-switch.out", {"--sealed", "--print-input", "3"}, "450");
+    ASSERT_TRUE(awaitPictures(1)) << "the computer showed no picture";
+    ASSERT_TRUE(program->waitForLog("keyboard and mouse: inactive \u2192 forwarding", 20s))
+        << "the stage did not start forwarding to its computer";
+    std::this_thread::sleep_for(500ms);
+    // The way back is named in the notice the person sees as the keys go over (the screenshot
+    // shows it; the wording is the stage's own test's).
+    ASSERT_TRUE(shoot("keyboard-where-seen-switch-named-" + desktop()));
+    EXPECT_FALSE(keyboardIsFree(screen.display())) << "the stage does not hold the keyboard while forwarding";
+
+    // A key held on the computer, then the shortcut, then every key let go, and one more key.
+    keys(screen.display(), {XK_a}, true);
+    keys(screen.display(), {XK_Control_L, XK_Alt_L, XK_Super_L, XK_k}, true);
+    keys(screen.display(), {XK_k, XK_Super_L, XK_Alt_L, XK_Control_L, XK_a}, false);
+    ASSERT_TRUE(program->waitForLog("keyboard and mouse: forwarding \u2192 ", 5s))
+        << "the shortcut did not bring the keyboard and mouse back";
+    EXPECT_TRUE(sandbox::eventually([&] { return keyboardIsFree(screen.display()); }, 3s))
+        << "the stage still holds the keyboard";
+    e2e::pressKeyWithXTest(screen.display(), XK_b);
+
+    ASSERT_TRUE(alpha->waitFor(60s)) << "the computer did not end";
+    const std::string received = alpha->output();
+    std::cout << desktop() << ", the computer received:\n" << received << "\n";
+    // Every key that went down on the computer came up again, the one held let go by the switch;
+    // neither the shortcut's K nor the key typed after it reached the computer.
+    for (const char* usage : {"0x04", "0xe0", "0xe2", "0xe3"}) {
+        EXPECT_EQ(e2e::occurrences(received, std::string("input keyDown ") + usage + " "),
+                  e2e::occurrences(received, std::string("input keyUp ") + usage + " "))
+            << usage << " was left down on the computer:\n" << received;
+    }
+    EXPECT_EQ(e2e::occurrences(received, "input keyDown 0x04 "), 1U) << received;
+    EXPECT_EQ(e2e::occurrences(received, "input keyDown 0x0e "), 0U) << "the shortcut's K reached the computer";
+    EXPECT_EQ(e2e::occurrences(received, "input keyDown 0x05 "), 0U) << "a key typed after the switch reached it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardWhereSeen,
