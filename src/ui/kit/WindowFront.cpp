@@ -575,11 +575,14 @@ bool hasKeyboard(const QWidget& window) {
 
 /// Marks a window that asks for attention now.
 constexpr const char* asksAttentionProperty = "ovAsksAttention";
+/// The name of the object that ends a window's call for attention.
+constexpr const char* attentionEndName = "ovAttentionEnd";
 
 /// Stops a window's call for attention once it takes the keyboard.
 class AttentionEnd final : public QObject {
 public:
     explicit AttentionEnd(QWidget& window) : QObject(&window) {
+        setObjectName(QString::fromLatin1(attentionEndName));
         window.setProperty(asksAttentionProperty, true);
         window.installEventFilter(this);
     }
@@ -649,8 +652,9 @@ void askForAttention(QWidget& window) {
 }
 
 void stopAskingForAttention(QWidget& window) {
-    for (auto* end : window.findChildren<AttentionEnd*>(Qt::FindDirectChildrenOnly)) {
-        end->stop(window);
+    // Found by its name: the class has no meta-object of its own for a cast to tell it apart.
+    if (auto* end = window.findChild<QObject*>(QString::fromLatin1(attentionEndName), Qt::FindDirectChildrenOnly)) {
+        static_cast<AttentionEnd*>(end)->stop(window);
     }
 }
 
@@ -773,10 +777,6 @@ void passKeyboardOn(QWidget* going) {
     }
     xcb_ungrab_server(c);
     xcb_flush(c);
-    if (going != nullptr && goingId) {
-        // Qt's own record of the window follows.
-        going->hide();
-    }
 }
 
 void stackBeneath(QWidget& window, QWidget& inFront) {

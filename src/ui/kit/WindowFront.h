@@ -81,8 +81,8 @@ bool asksForAttention(const QWidget& window);
 /// the highest window it shows on this desktop, the program's own or another program's, which it
 /// raises and focuses; without one, only the program's own top-most window, or the other
 /// program's window that had the keyboard before when that one is the top-most, else the keyboard
-/// stays where it is; `going` is then hidden in the same step (the server held meanwhile), so no
-/// moment finds the keyboard nowhere or beneath. Main thread only.
+/// stays where it is; `going` is then taken off the screen in the same step (the server held
+/// meanwhile), so no moment finds the keyboard nowhere or beneath. Main thread only.
 void passKeyboardOn(QWidget* going);
 
 /// Whether the X server gives `window` (a top-level window) the keyboard, as of the last change of

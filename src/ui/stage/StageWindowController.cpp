@@ -335,6 +335,10 @@ void StageWindowController::updateTitle(const std::string& title) {
     const bool newComputer = std::any_of(pictured.begin(), pictured.end(),
                                          [this](const InstallationID& c) { return !pictured_.contains(c); });
     pictured_ = std::move(pictured);
+    if (pictured_.empty()) {
+        // Its computers left: nothing here asks to be seen any more.
+        stopAskingForAttention(*window_);
+    }
     // A first picture brings the window forward: the window's first, or a new computer's in a
     // window the person hid.
     const bool comesForward = newlyLocked || (newComputer && window_->isMinimized());

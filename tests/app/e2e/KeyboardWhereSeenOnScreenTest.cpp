@@ -10,6 +10,7 @@
 // stage holds it, letting go of every key held on the computer.
 
 #include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/ScreenDesks.h"
 #include "app/e2e/XOtherProgram.h"
 #include "app/e2e/XStacking.h"
 
@@ -34,16 +35,7 @@ using namespace std::chrono_literals;
 using e2e::XStacking;
 using Client = XStacking::Client;
 
-struct Desk {
-    bool managed;
-    int width;
-    int height;
-    std::string screenSize() const { return std::to_string(width) + "x" + std::to_string(height) + "x24"; }
-};
-
-void PrintTo(const Desk& desk, std::ostream* out) {
-    *out << (desk.managed ? "openbox " : "no window manager ") << desk.width << "x" << desk.height;
-}
+using e2e::Desk;
 
 /// A key typed, when it was typed, and who was on top then.
 struct Typed {
@@ -76,18 +68,13 @@ protected:
         ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
     }
 
-    /// A computer that finds the display, greets it and streams a small moving picture (`frames`
-    /// of them, 30 a second), with `options` besides.
+    /// A computer that streams a small moving picture (`frames` of them, 30 a second), with
+    /// `options` besides. Each desktop's run writes a file of its own: a file of an earlier run
+    /// would be added to.
     std::unique_ptr<sandbox::ChildProcess> startStreamingComputer(const std::string& outputName,
                                                                   const std::vector<std::string>& options = {},
                                                                   const std::string& frames = "3600") {
-        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
-                                           "--greet", "--raw", frames, "--layout", "bgra", "--size", "320x240",
-                                           "--rate", "30"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        // Each desktop's run writes a file of its own: a file of an earlier run would be added to.
-        return std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
-            peer, arguments, std::string(sandbox::Layout::root) + "/" + desktop() + "-" + outputName));
+        return streamingTestComputer(desktop() + "-" + outputName, options, frames);
     }
 
     bool awaitPictures(std::size_t count) {
@@ -96,14 +83,7 @@ protected:
 
     template <class Match>
     std::optional<Client> awaitClient(XStacking& x, Match matches, std::chrono::milliseconds timeout = 10s) {
-        std::optional<Client> found;
-        sandbox::eventually(
-            [&] {
-                found = x.clientOf(program->pid(), [&](const Client& c) { return c.viewable && matches(c); });
-                return found.has_value();
-            },
-            timeout);
-        return found;
+        return awaitShownClient(x, matches, timeout);
     }
 
     /// Streaming computers in full screen, one after the other, each stage shown and settled before
@@ -234,6 +214,25 @@ protected:
         }
     }
 
+    /// A new computer streams while another program's window has the keyboard over `stages`: from
+    /// its arrival on the keyboard is with the window on top, and its stage ends on top with the
+    /// keyboard or beneath that window asking for attention.
+    void expectANewFirstPictureOverTheOtherProgram(XStacking& x, e2e::XOtherProgram& other,
+                                                   const std::vector<Client>& stages, const std::string& what) {
+        const std::size_t pictures = computers.size() + 1;
+        computers.push_back(startStreamingComputer("keyboard-where-seen-" + std::to_string(pictures) + ".out"));
+        expectKeyboardOnTopUntilPictures(x, pictures, what);
+        ASSERT_TRUE(awaitPictures(pictures)) << what << " showed no picture";
+        expectKeyboardOnTop(x, other, 3000ms, 2000ms, what + "'s first picture");
+        ASSERT_TRUE(shoot("keyboard-where-seen-picture-" + std::to_string(pictures) + "-" + desktop()));
+        const auto stage = awaitClient(x, [&](const Client& c) {
+            return isFullScreenStage(c) &&
+                   std::none_of(stages.begin(), stages.end(), [&](const Client& s) { return s.window == c.window; });
+        });
+        ASSERT_TRUE(stage) << "no stage for " << what << described(x);
+        expectOnTopOrAsking(x, *stage, what + "'s stage");
+    }
+
     std::vector<std::unique_ptr<sandbox::ChildProcess>> computers;
 };
 
@@ -246,14 +245,7 @@ TEST_P(KeyboardWhereSeen, AFirstPictureOverAnotherProgramsWindowLeavesTheKeyboar
     ASSERT_TRUE(terminal.isOpen());
     openOtherProgram(x, terminal);
 
-    computers.push_back(startStreamingComputer("keyboard-where-seen-bravo.out"));
-    expectKeyboardOnTopUntilPictures(x, 2, "the second computer");
-    ASSERT_TRUE(awaitPictures(2)) << "the second computer showed no picture";
-    expectKeyboardOnTop(x, terminal, 3000ms, 2000ms, "the second computer's first picture");
-    ASSERT_TRUE(shoot("keyboard-where-seen-first-picture-" + desktop()));
-    const auto bravo = awaitClient(x, [&](const Client& c) { return isFullScreenStage(c) && c.window != stages[0].window; });
-    ASSERT_TRUE(bravo) << "no stage for the second computer" << described(x);
-    expectOnTopOrAsking(x, *bravo, "the second computer's stage");
+    expectANewFirstPictureOverTheOtherProgram(x, terminal, stages, "the second computer");
 }
 
 TEST_P(KeyboardWhereSeen, AFirstPictureBesideTwoStagesAndASmallWindowLeavesTheKeyboardWithTheWindowOnTop) {
@@ -270,17 +262,7 @@ TEST_P(KeyboardWhereSeen, AFirstPictureBesideTwoStagesAndASmallWindowLeavesTheKe
     ASSERT_TRUE(terminal.isOpen());
     openOtherProgram(x, terminal);
 
-    computers.push_back(startStreamingComputer("keyboard-where-seen-delta.out"));
-    expectKeyboardOnTopUntilPictures(x, 4, "the fourth computer");
-    ASSERT_TRUE(awaitPictures(4)) << "the fourth computer showed no picture";
-    expectKeyboardOnTop(x, terminal, 3000ms, 2000ms, "the fourth computer's first picture");
-    ASSERT_TRUE(shoot("keyboard-where-seen-beside-small-" + desktop()));
-    const auto delta = awaitClient(x, [&](const Client& c) {
-        return isFullScreenStage(c) &&
-               std::none_of(stages.begin(), stages.end(), [&](const Client& s) { return s.window == c.window; });
-    });
-    ASSERT_TRUE(delta) << "no stage for the fourth computer" << described(x);
-    expectOnTopOrAsking(x, *delta, "the fourth computer's stage");
+    expectANewFirstPictureOverTheOtherProgram(x, terminal, stages, "the fourth computer");
 }
 
 TEST_P(KeyboardWhereSeen, AComputerAskingForTheSmallWindowHandsTheKeyboardOnlyToTheWindowOnTop) {
@@ -491,13 +473,7 @@ TEST_P(KeyboardWhereSeen, TheSwitchShortcutBringsTheKeyboardBackWhileTheStageHol
     EXPECT_EQ(e2e::occurrences(received, "input keyDown 0x05 "), 0U) << "a key typed after the switch reached it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardWhereSeen,
-                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}, Desk{true, 1920, 1080},
-                                           Desk{false, 1920, 1080}),
-                         [](const auto& info) {
-                             return std::string(info.param.managed ? "underOpenbox" : "withoutWindowManager") +
-                                    std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardWhereSeen, e2e::everyDesk(), e2e::deskName);
 
 } // namespace
 } // namespace ov::keyboard_where_seen_on_screen_test

@@ -629,6 +629,15 @@ TEST(StageScreenshot, aWindowRefusedTheKeyboardAsksForAttentionUntilItHasIt) {
         << urgent() << ")";
     EXPECT_EQ(other.active(), std::optional<std::uint32_t>(typing)) << "asking for attention took the keyboard";
 
+    // Asked no more (its computer left): both marks go.
+    stopAskingForAttention(window);
+    EXPECT_TRUE(processUntil(
+        app, [&] { return !demands() && !urgent() && !asksForAttention(window); }, 5000))
+        << "the window still asks for attention (demands attention " << demands() << ", urgent " << urgent() << ")";
+    askForAttention(window);
+    ASSERT_TRUE(processUntil(
+        app, [&] { return demands() && urgent(); }, 5000));
+
     // The person picks the window (a panel's button): it has the keyboard and asks no more.
     other.activate(id);
     EXPECT_TRUE(processUntil(
