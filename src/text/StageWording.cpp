@@ -55,6 +55,7 @@ namespace ov {
     X(keyboardMouseReady, "stage.keyboardMouseReady")                                                        \
     X(keyboardMouseReadyClosesApp, "stage.keyboardMouseReadyClosesApp")                                      \
     X(keyboardMouseNeedsPermission, "stage.keyboardMouseNeedsPermission")                                    \
+    X(keyboardMouseSwitchBack, "stage.keyboardMouseSwitchBack")                                              \
     X(signingIn, "stage.signingIn")                                                                          \
     X(signingOut, "stage.signingOut")                                                                        \
     X(restarting, "stage.restarting")                                                                        \
@@ -170,6 +171,13 @@ std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const s
     case KeyboardMouseStatus::turnedOff: return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> keyboardMouseSwitchBack(KeyboardMouseStatus status) {
+    if (status != KeyboardMouseStatus::ready) {
+        return std::nullopt;
+    }
+    return text(Key::keyboardMouseSwitchBack);
 }
 
 std::optional<std::string> detail(const StagePhase& phase, std::optional<LinkKind> listeningOn) {

@@ -69,6 +69,9 @@ struct NamingLine {
 std::string separateHint(const std::vector<std::string>& otherNames);
 std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,
                                              bool canCloseApp);
+/// The way back from a computer's keyboard and mouse to this machine's (the switch shortcut), where
+/// the computer takes them: the keyboard-shortcut row beneath the hint.
+std::optional<std::string> keyboardMouseSwitchBack(KeyboardMouseStatus status);
 std::optional<std::string> detail(const StagePhase& phase, std::optional<LinkKind> listeningOn);
 std::string pill(LossCause cause, const Name& computerName);
 std::string wake(const Name& computerName);

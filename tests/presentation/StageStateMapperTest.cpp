@@ -225,6 +225,8 @@ TEST(StageStateMapperTest, ConnectedToastWaitsForFullScreenInTheSeparateLayout) 
     EXPECT_EQ(toast->symbolName, "wifi");
     EXPECT_EQ(toast->hint, StageWording::separateHint({"Laptop"}) + "\n" +
                                *StageWording::keyboardMouseHint(KeyboardMouseStatus::ready, "Studio", false));
+    // The way back to this machine's keyboard and mouse, in its own row.
+    EXPECT_EQ(toast->shortcut, "Control+Alt+Super+K brings them back to this computer.");
 
     // The hint keeps the facts of the moment the toast became showable.
     snapshot.windows[0].keyboardMouse = KeyboardMouseStatus::waiting;

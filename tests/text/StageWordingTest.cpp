@@ -14,7 +14,7 @@ namespace {
 using StageName = std::optional<std::string>;
 
 TEST(StageWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
-    EXPECT_EQ(StageWording::keys().size(), 45u);
+    EXPECT_EQ(StageWording::keys().size(), 46u);
     EXPECT_EQ(StageWording::keys().front(), "stage.waitingFor");
     EXPECT_EQ(StageWording::keys().back(), "stage.wake");
     EXPECT_EQ(AttentionWording::keys().size(), 10u);
@@ -112,6 +112,13 @@ TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
     for (const auto status : {KeyboardMouseStatus::waiting, KeyboardMouseStatus::unavailable,
                               KeyboardMouseStatus::turnedOff}) {
         EXPECT_EQ(StageWording::keyboardMouseHint(status, "Studio", true), std::nullopt);
+    }
+    // The way back is named only where the computer takes the keyboard and mouse.
+    EXPECT_EQ(StageWording::keyboardMouseSwitchBack(KeyboardMouseStatus::ready),
+              "Control+Alt+Super+K brings them back to this computer.");
+    for (const auto status : {KeyboardMouseStatus::waiting, KeyboardMouseStatus::unavailable,
+                              KeyboardMouseStatus::turnedOff, KeyboardMouseStatus::needsPermission}) {
+        EXPECT_EQ(StageWording::keyboardMouseSwitchBack(status), std::nullopt);
     }
     EXPECT_EQ(StageWording::detail(StagePhase::waiting(), std::nullopt), std::nullopt);
     EXPECT_EQ(StageWording::detail(StagePhase::connected(), LinkKind::wifi), std::nullopt);

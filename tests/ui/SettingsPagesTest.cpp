@@ -670,6 +670,24 @@ TEST(SettingsPagesTest, EveryPageFitsItsWindowOnALaptopScreen) {
     }
 }
 
+TEST(SettingsPagesTest, TheWindowKeepsItsTopEdgeAsItsPagesChangeItsHeight) {
+    // The tabs stay under the pointer from one page to the next on a laptop screen (1280 x 800
+    // less a window manager's title bar): no page moves the window up.
+    PagesScene scene;
+    scene.screenArea = {0, 0, 1280, 770};
+    std::optional<int> top;
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::advanced, SettingsTab::about, SettingsTab::permissions,
+                                  SettingsTab::advanced, SettingsTab::general}) {
+        scene.window->show(tab, nullptr);
+        scene.settle();
+        const QRect frame = scene.window->window()->frameGeometry();
+        if (!top) {
+            top = frame.top();
+        }
+        EXPECT_EQ(frame.top(), *top) << "tab " << static_cast<int>(tab) << ": the window moved";
+    }
+}
+
 /// The form row that holds `view`.
 ConnectFormRow* rowHolding(QWidget* view) {
     for (QWidget* at = view; at; at = at->parentWidget()) {

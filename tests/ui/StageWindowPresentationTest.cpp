@@ -332,7 +332,7 @@ TEST(StageWindowPresentationTest, AClickOnTheSmallWindowReturnsItADragGivesTheKe
         OnePicture stage;
         ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
         int deactivations = 0;
-        stage.presentation().deactivate = [&] { ++deactivations; };
+        stage.presentation().deactivate = [&](QWidget&) { ++deactivations; };
         stage.place(StagePlacement::pictureInPicture);
         auto& pip = stage.controller().pictureInPicture();
         ASSERT_TRUE(spinUntil([&] { return pip.isActive(); }));

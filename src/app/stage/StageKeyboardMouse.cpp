@@ -1,6 +1,7 @@
 #include "app/stage/StageKeyboardMouse.h"
 
 #include "application/devices/KeyboardMouseForwarder.h"
+#include "ui/kit/WindowFront.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -16,6 +17,8 @@ void StageKeyboardMouse::attach(std::function<KeyboardMouseWindowFacts()> facts,
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(application, &QGuiApplication::applicationStateChanged, this, [this] { factsChanged(); });
         QObject::connect(application, &QGuiApplication::focusWindowChanged, this, [this] { factsChanged(); });
+        // Forwarding and its keyboard grab end as soon as another window takes the X focus.
+        ui::followXFocus(*this, [this] { factsChanged(); });
     }
 }
 

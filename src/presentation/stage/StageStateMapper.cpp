@@ -184,7 +184,10 @@ std::optional<StageToastItem> StageStateMapper::toast(const StageWindow& w) cons
     for (const auto& line : lines) {
         hint = hint ? *hint + "\n" + line : line;
     }
-    return StageToastItem{StageWording::toast(*w.toast), linkSymbol(connected.link), sequence, std::move(hint)};
+    StageToastItem item{StageWording::toast(*w.toast), linkSymbol(connected.link), sequence, std::move(hint)};
+    // The way back to this machine's keyboard and mouse, where the person is as the keys go over.
+    item.shortcut = StageWording::keyboardMouseSwitchBack(fixed.keyboardMouse);
+    return item;
 }
 
 StageContentState StageStateMapper::content(const StageWindow& w) const {

@@ -127,6 +127,9 @@ struct StageToastItem {
     std::optional<std::string> hint;
     /// None where the line names no computer.
     std::optional<NameSpan> name;
+    /// A keyboard shortcut the person needs now, in a row of its own beneath the hint: the way back
+    /// to this machine's keyboard and mouse while a computer takes them.
+    std::optional<std::string> shortcut;
     friend bool operator==(const StageToastItem&, const StageToastItem&) = default;
 };
 

@@ -4,7 +4,9 @@
 #include "ui/kit/XcbCalls.h"
 #include "ui/kit/XcbWindows.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -16,9 +18,11 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -38,9 +42,21 @@ using xcbwindows::windowManagerRuns;
 using xcbwindows::windowOf;
 using xcbwindows::windowProperty;
 
-/// How long after a window was brought forward the program looks whether the window manager gave it
-/// the keyboard (it answers an activation a moment later, after a full-screen change too).
-constexpr int activationLookMilliseconds = 1000;
+/// How often the program looks whether the window manager gave a window it asked for the keyboard.
+constexpr int answerLookMilliseconds = 20;
+
+/// The program's top-level window whose frame (or itself, without a window manager) is `top`, a
+/// child of the root; none when it is another program's.
+QWidget* widgetOf(xcb_window_t top) {
+    xcb_connection_t* c = xcbcalls::connection();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto id = widget->isVisible() ? windowOf(*widget) : std::nullopt;
+        if (id && (*id == top || topLevelOf(c, *id) == top)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
 
 /// Whether the X focus is on no window at all (none, the pointer's root, or the root itself).
 bool focusIsNowhere(xcb_connection_t* c) { return !xcbwindows::focusedWindow(c); }
@@ -293,6 +309,86 @@ private:
     QTimer look_;
 };
 
+/// Which of the program's windows the X server gives the keyboard to, read again on the turn after
+/// each change of the focus to or from one of them (X tells a window only of its own focus
+/// changes, which is all the program needs: one that did not change had no keyboard before and
+/// has none now). Qt's own idea of the active window can lag behind the X focus, and lead it.
+class XFocusWatch final : public QObject, public QAbstractNativeEventFilter {
+public:
+    static XFocusWatch& instance() {
+        // Parented to the application, it goes with it; a later application gets one of its own.
+        static QPointer<XFocusWatch> made;
+        if (!made) {
+            made = new XFocusWatch();
+        }
+        return *made;
+    }
+
+    ~XFocusWatch() override {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        }
+    }
+
+    QWidget* holder() {
+        if (!read_) {
+            reread();
+        }
+        return holder_.data();
+    }
+
+    void follow(QObject& context, std::function<void()> changed) {
+        std::erase_if(followers_, [](const Follower& f) { return f.context.isNull(); });
+        followers_.push_back({QPointer<QObject>(&context), std::move(changed)});
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+        if (eventType != "xcb_generic_event_t" || message == nullptr) {
+            return false;
+        }
+        const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+        if ((kind == XCB_FOCUS_IN || kind == XCB_FOCUS_OUT) && !pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                const QWidget* before = holder_.data();
+                reread();
+                if (holder_.data() != before) {
+                    const auto followers = followers_;
+                    for (const auto& follower : followers) {
+                        if (!follower.context.isNull() && follower.changed) {
+                            follower.changed();
+                        }
+                    }
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    XFocusWatch() : QObject(qApp) { QCoreApplication::instance()->installNativeEventFilter(this); }
+
+    void reread() {
+        read_ = true;
+        holder_ = nullptr;
+        xcb_connection_t* c = xcbcalls::connection();
+        const auto focus = c != nullptr ? xcbwindows::focusedWindow(c) : std::nullopt;
+        if (focus) {
+            holder_ = widgetOf(topLevelOf(c, *focus));
+        }
+    }
+
+    struct Follower {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+    std::vector<Follower> followers_;
+    QPointer<QWidget> holder_;
+    bool read_ = false;
+    bool pending_ = false;
+};
+
 /// Every hidden window but `except` back, the one last used last.
 void restoreAllBut(const QWidget* except) {
     QWidget* last = windowLastUsed();
@@ -360,7 +456,24 @@ void bringForwardBeneath(QWidget& window, QWidget& inFront) {
     askForKeyboard(inFront);
 }
 
+/// Without a window manager a window maps where it stands among the others, and a new one stands
+/// on top: stacked beneath `inFront` before it maps, it never shows over it, not even for a moment.
+void stackBeneathBeforeShowing(QWidget& window, std::uint32_t inFront) {
+    xcb_connection_t* c = xcbcalls::connection();
+    if (c == nullptr || window.isVisible() || windowManagerRuns(c)) {
+        return;
+    }
+    window.winId();
+    if (const auto id = windowOf(window)) {
+        const std::uint32_t values[] = {topLevelOf(c, inFront), XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    }
+}
+
 void showBeneath(QWidget& window, QWidget& inFront) {
+    if (const auto above = inFront.isVisible() ? windowOf(inFront) : std::nullopt) {
+        stackBeneathBeforeShowing(window, *above);
+    }
     showWithoutKeyboard(window);
     if (qApp != nullptr) {
         WindowsInUse::instance().usedBeneath(window, inFront);
@@ -370,6 +483,7 @@ void showBeneath(QWidget& window, QWidget& inFront) {
 }
 
 void showBeneath(QWidget& window, std::uint32_t inFront) {
+    stackBeneathBeforeShowing(window, inFront);
     showWithoutKeyboard(window);
     stackBeneath(window, inFront);
 }
@@ -461,21 +575,20 @@ bool hasKeyboard(const QWidget& window) {
 
 /// Marks a window that asks for attention now.
 constexpr const char* asksAttentionProperty = "ovAsksAttention";
+/// The name of the object that ends a window's call for attention.
+constexpr const char* attentionEndName = "ovAttentionEnd";
 
 /// Stops a window's call for attention once it takes the keyboard.
 class AttentionEnd final : public QObject {
 public:
     explicit AttentionEnd(QWidget& window) : QObject(&window) {
+        setObjectName(QString::fromLatin1(attentionEndName));
         window.setProperty(asksAttentionProperty, true);
         window.installEventFilter(this);
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::WindowActivate) {
-            return false;
-        }
-        auto& window = *static_cast<QWidget*>(watched);
+    /// Asks no more.
+    void stop(QWidget& window) {
         window.removeEventFilter(this);
         window.setProperty(asksAttentionProperty, QVariant());
         xcb_connection_t* c = xcbcalls::connection();
@@ -483,9 +596,40 @@ protected:
             demandAttention(c, *id, false);
         }
         deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate) {
+            stop(*static_cast<QWidget*>(watched));
+        }
         return false;
     }
 };
+
+/// `window`, which the window manager did not give the keyboard, lies beneath the window that has
+/// it: put back there when the manager (or anyone) raised it over that window.
+void keepBeneathTheKeyboard(QWidget& window) {
+    xcb_connection_t* c = xcbcalls::connection();
+    const auto id = windowOf(window);
+    const auto focus = c != nullptr ? xcbwindows::focusedWindow(c) : std::nullopt;
+    if (!id || !focus) {
+        return;
+    }
+    const xcb_window_t holder = topLevelOf(c, *focus);
+    const xcb_window_t own = topLevelOf(c, *id);
+    const auto order = xcbwindows::stackingOrder(c);
+    const auto holderAt = std::find(order.begin(), order.end(), holder);
+    const auto ownAt = std::find(order.begin(), order.end(), own);
+    if (holder == own || holderAt == order.end() || ownAt == order.end() || ownAt < holderAt) {
+        return;
+    }
+    if (QWidget* ours = widgetOf(holder)) {
+        stackBeneath(window, *ours);
+    } else {
+        stackBeneath(window, holder);
+    }
+}
 
 } // namespace
 
@@ -497,21 +641,142 @@ void setTakesKeyboard(QWidget& window, bool takes) {
     }
 }
 
-void askForAttentionUnlessActivated(QWidget& window) {
+void askForAttention(QWidget& window) {
     xcb_connection_t* c = xcbcalls::connection();
-    if (c == nullptr || !windowManagerRuns(c)) {
+    const auto id = windowOf(window);
+    if (c == nullptr || !id || asksForAttention(window) || hasKeyboard(window)) {
         return;
     }
-    QTimer::singleShot(activationLookMilliseconds, &window, [target = QPointer<QWidget>(&window)] {
-        xcb_connection_t* now = xcbcalls::connection();
-        const auto id = target ? windowOf(*target) : std::nullopt;
-        if (now == nullptr || !id || !target->isVisible() || target->isMinimized() || hasKeyboard(*target) ||
-            target->property(asksAttentionProperty).toBool()) {
-            return;
+    new AttentionEnd(window);
+    demandAttention(c, *id, true);
+}
+
+void stopAskingForAttention(QWidget& window) {
+    // Found by its name: the class has no meta-object of its own for a cast to tell it apart.
+    if (auto* end = window.findChild<QObject*>(QString::fromLatin1(attentionEndName), Qt::FindDirectChildrenOnly)) {
+        static_cast<AttentionEnd*>(end)->stop(window);
+    }
+}
+
+bool asksForAttention(const QWidget& window) { return window.property(asksAttentionProperty).toBool(); }
+
+void inviteForward(QWidget& window, std::function<void(bool tookKeyboard)> answered) {
+    xcb_connection_t* c = xcbcalls::connection();
+    window.setProperty(returnsWithProgramProperty, false);
+    unminimise(window);
+    window.show();
+    const auto id = windowOf(window);
+    if (c == nullptr || !id) {
+        window.raise();
+        askForKeyboard(window);
+        if (answered) {
+            answered(true);
         }
-        new AttentionEnd(*target);
-        demandAttention(now, *id, true);
-    });
+        return;
+    }
+    if (!windowManagerRuns(c)) {
+        // Nobody refuses: raised and focused in one batch of requests, so that no moment shows it
+        // on top without the keyboard.
+        const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_STACK_MODE, above);
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, *id, XCB_CURRENT_TIME);
+        xcb_flush(c);
+        if (answered) {
+            answered(true);
+        }
+        return;
+    }
+    // A window that came beneath another without the keyboard may have said it takes none (its
+    // input hint): a manager that raises it on request would then leave the keyboard where it is.
+    // An application's request, dated now: a window manager that keeps windows from taking the
+    // focus from the person's compares this time with the person's last click or key.
+    setTakesKeyboard(window, true);
+    constexpr std::uint32_t fromApplication = 1;
+    const auto active = windowProperty(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"));
+    xcbwindows::askWindowManager(c, *id, xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"), fromApplication,
+                                 xcbwindows::serverTimeNow().value_or(XCB_CURRENT_TIME), active.value_or(XCB_NONE));
+    xcb_flush(c);
+    // The answer is read every few milliseconds until it comes, or for as long as a manager takes.
+    auto* look = new QTimer(&window);
+    look->setInterval(answerLookMilliseconds);
+    const auto started = std::chrono::steady_clock::now();
+    QObject::connect(look, &QTimer::timeout, &window,
+                     [look, started, target = QPointer<QWidget>(&window), answered = std::move(answered)] {
+                         if (!target) {
+                             return;
+                         }
+                         const bool took = hasKeyboard(*target);
+                         const bool late = std::chrono::steady_clock::now() - started >=
+                                           std::chrono::milliseconds(activationAnswerMilliseconds);
+                         if (!took && !late && target->isVisible()) {
+                             return;
+                         }
+                         look->stop();
+                         look->deleteLater();
+                         if (!took) {
+                             keepBeneathTheKeyboard(*target);
+                             askForAttention(*target);
+                         }
+                         if (answered) {
+                             answered(took);
+                         }
+                     });
+    look->start();
+}
+
+bool hasXFocus(const QWidget& window) {
+    if (qApp == nullptr || xcbcalls::connection() == nullptr) {
+        return window.isActiveWindow();
+    }
+    return XFocusWatch::instance().holder() == &window;
+}
+
+void followXFocus(QObject& context, std::function<void()> changed) {
+    if (qApp != nullptr && xcbcalls::connection() != nullptr) {
+        XFocusWatch::instance().follow(context, std::move(changed));
+    }
+}
+
+void passKeyboardOn(QWidget* going) {
+    xcb_connection_t* c = xcbcalls::connection();
+    if (c == nullptr || qApp == nullptr) {
+        return;
+    }
+    const auto goingId = going != nullptr && going->isVisible() ? windowOf(*going) : std::nullopt;
+    if (windowManagerRuns(c)) {
+        if (const auto top = xcbwindows::topManagedWindow(c, goingId.value_or(XCB_NONE))) {
+            // From a pager-like tool: honoured as asked.
+            constexpr std::uint32_t fromPager = 2;
+            xcbwindows::askWindowManager(c, *top, xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"), fromPager, XCB_CURRENT_TIME);
+            xcb_flush(c);
+        }
+        return;
+    }
+    // Without a window manager: the top-most window a program maps, not one it lies beneath.
+    xcb_grab_server(c);
+    if (goingId) {
+        xcb_unmap_window(c, *goingId);
+    }
+    const auto order = xcbwindows::stackingOrder(c);
+    const auto lentBy = WindowsInUse::instance().lentBy;
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, xcbcalls::FreeReply> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, *it), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect != 0 ||
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) {
+            continue;
+        }
+        if (QWidget* ours = widgetOf(*it); ours != nullptr && ours != going && isOrdinary(*ours)) {
+            if (const auto id = windowOf(*ours)) {
+                xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, *id, XCB_CURRENT_TIME);
+            }
+        } else if (lentBy && topLevelOf(c, *lentBy) == *it) {
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, *lentBy, XCB_CURRENT_TIME);
+        }
+        break;
+    }
+    xcb_ungrab_server(c);
+    xcb_flush(c);
 }
 
 void stackBeneath(QWidget& window, QWidget& inFront) {
@@ -580,14 +845,6 @@ void rememberAnotherProgramsKeyboard() {
     if (const auto other = anotherProgramsFocus()) {
         WindowsInUse::instance().lentBy = *other;
     }
-}
-
-bool returnKeyboardToAnotherProgram() {
-    if (qApp == nullptr) {
-        return false;
-    }
-    const auto lentBy = std::exchange(WindowsInUse::instance().lentBy, std::nullopt);
-    return lentBy && giveKeyboardTo(*lentBy);
 }
 
 void returnWithProgram(QWidget& window) { window.setProperty(returnsWithProgramProperty, true); }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace ov::ui {
@@ -50,12 +52,48 @@ bool windowsArePlaced();
 /// Off X11, or before the window exists: nothing. Main thread only.
 void setTakesKeyboard(QWidget& window, bool takes);
 
-/// `window` was just brought forward with the keyboard: where the window manager has not given it
-/// the keyboard a moment later (its rule against windows that take the focus from another
-/// program's), the window asks for the person's attention instead (`_NET_WM_STATE_DEMANDS_ATTENTION`
-/// and the urgency hint), until it takes the keyboard. Without a window manager nothing refuses:
-/// nothing. Main thread only.
-void askForAttentionUnlessActivated(QWidget& window);
+/// How long the program waits for the window manager's answer to a request for the keyboard.
+inline constexpr int activationAnswerMilliseconds = 1000;
+
+/// A computer's first picture invites `window`, a stage, to the front with the keyboard, over
+/// another program's window too. The program does not raise it itself: the window manager is asked
+/// to activate it (EWMH `_NET_ACTIVE_WINDOW` from an application, with the X server's time now,
+/// the picture's arrival, as the time of the request), and raises the window it gives the
+/// keyboard. `answered` is told, within `activationAnswerMilliseconds`, whether the window has the
+/// keyboard; where it has not (the manager keeps it from windows that take the focus from
+/// another program's), the window stays, or is put back, beneath the window that has it and asks
+/// for the person's attention until it is brought forward. Without a window manager nothing
+/// refuses: the window is raised and given the keyboard in one go. Main thread only.
+void inviteForward(QWidget& window, std::function<void(bool tookKeyboard)> answered);
+
+/// Asks for the person's attention for `window`, shown beneath the window they work in
+/// (`_NET_WM_STATE_DEMANDS_ATTENTION` and the urgency hint), until it takes the keyboard or
+/// `stopAskingForAttention`. Main thread only.
+void askForAttention(QWidget& window);
+/// Stops asking for attention for `window` (its computer left); nothing when it does not ask.
+void stopAskingForAttention(QWidget& window);
+/// Whether `window` asks for attention now.
+bool asksForAttention(const QWidget& window);
+
+/// `going`, one of the program's windows with the keyboard, gives it up (it becomes the small
+/// window that takes none): the keyboard goes on to the top-most window the person sees once
+/// `going` is gone, never to a window lying beneath another. Where a window manager runs that is
+/// the highest window it shows on this desktop, the program's own or another program's, which it
+/// raises and focuses; without one, only the program's own top-most window, or the other
+/// program's window that had the keyboard before when that one is the top-most, else the keyboard
+/// stays where it is; `going` is then taken off the screen in the same step (the server held
+/// meanwhile), so no moment finds the keyboard nowhere or beneath. Main thread only.
+void passKeyboardOn(QWidget* going);
+
+/// Whether the X server gives `window` (a top-level window) the keyboard, as of the last change of
+/// the focus the program saw: read from the X server at each change of the focus to or from one of
+/// the program's windows, so that asking costs nothing. Off X11: whether Qt says it is active.
+/// Main thread only.
+bool hasXFocus(const QWidget& window);
+
+/// Calls `changed` after each change of the X focus to or from one of the program's windows, for
+/// as long as `context` lives. Main thread only.
+void followXFocus(QObject& context, std::function<void()> changed);
 
 /// Stacks `window` below `inFront`, both shown. Where `inFront` stands in a higher layer
 /// (`WindowLayers.h`: the settings or a question over a stage) `window` comes to the top of its own
@@ -85,14 +123,8 @@ void returnKeyboardOnClose(QWidget& window);
 
 /// The program is about to take the keyboard (a picture arrives): the window of another program
 /// that has it now, if any, is the one the keyboard goes back to when the program gives it away
-/// again. Main thread only.
+/// again while that window is on top (see `passKeyboardOn`). Main thread only.
 void rememberAnotherProgramsKeyboard();
-
-/// Gives the keyboard back to the window of another program that had it before the program took
-/// it (see `rememberAnotherProgramsKeyboard`), while that window is still shown: through the
-/// window manager where one runs, directly without one. False when there is none to give it to.
-/// Main thread only.
-bool returnKeyboardToAnotherProgram();
 
 /// `window`, which the person closed, comes back with the windows the program hid: a way back to
 /// the program (a second start, Show All, the settings opened) shows it again as it was. Showing it

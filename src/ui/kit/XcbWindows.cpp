@@ -134,4 +134,65 @@ void askWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
                    reinterpret_cast<const char*>(&message));
 }
 
+std::optional<xcb_window_t> topManagedWindow(xcb_connection_t* c, xcb_window_t besides) {
+    const xcb_window_t root = xcbcalls::root(c);
+    const auto stacking = cardinals(c, root, xcbcalls::atom(c, "_NET_CLIENT_LIST_STACKING", true), XCB_ATOM_WINDOW);
+    if (!stacking) {
+        return std::nullopt;
+    }
+    const auto current = cardinal(c, root, xcbcalls::atom(c, "_NET_CURRENT_DESKTOP", true), XCB_ATOM_CARDINAL);
+    const xcb_atom_t desktopAtom = xcbcalls::atom(c, "_NET_WM_DESKTOP", true);
+    const xcb_atom_t stateAtom = xcbcalls::atom(c, "_NET_WM_STATE", true);
+    const xcb_atom_t hidden = xcbcalls::atom(c, "_NET_WM_STATE_HIDDEN", true);
+    // Top to bottom: the first that fits is the top-most. A minimised one stays minimised.
+    for (auto it = stacking->rbegin(); it != stacking->rend(); ++it) {
+        const xcb_window_t window = *it;
+        if (window == besides || isDesktopPart(c, window)) {
+            continue;
+        }
+        std::unique_ptr<xcb_get_window_attributes_reply_t, xcbcalls::FreeReply> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+            continue;
+        }
+        const auto states = cardinals(c, window, stateAtom, XCB_ATOM_ATOM);
+        if (hidden != XCB_ATOM_NONE && states && std::find(states->begin(), states->end(), hidden) != states->end()) {
+            continue;
+        }
+        const auto desktop = cardinal(c, window, desktopAtom, XCB_ATOM_CARDINAL);
+        if (current && desktop && *desktop != allDesktops && *desktop != *current) {
+            continue;
+        }
+        return window;
+    }
+    return std::nullopt;
+}
+
+std::optional<xcb_timestamp_t> serverTimeNow() {
+    // A connection of its own: on Qt's the answer would be read by Qt's event reader, not here.
+    // The time comes with the notice of a change to a property of a window nobody sees.
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> own(xcb_connect(nullptr, nullptr), &xcb_disconnect);
+    if (!own || xcb_connection_has_error(own.get()) != 0) {
+        return std::nullopt;
+    }
+    xcb_connection_t* c = own.get();
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t events[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, xcbcalls::root(c), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, events);
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(c);
+    std::optional<xcb_timestamp_t> time;
+    while (!time) {
+        std::unique_ptr<xcb_generic_event_t, xcbcalls::FreeReply> event(xcb_wait_for_event(c));
+        if (!event) {
+            break;
+        }
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            time = reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->time;
+        }
+    }
+    return time;
+}
+
 } // namespace ov::ui::xcbwindows

@@ -56,4 +56,13 @@ std::optional<xcb_window_t> focusedWindow(xcb_connection_t* c);
 void askWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, std::uint32_t d0,
                       std::uint32_t d1 = 0, std::uint32_t d2 = 0, std::uint32_t d3 = 0);
 
+/// The top-most window the window manager manages and shows on the current desktop (not minimised,
+/// not a panel or dock), `besides` left out, from its stacking list; none without such a list or
+/// window.
+std::optional<xcb_window_t> topManagedWindow(xcb_connection_t* c, xcb_window_t besides = XCB_NONE);
+
+/// The X server's time now (as a client's request for the keyboard is dated), read over a
+/// connection of its own to the display Qt uses; none when it cannot be read.
+std::optional<xcb_timestamp_t> serverTimeNow();
+
 } // namespace ov::ui::xcbwindows

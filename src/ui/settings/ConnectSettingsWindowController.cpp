@@ -265,6 +265,22 @@ void ConnectSettingsWindowController::fitWindowToSelectedTab() {
     }
 }
 
+void ConnectSettingsWindowController::placeFirst() {
+    const auto area = screenArea();
+    if (!window_ || !area) {
+        return;
+    }
+    // Centred as the tallest page would stand, not the first one shown: a page that makes the
+    // window taller later (another tab, more computers' rows) makes it grow downwards, and the
+    // tabs stay under the pointer. It moves up only for a page that would run off the screen.
+    const auto current = ShellCoordinates::fromQt(QRectF(window_->frameGeometry()));
+    const double tallest = std::min(area->height, std::max(current.height, WindowPlacement::tallestContent + chromeHeight()));
+    const double top = area->maxY() - std::max(0.0, (area->height - tallest) / 2);
+    const presentation::ShellRect placed{area->x + (area->width - current.width) / 2, top - current.height, current.width,
+                                         current.height};
+    window_->move(ShellCoordinates::toQt(placed).topLeft());
+}
+
 void ConnectSettingsWindowController::followScreen() {
     QWindow* handle = window_ ? window_->windowHandle() : nullptr;
     if (isFollowingScreen_ || !handle) {
@@ -297,11 +313,7 @@ void ConnectSettingsWindowController::show(std::optional<SettingsTab> tab, QScre
     const bool madeNow = !page(selectedTab_) && (display(selectedTab_), page(selectedTab_) != nullptr);
     fitWindowToSelectedTab();
     if (!hasBeenPlaced_) {
-        if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
-            const QRect usable = screen->availableGeometry();
-            const QSize size = window_->frameGeometry().size();
-            window_->move(usable.center() - QPoint(size.width() / 2, size.height() / 2));
-        }
+        placeFirst();
         hasBeenPlaced_ = true;
     }
     if (options_.activateApp) {

@@ -64,6 +64,8 @@ public:
     /// Refits the window when its screen changed, unless a mouse button is held (a drag).
     void screenChanged();
     void fitWindowToSelectedTab();
+    /// The first placement on the screen: centred as the tallest page would stand.
+    void placeFirst();
 
 private:
     class CloseWatch;

@@ -250,7 +250,9 @@ KeyboardMouseWindowFacts DisplayShell::keyboardMouseFacts() const {
     std::shared_ptr<StageWindowController> key;
     if (isShown_) {
         for (const auto& controller : windows_->controllers()) {
-            if (controller->window().isActiveWindow()) {
+            // The stage the X server gives the keyboard to, not only the one Qt takes for active:
+            // the keys reach a computer only from the window the person sees on top.
+            if (controller->window().isActiveWindow() && hasXFocus(controller->window())) {
                 key = controller;
                 break;
             }

@@ -103,6 +103,16 @@ void ConnectToastView::setScale(double scale) {
     QWidget::update();
 }
 
+double ConnectToastView::hintHeight() const {
+    if (!item_ || !item_->hint) {
+        return 0;
+    }
+    const QFontMetricsF hint(toastFont(font(), 11), this);
+    const QRectF bounds =
+        hint.boundingRect(QRectF(0, 0, toastHintWidth, 1000), Qt::TextWordWrap, QString::fromStdString(*item_->hint));
+    return std::min(bounds.height(), 2 * hint.lineSpacing());
+}
+
 QSize ConnectToastView::naturalSize() const {
     if (!item_) {
         return {0, 0};
@@ -117,7 +127,13 @@ QSize ConnectToastView::naturalSize() const {
         const QRectF bounds = hint.boundingRect(QRectF(0, 0, toastHintWidth, 1000), Qt::TextWordWrap,
                                                 QString::fromStdString(*item_->hint));
         contentWidth = std::max(contentWidth, static_cast<int>(std::ceil(std::min<double>(bounds.width(), toastHintWidth))));
-        contentHeight += toastLineGap + static_cast<int>(std::ceil(std::min(bounds.height(), 2 * hint.lineSpacing())));
+        contentHeight += toastLineGap + static_cast<int>(std::ceil(hintHeight()));
+    }
+    if (item_->shortcut) {
+        const QFontMetricsF row(toastFont(font(), 11), this);
+        const double width = row.horizontalAdvance(QString::fromStdString(*item_->shortcut));
+        contentWidth = std::max(contentWidth, static_cast<int>(std::ceil(std::min<double>(width, toastHintWidth))));
+        contentHeight += toastLineGap + static_cast<int>(std::ceil(row.height()));
     }
     if (item_->symbolName) {
         if (const auto symbol = toastSymbol(*item_->symbolName)) {
@@ -150,7 +166,8 @@ void ConnectToastView::update(const std::optional<StageToastItem>& item) {
         setVisibleAnimated(false);
         return;
     }
-    setAccessibleName(QString::fromStdString(item->hint ? item->text + "\n" + *item->hint : item->text));
+    setAccessibleName(QString::fromStdString((item->hint ? item->text + "\n" + *item->hint : item->text) +
+                                             (item->shortcut ? "\n" + *item->shortcut : std::string())));
     place();
     QWidget::update();
     setVisibleAnimated(ToastSchedule::visibleItem(item, expired_).has_value());
@@ -267,13 +284,24 @@ void ConnectToastView::paintEvent(QPaintEvent*) {
     painter.setFont(text);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(x, top, textWidth, textMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, drawnText());
+    double rowTop = top + textMetrics.height();
+    const QFont small = toastFont(font(), 11);
     if (item_->hint) {
-        const QFont hint = toastFont(font(), 11);
-        painter.setFont(hint);
+        painter.setFont(small);
         painter.setPen(QColor(235, 235, 245, 153));
-        const double hintTop = top + textMetrics.height() + toastLineGap;
-        painter.drawText(QRectF(x, hintTop, textWidth, bounds.height() - hintTop - top), Qt::AlignLeft | Qt::TextWordWrap,
+        rowTop += toastLineGap;
+        painter.drawText(QRectF(x, rowTop, textWidth, hintHeight()), Qt::AlignLeft | Qt::TextWordWrap,
                          QString::fromStdString(*item_->hint));
+        rowTop += hintHeight();
+    }
+    if (item_->shortcut) {
+        // The keyboard-shortcut row: the way back to this machine's keyboard and mouse.
+        painter.setFont(small);
+        painter.setPen(QColor(255, 255, 255, 220));
+        rowTop += toastLineGap;
+        const QFontMetricsF row(small, this);
+        painter.drawText(QRectF(x, rowTop, textWidth, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         row.elidedText(QString::fromStdString(*item_->shortcut), Qt::ElideRight, textWidth));
     }
 }
 

@@ -63,6 +63,8 @@ private:
     void place();
     /// The toast's size on the full screen (before the zoom).
     QSize naturalSize() const;
+    /// The hint's height as drawn: two lines at most.
+    double hintHeight() const;
 
     std::optional<double> visibleFor_;
     std::optional<presentation::StageToastItem> item_;

@@ -24,12 +24,6 @@ enum class ActiveHolder {
 };
 std::optional<ActiveHolder> activeHolder();
 
-/// Asks the window manager to activate the topmost ordinary window of another program on the
-/// current desktop (`_NET_CLIENT_LIST_STACKING`, then a `_NET_ACTIVE_WINDOW` request), so the
-/// program a person used before comes back to the front. False when there is none or no window
-/// manager keeps the list.
-bool activateAnotherProgram();
-
 } // namespace StageDesktop
 
 } // namespace ov::ui

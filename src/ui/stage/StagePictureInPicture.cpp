@@ -47,6 +47,14 @@ void StagePictureInPicture::enter(QScreen& screen) {
     // those along when the person minimises it, so a managed small window of one computer would
     // stand beneath another computer's stage or go with it. Unmanaged, it never has the keyboard,
     // shows on every desktop, and is moved and resized by its own drags.
+    // The stage held the keyboard: it goes on to the window on top once this one leaves, in one
+    // step, before the window is made anew (no moment finds it nowhere, or in a window beneath).
+    // Where another program's window holds it, that window keeps it.
+    const QWidget* active = QApplication::activeWindow();
+    const bool anotherHolds = keyboardHolder && keyboardHolder().has_value();
+    if (!anotherHolds && (active == nullptr || active == &window_) && deactivate) {
+        deactivate();
+    }
     window_.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
     window_.setWindowState(Qt::WindowNoState);
@@ -60,13 +68,6 @@ void StagePictureInPicture::enter(QScreen& screen) {
     // On every desktop, as the window says for the program's own desktop checks: written once Qt
     // has made the window anew for its new flags.
     StagePictureInPictureDesktop::keepOnAllDesktops(window_, true);
-    // The stage held the keyboard: it goes to the program a person used before. Where another
-    // program's window holds it, that window keeps it.
-    const QWidget* active = QApplication::activeWindow();
-    const bool anotherHolds = keyboardHolder && keyboardHolder().has_value();
-    if (!anotherHolds && (active == nullptr || active == &window_) && deactivate) {
-        deactivate();
-    }
     const auto changed = [this] { screenChanged(); };
     screenWatch_ = QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
     screenAdded_ = QObject::connect(qApp, &QGuiApplication::screenAdded, this, changed);

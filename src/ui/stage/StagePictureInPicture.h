@@ -38,8 +38,8 @@ public:
     std::function<void()> onClick;
     std::function<presentation::ShellRect(const presentation::ShellRect& visible, presentation::ShellSize aspect)> startFrame;
     std::function<void(const presentation::ShellRect&)> onPlaced;
-    /// Gives the keyboard to the program a person used before, when the small window appears while
-    /// the stage held it.
+    /// Hands the keyboard on to the window on top, as the small window is made while the stage
+    /// held it (the stage's window is still there, and goes).
     std::function<void()> deactivate;
     /// The window that holds the keyboard now when it is another program's; read at each press.
     std::function<std::optional<std::uint32_t>()> keyboardHolder;

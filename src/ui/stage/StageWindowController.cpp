@@ -56,7 +56,7 @@ std::shared_ptr<StageWindowController> StageWindowController::make(const present
     };
     controller->pictureInPicture_->deactivate = [weak] {
         if (auto self = weak.lock(); self && self->presentation_.deactivate) {
-            self->presentation_.deactivate();
+            self->presentation_.deactivate(*self->window_);
         }
     };
     QObject::connect(&controller->retry_, &QTimer::timeout, controller->window_, [weak] {
@@ -123,6 +123,11 @@ QWidget* StageWindowController::otherWindowInUse() {
     return inUse != nullptr && dynamic_cast<StageHostWindow*>(inUse) == nullptr ? inUse : nullptr;
 }
 
+QWidget* StageWindowController::windowInUseBesides() const {
+    QWidget* inUse = windowInUse();
+    return inUse != window_ ? inUse : nullptr;
+}
+
 bool StageWindowController::isFullScreen() const { return window_ && window_->isFullScreen(); }
 
 bool StageWindowController::isOnCurrentDesktop() const {
@@ -178,9 +183,9 @@ void StageWindowController::toggle() {
             window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
                                     Qt::WindowFullScreen);
         };
-        if (QWidget* inUse = otherWindowInUse()) {
-            // Beneath a window of the program the person works in (the settings): full screen
-            // without Qt's activation, and stacked beneath again.
+        if (QWidget* inUse = windowInUseBesides()) {
+            // Beneath a window of the program the person works in (the settings, another stage):
+            // full screen without Qt's activation, and stacked beneath again.
             fullScreenWithoutActivation();
             stackBeneath(*window_, *inUse);
             inUse->raise();
@@ -283,8 +288,8 @@ void StageWindowController::reconcile() {
     const bool isFS = isFullScreen();
     // Shown by the window system, or on another desktop (a full-screen window there counts as
     // visible; one that is not exposed on the current desktop does not).
-    const bool visible =
-        window_->isVisible() && !awaitsView_ && (window_->isExposed() || !isOnCurrentDesktop());
+    const bool visible = window_->isVisible() && !awaitsView_ && !awaitsKeyboard_ &&
+                         (window_->isExposed() || !isOnCurrentDesktop());
     if (visible && !fullScreen_.isTransitioning && !fullScreen_.isToggleRequested && fullScreen_.needsToggle(isFS)) {
         const bool granted = presentation_.transitions.requestTurn(shared_from_this());
         if (fullScreen_.next(granted, isFS) == StageFullScreen::Step::toggle) {
@@ -330,6 +335,10 @@ void StageWindowController::updateTitle(const std::string& title) {
     const bool newComputer = std::any_of(pictured.begin(), pictured.end(),
                                          [this](const InstallationID& c) { return !pictured_.contains(c); });
     pictured_ = std::move(pictured);
+    if (pictured_.empty()) {
+        // Its computers left: nothing here asks to be seen any more.
+        stopAskingForAttention(*window_);
+    }
     // A first picture brings the window forward: the window's first, or a new computer's in a
     // window the person hid.
     const bool comesForward = newlyLocked || (newComputer && window_->isMinimized());
@@ -357,23 +366,39 @@ void StageWindowController::updateTitle(const std::string& title) {
         // The first picture brings the stage forward; a full-screen window on another desktop is
         // not pulled over.
         if (!anyPip && (all.size() < 2 || !isFullScreen() || isOnCurrentDesktop())) {
-            // A window hidden with the rest of the program comes back for its computer's picture;
-            // one the person works in (the settings) stays in front of it with the keyboard.
-            if (QWidget* inUse = otherWindowInUse()) {
+            if (QWidget* inUse = windowInUseBesides()) {
+                // A window of the program the person works in (the settings, a question, another
+                // computer's stage with the keyboard) stays in front with the keyboard: this one
+                // comes beneath it and asks to be seen.
                 bringForwardBeneath(*window_, *inUse);
+                askForAttention(*window_);
             } else {
                 // The picture is what the person asked for: the stage comes to the front with the
-                // keyboard, over another program's window too, and asks for attention where the
-                // window manager will not give it the keyboard. The keyboard goes back to the
-                // program that had it when the stage gives it away. (Bringing it forward activates
-                // the program with this window: the presentation's own activation would pick the
-                // window in view, which is still the one that had the keyboard until the window
-                // manager answers.)
+                // keyboard, over another program's window too, where the window manager gives it
+                // the keyboard; else it stays beneath that window and asks for attention. Its way
+                // to full screen waits for the answer, so that it goes there with the keyboard or
+                // beneath the window that kept it. The keyboard goes back to the program that had
+                // it when the stage gives it away.
                 rememberAnotherProgramsKeyboard();
                 shownBeneathOther_.reset();
-                bringForward(*window_);
-                askForAttentionUnlessActivated(*window_);
+                awaitsKeyboard_ = true;
+                takesKeyboardAgain_.stop();
+                inviteForward(*window_, [weak = weak_from_this()](bool tookKeyboard) {
+                    auto self = weak.lock();
+                    if (!self || self->closed_) {
+                        return;
+                    }
+                    self->awaitsKeyboard_ = false;
+                    if (!tookKeyboard) {
+                        self->shownBeneathOther_ = anotherProgramsWindowInUse();
+                    }
+                    self->reconcile();
+                });
             }
+        } else if (window_->isVisible() && !window_->isMinimized()) {
+            // Not brought forward (a small window shows, or the stage is on another desktop): the
+            // new picture asks to be seen.
+            askForAttention(*window_);
         }
     }
     reconcile();
@@ -429,9 +454,9 @@ void StageWindowController::updatePlacement(StagePlacement placement) {
                 // Not asked for by the person, who may be working in another window: that one keeps
                 // the screen and the keyboard.
                 returnBeneathWindowInUse();
-            } else if (QWidget* inUse = otherWindowInUse()) {
-                // Back to full screen (desktop control ended) while the person works in the
-                // settings: beneath them, which keep the keyboard.
+            } else if (QWidget* inUse = windowInUseBesides()) {
+                // Back to full screen (desktop control ended) while the person works in another
+                // window of the program: beneath it, which keeps the keyboard.
                 bringForwardBeneath(*window_, *inUse);
             } else {
                 window_->show();

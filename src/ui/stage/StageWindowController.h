@@ -166,6 +166,9 @@ public:
     /// The program's window with the keyboard when it is not a stage window (the settings, the
     /// onboarding): a stage window coming forward stays beneath it.
     static QWidget* otherWindowInUse();
+    /// The program's window with the keyboard when it is not this one (another computer's stage
+    /// too): this window does not take the keyboard from it.
+    QWidget* windowInUseBesides() const;
     bool isSettledInFullScreen() const;
     int consecutiveFailures() const noexcept { return failures_; }
     bool isRetryPending() const { return retry_.isActive(); }
@@ -240,6 +243,9 @@ private:
     /// window in use.
     QTimer takesKeyboardAgain_;
     bool awaitsView_ = false;
+    /// A first picture asked the window manager for the keyboard and the answer has not come: the
+    /// way to full screen waits for it.
+    bool awaitsKeyboard_ = false;
     std::optional<presentation::StageKioskOptions> kiosk_;
     bool showsSheet_ = false;
     bool yieldsToSystemPrompt_ = false;

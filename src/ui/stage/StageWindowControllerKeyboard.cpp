@@ -23,7 +23,7 @@ void StageWindowController::showBeneath(std::uint32_t inUse) {
 }
 
 void StageWindowController::returnBeneathWindowInUse() {
-    if (QWidget* inUse = otherWindowInUse()) {
+    if (QWidget* inUse = windowInUseBesides()) {
         showBeneath(*inUse);
     } else if (const auto other = anotherProgramsWindowInUse()) {
         showBeneath(*other);

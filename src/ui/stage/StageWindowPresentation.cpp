@@ -25,7 +25,7 @@ StageWindowPresentation::StageWindowPresentation() {
             front(*controller);
         }
     };
-    deactivate = [] { StageDesktop::activateAnotherProgram(); };
+    deactivate = [](QWidget& going) { passKeyboardOn(&going); };
     isOnCurrentDesktop = [](const QWidget& window) { return StageDesktop::isOnCurrentDesktop(window).value_or(true); };
     activeHolder = [] { return StageDesktop::activeHolder(); };
     visit_.setSingleShot(true);

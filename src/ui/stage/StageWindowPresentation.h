@@ -44,9 +44,9 @@ public:
     std::function<std::vector<std::shared_ptr<StageWindowController>>()> windows;
     /// Brings the program to the front: the window in view is raised and asked to be activated.
     std::function<void()> activate;
-    /// Gives the keyboard back to the program a person used before (after a drag of the small
-    /// window, or when it appears): another program's topmost window is activated.
-    std::function<void()> deactivate;
+    /// Hands the keyboard on when a stage that had it becomes the small window: to the top-most
+    /// window the person sees, never to one a stage covers (`passKeyboardOn`).
+    std::function<void(QWidget& going)> deactivate;
     /// Whether a window is on the current desktop; unknown counts as on it.
     std::function<bool(const QWidget&)> isOnCurrentDesktop;
     /// Who holds the keyboard now that the program lost it; unknown leaves it there.

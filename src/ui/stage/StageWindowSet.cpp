@@ -414,8 +414,9 @@ void StageWindowSet::apply(const StageViewState& state) {
         // A window the person closed stays away until they ask for it back, or a first picture
         // brings it.
         if (!controller->window().isVisible() && !isClosedByPerson(controller->window())) {
-            // A new stage window comes beneath a window of the program the person works in.
-            if (QWidget* inUse = StageWindowController::otherWindowInUse()) {
+            // A new stage window comes beneath a window of the program the person works in,
+            // another computer's stage with the keyboard too.
+            if (QWidget* inUse = windowInUse()) {
                 controller->showBeneath(*inUse);
             } else if (const auto other = firstComputer(*controller) ? anotherProgramsWindowInUse() : std::nullopt) {
                 // A computer's window comes beneath another program's window the person works in,

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -191,6 +192,35 @@ protected:
             }
         }
         return {line, shot};
+    }
+
+    /// A test computer that finds the display, greets it and streams a small moving picture (320 x
+    /// 240, 30 a second, `frames` of them), with `options` besides; what it says goes to
+    /// `outputName` in the sandbox.
+    std::unique_ptr<sandbox::ChildProcess> streamingTestComputer(const std::string& outputName,
+                                                                 const std::vector<std::string>& options = {},
+                                                                 const std::string& frames = "3600") {
+        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
+                                           "--greet", "--raw", frames, "--layout", "bgra", "--size", "320x240",
+                                           "--rate", "30"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return std::make_unique<sandbox::ChildProcess>(
+            sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
+    }
+
+    /// The first shown window of the program that `matches`, as `x` (an `XStacking`) reads it,
+    /// waited for up to `timeout`. (A template, so that this header brings in no Xlib.)
+    template <class Stacking, class Match>
+    auto awaitShownClient(Stacking& x, Match matches, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+        using Client = typename Stacking::Client;
+        std::optional<Client> found;
+        sandbox::eventually(
+            [&] {
+                found = x.clientOf(program->pid(), [&](const Client& c) { return c.viewable && matches(c); });
+                return found.has_value();
+            },
+            timeout);
+        return found;
     }
 
     /// A screenshot of the whole screen as the X server shows it, also kept as `name`.png in the

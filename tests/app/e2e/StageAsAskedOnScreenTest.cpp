@@ -4,8 +4,8 @@
 // manager's close) it goes while its computer stays connected, the log says how it comes back, and a second start or
 // the settings bring it back with the picture. The keyboard goes back to the stage that had it when the settings close
 // over a second computer's new stage; and a computer's first picture brings its stage over another program's window
-// that has the keyboard, with the keyboard, while a small floating window gives the keyboard back to that window, with
-// a window manager and without one. The screenshots are kept in the build folder for a person to look at.
+// that has the keyboard, with the keyboard, while a small floating window hands the keyboard on to the window on top
+// (that window where a window manager raised it, else the stage that covers it), with a window manager and without one. The screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -404,10 +404,14 @@ void StageAsAskedOnScreen::expectAFirstPictureComesOverAnotherProgram(bool manag
                }).has_value();
     };
     ASSERT_TRUE(sandbox::eventually(small, 20s)) << "no small window" << described(x);
-    EXPECT_TRUE(sandbox::eventually([&] { return x.focusedClient() == window; }, 5s))
-        << "the small window did not give the keyboard back to the other program's window" << described(x);
+    // The keyboard goes on to the window on top: the other program's, which the window manager
+    // raised as it gave it the keyboard; without one that window still lies beneath the first
+    // stage, which takes the keyboard rather than leave it in a window nobody sees.
+    const Window onTop = managed ? window : waiting->window;
+    EXPECT_TRUE(sandbox::eventually([&] { return x.focusedClient() == onTop && x.topClient() == onTop; }, 5s))
+        << "the small window did not give the keyboard to the window on top" << described(x);
     for (int sample = 0; sample < 100; ++sample) {
-        ASSERT_EQ(x.focusedClient(), window)
+        ASSERT_EQ(x.focusedClient(), onTop)
             << "the small window took the keyboard after " << sample * 20 << " ms" << described(x);
         std::this_thread::sleep_for(20ms);
     }

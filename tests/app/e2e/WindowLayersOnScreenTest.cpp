@@ -8,9 +8,11 @@
 // lies wholly on the screen; a layout chosen while the stages are hidden waits for the next computer,
 // whose arrival shows every picture in one window; the desktop-control question keeps one size; and a
 // small window stays above another program's window raised over it, stays where it is when the
-// person minimises another computer's stage, goes with the program's Hide and comes back with it.
+// person minimises another computer's stage, goes with the program's Hide and comes back with it;
+// and the settings keep their top edge when the Advanced page, grown by two computers' rows, opens.
 
 #include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/ScreenDesks.h"
 #include "app/e2e/XDesk.h"
 #include "app/e2e/XOtherProgram.h"
 #include "app/e2e/XStacking.h"
@@ -41,17 +43,7 @@ bool isSettings(const Client& c) {
     return false;
 }
 
-/// A desktop the windows are read on: with a window manager (openbox) or without one, at a size.
-struct Desk {
-    bool managed;
-    int width;
-    int height;
-    std::string screenSize() const { return std::to_string(width) + "x" + std::to_string(height) + "x24"; }
-};
-
-void PrintTo(const Desk& desk, std::ostream* out) {
-    *out << (desk.managed ? "openbox " : "no window manager ") << desk.width << "x" << desk.height;
-}
+using e2e::Desk;
 
 class WindowLayers : public e2e::ProgramOnScreen, public ::testing::WithParamInterface<Desk> {
 protected:
@@ -96,12 +88,7 @@ protected:
     /// minutes, with `options` besides.
     std::unique_ptr<sandbox::ChildProcess> startStreamingComputer(const std::string& outputName,
                                                                   const std::vector<std::string>& options = {}) {
-        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
-                                           "--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240",
-                                           "--rate", "30"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        return std::make_unique<sandbox::ChildProcess>(
-            sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
+        return streamingTestComputer(outputName, options);
     }
 
     /// Waits until the program has shown `count` first pictures.
@@ -111,14 +98,7 @@ protected:
 
     template <class Match>
     std::optional<Client> awaitClient(XStacking& x, Match matches, std::chrono::milliseconds timeout = 10s) {
-        std::optional<Client> found;
-        sandbox::eventually(
-            [&] {
-                found = x.clientOf(program->pid(), [&](const Client& c) { return c.viewable && matches(c); });
-                return found.has_value();
-            },
-            timeout);
-        return found;
+        return awaitShownClient(x, matches, timeout);
     }
 
     /// Every window of the program with its place, its frame and its states, and who has the
@@ -531,8 +511,10 @@ TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhichev
     std::vector<std::unique_ptr<sandbox::ChildProcess>> computers;
     std::vector<Client> stages;
     ASSERT_NO_FATAL_FAILURE(addFullScreenComputers(x, 2, computers, stages));
-    // The newer stage came forward with its picture, and has the keyboard.
-    expectKeyboard(x, stages[1], "the newer stage has the keyboard");
+    // The older stage had the keyboard when the newer computer's picture came: it keeps it, and the
+    // newer stage came beneath it.
+    expectKeyboard(x, stages[0], "the older stage, in use, keeps the keyboard");
+    expectAbove(x, stages[0], stages[1], "the newer stage came beneath the stage in use");
 
     computers.push_back(startStreamingComputer("window-layers-beside-pip.out", {"--placement", "pip"}));
     ASSERT_TRUE(awaitPictures(3)) << "the third computer showed no picture";
@@ -542,18 +524,18 @@ TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhichev
     std::cout << desktop() << ", a small window beside two full-screen stages:" << described(x) << "\n";
     ASSERT_TRUE(shoot("window-layers-pip-beside-two-" + desktop()));
     expectSmallWindowOnTop(x, *pip, stages, 6, "the small window stands above both full-screen stages");
-    expectKeyboard(x, stages[1], "the newer stage keeps the keyboard");
+    expectKeyboard(x, stages[0], "the stage in use keeps the keyboard");
 
     if (managed()) {
-        // The keyboard goes to the older stage (as a panel's button gives it): the small window
-        // stays above both.
-        ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[0]));
-        std::cout << desktop() << ", the older stage with the keyboard:" << described(x) << "\n";
-        ASSERT_TRUE(shoot("window-layers-pip-beside-older-" + desktop()));
-        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the older one active");
-        expectKeyboard(x, stages[0], "the older stage keeps the keyboard");
+        // The keyboard goes to the newer stage (as a panel's button gives it), and back to the
+        // older one: the small window stays above both.
         ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[1]));
-        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the newer one active again");
+        std::cout << desktop() << ", the newer stage with the keyboard:" << described(x) << "\n";
+        ASSERT_TRUE(shoot("window-layers-pip-beside-newer-" + desktop()));
+        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the newer one active");
+        expectKeyboard(x, stages[1], "the newer stage keeps the keyboard");
+        ASSERT_NO_FATAL_FAILURE(activateStage(x, stages[0]));
+        expectSmallWindowOnTop(x, *pip, stages, 4, "the small window stands above both, the older one active again");
 
         // Another program's window over the small window, with the keyboard: the small window
         // stands above it again, and the other program keeps the keyboard. Sent back and raised
@@ -707,6 +689,36 @@ TEST_P(WindowLayers, TheSettingsStayAboveTwoAndThreeFullScreenStagesWithTheKeybo
     ASSERT_NO_FATAL_FAILURE(closeEachDialog("with three full-screen stages"));
 }
 
+TEST_P(WindowLayers, TheSettingsKeepTheirTopEdgeWhenTheAdvancedPageGrowsThem) {
+    // Two computers' rows make the Advanced page the tallest; the tabs stay under the pointer.
+    ASSERT_NO_FATAL_FAILURE(startReturning());
+    XStacking x(screen.display());
+    std::vector<std::unique_ptr<sandbox::ChildProcess>> computers;
+    std::vector<Client> stages;
+    ASSERT_NO_FATAL_FAILURE(addFullScreenComputers(x, 2, computers, stages));
+    startSecond({"--settings"});
+    const auto settings = awaitClient(x, isSettings);
+    ASSERT_TRUE(settings) << "--settings opened no settings" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    e2e::XDesk desk(screen.display());
+    const auto general = desk.windowTitled(SettingsWording::windowTitle(SettingsTab::general));
+    ASSERT_TRUE(general) << described(x);
+    const auto before = x.frameOf(settings->window);
+    ASSERT_TRUE(before);
+    desk.clickAt(general->x + general->width / 2 + 33, general->y + 35);
+    ASSERT_TRUE(desk.awaitWindow(SettingsWording::windowTitle(SettingsTab::advanced), 5s))
+        << "the Advanced tab did not open" << described(x);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(shoot("window-layers-settings-advanced-top-" + desktop()));
+    const auto after = x.frameOf(settings->window);
+    ASSERT_TRUE(after);
+    std::cout << desktop() << ", the settings from General (" << before->y << ", " << before->height
+              << " high) to Advanced (" << after->y << ", " << after->height << " high)" << described(x) << "\n";
+    EXPECT_EQ(after->y, before->y) << "the window moved as the Advanced page opened" << described(x);
+    EXPECT_GT(after->height, before->height) << "the Advanced page did not grow the window";
+    expectOnScreen(x, *awaitClient(x, isSettings), "the Advanced page");
+}
+
 /// Every window the program maps on the screen, as the X server tells it: the client with its title
 /// and whether it is a dialog, read as it maps (a window that comes and goes at once is caught too).
 class MapWatch {
@@ -800,13 +812,7 @@ TEST_P(WindowLayers, TheDesktopControlQuestionIsShownOnceWhenItIsAsked) {
         << "the question stays until it is answered" << described(x);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, WindowLayers,
-                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}, Desk{true, 1920, 1080},
-                                           Desk{false, 1920, 1080}),
-                         [](const auto& info) {
-                             return std::string(info.param.managed ? "underOpenbox" : "withoutWindowManager") +
-                                    std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowLayers, e2e::everyDesk(), e2e::deskName);
 
 } // namespace
 } // namespace ov::window_layers_on_screen_test

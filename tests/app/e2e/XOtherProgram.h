@@ -26,7 +26,8 @@ public:
 
     bool isOpen() const { return connection_ != nullptr; }
 
-    /// Maps a light window titled `title` at `x`, `y` that takes the keyboard when clicked.
+    /// Maps a light window titled `title` at `x`, `y` that takes the keyboard when clicked and counts
+    /// the keys it receives.
     Window open(const std::string& title, int x, int y, int width, int height) {
         const int screen = DefaultScreen(connection_);
         window_ = XCreateSimpleWindow(connection_, RootWindow(connection_, screen), x, y,
@@ -50,12 +51,26 @@ public:
         size.width = width;
         size.height = height;
         XSetWMNormalHints(connection_, window_, &size);
+        // The keys it receives are counted, as a terminal's shell would read them.
+        XSelectInput(connection_, window_, KeyPressMask);
         XMapRaised(connection_, window_);
         XSync(connection_, False);
         return window_;
     }
 
     Window window() const { return window_; }
+
+    /// The keys pressed in the window since the last call.
+    int keysPressed() {
+        XSync(connection_, False);
+        int keys = 0;
+        while (XPending(connection_) > 0) {
+            XEvent event{};
+            XNextEvent(connection_, &event);
+            keys += event.type == KeyPress && event.xkey.window == window_ ? 1 : 0;
+        }
+        return keys;
+    }
 
     /// Asks for the window to be lowered to the bottom, then raised to the top, as a program does
     /// that sends itself back and brings itself forward; the keyboard stays where it is.

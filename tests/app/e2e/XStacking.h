@@ -96,6 +96,47 @@ public:
         return clientAt(focus);
     }
 
+    /// What a person sees and where their keys go at one moment, read while the server is held
+    /// (no other client changes anything between the two readings): the client with the keyboard
+    /// (`focusedClient`) and the client on top (`topClient`).
+    struct Sight {
+        Window focus = 0;
+        Window top = 0;
+    };
+    Sight sight() {
+        XGrabServer(connection_);
+        const Sight seen{focusedClient(), topClient()};
+        XUngrabServer(connection_);
+        XSync(connection_, False);
+        return seen;
+    }
+
+    /// The client of the top-most window a person sees that can take the keyboard: where a window
+    /// manager runs, the highest shown window of its stacking list; without one, the highest shown
+    /// window that is not override-redirect (a menu, the program's small floating window). 0 when
+    /// there is none.
+    Window topClient() {
+        const auto managed = managedStacking();
+        if (!managed.empty()) {
+            for (auto it = managed.rbegin(); it != managed.rend(); ++it) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(connection_, *it, &attributes) != 0 && attributes.map_state == IsViewable) {
+                    return *it;
+                }
+            }
+            return 0;
+        }
+        const auto all = children(DefaultRootWindow(connection_));
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(connection_, *it, &attributes) != 0 && attributes.map_state == IsViewable &&
+                attributes.c_class != InputOnly && !attributes.override_redirect) {
+                return clientAt(*it);
+            }
+        }
+        return 0;
+    }
+
     /// Where `window` stands on the screen, its window manager's frame included: x, y, width and
     /// height of the root's child that holds it.
     struct Frame {

@@ -613,7 +613,7 @@ TEST(StageScreenshot, aWindowRefusedTheKeyboardAsksForAttentionUntilItHasIt) {
     other.activate(typing);
     ASSERT_TRUE(processUntil(
         app, [&] { return other.active() == typing && !window.isActiveWindow(); }, 5000));
-    askForAttentionUnlessActivated(window);
+    askForAttention(window);
     const auto id = static_cast<xcb_window_t>(window.winId());
     const auto demands = [&] {
         const auto states = other.property(id, "_NET_WM_STATE", XCB_ATOM_ATOM);
@@ -628,6 +628,15 @@ TEST(StageScreenshot, aWindowRefusedTheKeyboardAsksForAttentionUntilItHasIt) {
         << "the window refused the keyboard does not ask for attention (demands attention " << demands() << ", urgent "
         << urgent() << ")";
     EXPECT_EQ(other.active(), std::optional<std::uint32_t>(typing)) << "asking for attention took the keyboard";
+
+    // Asked no more (its computer left): both marks go.
+    stopAskingForAttention(window);
+    EXPECT_TRUE(processUntil(
+        app, [&] { return !demands() && !urgent() && !asksForAttention(window); }, 5000))
+        << "the window still asks for attention (demands attention " << demands() << ", urgent " << urgent() << ")";
+    askForAttention(window);
+    ASSERT_TRUE(processUntil(
+        app, [&] { return demands() && urgent(); }, 5000));
 
     // The person picks the window (a panel's button): it has the keyboard and asks no more.
     other.activate(id);
