@@ -138,7 +138,7 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
 }
 
 std::shared_ptr<LogSink> ConnectionRouting::connectionLog(const DisplayPeerConnection& connection) const {
-    return ComputerLog::atAddress(environment_.log, connection.peerAddress());
+    return ComputerLog::atAddress(environment_.log, connection.peerAddress(), connection.peerSource());
 }
 
 std::shared_ptr<LogSink> ConnectionRouting::computerLog(const InstallationID& computer) const {
