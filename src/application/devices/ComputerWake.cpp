@@ -28,7 +28,7 @@ ComputerWake::ComputerWake(const asio::any_io_executor& executor, ComputerWakePo
                            std::shared_ptr<ComputerWakeBoard> board, std::shared_ptr<ClockService> clock,
                            DeviceAnalytics analytics, std::shared_ptr<LogSink> log)
     : Actor(executor), ports_(std::move(ports)), board_(std::move(board)), clock_(std::move(clock)),
-      analytics_(std::move(analytics)), log_(std::move(log)), saves_(executor), calls_({}) {}
+      analytics_(std::move(analytics)), log_(std::move(log)), computerLogs_(log_), saves_(executor), calls_({}) {}
 
 asio::awaitable<void> ComputerWake::start(InstallationID display, std::optional<ConnectionIdentitySeed> seed,
                                           AskToWake askToWake) {
@@ -185,7 +185,7 @@ asio::awaitable<void> ComputerWake::forgetTarget(InstallationID computer) {
     co_await save();
 }
 
-std::shared_ptr<LogSink> ComputerWake::logOf(InstallationID computer) const { return ComputerLog::of(log_, computer); }
+std::shared_ptr<LogSink> ComputerWake::logOf(InstallationID computer) const { return computerLogs_.of(computer); }
 
 asio::awaitable<void> ComputerWake::wakeComputers(std::unordered_set<InstallationID> showing) {
     return onStrand([self = shared_from_this(), showing = std::move(showing)]() -> asio::awaitable<void> {

@@ -2,6 +2,7 @@
 
 #include "application/devices/ComputerLink.h"
 #include "application/devices/DeviceAnalytics.h"
+#include "core/logging/ComputerLogs.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/LockedValue.h"
 #include "core/concurrency/SerialTasks.h"
@@ -63,6 +64,9 @@ public:
                                               std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
                                               std::shared_ptr<LogSink> log);
 
+    /// The logs of the computers whose sessions are live: the lines a computer's messages cause
+    /// here go through its own log.
+    ComputerLogs& computerLogs() noexcept { return computerLogs_; }
     /// Starts once, with a seed to sign the calls; without one the service never calls.
     asio::awaitable<void> start(InstallationID display, std::optional<ConnectionIdentitySeed> seed, AskToWake askToWake);
     bool isCalling(InstallationID computer) const;
@@ -133,6 +137,7 @@ private:
     const std::shared_ptr<ClockService> clock_;
     const DeviceAnalytics analytics_;
     const std::shared_ptr<LogSink> log_;
+    ComputerLogs computerLogs_;
     SerialTasks saves_;
 
     WakeTargets targets_;

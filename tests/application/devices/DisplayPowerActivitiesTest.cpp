@@ -2,12 +2,14 @@
 
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "ports/testing/PowerJournal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +127,33 @@ TEST_F(DisplayPowerActivitiesTest, SessionsBeginBeforeWaitingEndsAndLightThePane
     EXPECT_TRUE(power->journal().empty());
     clock->advance(DisplayPowerActivities::holdLinger);
     EXPECT_EQ(power->journal(), (std::vector<std::string>{"begin waiting", "light", "end session"}));
+}
+
+/// Keeps what reaches it with the key it came with.
+class KeyedPowerSink final : public LogSink {
+public:
+    void record(LogEntry entry) override { recordRepeatable(std::move(entry), {}); }
+    void recordRepeatable(LogEntry entry, LogRepeatKey key) override { lines.emplace_back(std::move(entry), std::move(key)); }
+    std::vector<std::pair<LogEntry, LogRepeatKey>> lines;
+};
+
+// What a computer's request makes the activities write goes through its session's log, so it is
+// charged to the computer's source; a computer without a live session is named alike.
+TEST_F(DisplayPowerActivitiesTest, AComputersLinesGoThroughItsSessionsLog) {
+    auto keyed = std::make_shared<KeyedPowerSink>();
+    const std::array<std::uint8_t, 4> octets{192, 0, 2, 7};
+    const auto address = PeerIPAddress::fromOctets(octets);
+    std::shared_ptr<LogSink> session = ComputerLog::of(ComputerLog::atAddress(keyed, address, std::nullopt), asker);
+    activities->computerLogs().enter(asker, session);
+    keep(true, other);
+    sleepAfterSession(asker);
+    ASSERT_EQ(keyed->lines.size(), 1U);
+    EXPECT_EQ(keyed->lines[0].first.message, "a Computer asked this display to sleep: otherComputerShowing");
+    EXPECT_EQ(keyed->lines[0].second.source, ComputerLog::nameOf(asker));
+    EXPECT_EQ(keyed->lines[0].second.origin, "192.0.2.7");
+    // Its session ended: the next line is the computer's over this machine's log.
+    session.reset();
+    EXPECT_EQ(std::dynamic_pointer_cast<ComputerLog>(activities->computerLogs().of(asker))->origin(), "");
 }
 
 TEST_F(DisplayPowerActivitiesTest, ARequestWhileAnotherPictureShowsIsHeldUntilThatPictureSleeps) {
