@@ -357,6 +357,10 @@ ReadOptions readOptions(int argc, char** argv) {
     app.add_flag("--goodbye-for-update", options.leavesToUpdate,
                  "with --greet: end by saying goodbye because this computer quits to install its own update")
         ->needs(greet);
+    app.add_flag("--goodbye-for-good", options.leavesForGood,
+                 "with --greet: end by saying goodbye for good (disconnect), then print that it did and wait for "
+                 "the display to close the connection")
+        ->needs(greet);
     app.add_flag("--sleep-notice", options.sleepsAtEnd,
                  "with --greet: end by saying the computer goes to sleep and closing the connection")
         ->needs(greet);

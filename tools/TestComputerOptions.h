@@ -74,6 +74,8 @@ struct TestComputerOptions {
     int screensSleepSeconds = 0;
     /// At the end, say goodbye because this computer quits to install its own update.
     bool leavesToUpdate = false;
+    /// At the end, say goodbye for good (disconnect): the display forgets how to wake it.
+    bool leavesForGood = false;
     /// Power shared with the display: its wake addresses printed, its screens asked to sleep.
     PowerPlan power;
     /// Name "closeApp" in the greeting and, at the end, ask the display to close its program, then

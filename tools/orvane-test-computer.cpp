@@ -761,6 +761,13 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         connection.waitForEnd();
         return 0;
     }
+    if (options.leavesForGood) {
+        connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::disconnect}));
+        fmt::print("said goodbye for good\n");
+        connection.finishSending();
+        connection.waitForEnd();
+        return 0;
+    }
     if (options.sleepsAtEnd) {
         connection.sendControl(wire::ControlMessage(wire::SleepNotice{}));
         fmt::print("said the computer sleeps\n");
