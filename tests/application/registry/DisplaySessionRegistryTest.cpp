@@ -26,6 +26,8 @@
 #include "wire/control/StreamAnnouncement.h"
 #include "wire/control/WakeDatagrams.h"
 
+#include "core/logging/ComputerLog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1705,6 +1707,62 @@ TEST_F(RegistryAgainstHostileComputers, AStoredBindingHoldsAfterARestartAndWitho
     const auto owner = greetedAs(installation, true, registryTestKey(3));
     EXPECT_FALSE(owner->isClosed());
     EXPECT_EQ(sessions.made().size(), 1U);
+}
+
+// Behind one address (a home router), one computer's crowd does not hide another: a computer
+// whose encrypted connection names the key it is bound to writes its own lines, its refusal and
+// its greeting, counted under its own keys whatever its source has spent, while the crowd's lines
+// draw on the source's share and its refusals share one line a minute.
+TEST_F(RegistryAgainstHostileComputers, BehindOneAddressABoundComputersRefusalAndGreetingAreItsOwnLines) {
+    const auto installation = Uuid::random();
+    const auto computer = InstallationID(installation);
+    auto record = PeerRecord::make(computer, std::nullopt, DisplayIdentityShift{}, {}, false, "Computer",
+                                   std::nullopt, std::nullopt);
+    record.computerKey = registryTestKey(3);
+    runToEnd(step, peers->save(record));
+    startAdvertising();
+    const auto router = registryTestAddress(7);
+    std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> crowd;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
+        crowd.push_back(greetedAs(Uuid::random(), false, std::nullopt, router));
+        announceStream(*crowd.back());
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    // The crowd's further computers are refused, counted on one line.
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_TRUE(greetedAs(Uuid::random(), false, std::nullopt, router)->isClosed());
+    }
+    EXPECT_EQ(warnings("Computers are connected from 192.0.2.7"), 1U);
+
+    // The bound computer behind the same address is refused too, on a line of its own.
+    const auto first = greetedAs(installation, true, registryTestKey(3), router);
+    EXPECT_TRUE(first->isClosed());
+    EXPECT_EQ(warnings("Computers are connected from 192.0.2.7"), 2U);
+    const auto refusal = log->keyOf("Computers are connected from 192.0.2.7");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->own);
+    EXPECT_EQ(refusal->source, ComputerLog::nameOf(computer));
+    EXPECT_EQ(refusal->origin, "192.0.2.7");
+
+    // A computer of the crowd leaves: the bound one comes again and is admitted, its lines its own.
+    crowd.front()->endChannel(false, std::nullopt);
+    step.runReady();
+    const auto again = greetedAs(installation, true, registryTestKey(3), router);
+    EXPECT_FALSE(again->isClosed());
+    // What its session writes (its greeting's lines) goes through the log it was given.
+    ASSERT_FALSE(sessions.made().empty());
+    const auto& sessionLog = sessions.made().back()->seed().log;
+    ASSERT_TRUE(sessionLog);
+    sessionLog->info(LogCategory::displaySession, "adopted connection 2 of " + computer.uuidString());
+    const auto greeted = log->keyOf("adopted connection 2 of " + computer.uuidString());
+    ASSERT_TRUE(greeted);
+    EXPECT_TRUE(greeted->own) << "its lines draw on the share of the crowd's source";
+    EXPECT_EQ(greeted->origin, "192.0.2.7");
+    // What a connection writes before its computer is known draws on the source's share.
+    const auto beforeGreeting = log->keyOf("accepted over");
+    ASSERT_TRUE(beforeGreeting);
+    EXPECT_FALSE(beforeGreeting->own);
+    EXPECT_EQ(beforeGreeting->origin, "192.0.2.7");
 }
 
 TEST_F(RegistryAgainstHostileComputers, APlainConnectionNeverJoinsAnEncryptedSessionEvenWhileItSleeps) {
