@@ -754,16 +754,10 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     if (const auto failed = testcomputer::runPower(options.power, talk, powerTold, host, greetedAs); failed != 0) {
         return failed;
     }
-    if (options.leavesToUpdate) {
-        connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::update}));
-        fmt::print("said goodbye to install an update\n");
-        connection.finishSending();
-        connection.waitForEnd();
-        return 0;
-    }
-    if (options.leavesForGood) {
-        connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::disconnect}));
-        fmt::print("said goodbye for good\n");
+    if (options.leavesToUpdate || options.leavesForGood) {
+        const auto reason = options.leavesToUpdate ? wire::WireGoodbyeReason::update : wire::WireGoodbyeReason::disconnect;
+        connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{reason}));
+        std::fputs(options.leavesToUpdate ? "said goodbye to install an update\n" : "said goodbye for good\n", stdout);
         connection.finishSending();
         connection.waitForEnd();
         return 0;

@@ -129,28 +129,21 @@ TEST_F(DisplayPowerActivitiesTest, SessionsBeginBeforeWaitingEndsAndLightThePane
     EXPECT_EQ(power->journal(), (std::vector<std::string>{"begin waiting", "light", "end session"}));
 }
 
-/// Keeps what reaches it with the key it came with.
-class KeyedPowerSink final : public LogSink {
-public:
-    void record(LogEntry entry) override { recordRepeatable(std::move(entry), {}); }
-    void recordRepeatable(LogEntry entry, LogRepeatKey key) override { lines.emplace_back(std::move(entry), std::move(key)); }
-    std::vector<std::pair<LogEntry, LogRepeatKey>> lines;
-};
-
 // What a computer's request makes the activities write goes through its session's log, so it is
 // charged to the computer's source; a computer without a live session is named alike.
 TEST_F(DisplayPowerActivitiesTest, AComputersLinesGoThroughItsSessionsLog) {
-    auto keyed = std::make_shared<KeyedPowerSink>();
+    auto keyed = std::make_shared<RecordingLogSink>();
     const std::array<std::uint8_t, 4> octets{192, 0, 2, 7};
     const auto address = PeerIPAddress::fromOctets(octets);
     std::shared_ptr<LogSink> session = ComputerLog::of(ComputerLog::atAddress(keyed, address, std::nullopt), asker);
     activities->computerLogs().enter(asker, session);
     keep(true, other);
     sleepAfterSession(asker);
-    ASSERT_EQ(keyed->lines.size(), 1U);
-    EXPECT_EQ(keyed->lines[0].first.message, "a Computer asked this display to sleep: otherComputerShowing");
-    EXPECT_EQ(keyed->lines[0].second.source, ComputerLog::nameOf(asker));
-    EXPECT_EQ(keyed->lines[0].second.origin, "192.0.2.7");
+    ASSERT_EQ(keyed->entries().size(), 1U);
+    const auto key = keyed->keyOf("a Computer asked this display to sleep: otherComputerShowing");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->source, ComputerLog::nameOf(asker));
+    EXPECT_EQ(key->origin, "192.0.2.7");
     // Its session ended: the next line is the computer's over this machine's log.
     session.reset();
     EXPECT_EQ(std::dynamic_pointer_cast<ComputerLog>(activities->computerLogs().of(asker))->origin(), "");
