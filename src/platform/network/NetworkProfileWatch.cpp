@@ -37,7 +37,7 @@ using OwnedSlot = std::unique_ptr<sd_bus_slot, SlotUnref>;
 struct BusCloseUnflushed {
     void operator()(sd_bus* bus) const noexcept { sd_bus_close_unref(bus); }
 };
-using ListeningBus = std::unique_ptr<sd_bus, BusCloseUnflushed>;
+using UnflushedBus = std::unique_ptr<sd_bus, BusCloseUnflushed>;
 
 /// Who owns NetworkManager's name now (empty: nobody), whom to tell, and how far the
 /// subscription has come.
@@ -123,7 +123,7 @@ void NetworkProfileWatch::run(const std::stop_token& stop) {
     using namespace network_profile_watch;
     sd_bus* opened = nullptr;
     const int result = openBus(busAddress_, DefaultBus::system, &opened);
-    const ListeningBus bus(opened);
+    const UnflushedBus bus(opened);
     Heard heard{{}, &changed_};
     std::vector<OwnedSlot> slots;
     // Every call is made without waiting for its answer, so the loop below sees the stop within
