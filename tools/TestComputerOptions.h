@@ -5,6 +5,7 @@
 #include "TestComputerMessages.h"
 #include "TestComputerPower.h"
 #include "TestComputerRepeats.h"
+#include "TestComputerSource.h"
 #include "TestComputerSpeedTest.h"
 #include "TestComputerVideo.h"
 
@@ -26,8 +27,8 @@ struct TestComputerOptions {
     std::optional<DNSServiceType> browsed;
     std::optional<std::string> browsedName;
     int waitSeconds = 10;
-    /// The local address every connection is made from; none: the system's choice.
-    std::optional<std::string> from;
+    /// The local address each connection is made from.
+    SourceAddresses from;
 
     bool sealed = false;
     bool sealsData = true;
