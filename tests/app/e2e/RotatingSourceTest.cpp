@@ -307,7 +307,8 @@ TEST_P(RotatingSource, NewIdentitiesGrowTheLogByOneSourcesShare) {
 }
 
 // As many streaming sessions as the program admits, each from a new address of the /64 (or all
-// from one address): an honest computer of another /64 is still greeted and its picture shown.
+// from one address), held for 20 s: an honest computer of another /64 that comes meanwhile is
+// still greeted and its picture shown.
 TEST_P(RotatingSource, StreamingSessionsHeldLeaveRoomForAnHonestComputer) {
     const auto name = nameOf(GetParam(), "streaming");
     constexpr int crowd = 64;
@@ -349,9 +350,14 @@ TEST_P(RotatingSource, StreamingSessionsHeldLeaveRoomForAnHonestComputer) {
     std::cout << name << ": " << admitted << " of " << crowd << " streaming sessions admitted\n";
     EXPECT_GT(admitted, 0) << "the host's sessions were all refused";
 
-    const auto honest = honestComputerIsShown(name, 0);
-    std::cout << name << ": the honest computer was greeted after " << honest.greetedAfter.count()
-              << " ms and shown after " << honest.shownAfter.count() << " ms\n";
+    // The host holds its sessions for 20 s; an honest computer comes at once and every few seconds.
+    const auto holding = std::chrono::steady_clock::now();
+    for (int index = 0; std::chrono::steady_clock::now() - holding < std::chrono::seconds(floodSeconds); ++index) {
+        const auto honest = honestComputerIsShown(name, index);
+        std::cout << name << ": an honest computer was greeted after " << honest.greetedAfter.count()
+                  << " ms and shown after " << honest.shownAfter.count() << " ms\n";
+        std::this_thread::sleep_until(holding + (index + 1) * honestComputerEvery);
+    }
     held.clear();
     ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm(name));
 }
