@@ -1,12 +1,13 @@
 // A host that takes a new address of its IPv6 network for every connection, against the running
 // program, beside the same host on one address: in the test's own network namespace, where every
-// address of a few /64s is this machine's (a local route), the host of fd00:6f76:1::/64 opens and
-// drops every kind of connection for 20 s, greets with a new identity on each connection for 20 s,
-// or holds as many streaming sessions as the program admits, while an honest computer of
-// fd00:6f76:2::/64 greets and streams. Either way the host is one source: the back-off refuses it,
-// the log grows by one source's share and names the host's network in its count line, and the
-// honest computer is greeted, shown and named; the program ends on SIGTERM. The log's growth, the
-// sessions admitted and the latencies are printed, not held to a time.
+// address of a few /64s is this machine's (a local route), the host of fd00:6f76:1::/64 for 20 s
+// opens connections that send a few bytes that are no preamble and drops them, greets with a new
+// identity on each connection and drops it, or holds as many streaming sessions as the program
+// admits, while an honest computer of fd00:6f76:2::/64 greets and streams. Either way the host is
+// one source: the back-off refuses it, the log grows by one source's share and names the host's
+// network in its count line, and the honest computer is greeted, shown and named; the program ends
+// on SIGTERM. The log's growth, the sessions admitted and the latencies are printed, not held to a
+// time.
 
 #include "app/e2e/ProgramOnLink.h"
 
