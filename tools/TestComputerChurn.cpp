@@ -59,7 +59,7 @@ std::vector<Attempt> attempts() {
 /// Opens one connection of the table and drops it; whether the display answered it.
 bool attempt(const Attempt& attempt, const ChurnTarget& target, const ChurnSession& session) {
     using Proof = Attempt::Proof;
-    computer::TestComputerConnection connection(target.host, target.port, answerWait, target.from);
+    computer::TestComputerConnection connection(target.host, target.port, answerWait, target.from.next());
     switch (attempt.proof) {
     case Proof::nothing:
         return true;
@@ -121,7 +121,7 @@ int churnIdentities(const ChurnPlan& plan, const ChurnTarget& target) {
     while (!end.reached(connected)) {
         ++connected;
         try {
-            computer::TestComputerConnection connection(target.host, target.port, answerWait, target.from);
+            computer::TestComputerConnection connection(target.host, target.port, answerWait, target.from.next());
             const auto token = wire::SessionToken::random();
             if (target.sealed) {
                 if (!connection.openSealed(token, true).session) {

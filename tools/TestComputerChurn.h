@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestComputerSource.h"
+
 #include "transport/computer/ComputerHandshakes.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "wire/control/ProtocolVersions.h"
@@ -28,7 +30,7 @@ struct ChurnPlan {
 struct ChurnTarget {
     std::string host;
     std::uint16_t port = 0;
-    std::optional<std::string> from;
+    SourceAddresses from;
     bool sealed = false;
     wire::ProtocolVersions versions = wire::ProtocolVersions::thisBuild();
 };

@@ -149,10 +149,28 @@ ReadOptions readOptions(int argc, char** argv) {
         ->capture_default_str()
         ->needs(browse);
 
-    app.add_option("--from", options.from,
-                   "make every connection from this local address (on loopback any of 127.0.0.0/8, so one machine "
-                   "plays many hosts)")
-        ->check(CLI::ValidIPV4);
+    const auto sourceFrom = [&options](auto read) {
+        return [&options, read](const std::string& text) {
+            if (const auto source = read(text)) {
+                options.from = *source;
+            }
+        };
+    };
+    const auto valid = [](auto read, std::string what) {
+        return CLI::Validator(
+            [read, what](std::string& text) { return read(text) ? std::string() : text + " is not " + what; }, "");
+    };
+    auto* from = app.add_option_function<std::string>("--from", sourceFrom(&SourceAddresses::fixed),
+                                                      "make every connection from this local address (on loopback "
+                                                      "any of 127.0.0.0/8, so one machine plays many hosts)")
+                     ->check(valid(&SourceAddresses::fixed, "an IP address"));
+    app.add_option_function<std::string>(
+           "--source-prefix", sourceFrom(&SourceAddresses::rotatingThrough),
+           "make each connection from a new random address of this network (ADDRESS/LENGTH, such as "
+           "fd00:6f76:1::/64), as a host whose address rotates; the addresses must be this machine's (a local route "
+           "for the network, with non-local binding allowed)")
+        ->check(valid(&SourceAddresses::rotatingThrough, "a network ADDRESS/LENGTH"))
+        ->excludes(from);
     auto* sealed = app.add_flag("--sealed", options.sealed, "open a sealed session (its own X25519 key)");
     bool controlOnly = false;
     app.add_flag("--control-only", controlOnly, "with --sealed: seal the control connection only, not the data");
@@ -356,6 +374,10 @@ ReadOptions readOptions(int argc, char** argv) {
         ->check(wholeNumber(1, 3600));
     app.add_flag("--goodbye-for-update", options.leavesToUpdate,
                  "with --greet: end by saying goodbye because this computer quits to install its own update")
+        ->needs(greet);
+    app.add_flag("--goodbye-for-good", options.leavesForGood,
+                 "with --greet: end by saying goodbye for good (disconnect), then print that it did and wait for "
+                 "the display to close the connection")
         ->needs(greet);
     app.add_flag("--sleep-notice", options.sleepsAtEnd,
                  "with --greet: end by saying the computer goes to sleep and closing the connection")

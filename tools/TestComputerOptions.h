@@ -5,6 +5,7 @@
 #include "TestComputerMessages.h"
 #include "TestComputerPower.h"
 #include "TestComputerRepeats.h"
+#include "TestComputerSource.h"
 #include "TestComputerSpeedTest.h"
 #include "TestComputerVideo.h"
 
@@ -26,8 +27,8 @@ struct TestComputerOptions {
     std::optional<DNSServiceType> browsed;
     std::optional<std::string> browsedName;
     int waitSeconds = 10;
-    /// The local address every connection is made from; none: the system's choice.
-    std::optional<std::string> from;
+    /// The local address each connection is made from.
+    SourceAddresses from;
 
     bool sealed = false;
     bool sealsData = true;
@@ -74,6 +75,8 @@ struct TestComputerOptions {
     int screensSleepSeconds = 0;
     /// At the end, say goodbye because this computer quits to install its own update.
     bool leavesToUpdate = false;
+    /// At the end, say goodbye for good (disconnect): the display forgets how to wake it.
+    bool leavesForGood = false;
     /// Power shared with the display: its wake addresses printed, its screens asked to sleep.
     PowerPlan power;
     /// Name "closeApp" in the greeting and, at the end, ask the display to close its program, then

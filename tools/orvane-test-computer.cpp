@@ -467,7 +467,7 @@ void openFiles(const ov::testcomputer::TestComputerOptions& options, ov::wire::S
         text += fmt::format("{:02x}", byte);
     }
     fmt::print("computer files key {}\n", text);
-    computer::TestComputerConnection filesConnection(host, port, std::chrono::milliseconds(10'000), options.from);
+    computer::TestComputerConnection filesConnection(host, port, std::chrono::milliseconds(10'000), options.from.next());
     const auto session = filesConnection.openFiles(token, seed);
     fmt::print("files connection sealed with display installation {}\n", session.display.installationID.uuidString());
     if (!options.filesScript.isEmpty()) {
@@ -540,7 +540,7 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     if (options.churn.identities) {
         return testcomputer::churnIdentities(options.churn, target);
     }
-    computer::TestComputerConnection connection(host, port, std::chrono::milliseconds(10'000), options.from,
+    computer::TestComputerConnection connection(host, port, std::chrono::milliseconds(10'000), options.from.next(),
                                                 controlReceiveBuffer);
     const auto token = wire::SessionToken::random();
     std::optional<SessionSecret> secret;
@@ -614,7 +614,7 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     }
     const auto openData = [&](wire::ChannelKind kind, std::optional<int> receiveBuffer = std::nullopt) {
         auto data = std::make_unique<computer::TestComputerConnection>(host, port, std::chrono::milliseconds(10'000),
-                                                                       options.from, receiveBuffer);
+                                                                       options.from.next(), receiveBuffer);
         if (secret) {
             data->join(token, kind, *secret);
         } else {
@@ -754,9 +754,10 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     if (const auto failed = testcomputer::runPower(options.power, talk, powerTold, host, greetedAs); failed != 0) {
         return failed;
     }
-    if (options.leavesToUpdate) {
-        connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::update}));
-        fmt::print("said goodbye to install an update\n");
+    if (options.leavesToUpdate || options.leavesForGood) {
+        const auto reason = options.leavesToUpdate ? wire::WireGoodbyeReason::update : wire::WireGoodbyeReason::disconnect;
+        connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{reason}));
+        std::fputs(options.leavesToUpdate ? "said goodbye to install an update\n" : "said goodbye for good\n", stdout);
         connection.finishSending();
         connection.waitForEnd();
         return 0;

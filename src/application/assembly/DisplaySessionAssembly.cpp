@@ -4,8 +4,11 @@
 #include "application/assembly/DisplaySoundPipelines.h"
 #include "application/assembly/RoutedDisplaySession.h"
 #include "application/assembly/SessionHubAdapters.h"
+#include "application/devices/ComputerWake.h"
+#include "application/devices/DesktopControlHub.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/devices/DisplayMicrophoneHub.h"
+#include "application/devices/DisplayPowerActivities.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/session/DisplaySession.h"
 #include "application/stage/SessionStageBoardAdapter.h"
@@ -139,14 +142,26 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
     auto microphone = microphoneChanges(assembly);
     return [executor = assembly.executor, environment = std::move(assembly.environment),
             board = std::move(assembly.board), activities = std::move(assembly.activities),
-            formatOffers = std::move(formatOffers), bc7 = std::move(bc7),
-            microphone = std::move(microphone)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
+            formatOffers = std::move(formatOffers), bc7 = std::move(bc7), microphone = std::move(microphone),
+            desktopControl = assembly.desktopControl, power = assembly.power,
+            computerWake = assembly.computerWake](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
         DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput, seed.soundVolume.report,
                                   seed.soundVolume.player};
         DisplaySessionEnvironment sessionEnvironment = environment;
         if (seed.log) {
             sessionEnvironment.log = seed.log;
+            // What the computer's messages make the shared services write goes through its own
+            // log, as what its session writes does: its limit and its source's share hold for it.
+            if (desktopControl) {
+                desktopControl->computerLogs().enter(computer, seed.log);
+            }
+            if (power) {
+                power->computerLogs().enter(computer, seed.log);
+            }
+            if (computerWake) {
+                computerWake->computerLogs().enter(computer, seed.log);
+            }
         }
         sessionEnvironment.build.protocols = ConnectionSecurityPolicy::effectiveRange(
             environment.build.protocols, seed.requiresEncryption);

@@ -28,7 +28,7 @@ ComputerWake::ComputerWake(const asio::any_io_executor& executor, ComputerWakePo
                            std::shared_ptr<ComputerWakeBoard> board, std::shared_ptr<ClockService> clock,
                            DeviceAnalytics analytics, std::shared_ptr<LogSink> log)
     : Actor(executor), ports_(std::move(ports)), board_(std::move(board)), clock_(std::move(clock)),
-      analytics_(std::move(analytics)), log_(std::move(log)), saves_(executor), calls_({}) {}
+      analytics_(std::move(analytics)), log_(std::move(log)), computerLogs_(log_), saves_(executor), calls_({}) {}
 
 asio::awaitable<void> ComputerWake::start(InstallationID display, std::optional<ConnectionIdentitySeed> seed,
                                           AskToWake askToWake) {
@@ -85,6 +85,12 @@ asio::awaitable<void> ComputerWake::forget(InstallationID computer) {
 }
 
 asio::awaitable<void> ComputerWake::state(InstallationID computer, Statement statement) {
+    if (writesAtOnce_) {
+        // The program is ending: a second that ends after it would keep nothing.
+        auto taking = take(computer, std::move(statement));
+        co_await std::move(taking);
+        co_return;
+    }
     auto turn = statements_.offer(computer, std::move(statement), clock_->now());
     if (turn.now) {
         auto taking = take(computer, std::move(*turn.now));
@@ -185,7 +191,7 @@ asio::awaitable<void> ComputerWake::forgetTarget(InstallationID computer) {
     co_await save();
 }
 
-std::shared_ptr<LogSink> ComputerWake::logOf(InstallationID computer) const { return ComputerLog::of(log_, computer); }
+std::shared_ptr<LogSink> ComputerWake::logOf(InstallationID computer) const { return computerLogs_.of(computer); }
 
 asio::awaitable<void> ComputerWake::wakeComputers(std::unordered_set<InstallationID> showing) {
     return onStrand([self = shared_from_this(), showing = std::move(showing)]() -> asio::awaitable<void> {
@@ -236,8 +242,8 @@ void ComputerWake::stop() {
         if (kept.empty()) {
             return;
         }
-        std::erase_if(self->dueStatements_, [](const Task<void>& task) { return task.isFinished(); });
-        self->dueStatements_.push_back(
+        std::erase_if(self->stopTakings_, [](const Task<void>& task) { return task.isFinished(); });
+        self->stopTakings_.push_back(
             self->spawn([weak = self->weak_from_this(), kept = std::move(kept)]() mutable -> asio::awaitable<void> {
                 for (auto& [computer, statement] : kept) {
                     const auto living = weak.lock();
@@ -248,6 +254,25 @@ void ComputerWake::stop() {
                     co_await std::move(taking);
                 }
             }));
+    });
+}
+
+asio::awaitable<void> ComputerWake::writeHeld() {
+    return onStrand([self = shared_from_this()]() -> asio::awaitable<void> {
+        self->writesAtOnce_ = true;
+        for (auto& [computer, statement] : self->statements_.takeAll(self->clock_->now())) {
+            auto taking = self->take(computer, std::move(statement));
+            co_await std::move(taking);
+        }
+        for (const auto& task : self->stopTakings_) {
+            try {
+                co_await task.result();
+            } catch (const std::system_error&) {
+                // Cancelled: the service is being torn down, and nothing is left to wait for.
+            }
+        }
+        // Every save queued before this one has been written once it runs.
+        co_await self->saves_.run([]() -> asio::awaitable<void> { co_return; });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "application/devices/ComputerLink.h"
 #include "application/devices/DeviceAnalytics.h"
+#include "core/logging/ComputerLogs.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/LockedValue.h"
 #include "core/concurrency/SerialTasks.h"
@@ -63,6 +64,9 @@ public:
                                               std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
                                               std::shared_ptr<LogSink> log);
 
+    /// The logs of the computers whose sessions are live: the lines a computer's messages cause
+    /// here go through its own log.
+    ComputerLogs& computerLogs() noexcept { return computerLogs_; }
     /// Starts once, with a seed to sign the calls; without one the service never calls.
     asio::awaitable<void> start(InstallationID display, std::optional<ConnectionIdentitySeed> seed, AskToWake askToWake);
     bool isCalling(InstallationID computer) const;
@@ -79,6 +83,10 @@ public:
     /// Every round ends and every call is dropped without an outcome; statements waiting for the
     /// end of their computer's second are taken at once.
     void stop();
+    /// Writes every statement still held, and from now on takes each statement at once, unpaced:
+    /// the quit calls it after the goodbyes, so that what a computer stated up to its end (a
+    /// "forget me" above all) is stored. Returns once every write it and `stop` started is done.
+    asio::awaitable<void> writeHeld();
     void connected(InstallationID computer);
     void pictureShown(InstallationID computer);
 
@@ -133,6 +141,7 @@ private:
     const std::shared_ptr<ClockService> clock_;
     const DeviceAnalytics analytics_;
     const std::shared_ptr<LogSink> log_;
+    ComputerLogs computerLogs_;
     SerialTasks saves_;
 
     WakeTargets targets_;
@@ -146,6 +155,10 @@ private:
     /// The tasks that take a kept statement at the end of its computer's second (at most one
     /// waits per computer; finished ones are dropped as new ones start).
     std::vector<Task<void>> dueStatements_;
+    /// The tasks that take what `stop` took from the pacer; `writeHeld` waits for them.
+    std::vector<Task<void>> stopTakings_;
+    /// Set by `writeHeld`: the program is ending, and no statement waits for a second to end.
+    bool writesAtOnce_ = false;
     /// The number of the statement each computer has being taken: an earlier one still waiting
     /// for the network when a later one is taken keeps nothing.
     std::unordered_map<InstallationID, std::uint64_t> taking_;

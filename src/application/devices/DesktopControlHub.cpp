@@ -51,7 +51,7 @@ DesktopControlHub::DesktopControlHub(const asio::any_io_executor& executor, std:
                                      std::shared_ptr<DesktopControlBoard> board, std::shared_ptr<ClockService> clock,
                                      std::shared_ptr<LogSink> log)
     : Actor(executor), poster_(std::move(poster)), permission_(std::move(permission)), approvals_(std::move(approvals)),
-      board_(std::move(board)), clock_(std::move(clock)), log_(std::move(log)) {}
+      board_(std::move(board)), clock_(std::move(clock)), log_(std::move(log)), computerLogs_(log_) {}
 
 void DesktopControlHub::start() {
     Actor::post([self = shared_from_this()] {
@@ -412,7 +412,8 @@ asio::awaitable<bool> DesktopControlHub::recheck() {
     }
     claim_->isActive = true;
     board_->askForDesktopControl(std::nullopt);
-    log_->info(LogCategory::displaySession,
+    computerLogs_.of(claim_->computer)
+        ->info(LogCategory::displaySession,
                "desktop control of " + claim_->computer.uuidString() +
                    (claim_->askedUser ? " starts after the user's approval"
                                       : " starts now that input can be posted on this desktop (XTest)"));
@@ -422,8 +423,8 @@ asio::awaitable<bool> DesktopControlHub::recheck() {
 }
 
 void DesktopControlHub::logForComputer(const InstallationID& computer, std::string text) {
-    log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::displaySession, std::move(text)},
-                           LogRepeatKey{"desktop control", ComputerLog::nameOf(computer)});
+    computerLogs_.of(computer)->recordRepeatable(LogEntry{LogLevel::info, LogCategory::displaySession, std::move(text)},
+                                                 LogRepeatKey{"desktop control", ComputerLog::nameOf(computer)});
 }
 
 void DesktopControlHub::end(DesktopControlStatus status, bool keepsPlacement, bool cancelledByComputer) {

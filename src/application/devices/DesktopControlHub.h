@@ -4,6 +4,7 @@
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Task.h"
 #include "core/identity/Identifier.h"
+#include "core/logging/ComputerLogs.h"
 #include "core/input/DesktopInputEvent.h"
 #include "core/time/MonotonicInstant.h"
 #include "ports/identity/ConnectionIdentity.h"
@@ -74,6 +75,9 @@ public:
                                                    std::shared_ptr<DesktopControlBoard> board,
                                                    std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log);
 
+    /// The logs of the computers whose sessions are live: the lines a computer's messages cause
+    /// here go through its own log.
+    ComputerLogs& computerLogs() noexcept { return computerLogs_; }
     /// Starts following the stage placements; only the first call does anything.
     void start();
     /// The computer asks to start or stop controlling the desktop, over a sealed session (its
@@ -166,6 +170,7 @@ private:
     const std::shared_ptr<DesktopControlBoard> board_;
     const std::shared_ptr<ClockService> clock_;
     const std::shared_ptr<LogSink> log_;
+    ComputerLogs computerLogs_;
 
     std::optional<Claim> claim_;
     std::int64_t claims_ = 0;

@@ -39,7 +39,7 @@ DisplayPowerActivities::DisplayPowerActivities(const asio::any_io_executor& exec
                                                std::shared_ptr<LogSink> log, ForwardedInput forwardedInput,
                                                IsCalled isCalled)
     : Actor(executor), power_(std::move(power)), sleepControl_(std::move(sleepControl)), clock_(std::move(clock)),
-      analytics_(std::move(analytics)), log_(std::move(log)), forwardedInput_(std::move(forwardedInput)),
+      analytics_(std::move(analytics)), log_(std::move(log)), computerLogs_(log_), forwardedInput_(std::move(forwardedInput)),
       isCalled_(std::move(isCalled)) {}
 
 asio::awaitable<bool> DisplayPowerActivities::isSleptByComputer() {
@@ -211,9 +211,12 @@ asio::awaitable<void> DisplayPowerActivities::lightCoalesced() {
 }
 
 void DisplayPowerActivities::logFor(std::optional<InstallationID> computer, std::string kind, std::string text) {
-    log_->recordRepeatable(LogEntry{LogLevel::info, LogCategory::power, std::move(text)},
-                           LogRepeatKey{std::move(kind), computer ? ComputerLog::nameOf(*computer)
-                                                                  : std::string("this display")});
+    LogEntry entry{LogLevel::info, LogCategory::power, std::move(text)};
+    if (computer) {
+        computerLogs_.of(*computer)->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), ComputerLog::nameOf(*computer)});
+    } else {
+        log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), "this display"});
+    }
 }
 
 asio::awaitable<DisplayPowerRequestOutcome> DisplayPowerActivities::act(const std::unordered_set<InstallationID>& askers) {

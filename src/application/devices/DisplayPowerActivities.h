@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/devices/DeviceAnalytics.h"
+#include "core/logging/ComputerLogs.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Task.h"
 #include "core/identity/Identifier.h"
@@ -78,6 +79,9 @@ public:
                                                         std::shared_ptr<LogSink> log, ForwardedInput forwardedInput,
                                                         IsCalled isCalled);
 
+    /// The logs of the computers whose sessions are live: the lines a computer's messages cause
+    /// here go through its own log.
+    ComputerLogs& computerLogs() noexcept { return computerLogs_; }
     asio::awaitable<bool> isSleptByComputer();
     asio::awaitable<void> setAvailable(bool available);
     asio::awaitable<void> powerSourceChanged(PowerSource source);
@@ -131,6 +135,7 @@ private:
     const std::shared_ptr<ClockService> clock_;
     const DeviceAnalytics analytics_;
     const std::shared_ptr<LogSink> log_;
+    ComputerLogs computerLogs_;
     const ForwardedInput forwardedInput_;
     const IsCalled isCalled_;
 

@@ -84,8 +84,12 @@ std::shared_ptr<DisplayFileService> DisplayFileService::make(std::shared_ptr<Fil
 
 namespace {
 
-/// The log of the computer whose files connection this is, named by the key it proved.
+/// The log of the computer whose files connection this is: its session's, else one named by the
+/// key it proved.
 std::shared_ptr<LogSink> filesComputerLog(std::shared_ptr<LogSink> log, const FilesConnection& connection) {
+    if (std::dynamic_pointer_cast<ComputerLog>(log)) {
+        return log;
+    }
     const auto& key = connection.computerKey().bytes;
     std::string name = "the computer of files key ";
     for (std::size_t index = 0; index < std::min<std::size_t>(key.size(), 8); ++index) {

@@ -159,11 +159,13 @@ bool DisplayFileSharing::mayServe(const PeerIdentityKey& key) const {
     return std::any_of(approved.begin(), approved.end(), [&](const FilesApproval& a) { return a.computerKey == key; });
 }
 
-asio::awaitable<void> DisplayFileSharing::serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer) {
-    return onStrand([self = shared_from_this(), connection = std::move(connection), computer = std::move(computer)] {
+asio::awaitable<void> DisplayFileSharing::serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer,
+                                                std::shared_ptr<LogSink> log) {
+    return onStrand([self = shared_from_this(), connection = std::move(connection), computer = std::move(computer),
+                     log = std::move(log)] {
         const auto weak = self->weak_from_this();
         auto service = DisplayFileService::make(
-            connection, self->tree_, self->clock_, self->disks_(), self->log_,
+            connection, self->tree_, self->clock_, self->disks_(), log ? log : self->log_,
             [weak](DisplayFileService& service) {
                 if (auto sharing = weak.lock()) {
                     sharing->post([sharing, identity = static_cast<Identity>(&service)] { sharing->asked(identity); });

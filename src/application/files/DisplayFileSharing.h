@@ -67,7 +67,8 @@ public:
     void stop();
 
     bool sharing() const override { return sharing_.value(); }
-    asio::awaitable<void> serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer) override;
+    asio::awaitable<void> serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer,
+                                std::shared_ptr<LogSink> log) override;
 
     /// The user's answer to `question`; ignored unless its computer is the one asked about now.
     asio::awaitable<void> answer(FilesApprovalQuestion question, bool allows);

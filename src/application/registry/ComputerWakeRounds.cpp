@@ -64,4 +64,10 @@ void ComputerWakeRounds::stop() {
     }
 }
 
+asio::awaitable<void> ComputerWakeRounds::writeHeld() {
+    if (environment_.computerWake) {
+        co_await environment_.computerWake->writeHeld();
+    }
+}
+
 } // namespace ov

@@ -52,6 +52,8 @@ public:
     void askToWake(const std::optional<std::unordered_set<InstallationID>>& only);
     /// No computer is called any more.
     void stop();
+    /// What the computers stated and is still held is written, and later statements at once.
+    asio::awaitable<void> writeHeld();
 
 private:
     Environment environment_;

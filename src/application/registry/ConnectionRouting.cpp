@@ -21,12 +21,12 @@ namespace {
 
 constexpr LogCategory routingLog = LogCategory::displaySession;
 
-/// An address as people write it: dotted IPv4, or IPv6 in eight hexadecimal groups.
-std::string registryAddressText(const std::optional<PeerIPAddress>& address) {
-    if (!address) {
+/// A source as people read it: "192.0.2.7", "the addresses of fd00:6f76:1::/64".
+std::string registrySourceText(const std::optional<ConnectionSource>& source) {
+    if (!source) {
         return "an unknown address";
     }
-    return address->text();
+    return source->text();
 }
 
 /// The identity key a greeting names, when it names one of the right length. Only stated: nothing
@@ -54,10 +54,43 @@ void ConnectionRouting::setLocal(PeerDescription peer, SystemVersion systemVersi
 
 void ConnectionRouting::bindRemembered(const std::vector<PeerRecord>& records) {
     for (const auto& record : records) {
+        remembered_.insert(record.peer);
         if (record.computerKey && boundKeys_.size() < maximumBoundComputers) {
             boundKeys_.emplace(record.peer, *record.computerKey);
         }
     }
+}
+
+void ConnectionRouting::markKnown(const RoutedConnection& connection) {
+    if (auto log = std::dynamic_pointer_cast<ComputerLog>(connection.log)) {
+        log->markKnown();
+    }
+}
+
+bool ConnectionRouting::mayBindNewcomer(const std::optional<ConnectionSource>& source) {
+    if (boundKeys_.size() >= maximumBoundComputers - boundRoomKept) {
+        if (!std::exchange(boundKeysFullSaid_, true)) {
+            environment_.log->warning(routingLog,
+                                      fmt::format("{} Computers are bound to their identity keys, the most this display "
+                                                  "binds beside those it remembers or you approved: newer ones are "
+                                                  "not bound",
+                                                  boundKeys_.size()));
+        }
+        return false;
+    }
+    const auto fromSource = static_cast<std::size_t>(
+        std::ranges::count_if(boundNewcomers_, [&](const auto& entry) { return entry.second == source; }));
+    if (fromSource < maximumBoundPerSource) {
+        return true;
+    }
+    // One line a source; the sources said are bounded by the table, which holds a few of each.
+    if (boundShareSaid_.insert(source).second) {
+        environment_.log->warning(routingLog, fmt::format("{} Computers from {} are bound to their identity keys, the "
+                                                          "most one source may have bound: newer ones from it are not "
+                                                          "bound",
+                                                          maximumBoundPerSource, registrySourceText(source)));
+    }
+    return false;
 }
 
 GreetingReader::Routing ConnectionRouting::readerRouting() {
@@ -138,7 +171,7 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
 }
 
 std::shared_ptr<LogSink> ConnectionRouting::connectionLog(const DisplayPeerConnection& connection) const {
-    return ComputerLog::atAddress(environment_.log, connection.peerAddress());
+    return ComputerLog::atAddress(environment_.log, connection.peerAddress(), connection.peerSource());
 }
 
 std::shared_ptr<LogSink> ConnectionRouting::computerLog(const InstallationID& computer) const {
@@ -218,11 +251,15 @@ asio::awaitable<bool> ConnectionRouting::admits(const RememberedPeer& peer, cons
         co_return false;
     }
     if (joins_.takeAcceptance(installation)) {
+        approved_.insert(installation);
         co_return true;
     }
     AsyncQueue<bool> answer;
     joins_.hold(peer, connection, answer.feeder());
     const auto answered = co_await answer.next();
+    if (answered.value_or(false)) {
+        approved_.insert(installation);
+    }
     co_return answered.value_or(false);
 }
 
@@ -254,6 +291,14 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;
         }
+        // A computer whose encrypted connection names the key it is bound to writes its own lines
+        // from its greeting on, whatever its source has spent.
+        if (connection.connection->isControlSealed()) {
+            const auto bound = boundKeys_.find(peer.installationID);
+            if (bound != boundKeys_.end() && registryStatedKey(connection) == bound->second) {
+                markKnown(connection);
+            }
+        }
         if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
             unrouted_.erase(id);
             const auto session = it->second;
@@ -266,7 +311,8 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
     }
     const bool admitted = mayRoute(id) && co_await admits(peer, id);
     if (admitted && mayRoute(id)) {
-        if (!makeRoomFor(id, peerConnection->peerAddress())) {
+        const auto* known = dynamic_cast<const ComputerLog*>(connection.log.get());
+        if (!makeRoomFor(id, peerConnection->peerSource(), known && known->isKnown() ? connection.log : nullptr)) {
             unrouted_.erase(id);
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;
@@ -341,42 +387,45 @@ bool ConnectionRouting::SessionBook::hasAnnounced() const {
            });
 }
 
-bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address) {
+bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::optional<ConnectionSource>& source,
+                                    const std::shared_ptr<LogSink>& knownLog) {
     std::size_t kept = 0;
-    std::size_t fromAddress = 0;
+    std::size_t fromSource = 0;
     for (const auto& [computer, book] : books_) {
         if (book.isLeaving) {
             continue;
         }
         ++kept;
-        // A computer whose connections have all ended still holds a place of its address: a host
+        // A computer whose connections have all ended still holds a place of its source: a host
         // that comes and goes quickly would otherwise fill the table past its bound.
-        fromAddress += address && book.address == address ? 1 : 0;
+        fromSource += source && book.source == source ? 1 : 0;
     }
-    if (address && fromAddress >= maximumSessionsPerAddress) {
-        return giveWay(connection, address, fromAddress, address);
+    if (source && fromSource >= maximumSessionsPerAddress) {
+        return giveWay(connection, source, fromSource, source, knownLog);
     }
     if (kept >= maximumSessions) {
-        return giveWay(connection, std::nullopt, kept, address);
+        return giveWay(connection, std::nullopt, kept, source, knownLog);
     }
     return true;
 }
 
-std::optional<InstallationID> ConnectionRouting::crowdingAddressMember(const std::optional<PeerIPAddress>& from) const {
-    std::map<PeerIPAddress, std::size_t> held;
+std::optional<InstallationID> ConnectionRouting::crowdingSourceMember(const std::optional<ConnectionSource>& from) const {
+    // Counted by source: a host holding one session on each of many addresses of its network
+    // holds them all.
+    std::map<ConnectionSource, std::size_t> held;
     for (const auto& [computer, book] : books_) {
-        if (!book.isLeaving && book.address && book.address != from) {
-            ++held[*book.address];
+        if (!book.isLeaving && book.source && book.source != from) {
+            ++held[*book.source];
         }
     }
-    const auto busiest = std::ranges::max_element(held, {}, &std::pair<const PeerIPAddress, std::size_t>::second);
+    const auto busiest = std::ranges::max_element(held, {}, &std::pair<const ConnectionSource, std::size_t>::second);
     if (busiest == held.end() || busiest->second <= maximumSessionsBeforeOthers) {
         return std::nullopt;
     }
     const SessionBook* oldest = nullptr;
     std::optional<InstallationID> chosen;
     for (const auto& [computer, book] : books_) {
-        if (book.isLeaving || book.address != busiest->first) {
+        if (book.isLeaving || book.source != busiest->first) {
             continue;
         }
         if (!oldest || book.greetedAt < oldest->greetedAt) {
@@ -402,11 +451,12 @@ void ConnectionRouting::sayRefused(std::string refusal) {
     refusalsUnsaid_ = 0;
 }
 
-bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address,
-                                std::size_t count, const std::optional<PeerIPAddress>& from) {
-    const auto where = address ? " from " + registryAddressText(address) : std::string();
+bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<ConnectionSource>& source,
+                                std::size_t count, const std::optional<ConnectionSource>& from,
+                                const std::shared_ptr<LogSink>& knownLog) {
+    const auto where = source ? " from " + registrySourceText(source) : std::string();
     const auto counted = [&](const SessionBook& book) {
-        return !book.isLeaving && (!address || book.address == address);
+        return !book.isLeaving && (!source || book.source == source);
     };
     // A session whose computer has left holds its place only while there is room: the one that
     // has been without a connection longest goes first, a computer that said it sleeps (kept to be
@@ -455,22 +505,28 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
             chosen = computer;
         }
     }
-    if (!chosen && !address) {
-        // Every place is taken by computers that stream: one address that holds far more than a
+    if (!chosen && !source) {
+        // Every place is taken by computers that stream: one source that holds far more than a
         // host runs makes room for a computer from elsewhere.
-        if (const auto crowding = crowdingAddressMember(from)) {
-            const auto crowd = registryAddressText(books_.at(*crowding).address);
+        if (const auto crowding = crowdingSourceMember(from)) {
+            const auto crowd = registrySourceText(books_.at(*crowding).source);
             endSession(*crowding, fmt::format("it gives way to connection {} from {}: {} Computers are connected, "
                                               "more than {} of them from {}, and it connected first of those",
-                                              connection.description(), registryAddressText(from), count,
+                                              connection.description(), registrySourceText(from), count,
                                               maximumSessionsBeforeOthers, crowd));
             return true;
         }
     }
     if (!chosen) {
-        sayRefused(fmt::format("connection {} refused: {} Computers are connected{}, each of them has announced a "
-                               "stream or greeted less than {} s ago",
-                               connection.description(), count, where, announcementGrace.seconds()));
+        auto refusal = fmt::format("connection {} refused: {} Computers are connected{}, each of them has announced a "
+                                   "stream or greeted less than {} s ago",
+                                   connection.description(), count, where, announcementGrace.seconds());
+        // A known computer's refusal is its own line; the crowd's share one a minute.
+        if (knownLog) {
+            knownLog->warning(routingLog, refusal);
+        } else {
+            sayRefused(std::move(refusal));
+        }
         return false;
     }
     endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are connected{}, and it is the "
@@ -483,7 +539,7 @@ void ConnectionRouting::enterConnection(const RoutedConnection& connection, cons
                                              std::shared_ptr<const HeardOnConnection> heard) {
     auto& book = books_[computer];
     book.isSealed = book.isSealed || connection.connection->isControlSealed();
-    book.address = connection.connection->peerAddress();
+    book.source = connection.connection->peerSource();
     // A connection whose reader ended while it was routed is not live.
     if (!readers_.contains(connection.id)) {
         book.announcedBefore = book.announcedBefore || (heard && heard->announced.load(std::memory_order_relaxed));
@@ -505,11 +561,26 @@ void ConnectionRouting::enterConnection(const RoutedConnection& connection, cons
 
 asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& connection,
                                                        const RememberedPeer& peer) {
+    const auto& computer = peer.installationID;
     const auto key = registryStatedKey(connection);
-    if (!key || !connection.connection->isControlSealed() || boundKeys_.contains(peer.installationID)) {
+    if (!key || !connection.connection->isControlSealed()) {
         co_return;
     }
-    if (boundKeys_.size() >= maximumBoundComputers) {
+    if (const auto bound = boundKeys_.find(computer); bound != boundKeys_.end()) {
+        // Its encrypted connection names the key it is bound to: its lines are its own.
+        if (bound->second == *key) {
+            markKnown(connection);
+        }
+        co_return;
+    }
+    // Remembered and approved computers take the places kept for them, an approved one even
+    // beyond; every other takes a small share of the rest for its source.
+    const bool approved = approved_.contains(computer);
+    const bool kept = approved || remembered_.contains(computer);
+    if (!kept && !mayBindNewcomer(connection.connection->peerSource())) {
+        co_return;
+    }
+    if (!approved && boundKeys_.size() >= maximumBoundComputers) {
         if (!std::exchange(boundKeysFullSaid_, true)) {
             environment_.log->warning(routingLog,
                                       fmt::format("{} Computers are bound to their identity keys, the most remembered: "
@@ -520,15 +591,19 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
     }
     // Bound before the store is read, so a connection routed meanwhile is judged by it already. The
     // binding only keeps a later connection from naming another key; it approves nothing.
-    boundKeys_.emplace(peer.installationID, *key);
-    computerLog(peer.installationID)
-        ->info(routingLog,
-               "Computer " + peer.installationID.uuidString() + " is bound to the identity key it stated encrypted");
+    boundKeys_.emplace(computer, *key);
+    if (!kept) {
+        boundNewcomers_.emplace(computer, connection.connection->peerSource());
+    }
+    markKnown(connection);
+    computerLog(computer)->info(routingLog,
+                                "Computer " + computer.uuidString() + " is bound to the identity key it stated encrypted");
+    remembered_.insert(computer);
     const auto peers = environment_.peers;
-    auto record = co_await peers->record(peer.installationID);
+    auto record = co_await peers->record(computer);
     if (!record) {
         record = PeerRecord{};
-        record->peer = peer.installationID;
+        record->peer = computer;
         record->name = peer.name;
         record->modelFamily = peer.modelFamily;
     }

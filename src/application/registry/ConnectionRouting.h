@@ -19,7 +19,7 @@
 #include "core/session/MobileWaitingState.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
-#include "core/wake/PeerIPAddress.h"
+#include "core/peer/ConnectionSource.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "ports/link/LinkPorts.h"
 #include "ports/listener/DisplayPeerConnection.h"
@@ -74,13 +74,18 @@ protected:
 /// Promises: a connection is never routed while the standing is stopped or holds the display
 /// back; at most `maximumUnrouted` admitted connections wait at once (more are closed unread); at
 /// most `maximumSessions` sessions are kept but those asked to end, at most
-/// `maximumSessionsPerAddress` of them from one address (those whose connections have all ended
+/// `maximumSessionsPerAddress` of them from one source (`ConnectionSource`: an address, or an IPv6
+/// network; those whose connections have all ended
 /// included), and a newcomer is refused only when every one of those it is counted with has a live
 /// connection and has announced a stream or greeted less than `announcementGrace` ago (a computer
 /// that greeted moments ago is never the longest idle); a session whose computer has left (its
-/// connections all ended, or it said it sleeps) gives way before any connected, awake one; when every place is taken, an address that holds more than
-/// `maximumSessionsBeforeOthers` of them makes room for a newcomer from another address (its computer
-/// connected longest ago leaves), so no one address keeps the others out; a refusal is logged at
+/// connections all ended, or it said it sleeps) gives way before any connected, awake one; when
+/// every place is taken, a source that holds more than `maximumSessionsBeforeOthers` of them makes
+/// room for a newcomer from another source (its computer connected longest ago leaves), so no one
+/// host keeps the others out, however many addresses of its network it takes; at most
+/// `maximumBoundComputers` installations are bound to their keys, `boundRoomKept` of those places
+/// kept for remembered and approved computers and at most `maximumBoundPerSource` of the others
+/// from one source; a refusal is logged at
 /// most once a `refusalLogInterval`, with the count of those not logged; a computer that said
 /// it sleeps and left counts against `maximumAsleepSessions` as soon as its connection ended; a
 /// plain connection never takes the place of an encrypted session, nor a greeting the place of a
@@ -100,6 +105,12 @@ public:
     static constexpr TimeSpan announcementGrace = TimeSpan::seconds(5);
     static constexpr std::size_t maximumAsleepSessions = 8;
     static constexpr std::size_t maximumBoundComputers = 256;
+    /// Of `maximumBoundComputers`, the places kept for computers whose key is remembered or that
+    /// the person approved; a computer the person approved binds even beyond them.
+    static constexpr std::size_t boundRoomKept = 64;
+    /// The computers one source may have bound that are neither remembered nor approved: the few
+    /// one host runs.
+    static constexpr std::size_t maximumBoundPerSource = 8;
     static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
 
     using Sessions = std::map<InstallationID, std::shared_ptr<RoutedSession>>;
@@ -155,14 +166,22 @@ private:
                                                           std::shared_ptr<const HeardOnConnection> heard);
     std::optional<std::string> identityRefusal(const RoutedConnection& connection,
                                                const InstallationID& computer) const;
-    bool makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address);
-    /// Makes room among the sessions from `address` (all of them when none) for `connection`, which
+    /// `knownLog`: the log of a known computer, which its refusal is written to (none: the
+    /// refusal shares the crowd's line).
+    bool makeRoomFor(const ConnectionID& connection, const std::optional<ConnectionSource>& source,
+                     const std::shared_ptr<LogSink>& knownLog);
+    /// Makes room among the sessions from `source` (all of them when none) for `connection`, which
     /// comes from `from`; false when it is refused.
-    bool giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address, std::size_t count,
-                 const std::optional<PeerIPAddress>& from);
-    /// In a full table, the session of the address holding more than its share of places that
-    /// gives way to a newcomer from `from`; none when no address holds that many.
-    std::optional<InstallationID> crowdingAddressMember(const std::optional<PeerIPAddress>& from) const;
+    bool giveWay(const ConnectionID& connection, const std::optional<ConnectionSource>& source, std::size_t count,
+                 const std::optional<ConnectionSource>& from, const std::shared_ptr<LogSink>& knownLog);
+    /// In a full table, the session of the source holding more than its share of places that
+    /// gives way to a newcomer from `from`; none when no source holds that many.
+    std::optional<InstallationID> crowdingSourceMember(const std::optional<ConnectionSource>& from) const;
+    /// Whether a computer not remembered nor approved from `source` may be bound now; says once
+    /// why not when it may not.
+    bool mayBindNewcomer(const std::optional<ConnectionSource>& source);
+    /// The connection's computer is known from now on: its lines keep keys of their own.
+    static void markKnown(const RoutedConnection& connection);
     /// Logs a refusal, or counts it while one was logged less than `refusalLogInterval` ago.
     void sayRefused(std::string refusal);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
@@ -186,7 +205,8 @@ private:
     struct SessionBook {
         /// A connection of it was encrypted.
         bool isSealed = false;
-        std::optional<PeerIPAddress> address;
+        /// The source its last connection came from (`ConnectionSource`).
+        std::optional<ConnectionSource> source;
         /// When its first connection was greeted: a computer that never announced a stream has
         /// been idle since.
         MonotonicInstant greetedAt;
@@ -233,7 +253,14 @@ private:
     std::map<InstallationID, SessionBook> books_;
     std::map<ConnectionID, InstallationID> routedTo_;
     std::map<InstallationID, PeerIdentityKey> boundKeys_;
+    /// The installations whose records this display keeps: their keys always find room.
+    std::set<InstallationID> remembered_;
+    /// The installations whose join the person accepted in this run.
+    std::set<InstallationID> approved_;
+    /// Of the bound installations neither remembered nor approved, the source each came from.
+    std::map<InstallationID, std::optional<ConnectionSource>> boundNewcomers_;
     bool boundKeysFullSaid_ = false;
+    std::set<std::optional<ConnectionSource>> boundShareSaid_;
     std::optional<MonotonicInstant> refusalSaidAt_;
     std::size_t refusalsUnsaid_ = 0;
     Task<void> asleepSweep_;

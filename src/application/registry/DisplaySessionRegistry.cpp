@@ -219,6 +219,9 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
         self->reachability_.cancelRetry();
         self->blockVideo_.stop();
         co_await self->reachability_.stop();
+        // What the computers stated up to their goodbyes, and what a late one still states, is
+        // stored before the program ends.
+        co_await self->wakeRounds_.writeHeld();
         self->environment_.log->info(registryLog, "said goodbye to " + self->environment_.words->count(CountedNoun::computer, count) + " before quitting");
     });
 }

@@ -47,6 +47,11 @@ asio::awaitable<std::optional<RememberedPeer>> PacedPeerRecordStore::lastCompute
 
 asio::awaitable<void> PacedPeerRecordStore::rememberLastComputer(RememberedPeer peer) {
     return onStrand([self = shared_from_this(), peer = std::move(peer)]() mutable -> asio::awaitable<void> {
+        if (self->writesAtOnce_) {
+            auto writing = self->write(std::move(peer));
+            co_await std::move(writing);
+            co_return;
+        }
         auto turn = self->lastComputer_.offer({}, std::move(peer), self->clock_->now());
         if (turn.now) {
             auto writing = self->write(std::move(*turn.now));
@@ -67,6 +72,7 @@ asio::awaitable<void> PacedPeerRecordStore::rememberLastComputer(RememberedPeer 
 
 asio::awaitable<void> PacedPeerRecordStore::writeHeld() {
     return onStrand([self = shared_from_this()]() -> asio::awaitable<void> {
+        self->writesAtOnce_ = true;
         auto held = self->lastComputer_.takeAll(self->clock_->now());
         for (auto& entry : held) {
             auto writing = self->write(std::move(entry.second));

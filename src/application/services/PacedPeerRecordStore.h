@@ -37,8 +37,9 @@ public:
     asio::awaitable<std::optional<RememberedPeer>> lastComputer() override;
     /// Returns once written, or at once when it waits for the end of the second.
     asio::awaitable<void> rememberLastComputer(RememberedPeer peer) override;
-    /// Writes at once what waits for the end of its second: the program quits, and that second may
-    /// never end. Returns once it is written.
+    /// Writes at once what waits for the end of its second, and from now on writes each computer
+    /// remembered at once: the program quits, and that second may never end. Returns once it is
+    /// written.
     asio::awaitable<void> writeHeld();
 
 private:
@@ -51,6 +52,7 @@ private:
     const std::shared_ptr<ClockService> clock_;
     WritePacer<std::monostate, RememberedPeer> lastComputer_;
     std::vector<Task<void>> due_;
+    bool writesAtOnce_ = false;
 };
 
 } // namespace ov

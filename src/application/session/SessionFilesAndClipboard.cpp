@@ -28,7 +28,7 @@ asio::awaitable<void> SessionFilesAndClipboard::handle(SessionInputs::Files& inp
     environment_.log->info(LogCategory::displaySession, "Computer " + computer_.uuidString() +
                                                             " opened its files connection on " +
                                                             connection.uuidString());
-    co_await environment_.files->serve(std::move(files), facts->peer);
+    co_await environment_.files->serve(std::move(files), facts->peer, environment_.log);
 }
 
 asio::awaitable<void> SessionFilesAndClipboard::handle(SessionInputs::ClipboardChannel& input) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/logging/LogSink.h"
 #include "core/camera/CameraAvailability.h"
 #include "core/identity/Identifier.h"
 #include "core/input/StageRect.h"
@@ -175,7 +176,10 @@ public:
     virtual ~SessionFilesHost() = default;
     /// Whether this machine shares files with computers now.
     virtual bool sharing() const = 0;
-    virtual asio::awaitable<void> serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer) = 0;
+    /// `log` is the computer's own: what its files connection makes this display write goes
+    /// through it (none: this machine's log).
+    virtual asio::awaitable<void> serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer,
+                                        std::shared_ptr<LogSink> log) = 0;
 };
 
 /// Serves one clipboard channel of one computer.

@@ -46,12 +46,12 @@ ComputerLog::ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std
 
 void ComputerLog::record(LogEntry entry) {
     std::string kind = bounded(kindOf(entry.message), entry.level);
-    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_});
+    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isKnown()});
 }
 
 void ComputerLog::recordRepeatable(LogEntry entry, LogRepeatKey key) {
     std::string kind = bounded(std::move(key.kind), entry.level);
-    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_});
+    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isKnown()});
 }
 
 std::string ComputerLog::bounded(std::string kind, LogLevel level) {
@@ -87,7 +87,8 @@ std::shared_ptr<ComputerLog> ComputerLog::of(std::shared_ptr<LogSink> log, const
 }
 
 std::shared_ptr<ComputerLog> ComputerLog::atAddress(std::shared_ptr<LogSink> log,
-                                                    const std::optional<PeerIPAddress>& address) {
+                                                    const std::optional<PeerIPAddress>& address,
+                                                    const std::optional<ConnectionSource>& source) {
     // A computer's log handed on to a part that names its address writes where it does.
     if (auto over = std::dynamic_pointer_cast<ComputerLog>(log)) {
         log = over->log_;
@@ -95,8 +96,8 @@ std::shared_ptr<ComputerLog> ComputerLog::atAddress(std::shared_ptr<LogSink> log
     if (!address) {
         return std::make_shared<ComputerLog>(std::move(log), std::string("a computer of no known address"));
     }
-    std::string origin = address->text();
-    return std::make_shared<ComputerLog>(std::move(log), "the computer at " + origin, std::move(origin));
+    return std::make_shared<ComputerLog>(std::move(log), "the computer at " + address->text(),
+                                         source ? source->text() : ConnectionSource::of(*address).text());
 }
 
 std::string ComputerLog::kindOf(std::string_view message) {

@@ -3,8 +3,10 @@
 #include "core/concurrency/LockedValue.h"
 #include "core/identity/Identifier.h"
 #include "core/logging/LogSink.h"
+#include "core/peer/ConnectionSource.h"
 #include "core/wake/PeerIPAddress.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -28,8 +30,10 @@ namespace ov {
 /// on kinds still holds them).
 ///
 /// A computer's log made over the log of its address (`of` over `atAddress`) charges its lines to
-/// that address too, so the log's share for one address holds whatever computer its connections
-/// claim to be. Safe to use from any thread.
+/// that address's source (`ConnectionSource`) too, so the log's share for one source holds whatever
+/// computer its connections claim to be and whatever address of its network they come from. Once
+/// the computer is known (`markKnown`: its key is bound or remembered), its lines keep keys of
+/// their own, drawn from no share of its source. Safe to use from any thread.
 class ComputerLog final : public LogSink {
 public:
     static constexpr std::size_t kindLimit = 32;
@@ -38,7 +42,8 @@ public:
     static constexpr std::size_t kindLength = 96;
 
     /// `computer` names the computer in the log's count lines ("Computer 1B4E…", "the computer
-    /// at 192.0.2.2"); `origin` is the address its lines are charged to (empty: none known).
+    /// at 192.0.2.2"); `origin` is the source its lines are charged to, as `ConnectionSource::text`
+    /// writes it (empty: none known).
     ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin = {});
 
     void record(LogEntry entry) override;
@@ -47,6 +52,9 @@ public:
 
     const std::string& computer() const noexcept { return computer_; }
     const std::string& origin() const noexcept { return origin_; }
+    /// From now on this computer's lines keep keys of their own, whatever its source has spent.
+    void markKnown() noexcept { known_.store(true, std::memory_order_relaxed); }
+    bool isKnown() const noexcept { return known_.load(std::memory_order_relaxed); }
 
     /// How a computer is named in the log's count lines ("Computer 1B4E…"): a line another part
     /// writes about it under this name shares the limit of the computer's own log.
@@ -57,10 +65,11 @@ public:
     static std::shared_ptr<ComputerLog> of(std::shared_ptr<LogSink> log, const InstallationID& computer);
     /// The log of a computer known only by its address, named "the computer at 192.0.2.2", so
     /// that every part that writes about a connection before its computer is known names it
-    /// alike, and its lines share the limit of that name and the share of that address; `address`
-    /// none: a computer of no known address.
+    /// alike, and its lines share the limit of that name and the share of the address's `source`;
+    /// `address` none: a computer of no known address.
     static std::shared_ptr<ComputerLog> atAddress(std::shared_ptr<LogSink> log,
-                                                  const std::optional<PeerIPAddress>& address);
+                                                  const std::optional<PeerIPAddress>& address,
+                                                  const std::optional<ConnectionSource>& source);
 
     /// The words of `message` with what varies in them left out: a quoted text, and every word
     /// with a digit in it (a number, an identifier, an address, a size), each becomes "…".
@@ -75,6 +84,7 @@ private:
     const std::string computer_;
     const std::string origin_;
     LockedValue<std::unordered_set<std::string>> kinds_;
+    std::atomic<bool> known_{false};
 };
 
 } // namespace ov

@@ -6,16 +6,35 @@
 
 namespace ov {
 
+LogRepeatKey RepeatedLogLimiter::heldKey(const LogRepeatKey& key) const {
+    const bool counted = !key.own && !key.origin.empty() && settings_.keysPerOrigin > 0;
+    if (counted) {
+        const auto held = originKeys_.find(key.origin);
+        if (held != originKeys_.end() && held->second >= settings_.keysPerOrigin) {
+            return LogRepeatKey{{}, key.origin, key.origin};
+        }
+    }
+    const std::size_t room = key.own ? settings_.capacity : settings_.capacity - settings_.reservedForOwn;
+    if (windows_.size() < room) {
+        return key;
+    }
+    // Beyond the capacity, every further key shares the one with no kind and no source (one more
+    // window at most).
+    return LogRepeatKey{};
+}
+
 bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now) {
     auto found = windows_.find(key);
     if (found == windows_.end()) {
-        // Beyond the capacity, every further key shares the one with no kind and no source (one
-        // more window at most).
-        const LogRepeatKey shared{};
-        const LogRepeatKey& held = windows_.size() < settings_.capacity ? key : shared;
+        LogRepeatKey held = heldKey(key);
         found = windows_.find(held);
         if (found == windows_.end()) {
-            found = windows_.emplace(held, Window{now, 0, 0, std::nullopt}).first;
+            // An origin's count key writes nothing: its origin has written all its keys may.
+            const std::int64_t written = isOriginCount(held) ? settings_.burst : 0;
+            if (!held.own && !held.origin.empty() && !isOriginCount(held)) {
+                ++originKeys_[held.origin];
+            }
+            found = windows_.emplace(std::move(held), Window{now, written, 0, std::nullopt}).first;
             openOrder_.push_back(&*found);
             if (!nextEnd_) {
                 nextEnd_ = now + settings_.window;
@@ -39,6 +58,11 @@ std::vector<RepeatedLogLimiter::Summary> RepeatedLogLimiter::ended(MonotonicInst
         if (window.leftOut > 0 && window.latest) {
             summaries.push_back(Summary{key, std::move(*window.latest), window.leftOut});
         }
+        if (!key.own && !key.origin.empty() && !isOriginCount(key)) {
+            if (const auto held = originKeys_.find(key.origin); held != originKeys_.end() && --held->second == 0) {
+                originKeys_.erase(held);
+            }
+        }
         const auto node = windows_.find(key);
         openOrder_.pop_front();
         windows_.erase(node);
@@ -58,6 +82,14 @@ std::vector<LogEntry> RepeatedLogLimiter::summaryLines(const Summary& summary) c
     const std::string window = settings_.window == TimeSpan::minutes(std::int64_t{1})
                                    ? std::string("minute")
                                    : fmt::format("{:g} s", settings_.window.seconds());
+    if (isOriginCount(summary.key)) {
+        // It stands for every line of its origin's computers that found no key of their own.
+        return {LogEntry{summary.latest.level, summary.latest.category,
+                         fmt::format("{} lines from {}, whichever computers they named, were left out in the last {}: "
+                                     "it had opened the {} repeat keys one source may; the latest of them follows",
+                                     summary.leftOut, summary.key.origin, window, settings_.keysPerOrigin)},
+                summary.latest};
+    }
     // The key with no kind and no source is the one every key beyond the capacity shares.
     const std::string kind =
         summary.key.kind.empty() ? std::string("of other kinds") : fmt::format("of the kind \"{}\"", summary.key.kind);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -22,7 +23,12 @@ namespace ov {
 /// written, the rest only counted, and when the window has passed, the latest line left out comes
 /// back with the count (`ended`). A key whose window passed is forgotten, so the next line of it
 /// opens a new window. At most `capacity` keys are held, and one more that the lines of any
-/// further key share, so the memory is bounded whatever a computer sends. Holds no clock and arms no timer:
+/// further key share, so the memory is bounded whatever a computer sends. One origin opens at
+/// most `keysPerOrigin` keys of computers that are not known (`LogRepeatKey::own`); its further
+/// lines are counted under the origin's one count key, which writes none, so a host that names a
+/// new computer each time takes no more of the table than `keysPerOrigin` and one. The last
+/// `reservedForOwn` places of the table are kept for the keys of known computers, so no number of
+/// hosts keeps a known computer's first lines out. Holds no clock and arms no timer:
 /// the owner passes the instant and asks for the ended windows by `nextEnd`.
 /// A line costs the same whatever the number of keys held: windows are kept in the order they
 /// opened, which is the order they pass in, so ending them takes only those that passed.
@@ -37,6 +43,10 @@ public:
         /// of hundreds of computers holds thousands at once; a window keeps at most one line, so even
         /// a full table stays within a few megabytes.
         std::size_t capacity = 8192;
+        /// The keys one origin may open for computers that are not known (0: no bound).
+        std::size_t keysPerOrigin = 0;
+        /// Of the capacity, the places only the keys of known computers take.
+        std::size_t reservedForOwn = 0;
     };
     /// A window that passed with lines left out: the latest of them and how many there were.
     struct Summary {
@@ -53,6 +63,7 @@ public:
         if (settings_.capacity < 1) {
             settings_.capacity = 1;
         }
+        settings_.reservedForOwn = std::min(settings_.reservedForOwn, settings_.capacity - 1);
     }
     RepeatedLogLimiter() : RepeatedLogLimiter(Settings{}) {}
     // The open order points into the table: a copy would point into the original's. A move takes
@@ -94,12 +105,19 @@ private:
 
     using Windows = std::unordered_map<LogRepeatKey, Window>;
 
+    /// The key a new line is held under: its own, the origin's count key, or the shared one.
+    LogRepeatKey heldKey(const LogRepeatKey& key) const;
+    /// Whether `key` is an origin's count key, which only counts.
+    static bool isOriginCount(const LogRepeatKey& key) noexcept { return key.kind.empty() && !key.origin.empty(); }
+
     Settings settings_;
     Windows windows_;
     /// The open windows, oldest first. The map's elements stay where they are when it rehashes,
     /// so these stay valid until the window is erased, which takes it from the front here first.
     std::deque<Windows::value_type*> openOrder_;
     std::optional<MonotonicInstant> nextEnd_;
+    /// The keys of computers not known that each origin holds open.
+    std::unordered_map<std::string, std::size_t> originKeys_;
 };
 
 } // namespace ov

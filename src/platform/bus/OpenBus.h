@@ -15,8 +15,9 @@ inline constexpr std::uint64_t busCallTimeoutMicroseconds = 2'000'000;
 enum class DefaultBus { system, session };
 
 /// Connects to the D-Bus at `address` (a bus address, as tests and sandboxes give one) as a bus
-/// client, or without one to the default bus. Returns sd-bus's status: negative errno on failure,
-/// when `*bus` may still hold a connection to release.
+/// client, or without one to the default bus. Every method call on the connection ends by
+/// `busCallTimeoutMicroseconds`. Returns sd-bus's status: negative errno on failure, when `*bus`
+/// may still hold a connection to release.
 int openBus(const std::optional<std::string>& address, DefaultBus fallback, sd_bus** bus);
 
 } // namespace ov

@@ -132,13 +132,13 @@ private:
         const std::string window = settings.window == TimeSpan::minutes(std::int64_t{1})
                                        ? std::string("minute")
                                        : fmt::format("{:g} s", settings.window.seconds());
-        const std::string from =
-            summary.key.source.empty() ? std::string("other addresses") : "the address " + summary.key.source;
+        // The origin is a source as a person reads it ("192.0.2.7", "the addresses of fd00::/64").
+        const std::string from = summary.key.source.empty() ? std::string("other sources") : summary.key.source;
         const std::string kind =
             summary.key.kind.empty() ? std::string() : fmt::format(" of the kind \"{}\"", summary.key.kind);
         return LogEntry{summary.latest.level, summary.latest.category,
                         fmt::format("{} lines{} from {}, whichever computers they named, were left out in the last {}, "
-                                    "beyond the {} one address may write; the latest of them follows",
+                                    "beyond the {} one source may write; the latest of them follows",
                                     summary.leftOut, kind, from, window, settings.burst)};
     }
 
@@ -242,7 +242,10 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
             // each time names stays out of the table the other computers' first lines need.
             const LogRepeatKey origin{{}, key.origin};
             const LogRepeatKey kind{key.kind, key.origin};
-            if (origins_->isSpent(origin)) {
+            if (key.own) {
+                // A known computer's first lines are its own, whatever its origin has spent.
+                admitted = repeats_.admits(key, entry, now);
+            } else if (origins_->isSpent(origin)) {
                 origins_->count(origin, entry, now);
             } else if (originKinds_->isSpent(kind)) {
                 originKinds_->count(kind, entry, now);

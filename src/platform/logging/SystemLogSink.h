@@ -64,13 +64,15 @@ public:
         /// until `keepFiles` or `keepOutOfFiles` says whether this copy is the one whose files
         /// they are: a second start that gives way writes nothing into the running copy's file.
         bool holdsFileLines = false;
-        /// How lines of one kind from one computer are limited (see `recordRepeatable`).
-        RepeatedLogLimiter::Settings repeats{};
-        /// How many lines of one kind one address may write a window, whatever computers they name
+        /// How lines of one kind from one computer are limited (see `recordRepeatable`). One source
+        /// opens at most 64 keys for computers that are not known (a few computers behind one
+        /// router, each with a few kinds of line), and a quarter of the table is kept for known ones.
+        RepeatedLogLimiter::Settings repeats{.keysPerOrigin = 64, .reservedForOwn = 2048};
+        /// How many lines of one kind one source may write a window, whatever computers they name
         /// (see `recordRepeatable`): the coming and going of the computers a crowded host runs.
         RepeatedLogLimiter::Settings originKinds{
             .burst = 150, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 8192};
-        /// How many lines of every kind one address may write a window: far below what it takes
+        /// How many lines of every kind one source may write a window: far below what it takes
         /// to push the log's history out.
         RepeatedLogLimiter::Settings origins{
             .burst = 1000, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 4096};
@@ -102,12 +104,14 @@ public:
     /// only counted; when the minute has passed, a line says how many of that kind from that source
     /// were left out, and the latest of them follows as it was, so a computer's flood of refused
     /// requests leaves the log's history in place. The entries a key's limit lets through are then
-    /// charged to the key's origin, an address, whatever computers they name: of one kind it
-    /// writes at most the `originKinds` burst in a window, of all kinds the `origins` burst; beyond
-    /// either its entries are only counted, and make no key of their own, until the window has
-    /// passed and a line says how many were left out. So a host that takes a new identity for each
-    /// connection writes no more than one that keeps its own. Counted before the queue: a flood
-    /// costs one lock an entry.
+    /// charged to the key's origin, a source (`ConnectionSource`), whatever computers they name: of
+    /// one kind it writes at most the `originKinds` burst in a window, of all kinds the `origins`
+    /// burst; beyond either its entries are only counted, and make no key of their own, until the
+    /// window has passed and a line says how many were left out. So a host that takes a new
+    /// identity, or a new address of its network, for each connection writes no more than one that
+    /// keeps its own. The keys of a known computer (`LogRepeatKey::own`) are limited by their own
+    /// burst alone: what its source spent hides none of its first lines. Counted before the queue:
+    /// a flood costs one lock an entry.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
 
     /// Entries recorded from now on go to this role's files (none: the onboarding files). Entries

@@ -1,16 +1,21 @@
 #include "platform/network/NetworkProfileWatch.h"
 
-#include "platform/bus/BusHandles.h"
 #include "platform/bus/OpenBus.h"
+
+#include <systemd/sd-bus.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,26 +32,45 @@ struct SlotUnref {
 };
 using OwnedSlot = std::unique_ptr<sd_bus_slot, SlotUnref>;
 
-/// Who owns NetworkManager's name now (empty: nobody), and whom to tell.
+/// The watch's connection, closed without a flush: it only listens, and a flush would wait on a
+/// bus that never reads.
+struct BusCloseUnflushed {
+    void operator()(sd_bus* bus) const noexcept { sd_bus_close_unref(bus); }
+};
+using UnflushedBus = std::unique_ptr<sd_bus, BusCloseUnflushed>;
+
+/// Who owns NetworkManager's name now (empty: nobody), whom to tell, and how far the
+/// subscription has come.
 struct Heard {
     std::string owner;
     const std::function<void()>* changed = nullptr;
+    /// Subscriptions the bus confirmed.
+    int subscribed = 0;
+    /// A subscription the bus refused, or that found no answer by its deadline.
+    bool failed = false;
 };
 
-std::string ownerOf(sd_bus* bus) {
-    sd_bus_error error{}; // SD_BUS_ERROR_NULL
-    sd_bus_message* reply = nullptr;
-    std::string owner;
-    if (sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-                           &error, &reply, "s", service) >= 0) {
-        const char* name = nullptr;
-        if (sd_bus_message_read(reply, "s", &name) >= 0 && name != nullptr) {
-            owner = name;
-        }
+/// The reply to a subscription: the bus took it, or refused it (its deadline passing included).
+int onSubscribed(sd_bus_message* reply, void* heard, sd_bus_error*) {
+    auto& state = *static_cast<Heard*>(heard);
+    if (sd_bus_message_is_method_error(reply, nullptr) != 0) {
+        state.failed = true;
+    } else {
+        ++state.subscribed;
     }
-    sd_bus_message_unref(reply);
-    sd_bus_error_free(&error);
-    return owner;
+    return 0;
+}
+
+/// The owner of the name as the bus answered after the subscriptions: messages come in the order
+/// the bus sent them, so this is the owner as of the reply, and a change after it follows.
+int onOwnerRead(sd_bus_message* reply, void* heard, sd_bus_error*) {
+    auto& state = *static_cast<Heard*>(heard);
+    const char* name = nullptr;
+    if (sd_bus_message_is_method_error(reply, nullptr) == 0 && sd_bus_message_read(reply, "s", &name) >= 0 &&
+        name != nullptr) {
+        state.owner = name;
+    }
+    return 0;
 }
 
 /// A profile signal counts only from NetworkManager itself: anyone on the bus may send one.
@@ -99,42 +123,59 @@ void NetworkProfileWatch::run(const std::stop_token& stop) {
     using namespace network_profile_watch;
     sd_bus* opened = nullptr;
     const int result = openBus(busAddress_, DefaultBus::system, &opened);
-    const OwnedBus bus(opened);
+    const UnflushedBus bus(opened);
     Heard heard{{}, &changed_};
     std::vector<OwnedSlot> slots;
-    if (result >= 0) {
-        // Every sender is subscribed and the handler keeps to the owner of the name, which may
-        // come and go while the watch runs.
-        heard.owner = ownerOf(bus.get());
-        sd_bus_slot* owners = nullptr;
-        if (sd_bus_match_signal(bus.get(), &owners, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "NameOwnerChanged", onOwner, &heard) >= 0) {
-            slots.emplace_back(owners);
+    // Every call is made without waiting for its answer, so the loop below sees the stop within
+    // its tenth of a second however long the bus takes; each has the connection's deadline.
+    // The owner changes are subscribed before the owner is read: a start in between is heard.
+    // Every sender is subscribed and the handler keeps to the owner of the name, which may come
+    // and go while the watch runs. A profile made or removed is told by the settings; one
+    // changed, by the profile itself.
+    constexpr std::array<std::tuple<const char*, const char*, const char*>, 4> signals{{
+        {"org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged"},
+        {nullptr, "org.freedesktop.NetworkManager.Settings", "NewConnection"},
+        {nullptr, "org.freedesktop.NetworkManager.Settings", "ConnectionRemoved"},
+        {nullptr, "org.freedesktop.NetworkManager.Settings.Connection", "Updated"},
+    }};
+    bool asked = result >= 0;
+    for (const auto& [sender, interface, member] : signals) {
+        sd_bus_slot* slot = nullptr;
+        const auto handler = std::string_view(member) == "NameOwnerChanged" ? onOwner : onProfile;
+        if (!asked || sd_bus_match_signal_async(bus.get(), &slot, sender, sender ? "/org/freedesktop/DBus" : nullptr,
+                                                interface, member, handler, onSubscribed, &heard) < 0) {
+            asked = false;
+            break;
         }
-        // A profile made or removed is told by the settings; one changed, by the profile itself.
-        constexpr std::array<std::pair<const char*, const char*>, 3> signals{{
-            {"org.freedesktop.NetworkManager.Settings", "NewConnection"},
-            {"org.freedesktop.NetworkManager.Settings", "ConnectionRemoved"},
-            {"org.freedesktop.NetworkManager.Settings.Connection", "Updated"},
-        }};
-        for (const auto& [interface, member] : signals) {
-            sd_bus_slot* slot = nullptr;
-            if (slots.empty() ||
-                sd_bus_match_signal(bus.get(), &slot, nullptr, nullptr, interface, member, onProfile, &heard) < 0) {
-                slots.clear();
-                break;
-            }
-            slots.emplace_back(slot);
-        }
+        slots.emplace_back(slot);
     }
-    const bool watches = !slots.empty();
-    ready_(watches);
-    if (!watches) {
+    sd_bus_slot* owner = nullptr;
+    if (asked && sd_bus_call_method_async(bus.get(), &owner, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                          "org.freedesktop.DBus", "GetNameOwner", onOwnerRead, &heard, "s",
+                                          service) >= 0) {
+        slots.emplace_back(owner);
+    } else {
+        asked = false;
+    }
+    if (!asked) {
+        ready_(false);
         return;
     }
+    // A bus that takes the connection and never answers gets the calls' own deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(busCallTimeoutMicroseconds);
+    bool told = false;
     while (!stop.stop_requested()) {
         int processed = 0;
-        while ((processed = sd_bus_process(bus.get(), nullptr)) > 0) {
+        while ((processed = sd_bus_process(bus.get(), nullptr)) > 0 && !heard.failed) {
+        }
+        if (!told && (heard.subscribed == static_cast<int>(signals.size()) || heard.failed || processed < 0 ||
+                      std::chrono::steady_clock::now() >= deadline)) {
+            told = true;
+            const bool watches = heard.subscribed == static_cast<int>(signals.size()) && !heard.failed && processed >= 0;
+            ready_(watches);
+            if (!watches) {
+                return;
+            }
         }
         if (processed < 0) {
             return; // the bus went away: nothing more can be heard

@@ -15,9 +15,11 @@ namespace ov {
 /// Promises: the bus is connected and the signals subscribed on a thread of its own, so making a
 /// watch never waits for the system bus; `ready` is told there once, true when the signals are
 /// subscribed (NetworkManager need not run: a profile change after it starts is heard) and false
-/// when the bus cannot be reached. Only the owner of NetworkManager's name is heard. `changed` and
-/// `ready` run on that thread and must not end the watch; the thread ends with the watch, within
-/// a tenth of a second.
+/// when the bus cannot be reached, refuses, or has not answered by the bus call deadline
+/// (`busCallTimeoutMicroseconds`). The owner changes are subscribed before the owner is read, so a
+/// start in between is heard; only the owner of NetworkManager's name is heard. No call waits for
+/// its answer: `changed` and `ready` run on that thread and must not end the watch; the thread
+/// ends with the watch, within a tenth of a second, whatever the bus does.
 class NetworkProfileWatch {
 public:
     /// The system bus, or the bus at `busAddress`.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/peer/ConnectionSource.h"
 #include "core/wake/PeerIPAddress.h"
 #include "ports/channel/ChannelFailure.h"
 #include "ports/channel/NetworkInterfaceID.h"
@@ -104,6 +105,11 @@ public:
     virtual std::optional<InterfaceMedium> interfaceMedium() const = 0;
     /// The remote host's address, an IPv4-mapped IPv6 address given as IPv4 (see `unmappingIPv4`).
     virtual std::optional<PeerIPAddress> peerAddress() const { return std::nullopt; }
+    /// The source the remote host counts as (its address, or its network; see `ConnectionSource`).
+    virtual std::optional<ConnectionSource> peerSource() const {
+        const auto address = peerAddress();
+        return address ? std::optional(ConnectionSource::of(*address)) : std::nullopt;
+    }
     /// Whether the current path is denied local-network access; false without a path.
     virtual bool deniesLocalNetwork() const = 0;
 

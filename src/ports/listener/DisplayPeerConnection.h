@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/AsyncQueue.h"
+#include "core/peer/ConnectionSource.h"
 #include "core/wake/PeerIPAddress.h"
 #include "ports/connection/PeerConnection.h"
 
@@ -29,6 +30,11 @@ public:
     virtual std::optional<InterfaceMedium> interfaceMedium() const = 0;
     /// An IPv4-mapped IPv6 address is given as IPv4; none when the peer is not a host and port.
     virtual std::optional<PeerIPAddress> peerAddress() const = 0;
+    /// The source the remote host counts as in every bound on one host (see `ConnectionSource`).
+    virtual std::optional<ConnectionSource> peerSource() const {
+        const auto address = peerAddress();
+        return address ? std::optional(ConnectionSource::of(*address)) : std::nullopt;
+    }
     virtual AsyncQueue<std::shared_ptr<FrameReceiver>>& incomingVideoStreams() = 0;
     virtual AsyncQueue<std::shared_ptr<SoundReceiver>>& incomingSoundConnections() = 0;
     virtual AsyncQueue<std::shared_ptr<MicrophoneSender>>& incomingMicrophoneConnections() = 0;

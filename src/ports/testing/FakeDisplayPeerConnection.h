@@ -30,6 +30,8 @@ public:
         bool isControlSealed = false;
         std::optional<InterfaceMedium> interfaceMedium;
         std::optional<PeerIPAddress> peerAddress;
+        /// The interface a link-local `peerAddress` came in on.
+        std::uint32_t scopeId = 0;
     };
 
     FakeDisplayPeerConnection(asio::any_io_executor queue, Facts facts, DisplayFacts displayFacts);
@@ -38,6 +40,11 @@ public:
     bool isControlSealed() const override { return displayFacts_.isControlSealed; }
     std::optional<InterfaceMedium> interfaceMedium() const override { return displayFacts_.interfaceMedium; }
     std::optional<PeerIPAddress> peerAddress() const override { return displayFacts_.peerAddress; }
+    std::optional<ConnectionSource> peerSource() const override {
+        return displayFacts_.peerAddress
+                   ? std::optional(ConnectionSource::of(*displayFacts_.peerAddress, displayFacts_.scopeId))
+                   : std::nullopt;
+    }
     AsyncQueue<std::shared_ptr<FrameReceiver>>& incomingVideoStreams() override { return videoStreams_; }
     AsyncQueue<std::shared_ptr<SoundReceiver>>& incomingSoundConnections() override { return soundConnections_; }
     AsyncQueue<std::shared_ptr<MicrophoneSender>>& incomingMicrophoneConnections() override { return microphoneConnections_; }

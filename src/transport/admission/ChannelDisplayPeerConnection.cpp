@@ -59,6 +59,7 @@ ChannelDisplayPeerConnection::ChannelDisplayPeerConnection(Private, const std::s
       interface_(channel->interface()),
       interfaceMedium_(channel->interfaceMedium()),
       peerAddress_(channel->peerAddress()),
+      peerSource_(channel->peerSource()),
       securityMode_(isCarried(protection) || (records(protection) && records(protection)->session.sealsData)
                         ? ConnectionSecurityMode::sealed
                         : ConnectionSecurityMode::plain),

@@ -52,6 +52,7 @@ public:
     bool isControlSealed() const override { return isControlSealed_; }
     std::optional<InterfaceMedium> interfaceMedium() const override { return interfaceMedium_; }
     std::optional<PeerIPAddress> peerAddress() const override { return peerAddress_; }
+    std::optional<ConnectionSource> peerSource() const override { return peerSource_; }
     AsyncQueue<std::shared_ptr<FrameReceiver>>& incomingVideoStreams() override { return receivers_.stream(); }
     AsyncQueue<std::shared_ptr<SoundReceiver>>& incomingSoundConnections() override { return sound_.stream(); }
     AsyncQueue<std::shared_ptr<MicrophoneSender>>& incomingMicrophoneConnections() override { return microphone_.stream(); }
@@ -100,6 +101,7 @@ private:
     const std::optional<NetworkInterfaceID> interface_;
     const std::optional<InterfaceMedium> interfaceMedium_;
     const std::optional<PeerIPAddress> peerAddress_;
+    const std::optional<ConnectionSource> peerSource_;
     const ConnectionSecurityMode securityMode_;
     const bool isControlSealed_;
     std::shared_ptr<ControlChannel> control_;

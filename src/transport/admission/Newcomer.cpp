@@ -56,11 +56,11 @@ void PreambleExchange::readPreamble(ByteChannel& channel, std::move_only_functio
 
 struct Newcomer::Private {};
 
-std::shared_ptr<Newcomer> Newcomer::make(std::shared_ptr<ByteChannel> channel, std::optional<std::string> peerHost) {
+std::shared_ptr<Newcomer> Newcomer::make(std::shared_ptr<ByteChannel> channel, std::optional<ConnectionSource> peerHost) {
     return std::make_shared<Newcomer>(Private{}, std::move(channel), std::move(peerHost));
 }
 
-Newcomer::Newcomer(Private, std::shared_ptr<ByteChannel> channel, std::optional<std::string> peerHost)
+Newcomer::Newcomer(Private, std::shared_ptr<ByteChannel> channel, std::optional<ConnectionSource> peerHost)
     : channel_(std::move(channel)), peerHost_(std::move(peerHost)), state_(State{}) {}
 
 void Newcomer::start(ClockService& clock, const asio::any_io_executor& executor, MonotonicInstant deadline, Vet vet,

@@ -3,6 +3,7 @@
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/LockedValue.h"
 #include "core/concurrency/Task.h"
+#include "core/peer/ConnectionSource.h"
 #include "core/session/UnprovenConnectionBackoff.h"
 #include "ports/channel/ByteChannel.h"
 #include "transport/admission/PreambleVetting.h"
@@ -58,10 +59,10 @@ public:
         Completion completion;
     };
 
-    static std::shared_ptr<Newcomer> make(std::shared_ptr<ByteChannel> channel, std::optional<std::string> peerHost);
+    static std::shared_ptr<Newcomer> make(std::shared_ptr<ByteChannel> channel, std::optional<ConnectionSource> peerHost);
 
     const std::shared_ptr<ByteChannel>& channel() const noexcept { return channel_; }
-    const std::optional<std::string>& peerHost() const noexcept { return peerHost_; }
+    const std::optional<ConnectionSource>& peerHost() const noexcept { return peerHost_; }
 
     /// Arms the deadline on `executor` and starts the channel.
     void start(ClockService& clock, const asio::any_io_executor& executor, MonotonicInstant deadline, Vet vet,
@@ -73,7 +74,7 @@ public:
     std::string_view declineReason() const;
 
     struct Private;
-    Newcomer(Private, std::shared_ptr<ByteChannel> channel, std::optional<std::string> peerHost);
+    Newcomer(Private, std::shared_ptr<ByteChannel> channel, std::optional<ConnectionSource> peerHost);
 
 private:
     struct State {
@@ -90,7 +91,7 @@ private:
     void decline(std::string_view reason);
 
     std::shared_ptr<ByteChannel> channel_;
-    std::optional<std::string> peerHost_;
+    std::optional<ConnectionSource> peerHost_;
     LockedValue<State> state_;
 };
 

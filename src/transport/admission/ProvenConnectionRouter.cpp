@@ -24,7 +24,7 @@ std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::route(cons
                                                                             Newcomer::Proven proven,
                                                                             const AdmissionTerms& admission) const {
     // Whatever a connection makes this display write is its computer's doing, limited as such.
-    const auto log = ComputerLog::atAddress(log_, channel->peerAddress());
+    const auto log = ComputerLog::atAddress(log_, channel->peerAddress(), channel->peerSource());
     switch (proven.preamble.channel.which) {
         case ChannelKind::Case::control: return routeControl(channel, proven, admission, log);
         case ChannelKind::Case::files: routeFiles(channel, proven, log); return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/peer/ConnectionSource.h"
 #include "core/wake/PeerIPAddress.h"
 #include "ports/connection/ConnectionClosureCause.h"
 #include "ports/identity/ConnectionIdentity.h"
@@ -21,6 +22,8 @@ public:
     virtual bool isControlClosed() const = 0;
     /// The host its control connection came from; none when it is not a host and port.
     virtual std::optional<PeerIPAddress> peerAddress() const = 0;
+    /// The source its host counts as (see `ConnectionSource`); none when it has no address.
+    virtual std::optional<ConnectionSource> peerSource() const = 0;
     /// Whether its computer has said who it is; until then the session holds a place it may lose.
     virtual bool hasGreeted() const = 0;
     /// Ends the session through its control connection; later calls do nothing.

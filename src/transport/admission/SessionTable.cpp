@@ -15,7 +15,7 @@ namespace ov {
 namespace {
 
 /// An address as people write it: dotted IPv4, or IPv6 in eight hexadecimal groups.
-std::string sessionSourceText(const std::optional<PeerIPAddress>& source) {
+std::string sessionSourceText(const std::optional<ConnectionSource>& source) {
     if (!source) {
         return "peers of no known address";
     }
@@ -74,13 +74,13 @@ SessionTable::Admission SessionTable::decide(State& state, const std::shared_ptr
         made.old = Old::plain;
         return made;
     }
-    const auto victim = giveWay(sessions, peer->peerAddress(), made);
+    const auto victim = giveWay(sessions, peer->peerSource(), made);
     if (made.old == Old::full) {
         return made;
     }
     if (victim != sessions.end()) {
         made.closed = victim->second.session.peer;
-        made.shedFrom = made.closed->peerAddress();
+        made.shedFrom = made.closed->peerSource();
         sessions.erase(victim);
         made.says = !std::exchange(state.isShedding, true);
     } else {
@@ -97,7 +97,7 @@ SessionTable::Map::iterator SessionTable::giveWay(Map& sessions, const SessionSo
         if (it->second.session.peer->hasGreeted()) {
             continue;
         }
-        auto [place, added] = ungreeted.try_emplace(it->second.session.peer->peerAddress(), 0, it);
+        auto [place, added] = ungreeted.try_emplace(it->second.session.peer->peerSource(), 0, it);
         ++place->second.first;
         if (it->second.order < place->second.second->second.order) {
             place->second.second = it;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/concurrency/LockedValue.h"
-#include "core/wake/PeerIPAddress.h"
+#include "core/peer/ConnectionSource.h"
 #include "transport/sealing/KeySchedule.h"
 #include "wire/framing/SessionToken.h"
 
@@ -27,9 +27,10 @@ struct ConnectionPreamble;
 /// descriptors and memory for its connections, and a proven connection costs a computer little.
 ///
 /// A preamble is a few bytes, so a session whose computer has not greeted yet holds its place
-/// only on loan, as sshd's MaxStartups sheds unauthenticated connections: one source (the remote
-/// host; those without one count as one source) holds at most `ungreetedPerSource` of them, a
-/// newcomer beyond that closing its own source's oldest, and a newcomer to a full table closes
+/// only on loan, as sshd's MaxStartups sheds unauthenticated connections: one source
+/// (`ConnectionSource`: the remote host, or its network; those without one count as one source)
+/// holds at most `ungreetedPerSource` of them, a newcomer beyond that closing its own source's
+/// oldest, and a newcomer to a full table closes
 /// the oldest of the source that holds the most. Only a table full of greeted computers refuses a
 /// newcomer, so a host that keeps opening connections it never greets on keeps no computer out.
 class SessionTable {
@@ -70,7 +71,7 @@ private:
     };
     using Map = std::unordered_map<wire::SessionToken, Entry>;
     /// The source a peer counts against: its host, or none for all peers without one.
-    using SessionSource = std::optional<PeerIPAddress>;
+    using SessionSource = std::optional<ConnectionSource>;
     struct State {
         Map sessions;
         std::uint64_t nextOrder = 0;

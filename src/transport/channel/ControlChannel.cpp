@@ -33,7 +33,7 @@ ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wi
       state_(State{std::move(reader)}) {
     loop_.setReadLength(idleReadLength);
     // Every line of the channel is the computer's doing: limited by its address and the line's kind.
-    log_ = ComputerLog::atAddress(std::move(log_), loop_.channel()->peerAddress());
+    log_ = ComputerLog::atAddress(std::move(log_), loop_.channel()->peerAddress(), loop_.channel()->peerSource());
 }
 
 void ControlChannel::logRepeatable(std::string_view kind, std::string message) {

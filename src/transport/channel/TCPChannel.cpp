@@ -160,10 +160,15 @@ TCPChannel::TCPChannel(Private, Socket socket, std::chrono::steady_clock::durati
     const auto remote = socket_->remote_endpoint(error);
     if (!error) {
         peer_ = addressOf(remote.address());
+        if (peer_) {
+            // A link-local address counts on the interface it came in on.
+            const auto scope = remote.address().is_v6() ? remote.address().to_v6().scope_id() : 0;
+            source_ = ConnectionSource::of(*peer_, static_cast<std::uint32_t>(scope));
+        }
     }
-    // What the connection writes is its computer's doing: limited by its address and the line's kind.
+    // What the connection writes is its computer's doing: limited by its source and the line's kind.
     if (log_) {
-        log_ = ComputerLog::atAddress(std::move(log_), peer_);
+        log_ = ComputerLog::atAddress(std::move(log_), peer_, source_);
     }
     const auto local = socket_->local_endpoint(error);
     if (!error) {

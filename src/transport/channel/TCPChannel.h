@@ -81,6 +81,7 @@ public:
     std::optional<NetworkInterfaceID> interface() const override { return interface_; }
     std::optional<InterfaceMedium> interfaceMedium() const override { return medium_; }
     std::optional<PeerIPAddress> peerAddress() const override { return peer_; }
+    std::optional<ConnectionSource> peerSource() const override { return source_; }
     /// This system has no per-application local-network setting.
     bool deniesLocalNetwork() const override { return false; }
 
@@ -162,6 +163,7 @@ private:
     std::optional<NetworkInterfaceID> interface_;
     std::optional<InterfaceMedium> medium_;
     std::optional<PeerIPAddress> peer_;
+    std::optional<ConnectionSource> source_;
     LockedValue<ChannelHandlers> handlers_{ChannelHandlers{}};
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> finishing_{false};

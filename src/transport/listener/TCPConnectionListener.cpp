@@ -44,13 +44,6 @@ std::string failureText(const ListenerFailure& failure) {
     return "failed";
 }
 
-std::string hostOf(const asio::ip::address& address) {
-    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
-        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
-    }
-    return address.to_string();
-}
-
 } // namespace
 
 ListenerFailure ListenerSystemAnswers::failure(const std::optional<std::error_code>& error, const ListeningPortChoice& choice) {
@@ -446,13 +439,10 @@ asio::awaitable<void> TCPConnectionListener::stop() {
 }
 
 void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t generation) {
-    std::optional<std::string> host;
-    std::error_code error;
-    const auto remote = socket.remote_endpoint(error);
-    if (!error) {
-        host = hostOf(remote.address());
-    }
     auto channel = TCPChannel::make(std::move(socket), TCPChannel::defaultEndLinger, log_);
+    // The back-off and the room for unproven connections count a host by its source, so one that
+    // takes a new address of its network for each connection is still one.
+    const std::optional<ConnectionSource> host = channel->peerSource();
     auto newcomer = Newcomer::make(channel, host);
     const MonotonicInstant now = clock_->now();
     std::optional<SealedAdmission> admission;
@@ -514,7 +504,7 @@ void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Ne
         return true;
     });
     // A computer that keeps coming without proving itself writes only what its own log lets through.
-    const auto log = ComputerLog::atAddress(log_, newcomer->channel()->peerAddress());
+    const auto log = ComputerLog::atAddress(log_, newcomer->channel()->peerAddress(), newcomer->channel()->peerSource());
     if (ending && *ending == UnprovenEnding::declined) {
         if (const auto reason = newcomer->declineReason(); !reason.empty()) {
             log->info(LogCategory::transport, "Declined a files connection: " + std::string(reason));

@@ -90,7 +90,7 @@ private:
         bool isRebinding = false;
         std::optional<std::int64_t> readyGeneration;
         UnprovenConnectionTable newcomers;
-        UnprovenConnectionBackoff<std::string> backOff;
+        UnprovenConnectionBackoff<ConnectionSource> backOff;
         SealedAdmission admission = SealedAdmission::plain();
     };
 

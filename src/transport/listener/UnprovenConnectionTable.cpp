@@ -45,7 +45,7 @@ std::vector<std::shared_ptr<Newcomer>> UnprovenConnectionTable::takeAll() {
     return taken;
 }
 
-std::size_t UnprovenConnectionTable::countFrom(const std::optional<std::string>& host) const {
+std::size_t UnprovenConnectionTable::countFrom(const std::optional<ConnectionSource>& host) const {
     return static_cast<std::size_t>(std::count_if(
         entries_.begin(), entries_.end(), [&](const std::shared_ptr<Newcomer>& entry) { return entry->peerHost() == host; }));
 }

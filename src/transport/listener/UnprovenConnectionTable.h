@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/peer/ConnectionSource.h"
 #include "transport/admission/Newcomer.h"
 
 #include <cstddef>
@@ -12,7 +13,8 @@ namespace ov {
 
 /// The accepted connections that have not yet proved themselves, oldest first, shared fairly so that
 /// idle connections cannot keep a real computer out: at most `total` at once, and at most `perSource`
-/// from one source (the remote host; connections whose host is unknown count as one source). A new
+/// from one source (`ConnectionSource`: the remote host, or its network; connections whose host is
+/// unknown count as one source). A new
 /// connection is always entered; one over a bound displaces the connection that has waited longest,
 /// of its own source when that source holds its share, else of any source. A flood must therefore
 /// open `total` connections faster than a computer proves its own to push it out. Whether a source
@@ -41,7 +43,7 @@ public:
     std::vector<std::shared_ptr<Newcomer>> takeAll();
 
     std::size_t count() const noexcept { return entries_.size(); }
-    std::size_t countFrom(const std::optional<std::string>& host) const;
+    std::size_t countFrom(const std::optional<ConnectionSource>& host) const;
     const Limits& limits() const noexcept { return limits_; }
 
 private:

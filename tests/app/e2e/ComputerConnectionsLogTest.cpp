@@ -178,7 +178,7 @@ TEST_P(ComputerConnectionsLog, GrowTheLogByTheShareOfOneAddress) {
     const auto counted = std::ranges::count_if(added, isCount);
     // The address's count when its share of every kind was spent, else the first count.
     auto count = std::ranges::find_if(added, [](const std::string& line) {
-        return line.find(" lines from the address 127.0.0.2,") != std::string::npos;
+        return line.find(" lines from 127.0.0.2,") != std::string::npos;
     });
     if (count == added.end()) {
         count = std::ranges::find_if(added, isCount);

@@ -107,8 +107,13 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
         {"127.0.0.1 9 --greet --raw 3 --desktop-control --identity-seed abc", "not a seed: abc"},
         {"127.0.0.1 9 --identity-seed aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
          "--identity-seed requires --greet"},
-        {"127.0.0.1 9 --from nowhere", "--from: Invalid IPV4 address"},
-        {"127.0.0.1 9 --from 127.0.0.300", "--from: Each IP number must be between 0 and 255"},
+        {"127.0.0.1 9 --from nowhere", "--from: nowhere is not an IP address"},
+        {"127.0.0.1 9 --from 127.0.0.300", "--from: 127.0.0.300 is not an IP address"},
+        {"127.0.0.1 9 --source-prefix fd00::", "--source-prefix: fd00:: is not a network ADDRESS/LENGTH"},
+        {"127.0.0.1 9 --source-prefix fd00::/129", "--source-prefix: fd00::/129 is not a network ADDRESS/LENGTH"},
+        {"127.0.0.1 9 --source-prefix 127.0.0.0/33", "--source-prefix: 127.0.0.0/33 is not a network ADDRESS/LENGTH"},
+        {"127.0.0.1 9 --source-prefix 127.0.0.0/8x", "--source-prefix: 127.0.0.0/8x is not a network ADDRESS/LENGTH"},
+        {"127.0.0.1 9 --from ::1 --source-prefix fd00::/64", "--from excludes --source-prefix"},
         {"127.0.0.1 9 --greet --wake-addresses 02:11:22:33:44:55 --wake-port 70000",
          "--wake-port: 70000 is not a whole number from 1 to 65535"},
         {"127.0.0.1 9 --power", "--power requires --greet"},
@@ -170,6 +175,7 @@ TEST(TestComputerOptions, TheComputersMessagesOptionsAreTakenInEveryFormTheHelpG
         "--sealed --greet --wake-addresses 02:11:22:33:44:55",
         "--sealed --greet --wake-addresses 02:11:22:33:44:55,AA:BB:CC:DD:EE:FF --wake-port 49152",
         "--from 127.0.0.9 --greet",
+        "--source-prefix 127.0.0.0/8 --greet",
         "--greet --raw 3 --desktop-control",
         "--sealed --greet --raw 3 --desktop-control --desktop-keys 0x05+shift,0x04,0x2a+control+option+command+capsLock",
         "--sealed --greet --raw 3 --desktop-control --desktop-keys 0x04 --desktop-repeat 60",
@@ -193,7 +199,7 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
                                "--print-input", "--idle", "--sleep-notice", "--screens-sleep", "--goodbye-for-update", "--cursor",
                                "--cursor-at", "--cursor-hide-after", "--placement", "--overlay", "--wake-addresses",
-                               "--wake-port", "--from", "--desktop-control", "--desktop-keys", "--desktop-repeat",
+                               "--wake-port", "--from", "--source-prefix", "--desktop-control", "--desktop-keys", "--desktop-repeat",
                                "--identity-seed", "--flood-time-probes"}) {
         EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;
     }

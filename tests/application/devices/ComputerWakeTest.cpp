@@ -329,6 +329,26 @@ TEST_F(PacedComputerWakeTest, RepeatedStatementsWriteNothingAndChangesAreWritten
     }
 }
 
+// The quit comes after the stop and the goodbyes: what a computer stated during the goodbyes,
+// waiting for a second that the program does not live to see end, is written when the quit asks
+// for what is held, and a statement after that (a late "forget me") is written at once.
+TEST_F(PacedComputerWakeTest, TheQuitWritesWhatWasStatedDuringTheGoodbyesAndLaterStatementsAtOnce) {
+    start();
+    state(1);
+    EXPECT_EQ(store->saves(), 1U);
+    wake->stop();
+    step.runReady();
+    state(2);
+    EXPECT_EQ(store->saves(), 1U) << "within its computer's second, the statement waits";
+    finish([&]() -> asio::awaitable<void> { co_await wake->writeHeld(); });
+    EXPECT_EQ(store->saves(), 2U);
+    EXPECT_EQ(storedAddresses(), std::vector<HardwareAddress>{wakeMac(2)});
+    forgetStudio();
+    EXPECT_EQ(store->saves(), 3U);
+    EXPECT_TRUE(storedAddresses().empty());
+    EXPECT_EQ(sourced->count("is no longer called"), 1U);
+}
+
 // A target kept for a computer that keeps stating the same is renewed once a day, so its 30 days
 // count from when it was last seen, not from when it first stated it.
 TEST_F(PacedComputerWakeTest, ARepeatedStatementRenewsItsTargetOnceADay) {

@@ -2,12 +2,14 @@
 
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "ports/testing/PowerJournal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +127,26 @@ TEST_F(DisplayPowerActivitiesTest, SessionsBeginBeforeWaitingEndsAndLightThePane
     EXPECT_TRUE(power->journal().empty());
     clock->advance(DisplayPowerActivities::holdLinger);
     EXPECT_EQ(power->journal(), (std::vector<std::string>{"begin waiting", "light", "end session"}));
+}
+
+// What a computer's request makes the activities write goes through its session's log, so it is
+// charged to the computer's source; a computer without a live session is named alike.
+TEST_F(DisplayPowerActivitiesTest, AComputersLinesGoThroughItsSessionsLog) {
+    auto keyed = std::make_shared<RecordingLogSink>();
+    const std::array<std::uint8_t, 4> octets{192, 0, 2, 7};
+    const auto address = PeerIPAddress::fromOctets(octets);
+    std::shared_ptr<LogSink> session = ComputerLog::of(ComputerLog::atAddress(keyed, address, std::nullopt), asker);
+    activities->computerLogs().enter(asker, session);
+    keep(true, other);
+    sleepAfterSession(asker);
+    ASSERT_EQ(keyed->entries().size(), 1U);
+    const auto key = keyed->keyOf("a Computer asked this display to sleep: otherComputerShowing");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->source, ComputerLog::nameOf(asker));
+    EXPECT_EQ(key->origin, "192.0.2.7");
+    // Its session ended: the next line is the computer's over this machine's log.
+    session.reset();
+    EXPECT_EQ(std::dynamic_pointer_cast<ComputerLog>(activities->computerLogs().of(asker))->origin(), "");
 }
 
 TEST_F(DisplayPowerActivitiesTest, ARequestWhileAnotherPictureShowsIsHeldUntilThatPictureSleeps) {

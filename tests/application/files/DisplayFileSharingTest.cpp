@@ -106,7 +106,7 @@ struct DisplayFileSharingTest : ::testing::Test {
         auto connection = std::make_shared<RecordingConnection>(step.executor(), keyOf(seed));
         PeerDescription computer;
         computer.name = name;
-        run([&]() -> asio::awaitable<void> { co_await sharing->serve(connection, computer); });
+        run([&]() -> asio::awaitable<void> { co_await sharing->serve(connection, computer, nullptr); });
         connections.push_back(connection);
         return connection;
     }

@@ -26,7 +26,13 @@
 #include "wire/control/StreamAnnouncement.h"
 #include "wire/control/WakeDatagrams.h"
 
+#include "core/logging/ComputerLog.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
 
 namespace ov::display_session_registry_test {
 namespace {
@@ -130,12 +136,13 @@ protected:
 
     /// A connection the listener accepts; everything the registry sends on it is kept in `sent`.
     std::shared_ptr<testing::FakeDisplayPeerConnection> arrive(bool sealed = false,
-                                                               std::optional<PeerIPAddress> from = std::nullopt) {
+                                                               std::optional<PeerIPAddress> from = std::nullopt,
+                                                               std::uint32_t scopeId = 0) {
         testing::FakePeerConnection::Facts facts;
         facts.interface = NetworkInterfaceID{"en0"};
         auto connection = std::make_shared<testing::FakeDisplayPeerConnection>(
             step.executor(), facts,
-            testing::FakeDisplayPeerConnection::DisplayFacts{sealed, InterfaceMedium::wired, from});
+            testing::FakeDisplayPeerConnection::DisplayFacts{sealed, InterfaceMedium::wired, from, scopeId});
         auto* sentTo = &sent[connection.get()];
         connection->onSend([sentTo](const wire::ControlMessage& message) { sentTo->push_back(message); });
         listener->admit(connection);
@@ -1620,8 +1627,9 @@ class RegistryAgainstHostileComputers : public RegistrySteps {
 protected:
     std::shared_ptr<testing::FakeDisplayPeerConnection> greetedAs(const Uuid& installation, bool sealed,
                                                                   const std::optional<PeerIdentityKey>& key,
-                                                                  std::optional<PeerIPAddress> from = std::nullopt) {
-        auto connection = arrive(sealed, from);
+                                                                  std::optional<PeerIPAddress> from = std::nullopt,
+                                                                  std::uint32_t scopeId = 0) {
+        auto connection = arrive(sealed, from, scopeId);
         deliver(*connection, registryGreetingWithKey(greetingOf(installation), key));
         return connection;
     }
@@ -1707,6 +1715,62 @@ TEST_F(RegistryAgainstHostileComputers, AStoredBindingHoldsAfterARestartAndWitho
     const auto owner = greetedAs(installation, true, registryTestKey(3));
     EXPECT_FALSE(owner->isClosed());
     EXPECT_EQ(sessions.made().size(), 1U);
+}
+
+// Behind one address (a home router), one computer's crowd does not hide another: a computer
+// whose encrypted connection names the key it is bound to writes its own lines, its refusal and
+// its greeting, counted under its own keys whatever its source has spent, while the crowd's lines
+// draw on the source's share and its refusals share one line a minute.
+TEST_F(RegistryAgainstHostileComputers, BehindOneAddressABoundComputersRefusalAndGreetingAreItsOwnLines) {
+    const auto installation = Uuid::random();
+    const auto computer = InstallationID(installation);
+    auto record = PeerRecord::make(computer, std::nullopt, DisplayIdentityShift{}, {}, false, "Computer",
+                                   std::nullopt, std::nullopt);
+    record.computerKey = registryTestKey(3);
+    runToEnd(step, peers->save(record));
+    startAdvertising();
+    const auto router = registryTestAddress(7);
+    std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> crowd;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
+        crowd.push_back(greetedAs(Uuid::random(), false, std::nullopt, router));
+        announceStream(*crowd.back());
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    // The crowd's further computers are refused, counted on one line.
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_TRUE(greetedAs(Uuid::random(), false, std::nullopt, router)->isClosed());
+    }
+    EXPECT_EQ(warnings("Computers are connected from 192.0.2.7"), 1U);
+
+    // The bound computer behind the same address is refused too, on a line of its own.
+    const auto first = greetedAs(installation, true, registryTestKey(3), router);
+    EXPECT_TRUE(first->isClosed());
+    EXPECT_EQ(warnings("Computers are connected from 192.0.2.7"), 2U);
+    const auto refusal = log->keyOf("Computers are connected from 192.0.2.7");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->own);
+    EXPECT_EQ(refusal->source, ComputerLog::nameOf(computer));
+    EXPECT_EQ(refusal->origin, "192.0.2.7");
+
+    // A computer of the crowd leaves: the bound one comes again and is admitted, its lines its own.
+    crowd.front()->endChannel(false, std::nullopt);
+    step.runReady();
+    const auto again = greetedAs(installation, true, registryTestKey(3), router);
+    EXPECT_FALSE(again->isClosed());
+    // What its session writes (its greeting's lines) goes through the log it was given.
+    ASSERT_FALSE(sessions.made().empty());
+    const auto& sessionLog = sessions.made().back()->seed().log;
+    ASSERT_TRUE(sessionLog);
+    sessionLog->info(LogCategory::displaySession, "adopted connection 2 of " + computer.uuidString());
+    const auto greeted = log->keyOf("adopted connection 2 of " + computer.uuidString());
+    ASSERT_TRUE(greeted);
+    EXPECT_TRUE(greeted->own) << "its lines draw on the share of the crowd's source";
+    EXPECT_EQ(greeted->origin, "192.0.2.7");
+    // What a connection writes before its computer is known draws on the source's share.
+    const auto beforeGreeting = log->keyOf("accepted over");
+    ASSERT_TRUE(beforeGreeting);
+    EXPECT_FALSE(beforeGreeting->own);
+    EXPECT_EQ(beforeGreeting->origin, "192.0.2.7");
 }
 
 TEST_F(RegistryAgainstHostileComputers, APlainConnectionNeverJoinsAnEncryptedSessionEvenWhileItSleeps) {
@@ -1906,6 +1970,97 @@ TEST_F(RegistryAgainstHostileComputers, AnAddressHoldingMostPlacesMakesRoomForCo
     streaming(registryTestAddress(3, 15));
     EXPECT_EQ(warnings("each of them has announced a stream"), 2U);
     EXPECT_EQ(warnings("(2 more were refused since the last such line)"), 1U);
+}
+
+/// An address of fd00:6f76:<network>::/64, or of fe80::/64 when `network` is none.
+PeerIPAddress registryTestV6(std::optional<std::uint8_t> network, std::uint16_t host) {
+    std::array<std::uint8_t, 16> octets{0xfe, 0x80};
+    if (network) {
+        octets = {0xfd, 0x00, 0x6f, 0x76, 0x00, *network};
+    }
+    octets[8] = 0x02;
+    octets[14] = static_cast<std::uint8_t>(host >> 8);
+    octets[15] = static_cast<std::uint8_t>(host);
+    return *PeerIPAddress::fromOctets(octets);
+}
+
+// However many addresses of its network a host takes, it holds the sessions of one source, and a
+// source holding more than its share of a full table makes room for a computer from elsewhere.
+TEST_F(RegistryAgainstHostileComputers, AHostHoldsTheSessionsOfOneSourceHoweverManyAddressesItTakes) {
+    struct Row {
+        const char* name;
+        std::function<std::pair<PeerIPAddress, std::uint32_t>(std::uint16_t)> address;
+        std::size_t admitted;
+        bool honestAdmitted;
+    };
+    const std::array<std::uint8_t, 16> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, 0, 2, 7};
+    const std::vector<Row> rows{
+        {"one address", [](std::uint16_t) { return std::pair(registryTestAddress(7), 0u); },
+         DisplaySessionRegistry::maximumSessionsPerAddress, true},
+        {"64 addresses of one /64", [](std::uint16_t i) { return std::pair(registryTestV6(1, i), 0u); },
+         DisplaySessionRegistry::maximumSessionsPerAddress, true},
+        // As many hosts as there are computers: the table is theirs, and nobody crowds it.
+        {"64 /64s", [](std::uint16_t i) { return std::pair(registryTestV6(static_cast<std::uint8_t>(i), 1), 0u); },
+         DisplaySessionRegistry::maximumSessions, false},
+        // Sixteen hosts of their own fill the table between them, none of them crowding it.
+        {"16 IPv4 addresses",
+         [](std::uint16_t i) { return std::pair(registryTestAddress(static_cast<std::uint8_t>(i % 16)), 0u); },
+         DisplaySessionRegistry::maximumSessions, false},
+        {"link-local on two interfaces",
+         [](std::uint16_t i) { return std::pair(registryTestV6(std::nullopt, i), i < 32 ? 2u : 3u); },
+         DisplaySessionRegistry::maximumSessions, true},
+        {"IPv4 in IPv6 form",
+         [&](std::uint16_t i) {
+             return std::pair(i % 2 == 0 ? *PeerIPAddress::fromOctets(mapped) : registryTestAddress(7), 0u);
+         },
+         DisplaySessionRegistry::maximumSessionsPerAddress, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAdvertising();
+        const auto madeBefore = sessions.made().size();
+        const auto live = [&] {
+            const auto made = sessions.made();
+            return static_cast<std::size_t>(std::count_if(made.begin() + static_cast<std::ptrdiff_t>(madeBefore),
+                                                          made.end(),
+                                                          [](const auto& session) { return session->quitReasons().empty(); }));
+        };
+        for (std::uint16_t index = 0; index < 64; ++index) {
+            const auto [address, scope] = row.address(index);
+            announceStream(*greetedAs(Uuid::random(), false, std::nullopt, address, scope));
+            clock->advance(TimeSpan::milliseconds(10));
+        }
+        EXPECT_EQ(live(), row.admitted);
+        const auto honest = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(1, 99));
+        EXPECT_EQ(!honest->isClosed(), row.honestAdmitted);
+        TearDown();
+    }
+}
+
+// One source binds only a few computers to their keys, so it cannot fill the table the others
+// need; a computer from elsewhere and a remembered one still bind, and the limit is said once.
+TEST_F(RegistryAgainstHostileComputers, OneSourceBindsOnlyItsShareOfIdentityKeys) {
+    startAdvertising();
+    std::vector<Uuid> flood;
+    for (std::uint8_t index = 0; index < 20; ++index) {
+        flood.push_back(Uuid::random());
+        const auto connection = greetedAs(flood.back(), true, registryTestKey(index), registryTestV6(1, index));
+        connection->endChannel(false, std::nullopt);
+        step.runReady();
+    }
+    EXPECT_EQ(lines("is bound to the identity key it stated encrypted"), ConnectionRouting::maximumBoundPerSource);
+    EXPECT_EQ(warnings("8 Computers from the addresses of fd00:6f76:1::/64 are bound to their identity keys, the most "
+                       "one source may have bound"),
+              1U);
+    // A flood identity that was not bound may name another key; one that was may not.
+    const auto unbound = greetedAs(flood.back(), true, registryTestKey(200), registryTestV6(1, 300));
+    EXPECT_FALSE(unbound->isClosed());
+    const auto impostor = greetedAs(flood.front(), true, registryTestKey(201), registryTestAddress(1, 98));
+    EXPECT_TRUE(impostor->isClosed());
+
+    const auto honest = Uuid::random();
+    greetedAs(honest, true, registryTestKey(150), registryTestAddress(1, 99));
+    EXPECT_EQ(lines("Computer " + honest.uuidString() + " is bound to the identity key it stated encrypted"), 1U);
 }
 
 TEST_F(RegistryAgainstHostileComputers, ComputersThatStreamedAndLeftGiveTheirPlacesOldestFirst) {

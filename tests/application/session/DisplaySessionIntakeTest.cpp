@@ -440,7 +440,8 @@ class RecordingFilesHost final : public SessionFilesHost {
 public:
     explicit RecordingFilesHost(SessionTranscript& transcript) : transcript_(transcript) {}
     bool sharing() const override { return shares; }
-    asio::awaitable<void> serve(std::shared_ptr<FilesConnection>, PeerDescription computer) override {
+    asio::awaitable<void> serve(std::shared_ptr<FilesConnection>, PeerDescription computer,
+                                std::shared_ptr<LogSink>) override {
         transcript_.add("files served to " + computer.name);
         co_return;
     }

@@ -39,7 +39,9 @@ protected:
 class SharingFilesHost final : public SessionFilesHost {
 public:
     bool sharing() const override { return shares; }
-    asio::awaitable<void> serve(std::shared_ptr<FilesConnection>, PeerDescription) override { co_return; }
+    asio::awaitable<void> serve(std::shared_ptr<FilesConnection>, PeerDescription, std::shared_ptr<LogSink>) override {
+        co_return;
+    }
     bool shares = false;
 };
 

@@ -109,15 +109,24 @@ TEST(ComputerLogTest, EveryLineGoesOnKeyedByTheComputerInBoundedKinds) {
 TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
     auto sink = std::make_shared<KeyedSink>();
     const std::array<std::uint8_t, 4> octets{192, 0, 2, 2};
-    const auto address = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets));
+    const auto address = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets), std::nullopt);
     const auto computer = InstallationID::random();
     const auto log = ComputerLog::of(address, computer);
     EXPECT_EQ(ComputerLog::of(log, computer), log);
     address->info(LogCategory::transport, "Closed a camera connection");
     log->info(LogCategory::transport, "The camera connection ended");
     ComputerLog::of(sink, computer)->info(LogCategory::transport, "The camera connection ended");
-    ComputerLog::atAddress(log, std::nullopt)->info(LogCategory::transport, "Closed a camera connection");
-    ASSERT_EQ(sink->lines.size(), 4u);
+    ComputerLog::atAddress(log, std::nullopt, std::nullopt)->info(LogCategory::transport, "Closed a camera connection");
+    // An IPv6 address is charged to its /64, however the computer at it is named; a known
+    // computer's lines keep keys of their own.
+    const std::array<std::uint8_t, 16> v6{0xfd, 0, 0x6f, 0x76, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34};
+    const auto atV6 = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(v6),
+                                             ConnectionSource::of(*PeerIPAddress::fromOctets(v6)));
+    atV6->info(LogCategory::transport, "Closed a camera connection");
+    const auto known = ComputerLog::of(atV6, computer);
+    known->markKnown();
+    known->info(LogCategory::transport, "The camera connection ended");
+    ASSERT_EQ(sink->lines.size(), 6u);
     EXPECT_EQ(sink->lines[0].second.source, "the computer at 192.0.2.2");
     EXPECT_EQ(sink->lines[0].second.origin, "192.0.2.2");
     EXPECT_EQ(sink->lines[1].second.source, ComputerLog::nameOf(computer));
@@ -125,6 +134,12 @@ TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
     EXPECT_EQ(sink->lines[2].second.origin, "");
     EXPECT_EQ(sink->lines[3].second.source, "a computer of no known address");
     EXPECT_EQ(sink->lines[3].second.origin, "");
+    EXPECT_EQ(sink->lines[4].second.source, "the computer at fd00:6f76:1:0:0:0:0:1234");
+    EXPECT_EQ(sink->lines[4].second.origin, "the addresses of fd00:6f76:1::/64");
+    EXPECT_FALSE(sink->lines[4].second.own);
+    EXPECT_EQ(sink->lines[5].second.origin, "the addresses of fd00:6f76:1::/64");
+    EXPECT_TRUE(sink->lines[5].second.own);
+    EXPECT_FALSE(sink->lines[1].second.own);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,48 @@ TEST(RepeatedLogLimiterTest, KeysBeyondTheCapacityShareOneWindow) {
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0].key, LogRepeatKey{});
     EXPECT_EQ(summaries[0].leftOut, 1'000 - 6);
+}
+
+// A source that names a new computer for every line opens only its share of keys; its further
+// lines are counted under its one count key, which writes none and says whose they were. A known
+// computer of that source keeps keys of its own, and no crowd of sources takes the places kept
+// for known computers.
+TEST(RepeatedLogLimiterTest, OneSourceOpensItsShareOfKeysAndKnownComputersKeepTheirOwn) {
+    RepeatedLogLimiter limiter({2, TimeSpan::minutes(std::int64_t{1}), 40, 4, 8});
+    const std::string flooding = "the addresses of fd00:6f76:1::/64";
+    int written = 0;
+    for (int i = 0; i < 1'000; ++i) {
+        const LogRepeatKey key{"adopted", "the computer at fd00:6f76:1::" + std::to_string(i), flooding};
+        written += limiter.admits(key, refusal(i), atSeconds(0)) ? 1 : 0;
+    }
+    // Four keys, each writing its burst of one line, and the count key.
+    EXPECT_EQ(written, 4);
+    EXPECT_EQ(limiter.openWindows(), 5u);
+    EXPECT_TRUE(limiter.admits({"adopted", "Computer K", flooding, true}, refusal(0), atSeconds(1)));
+    EXPECT_TRUE(limiter.admits({"ended", "Computer K", flooding, true}, refusal(0), atSeconds(1)));
+
+    // Other sources fill the table up to the places kept for known computers, which still open.
+    int others = 0;
+    for (int i = 0; i < 100; ++i) {
+        const std::string source = "192.0.2." + std::to_string(i);
+        others += limiter.admits({"adopted", "the computer at " + source, source}, refusal(i), atSeconds(2)) ? 1 : 0;
+    }
+    // The places left beside the kept ones, then the shared key's burst.
+    EXPECT_EQ(others, 40 - 8 - 7 + 2);
+    EXPECT_TRUE(limiter.admits({"adopted", "Computer L", "192.0.2.200", true}, refusal(0), atSeconds(3)));
+
+    const auto summaries = limiter.ended(atSeconds(60));
+    const auto count = std::ranges::find_if(summaries, [&](const auto& summary) { return summary.key.source == flooding; });
+    ASSERT_NE(count, summaries.end());
+    EXPECT_EQ(count->leftOut, 1'000 - 4);
+    const auto lines = limiter.summaryLines(*count);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message, "996 lines from the addresses of fd00:6f76:1::/64, whichever computers they named, were "
+                                "left out in the last minute: it had opened the 4 repeat keys one source may; the "
+                                "latest of them follows");
+    EXPECT_EQ(lines[1], refusal(999));
+    // Its keys passed with their windows: the source opens its share again.
+    EXPECT_TRUE(limiter.admits({"adopted", "the computer at fd00:6f76:1::5000", flooding}, refusal(0), atSeconds(61)));
 }
 
 // A crowd's windows open one after another and pass one after another: each is given back at its

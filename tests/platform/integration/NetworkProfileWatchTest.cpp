@@ -1,11 +1,13 @@
 // NetworkManager's profiles followed on a private D-Bus daemon: a profile made, changed or removed,
 // and NetworkManager starting, are told; the same signals from anyone else on the bus are not; a
-// bus that cannot be reached says so. The link inspector reads the services again after a change.
+// bus that cannot be reached says so, and one that never answers holds up neither the watch's end
+// nor its word. The link inspector reads the services again after a change.
 
 #include "platform/network/NetworkProfileWatch.h"
 
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/testing/RecordingLogSink.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/integration/PrivateBus.h"
 #include "platform/network/NetlinkLinkInspector.h"
@@ -17,9 +19,14 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <future>
 #include <string_view>
 #include <thread>
@@ -110,6 +117,62 @@ TEST(NetworkProfileWatch, ABusThatCannotBeReachedIsToldOnce) {
     const auto subject = watch("unix:path=/nonexistent/orvane-no-bus", told);
     EXPECT_TRUE(eventually([&] { return told.ready == 0; }));
     EXPECT_EQ(told.changes, 0);
+}
+
+/// A bus as a hung daemon is: it takes connections and never reads or answers a byte.
+class BusThatNeverAnswers {
+public:
+    explicit BusThatNeverAnswers(const std::filesystem::path& path) : path_(path) {
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        isUp_ = socket_ >= 0 && ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(socket_, 8) == 0;
+    }
+    ~BusThatNeverAnswers() {
+        if (socket_ >= 0) {
+            ::close(socket_);
+        }
+    }
+    BusThatNeverAnswers(const BusThatNeverAnswers&) = delete;
+    BusThatNeverAnswers& operator=(const BusThatNeverAnswers&) = delete;
+
+    bool isUp() const { return isUp_; }
+    std::string address() const { return "unix:path=" + path_.string(); }
+
+private:
+    std::filesystem::path path_;
+    int socket_ = -1;
+    bool isUp_ = false;
+};
+
+// On a bus that never answers, the watch waits for no call: it ends as soon as it is dropped, and
+// one left running says it does not watch, once, when its calls' deadline has passed.
+TEST(NetworkProfileWatch, OnABusThatNeverAnswersTheWatchEndsAtOnceAndSaysItDoesNotWatch) {
+    const testing::TemporaryFolder folder;
+    const BusThatNeverAnswers bus(folder.path() / "bus");
+    ASSERT_TRUE(bus.isUp());
+
+    Told dropped;
+    auto early = watch(bus.address(), dropped);
+    std::this_thread::sleep_for(200ms);
+    std::atomic<bool> ended{false};
+    std::thread dropping([&] {
+        early.reset();
+        ended = true;
+    });
+    // Well before any call's own deadline could have ended a waiting call.
+    const bool endedInTime = eventually([&] { return ended.load(); });
+    dropping.join();
+    EXPECT_TRUE(endedInTime) << "the watch waited for the bus before it ended";
+
+    Told left;
+    const auto running = watch(bus.address(), left);
+    EXPECT_TRUE(eventually([&] { return left.ready == 0; })) << "the watch did not say it does not watch";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(left.ready, 0);
+    EXPECT_EQ(left.changes, 0);
 }
 
 /// NetworkManager with no devices, on its own thread, which counts how often its devices were

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -327,7 +328,7 @@ TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesNam
         std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, limited);
     const std::array<std::uint8_t, 4> flooding{192, 0, 2, 7};
     const std::array<std::uint8_t, 4> other{192, 0, 2, 8};
-    auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(flooding));
+    auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(flooding), std::nullopt);
     for (int i = 0; i < 1'000; ++i) {
         const auto computer = ComputerLog::of(host, InstallationID::random());
         computer->info(LogCategory::displaySession, computer->computer() + " is disconnected: it gives way");
@@ -336,7 +337,7 @@ TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesNam
     }
     sink->info(LogCategory::app, "still here");
     auto newcomer =
-        ComputerLog::of(ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(other)), InstallationID::random());
+        ComputerLog::of(ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(other), std::nullopt), InstallationID::random());
     for (int kind = 0; kind < 4; ++kind) {
         newcomer->info(LogCategory::displaySession, "newcomer line " + std::string(kind + 1, 'x'));
     }
@@ -360,11 +361,11 @@ TEST_F(SystemLogSinkFixture, AnAddressWritesItsShareWhateverComputersItsLinesNam
     }
     ASSERT_GE(texts.size(), 12u);
     const auto count = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
-        return text.find("from the address 192.0.2.7") != std::string::npos;
+        return text.find("from 192.0.2.7") != std::string::npos;
     });
     ASSERT_NE(count, texts.end()) << "no line counted what the host left out";
-    EXPECT_EQ(*count, "INFO  [transport] 2995 lines from the address 192.0.2.7, whichever computers they named, were "
-                      "left out in the last 1 s, beyond the 5 one address may write; the latest of them follows");
+    EXPECT_EQ(*count, "INFO  [transport] 2995 lines from 192.0.2.7, whichever computers they named, were "
+                      "left out in the last 1 s, beyond the 5 one source may write; the latest of them follows");
     ASSERT_NE(count + 1, texts.end());
     EXPECT_EQ(*(count + 1), "INFO  [transport] Closed a files connection that did not prove a Computer's key");
 }
@@ -379,7 +380,7 @@ TEST_F(SystemLogSinkFixture, AfterTheRepeatsAreEndedTheLastLineStaysLast) {
     auto sink =
         std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, limited);
     const std::array<std::uint8_t, 4> octets{192, 0, 2, 10};
-    auto computer = ComputerLog::of(ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets)),
+    auto computer = ComputerLog::of(ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets), std::nullopt),
                                     InstallationID::random());
     for (int i = 0; i < 5; ++i) {
         computer->info(LogCategory::displaySession, "speed test " + std::to_string(i) + " cancelled");
@@ -407,7 +408,7 @@ TEST_F(SystemLogSinkFixture, OfOneKindAnAddressWritesItsShareWhateverComputersIt
     auto sink =
         std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, limited);
     const std::array<std::uint8_t, 4> octets{192, 0, 2, 9};
-    auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets));
+    auto host = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(octets), std::nullopt);
     for (int i = 0; i < 1'000; ++i) {
         ComputerLog::of(host, InstallationID::random())
             ->info(LogCategory::displaySession, "Computer " + std::to_string(i) + " is disconnected: it gives way");
@@ -424,12 +425,123 @@ TEST_F(SystemLogSinkFixture, OfOneKindAnAddressWritesItsShareWhateverComputersIt
         "INFO  [displaySession] Computer 1 is disconnected: it gives way",
         "INFO  [displaySession] Computer 2 is disconnected: it gives way",
         "INFO  [transport] Closed a files connection that did not prove a Computer's key",
-        "INFO  [displaySession] 997 lines of the kind \"Computer … is disconnected: it gives way\" from the address "
-        "192.0.2.9, whichever computers they named, were left out in the last 1 s, beyond the 3 one address may "
+        "INFO  [displaySession] 997 lines of the kind \"Computer … is disconnected: it gives way\" from "
+        "192.0.2.9, whichever computers they named, were left out in the last 1 s, beyond the 3 one source may "
         "write; the latest of them follows",
         "INFO  [displaySession] Computer 999 is disconnected: it gives way",
     };
     EXPECT_EQ(texts, expected);
+}
+
+/// A host's addresses: the `index`th connection's, and the interface it came in on.
+struct FloodRow {
+    std::string name;
+    std::function<std::pair<PeerIPAddress, std::uint32_t>(int index)> address;
+    std::size_t sources;
+    /// How the count line names the first source.
+    std::string countedAs;
+};
+
+PeerIPAddress ipv6(std::array<std::uint8_t, 8> prefix, int host) {
+    std::array<std::uint8_t, 16> octets{};
+    std::copy(prefix.begin(), prefix.end(), octets.begin());
+    octets[8] = 0x02;
+    octets[13] = static_cast<std::uint8_t>(host >> 16);
+    octets[14] = static_cast<std::uint8_t>(host >> 8);
+    octets[15] = static_cast<std::uint8_t>(host);
+    return *PeerIPAddress::fromOctets(octets);
+}
+PeerIPAddress ipv4(std::uint8_t last) {
+    const std::array<std::uint8_t, 4> octets{192, 0, 2, last};
+    return *PeerIPAddress::fromOctets(octets);
+}
+
+// A host that greets with a new identity on every connection, and writes the three lines of a
+// connection's coming and going for each, writes at most the keys its source may open in a
+// minute, however many addresses of its network it takes; its further lines are counted under
+// its source, and the count names the source. Another computer from elsewhere, and a known
+// computer behind the flooding host's own address, keep every first line.
+TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTakes) {
+    const std::array<std::uint8_t, 8> network{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01, 0, 0};
+    const std::array<std::uint8_t, 8> linkLocal{0xfe, 0x80, 0, 0, 0, 0, 0, 0};
+    const std::vector<FloodRow> rows{
+        {"one address", [](int) { return std::pair(ipv4(7), 0u); }, 1, "from 192.0.2.7"},
+        {"64 addresses of one /64", [&](int i) { return std::pair(ipv6(network, i % 64), 0u); }, 1,
+         "from the addresses of fd00:6f76:1::/64"},
+        {"64 /64s",
+         [&](int i) {
+             auto prefix = network;
+             prefix[7] = static_cast<std::uint8_t>(i % 64);
+             return std::pair(ipv6(prefix, i), 0u);
+         },
+         64, "from the addresses of fd00:6f76:1::/64"},
+        {"16 IPv4 addresses", [](int i) { return std::pair(ipv4(static_cast<std::uint8_t>(7 + i % 16)), 0u); }, 16,
+         "from 192.0.2.7"},
+        {"link-local on two interfaces",
+         [&](int i) { return std::pair(ipv6(linkLocal, i), static_cast<std::uint32_t>(2 + i % 2)); }, 2,
+         "from the addresses of fe80::/64 on interface 2"},
+        {"IPv4 in IPv6 form",
+         [](int i) {
+             const std::array<std::uint8_t, 16> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, 0, 2, 7};
+             return std::pair(i % 2 == 0 ? *PeerIPAddress::fromOctets(mapped) : ipv4(7), 0u);
+         },
+         1, "from 192.0.2.7"},
+    };
+    const std::size_t keysPerSource = SystemLogSink::Options{}.repeats.keysPerOrigin;
+    for (const auto& row : rows) {
+        const TemporaryFolder rowFolder;
+        auto sink = std::make_shared<SystemLogSink>(rowFolder.path(), Role::display, "app.orvane",
+                                                    SystemLogSink::defaultCapacity, options());
+        const auto atAddress = [&](const std::pair<PeerIPAddress, std::uint32_t>& from) {
+            return ComputerLog::atAddress(sink, from.first, ConnectionSource::of(from.first, from.second));
+        };
+        for (int i = 0; i < 4'000; ++i) {
+            const auto host = atAddress(row.address(i));
+            host->info(LogCategory::transport, "connection " + std::to_string(i) + " accepted over local on eth0 (wired)");
+            const auto computer = ComputerLog::of(host, InstallationID::random());
+            computer->info(LogCategory::displaySession, "adopted " + computer->computer());
+            computer->info(LogCategory::displaySession, computer->computer() + " is disconnected: it ended");
+        }
+        sink->flush();
+        const auto flooded = lines(rowFolder.path() / "Display.log").size();
+        // Each key writes its burst; the source opens no more keys than its share.
+        EXPECT_LE(flooded, row.sources * keysPerSource * SystemLogSink::Options{}.repeats.burst) << row.name;
+
+        std::vector<std::string> honest;
+        {
+            const auto known = ComputerLog::of(atAddress(row.address(0)), InstallationID::random());
+            known->markKnown();
+            const auto elsewhere =
+                ComputerLog::of(ComputerLog::atAddress(sink, ipv4(200), std::nullopt), InstallationID::random());
+            for (const auto& log : {known, elsewhere}) {
+                honest.push_back("connection 9 refused: " + log->computer() + " was declined");
+                honest.push_back("adopted " + log->computer());
+                honest.push_back(log->computer() + " is disconnected: it ended");
+                log->warning(LogCategory::displaySession, honest[honest.size() - 3]);
+                log->info(LogCategory::displaySession, honest[honest.size() - 2]);
+                log->info(LogCategory::displaySession, honest.back());
+            }
+        }
+        sink.reset();
+        std::vector<std::string> texts;
+        for (const auto& line : lines(rowFolder.path() / "Display.log")) {
+            texts.push_back(withoutTimestamp(line));
+        }
+        {
+            for (const auto& line : honest) {
+                EXPECT_NE(std::ranges::find_if(texts, [&](const std::string& text) { return text.ends_with(line); }),
+                          texts.end())
+                    << row.name << ": " << line;
+            }
+        }
+        EXPECT_NE(std::ranges::find_if(texts,
+                                       [&](const std::string& text) {
+                                           return text.find(" lines " + row.countedAs + ", whichever computers") !=
+                                                  std::string::npos;
+                                       }),
+                  texts.end())
+            << row.name;
+    }
 }
 
 TEST_F(SystemLogSinkFixture, AFlushWhoseBarrierIsPushedOutReturnsAtOnce) {

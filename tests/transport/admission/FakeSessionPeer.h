@@ -24,6 +24,9 @@ struct FakeSessionPeer final : SessionPeer {
     bool isControlSealed() const override { return sealed; }
     bool isControlClosed() const override { return closed; }
     std::optional<PeerIPAddress> peerAddress() const override { return address; }
+    std::optional<ConnectionSource> peerSource() const override {
+        return address ? std::optional(ConnectionSource::of(*address)) : std::nullopt;
+    }
     bool hasGreeted() const override { return greeted; }
     void closeControl(const ConnectionClosureCause& cause) override {
         closes.push_back(cause);

@@ -25,7 +25,7 @@ struct NewcomerFixture {
     StepExecutor step;
     VirtualClock clock{step};
     std::shared_ptr<FakeByteChannel> channel = std::make_shared<FakeByteChannel>(step.executor());
-    std::shared_ptr<Newcomer> newcomer = Newcomer::make(channel, std::string("192.0.2.7"));
+    std::shared_ptr<Newcomer> newcomer = Newcomer::make(channel, std::nullopt);
     std::optional<Newcomer::Outcome> outcome;
     int completions = 0;
     std::vector<std::vector<std::uint8_t>> vetted;

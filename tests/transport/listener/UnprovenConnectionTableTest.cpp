@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,15 @@ namespace ov::unproven_connection_table_test {
 namespace {
 
 using testing::FakeByteChannel;
+
+/// The source a test names by a letter: an address of 192.0.2.0/24.
+std::optional<ConnectionSource> sourceNamed(const std::optional<std::string>& name) {
+    if (!name) {
+        return std::nullopt;
+    }
+    const std::array<std::uint8_t, 4> octets{192, 0, 2, static_cast<std::uint8_t>(name->front())};
+    return ConnectionSource::of(*PeerIPAddress::fromOctets(octets));
+}
 
 /// Connections are named by their source and their arrival among that source's, such as "a1".
 struct TableScript {
@@ -24,8 +34,9 @@ struct TableScript {
 
     /// Enters one connection from `source` (none: an unknown host); the name of the one it displaced.
     std::string enter(const std::optional<std::string>& source) {
-        auto newcomer = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), source);
-        const std::string name = source.value_or("?") + std::to_string(table.countFrom(source) + 1 + displacedFrom(source));
+        auto newcomer = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed(source));
+        const std::string name =
+            source.value_or("?") + std::to_string(table.countFrom(sourceNamed(source)) + 1 + displacedFrom(source));
         names[newcomer.get()] = name;
         const auto displaced = table.enter(newcomer);
         if (!displaced) {
@@ -83,14 +94,14 @@ TEST(UnprovenConnectionTable, ANewConnectionDisplacesTheLongestWaitingOfItsSourc
 TEST(UnprovenConnectionTable, ARemovedConnectionFreesItsRoomAndIsRemovedOnce) {
     StepExecutor step;
     UnprovenConnectionTable table({2, 2});
-    auto first = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), std::string("a"));
-    auto second = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), std::string("a"));
+    auto first = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed("a"));
+    auto second = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed("a"));
     EXPECT_FALSE(table.enter(first));
     EXPECT_FALSE(table.enter(second));
     EXPECT_TRUE(table.remove(first.get()));
     EXPECT_FALSE(table.remove(first.get()));
-    EXPECT_EQ(table.countFrom(std::string("a")), 1U);
-    auto third = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), std::string("a"));
+    EXPECT_EQ(table.countFrom(sourceNamed("a")), 1U);
+    auto third = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed("a"));
     EXPECT_FALSE(table.enter(third));
     EXPECT_EQ(table.count(), 2U);
 }

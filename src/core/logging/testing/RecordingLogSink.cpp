@@ -7,6 +7,23 @@ namespace ov {
 void RecordingLogSink::record(LogEntry entry) {
     const std::lock_guard lock(mutex_);
     entries_.push_back(std::move(entry));
+    keys_.emplace_back();
+}
+
+void RecordingLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
+    const std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+    keys_.emplace_back(std::move(key));
+}
+
+std::optional<LogRepeatKey> RecordingLogSink::keyOf(std::string_view fragment) const {
+    const std::lock_guard lock(mutex_);
+    for (std::size_t index = entries_.size(); index > 0; --index) {
+        if (entries_[index - 1].message.find(fragment) != std::string::npos) {
+            return keys_[index - 1];
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<LogEntry> RecordingLogSink::entries() const {
@@ -35,6 +52,7 @@ bool RecordingLogSink::contains(std::string_view fragment) const {
 void RecordingLogSink::clear() {
     const std::lock_guard lock(mutex_);
     entries_.clear();
+    keys_.clear();
 }
 
 } // namespace ov

@@ -223,7 +223,7 @@ struct FollowedFoldersAcrossMounts : ::testing::Test {
         connection = std::make_shared<RecordingConnection>(step.executor(), computerKey());
         PeerDescription computer;
         computer.name = "Studio";
-        run([&]() -> asio::awaitable<void> { co_await sharing->serve(connection, computer); });
+        run([&]() -> asio::awaitable<void> { co_await sharing->serve(connection, computer, nullptr); });
     }
     void list(std::uint32_t id, const std::vector<std::string>& names) {
         fs::path at = home;
