@@ -530,7 +530,7 @@ TEST_F(FilesOnScreen, aComputersControlCharactersAndItsFloodOfRefusedReadsNeithe
     const auto written = occurrences(log, refusal);
     EXPECT_GE(written, 10u) << log;
     EXPECT_LE(written, 10u * (1 + floodSeconds / 60 + 1)) << "refusals beyond the first few of a minute were written";
-    EXPECT_GE(occurrences(log, "lines of the kind \"files refusal\" from the computer of files key "), 1u) << log;
+    EXPECT_GE(occurrences(log, "lines of the kind \"files refusal\" from Computer "), 1u) << log;
     EXPECT_LT(sizeAfter - sizeBefore, 64'000u) << "the flood grew the log by " << (sizeAfter - sizeBefore) << " bytes";
     for (const std::string part : {"of control message kind 2 was ignored", "were left out in the last minute"}) {
         const auto at = log.find(part);
