@@ -1,3 +1,9 @@
+// Who has the keyboard and which window stands in front, in one file: bringing a window forward,
+// showing one beneath another, asking for attention, handing the keyboard on and minimising all
+// read and change the same X state (the input focus, the stacking order, the input and urgency
+// hints) through the same private helpers and the one record of the windows in use, and the rule
+// that the window with the keyboard is the one on top holds only while all of them agree. Split
+// apart, those helpers and that record would become an interface of their own for no other user.
 #include "ui/kit/WindowFront.h"
 
 #include "ui/kit/WindowLayers.h"

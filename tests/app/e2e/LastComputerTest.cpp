@@ -82,7 +82,9 @@ protected:
 };
 
 TEST_F(LastComputer, TheComputerWhosePictureShowedLastIsRememberedThoughTheProgramQuitsWithinItsSecond) {
-    const std::string shownOn = "first frame 0 of generation 1 accepted on ";
+    // A connection's first shown picture is logged once, with the number of the frame that made
+    // it, which need not be the stream's frame 0.
+    const std::string shownOn = " of generation 1 accepted on ";
     program->writeReturningProfile();
     ASSERT_NO_FATAL_FAILURE(startListening());
     // The second computer connects a moment after the first, so that its picture follows the
