@@ -154,6 +154,8 @@ public:
     JoinQuestions& joins() noexcept { return joins_; }
 
 private:
+    /// A source as people read it: "192.0.2.7", "the addresses of fd00:6f76:1::/64".
+    static std::string sourceText(const std::optional<ConnectionSource>& source);
     /// The log of what a connection's computer, known so far only by its address, makes this
     /// program write: every line about one connection before its session takes it goes through it.
     std::shared_ptr<LogSink> connectionLog(const DisplayPeerConnection& connection) const;

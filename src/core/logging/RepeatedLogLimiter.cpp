@@ -7,10 +7,11 @@
 namespace ov {
 
 LogRepeatKey RepeatedLogLimiter::heldKey(const LogRepeatKey& key) const {
-    const bool counted = !key.own && !key.origin.empty() && settings_.keysPerOrigin > 0;
+    const bool counted = !key.own && !key.origin.empty() && settings_.computersPerOrigin > 0;
     if (counted) {
-        const auto held = originKeys_.find(key.origin);
-        if (held != originKeys_.end() && held->second >= settings_.keysPerOrigin) {
+        const auto held = originComputers_.find(key.origin);
+        if (held != originComputers_.end() && !held->second.contains(key.source) &&
+            held->second.size() >= settings_.computersPerOrigin) {
             return LogRepeatKey{{}, key.origin, key.origin};
         }
     }
@@ -32,7 +33,7 @@ bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, 
             // An origin's count key writes nothing: its origin has written all its keys may.
             const std::int64_t written = isOriginCount(held) ? settings_.burst : 0;
             if (!held.own && !held.origin.empty() && !isOriginCount(held)) {
-                ++originKeys_[held.origin];
+                ++originComputers_[held.origin][held.source];
             }
             found = windows_.emplace(std::move(held), Window{now, written, 0, std::nullopt}).first;
             openOrder_.push_back(&*found);
@@ -59,8 +60,14 @@ std::vector<RepeatedLogLimiter::Summary> RepeatedLogLimiter::ended(MonotonicInst
             summaries.push_back(Summary{key, std::move(*window.latest), window.leftOut});
         }
         if (!key.own && !key.origin.empty() && !isOriginCount(key)) {
-            if (const auto held = originKeys_.find(key.origin); held != originKeys_.end() && --held->second == 0) {
-                originKeys_.erase(held);
+            if (const auto held = originComputers_.find(key.origin); held != originComputers_.end()) {
+                if (const auto computer = held->second.find(key.source);
+                    computer != held->second.end() && --computer->second == 0) {
+                    held->second.erase(computer);
+                }
+                if (held->second.empty()) {
+                    originComputers_.erase(held);
+                }
             }
         }
         const auto node = windows_.find(key);
@@ -86,8 +93,9 @@ std::vector<LogEntry> RepeatedLogLimiter::summaryLines(const Summary& summary) c
         // It stands for every line of its origin's computers that found no key of their own.
         return {LogEntry{summary.latest.level, summary.latest.category,
                          fmt::format("{} lines from {}, whichever computers they named, were left out in the last {}: "
-                                     "it had opened the {} repeat keys one source may; the latest of them follows",
-                                     summary.leftOut, summary.key.origin, window, settings_.keysPerOrigin)},
+                                     "it had opened repeat keys for the {} computers one source may; the latest of them "
+                                     "follows",
+                                     summary.leftOut, summary.key.origin, window, settings_.computersPerOrigin)},
                 summary.latest};
     }
     // The key with no kind and no source is the one every key beyond the capacity shares.

@@ -23,10 +23,13 @@ namespace ov {
 /// written, the rest only counted, and when the window has passed, the latest line left out comes
 /// back with the count (`ended`). A key whose window passed is forgotten, so the next line of it
 /// opens a new window. At most `capacity` keys are held, and one more that the lines of any
-/// further key share, so the memory is bounded whatever a computer sends. One origin opens at
-/// most `keysPerOrigin` keys of computers that are not known (`LogRepeatKey::own`); its further
-/// lines are counted under the origin's one count key, which writes none, so a host that names a
-/// new computer each time takes no more of the table than `keysPerOrigin` and one. The last
+/// further key share, so the memory is bounded whatever a computer sends. One origin opens keys
+/// for at most `computersPerOrigin` computers that are not known (`LogRepeatKey::own`) at once; the
+/// lines of its further computers are counted under the origin's one count key, which writes none,
+/// so a host that names a new computer each time takes no more of the table than those computers'
+/// kinds of line and one. A computer that has a key open opens keys for its other kinds too, so
+/// what the log tells of a computer of a crowded origin is its whole story or none of it (its
+/// greeting and its end, not one without the other). The last
 /// `reservedForOwn` places of the table are kept for the keys of known computers, so no number of
 /// hosts keeps a known computer's first lines out. Holds no clock and arms no timer:
 /// the owner passes the instant and asks for the ended windows by `nextEnd`.
@@ -43,8 +46,8 @@ public:
         /// of hundreds of computers holds thousands at once; a window keeps at most one line, so even
         /// a full table stays within a few megabytes.
         std::size_t capacity = 8192;
-        /// The keys one origin may open for computers that are not known (0: no bound).
-        std::size_t keysPerOrigin = 0;
+        /// The computers not known whose keys one origin may hold open at once (0: no bound).
+        std::size_t computersPerOrigin = 0;
         /// Of the capacity, the places only the keys of known computers take.
         std::size_t reservedForOwn = 0;
     };
@@ -116,8 +119,8 @@ private:
     /// so these stay valid until the window is erased, which takes it from the front here first.
     std::deque<Windows::value_type*> openOrder_;
     std::optional<MonotonicInstant> nextEnd_;
-    /// The keys of computers not known that each origin holds open.
-    std::unordered_map<std::string, std::size_t> originKeys_;
+    /// For each origin, its computers not known that hold keys open, and how many each holds.
+    std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> originComputers_;
 };
 
 } // namespace ov

@@ -65,9 +65,9 @@ public:
         /// they are: a second start that gives way writes nothing into the running copy's file.
         bool holdsFileLines = false;
         /// How lines of one kind from one computer are limited (see `recordRepeatable`). One source
-        /// opens at most 64 keys for computers that are not known (a few computers behind one
-        /// router, each with a few kinds of line), and a quarter of the table is kept for known ones.
-        RepeatedLogLimiter::Settings repeats{.keysPerOrigin = 64, .reservedForOwn = 2048};
+        /// holds keys open for at most 16 computers that are not known (a household's computers
+        /// behind one router), and a quarter of the table is kept for known ones.
+        RepeatedLogLimiter::Settings repeats{.computersPerOrigin = 16, .reservedForOwn = 2048};
         /// How many lines of one kind one source may write a window, whatever computers they name
         /// (see `recordRepeatable`): the coming and going of the computers a crowded host runs.
         RepeatedLogLimiter::Settings originKinds{

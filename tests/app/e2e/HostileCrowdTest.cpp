@@ -378,11 +378,38 @@ std::optional<std::chrono::milliseconds> endNoticedAfter(std::string_view log, c
     return std::chrono::duration_cast<std::chrono::milliseconds>(*at - endedAt);
 }
 
-/// How many sessions without a connection the program ended: beyond the cap of sleepers, or to
-/// make room for a newcomer of the same address.
-std::size_t endedWithoutConnection(const std::string& log) {
-    return e2e::occurrences(log, "sleeping Computers are kept at most") +
-           e2e::occurrences(log, "has been without a connection the longest");
+/// Whether the log says the session of the computer that greeted as `installation` ended without
+/// a connection: beyond the cap of sleepers, or to make room for a newcomer of the same address.
+bool endedWithoutConnection(std::string_view log, std::string_view installation) {
+    return std::ranges::any_of(linesWith(log, installation), [](std::string_view line) {
+        return line.find("sleeping Computers are kept at most") != std::string_view::npos ||
+               line.find("has been without a connection the longest") != std::string_view::npos;
+    });
+}
+
+/// The installation a test computer greeted as, from what it printed; empty when it did not greet.
+std::string greetedAs(std::string_view output) {
+    const std::string_view said = "sent a greeting as installation ";
+    const auto at = output.find(said);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    return std::string(output.substr(at + said.size(), output.find('\n', at) - at - said.size()));
+}
+
+/// Waits until the log has not grown for two seconds (at most `limit`): the program has taken in
+/// what a crowd that ended sent.
+void waitForQuietLog(const std::function<std::string()>& log, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    auto size = log().size();
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until && std::chrono::steady_clock::now() - since < 2s) {
+        std::this_thread::sleep_for(200ms);
+        if (const auto now = log().size(); now != size) {
+            size = now;
+            since = std::chrono::steady_clock::now();
+        }
+    }
 }
 
 /// How many computers the program said goodbye to as it quit; none when it did not say.
@@ -437,8 +464,10 @@ protected:
     }
 
     /// `count` sleepers made by `computer(index)`, `together` at a time, each batch run to its end.
-    void runInBatches(int count, int together,
-                      const std::function<std::unique_ptr<sandbox::ChildProcess>(int index)>& computer) {
+    /// Runs `count` computers, `together` at a time, each batch to its end; what each printed.
+    std::vector<std::string> runInBatches(int count, int together,
+                                          const std::function<std::unique_ptr<sandbox::ChildProcess>(int index)>& computer) {
+        std::vector<std::string> outputs;
         for (int first = 0; first < count; first += together) {
             std::vector<std::unique_ptr<sandbox::ChildProcess>> batch;
             for (int index = first; index < std::min(count, first + together); ++index) {
@@ -446,8 +475,10 @@ protected:
             }
             for (auto& running : batch) {
                 EXPECT_TRUE(running->waitFor(60s)) << "a sleeper did not end";
+                outputs.push_back(running->output());
             }
         }
+        return outputs;
     }
 
     std::uint16_t portNumber() const { return static_cast<std::uint16_t>(std::stoi(port_)); }
@@ -515,21 +546,22 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
 
     // A hundred computers show a few pictures each, say they sleep and leave, ten at a time.
     constexpr int sleepers = 100;
-    runInBatches(sleepers, 10, [&](int index) {
+    const auto outputs = runInBatches(sleepers, 10, [&](int index) {
         return computerOn(peer, {"--greet", "--raw", "5", "--layout", "bgra", "--size", "640x360", "--rate", "30",
                                  "--sleep-notice"},
                           "sleeper-" + std::to_string(index) + ".out");
     });
     std::cout << e2e::occurrences(program->log(), "first frame ") << " of the sleepers' pictures were shown\n";
+    // One address holds at most 16 sessions: every sleeper after those was greeted only because an
+    // earlier one gave its place.
+    const auto greeted = std::ranges::count_if(
+        outputs, [](const std::string& output) { return output.find("greeted by display") != std::string::npos; });
+    EXPECT_EQ(greeted, sleepers) << "sleepers were refused: the ones before them kept their places";
     // The crowd comes once the program has taken in the sleepers' goodbyes and ended the sessions
     // beyond its cap: on a loaded machine that lags the sleepers' own ends (under the address
-    // sanitizer, while the other suites run, by more than half a minute), as in the sleepers' test
-    // below. Sleepers count against their address too, so some of them give way to the later
-    // sleepers of the same address.
-    EXPECT_TRUE(eventually(
-        [&] { return endedWithoutConnection(program->log()) >= static_cast<std::size_t>(sleepers - 8 - 1); }, 60s))
-        << "the sleepers beyond the cap were not ended";
-    std::this_thread::sleep_for(3s);
+    // sanitizer, while the other suites run, by more than half a minute).
+    waitForQuietLog([&] { return program->log(); }, 60s);
+    std::this_thread::sleep_for(1s);
     const double afterSleepers = memory();
 
     // Sixty-four computers from the peer's one address greet and stay, a health beat a second.
@@ -573,9 +605,19 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     std::cout << "resident memory in MiB: " << baseline << " at start, " << afterSleepers << " after " << sleepers
               << " sleepers, " << withCrowd << " with 64 idle computers from one address, " << after
               << " once they left\n";
+    // The log writes the whole story of the address's first few computers and counts the rest:
+    // each of those it wrote of, all but the last sleepers, says its session ended.
     const auto log = program->log();
-    EXPECT_GE(endedWithoutConnection(log), static_cast<std::size_t>(sleepers - 8 - 1))
-        << "the sleepers beyond the cap were ended";
+    std::size_t told = 0;
+    for (int index = 0; index < sleepers - 8; ++index) {
+        const auto installation = greetedAs(outputs[static_cast<std::size_t>(index)]);
+        if (installation.empty() || lineWith(log, installation + " adopted").empty()) {
+            continue;
+        }
+        ++told;
+        EXPECT_TRUE(endedWithoutConnection(log, installation)) << "sleeper " << index << " kept its place";
+    }
+    EXPECT_GT(told, 0u) << "the log wrote of no sleeper";
     // The cap keeps eight sleepers' sessions, each with its ring of 640x360 pictures until their
     // sessions let the pictures go; everything else is back. A program built with the address
     // sanitizer keeps freed blocks in its quarantine (256 MB unless told otherwise) and hands none of

@@ -96,21 +96,31 @@ TEST(RepeatedLogLimiterTest, KeysBeyondTheCapacityShareOneWindow) {
     EXPECT_EQ(summaries[0].leftOut, 1'000 - 6);
 }
 
-// A source that names a new computer for every line opens only its share of keys; its further
-// lines are counted under its one count key, which writes none and says whose they were. A known
-// computer of that source keeps keys of its own, and no crowd of sources takes the places kept
-// for known computers.
-TEST(RepeatedLogLimiterTest, OneSourceOpensItsShareOfKeysAndKnownComputersKeepTheirOwn) {
+// A source that names a new computer for every line opens keys for only its share of computers,
+// and each of those tells its whole story: a computer whose greeting was written has its end
+// written too, though a thousand others came between. The others' lines are counted under the
+// source's one count key, which writes none and says whose they were. A known computer of that
+// source keeps keys of its own, and no crowd of sources takes the places kept for known computers.
+TEST(RepeatedLogLimiterTest, OneSourceOpensKeysForItsShareOfComputersAndKnownComputersKeepTheirOwn) {
     RepeatedLogLimiter limiter({2, TimeSpan::minutes(std::int64_t{1}), 40, 4, 8});
     const std::string flooding = "the addresses of fd00:6f76:1::/64";
-    int written = 0;
+    const auto computer = [](int i) { return "the computer at fd00:6f76:1::" + std::to_string(i); };
+    std::vector<int> adopted;
+    std::vector<int> ended;
     for (int i = 0; i < 1'000; ++i) {
-        const LogRepeatKey key{"adopted", "the computer at fd00:6f76:1::" + std::to_string(i), flooding};
-        written += limiter.admits(key, refusal(i), atSeconds(0)) ? 1 : 0;
+        if (limiter.admits({"adopted", computer(i), flooding}, refusal(i), atSeconds(0))) {
+            adopted.push_back(i);
+        }
     }
-    // Four keys, each writing its burst of one line, and the count key.
-    EXPECT_EQ(written, 4);
-    EXPECT_EQ(limiter.openWindows(), 5u);
+    for (int i = 999; i >= 0; --i) {
+        if (limiter.admits({"ended", computer(i), flooding}, refusal(i), atSeconds(0.5))) {
+            ended.insert(ended.begin(), i);
+        }
+    }
+    EXPECT_EQ(adopted, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(ended, adopted);
+    // Two keys for each of the four computers, and the count key.
+    EXPECT_EQ(limiter.openWindows(), 9u);
     EXPECT_TRUE(limiter.admits({"adopted", "Computer K", flooding, true}, refusal(0), atSeconds(1)));
     EXPECT_TRUE(limiter.admits({"ended", "Computer K", flooding, true}, refusal(0), atSeconds(1)));
 
@@ -121,21 +131,24 @@ TEST(RepeatedLogLimiterTest, OneSourceOpensItsShareOfKeysAndKnownComputersKeepTh
         others += limiter.admits({"adopted", "the computer at " + source, source}, refusal(i), atSeconds(2)) ? 1 : 0;
     }
     // The places left beside the kept ones, then the shared key's burst.
-    EXPECT_EQ(others, 40 - 8 - 7 + 2);
+    EXPECT_EQ(others, 40 - 8 - 11 + 2);
     EXPECT_TRUE(limiter.admits({"adopted", "Computer L", "192.0.2.200", true}, refusal(0), atSeconds(3)));
 
     const auto summaries = limiter.ended(atSeconds(60));
     const auto count = std::ranges::find_if(summaries, [&](const auto& summary) { return summary.key.source == flooding; });
     ASSERT_NE(count, summaries.end());
-    EXPECT_EQ(count->leftOut, 1'000 - 4);
+    EXPECT_EQ(count->leftOut, 2 * (1'000 - 4));
     const auto lines = limiter.summaryLines(*count);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].message, "996 lines from the addresses of fd00:6f76:1::/64, whichever computers they named, were "
-                                "left out in the last minute: it had opened the 4 repeat keys one source may; the "
-                                "latest of them follows");
-    EXPECT_EQ(lines[1], refusal(999));
-    // Its keys passed with their windows: the source opens its share again.
-    EXPECT_TRUE(limiter.admits({"adopted", "the computer at fd00:6f76:1::5000", flooding}, refusal(0), atSeconds(61)));
+    EXPECT_EQ(lines[0].message, "1992 lines from the addresses of fd00:6f76:1::/64, whichever computers they named, "
+                                "were left out in the last minute: it had opened repeat keys for the 4 computers one "
+                                "source may; the latest of them follows");
+    EXPECT_EQ(lines[1], refusal(4));
+    // Its computers' keys passed with their windows, the last half a second later: the source opens
+    // keys for its share again.
+    EXPECT_FALSE(limiter.admits({"adopted", computer(5000), flooding}, refusal(0), atSeconds(60)));
+    limiter.ended(atSeconds(61));
+    EXPECT_TRUE(limiter.admits({"adopted", computer(5001), flooding}, refusal(0), atSeconds(61)));
 }
 
 // A crowd's windows open one after another and pass one after another: each is given back at its

@@ -487,7 +487,8 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
          },
          1, "from 192.0.2.7"},
     };
-    const std::size_t keysPerSource = SystemLogSink::Options{}.repeats.keysPerOrigin;
+    // The flood's computers write three kinds of line each.
+    const std::size_t keysPerSource = 3 * SystemLogSink::Options{}.repeats.computersPerOrigin;
     for (const auto& row : rows) {
         const TemporaryFolder rowFolder;
         auto sink = std::make_shared<SystemLogSink>(rowFolder.path(), Role::display, "app.orvane",
