@@ -19,8 +19,6 @@ namespace ov {
 
 namespace {
 
-constexpr LogCategory routingLog = LogCategory::displaySession;
-
 /// The identity key a greeting names, when it names one of the right length. Only stated: nothing
 /// on a control connection proves the computer holds it (a files connection's proof does).
 std::optional<PeerIdentityKey> registryStatedKey(const RoutedConnection& connection) {

@@ -154,6 +154,7 @@ public:
     JoinQuestions& joins() noexcept { return joins_; }
 
 private:
+    static constexpr LogCategory routingLog = LogCategory::displaySession;
     /// A source as people read it: "192.0.2.7", "the addresses of fd00:6f76:1::/64".
     static std::string sourceText(const std::optional<ConnectionSource>& source);
     /// The log of what a connection's computer, known so far only by its address, makes this

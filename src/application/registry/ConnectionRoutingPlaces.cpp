@@ -17,12 +17,6 @@
 
 namespace ov {
 
-namespace {
-
-constexpr LogCategory routingLog = LogCategory::displaySession;
-
-} // namespace
-
 bool ConnectionRouting::SessionBook::isAsleep() const {
     return !heard.empty() && heard.size() == live.size() && std::ranges::all_of(heard, [](const auto& entry) {
                return entry.second->saidItSleeps.load(std::memory_order_relaxed);

@@ -7,12 +7,17 @@
 namespace ov {
 
 LogRepeatKey RepeatedLogLimiter::heldKey(const LogRepeatKey& key) const {
-    const bool counted = !key.own && !key.origin.empty() && settings_.computersPerOrigin > 0;
+    const bool counted = !key.own && !key.origin.empty() &&
+                         (settings_.computersPerOrigin > 0 || settings_.keysPerOrigin > 0);
     if (counted) {
-        const auto held = originComputers_.find(key.origin);
-        if (held != originComputers_.end() && !held->second.contains(key.source) &&
-            held->second.size() >= settings_.computersPerOrigin) {
-            return LogRepeatKey{{}, key.origin, key.origin};
+        if (const auto held = originKeys_.find(key.origin); held != originKeys_.end()) {
+            const bool newComputer = !held->second.computers.contains(key.source);
+            const bool computersSpent = settings_.computersPerOrigin > 0 &&
+                                        held->second.computers.size() >= settings_.computersPerOrigin;
+            const bool keysSpent = settings_.keysPerOrigin > 0 && held->second.keys >= settings_.keysPerOrigin;
+            if ((newComputer && computersSpent) || keysSpent) {
+                return LogRepeatKey{{}, key.origin, key.origin};
+            }
         }
     }
     const std::size_t room = key.own ? settings_.capacity : settings_.capacity - settings_.reservedForOwn;
@@ -33,7 +38,9 @@ bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, 
             // An origin's count key writes nothing: its origin has written all its keys may.
             const std::int64_t written = isOriginCount(held) ? settings_.burst : 0;
             if (!held.own && !held.origin.empty() && !isOriginCount(held)) {
-                ++originComputers_[held.origin][held.source];
+                auto& origin = originKeys_[held.origin];
+                ++origin.computers[held.source];
+                ++origin.keys;
             }
             found = windows_.emplace(std::move(held), Window{now, written, 0, std::nullopt}).first;
             openOrder_.push_back(&*found);
@@ -60,13 +67,15 @@ std::vector<RepeatedLogLimiter::Summary> RepeatedLogLimiter::ended(MonotonicInst
             summaries.push_back(Summary{key, std::move(*window.latest), window.leftOut});
         }
         if (!key.own && !key.origin.empty() && !isOriginCount(key)) {
-            if (const auto held = originComputers_.find(key.origin); held != originComputers_.end()) {
-                if (const auto computer = held->second.find(key.source);
-                    computer != held->second.end() && --computer->second == 0) {
-                    held->second.erase(computer);
+            if (const auto held = originKeys_.find(key.origin); held != originKeys_.end()) {
+                auto& origin = held->second;
+                --origin.keys;
+                if (const auto computer = origin.computers.find(key.source);
+                    computer != origin.computers.end() && --computer->second == 0) {
+                    origin.computers.erase(computer);
                 }
-                if (held->second.empty()) {
-                    originComputers_.erase(held);
+                if (origin.keys == 0) {
+                    originKeys_.erase(held);
                 }
             }
         }
@@ -93,8 +102,8 @@ std::vector<LogEntry> RepeatedLogLimiter::summaryLines(const Summary& summary) c
         // It stands for every line of its origin's computers that found no key of their own.
         return {LogEntry{summary.latest.level, summary.latest.category,
                          fmt::format("{} lines from {}, whichever computers they named, were left out in the last {}: "
-                                     "it had opened repeat keys for the {} computers one source may; the latest of them "
-                                     "follows",
+                                     "it had opened the repeat keys one source may (for {} computers at most); the latest "
+                                     "of them follows",
                                      summary.leftOut, summary.key.origin, window, settings_.computersPerOrigin)},
                 summary.latest};
     }

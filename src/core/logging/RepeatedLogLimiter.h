@@ -29,7 +29,7 @@ namespace ov {
 /// so a host that names a new computer each time takes no more of the table than those computers'
 /// kinds of line and one. A computer that has a key open opens keys for its other kinds too, so
 /// what the log tells of a computer of a crowded origin is its whole story or none of it (its
-/// greeting and its end, not one without the other). The last
+/// greeting and its end, not one without the other), up to `keysPerOrigin` keys in all. The last
 /// `reservedForOwn` places of the table are kept for the keys of known computers, so no number of
 /// hosts keeps a known computer's first lines out. Holds no clock and arms no timer:
 /// the owner passes the instant and asks for the ended windows by `nextEnd`.
@@ -50,6 +50,9 @@ public:
         std::size_t computersPerOrigin = 0;
         /// Of the capacity, the places only the keys of known computers take.
         std::size_t reservedForOwn = 0;
+        /// The keys one origin's computers that are not known may hold open in all (0: no bound
+        /// beside the table's).
+        std::size_t keysPerOrigin = 0;
     };
     /// A window that passed with lines left out: the latest of them and how many there were.
     struct Summary {
@@ -119,8 +122,13 @@ private:
     /// so these stay valid until the window is erased, which takes it from the front here first.
     std::deque<Windows::value_type*> openOrder_;
     std::optional<MonotonicInstant> nextEnd_;
-    /// For each origin, its computers not known that hold keys open, and how many each holds.
-    std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> originComputers_;
+    /// What an origin's computers that are not known hold open.
+    struct OriginKeys {
+        /// Each computer's open keys.
+        std::unordered_map<std::string, std::size_t> computers;
+        std::size_t keys = 0;
+    };
+    std::unordered_map<std::string, OriginKeys> originKeys_;
 };
 
 } // namespace ov

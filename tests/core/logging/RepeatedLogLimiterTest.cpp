@@ -141,14 +141,28 @@ TEST(RepeatedLogLimiterTest, OneSourceOpensKeysForItsShareOfComputersAndKnownCom
     const auto lines = limiter.summaryLines(*count);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].message, "1992 lines from the addresses of fd00:6f76:1::/64, whichever computers they named, "
-                                "were left out in the last minute: it had opened repeat keys for the 4 computers one "
-                                "source may; the latest of them follows");
+                                "were left out in the last minute: it had opened the repeat keys one source may (for 4 "
+                                "computers at most); the latest of them follows");
     EXPECT_EQ(lines[1], refusal(4));
     // Its computers' keys passed with their windows, the last half a second later: the source opens
     // keys for its share again.
     EXPECT_FALSE(limiter.admits({"adopted", computer(5000), flooding}, refusal(0), atSeconds(60)));
     limiter.ended(atSeconds(61));
     EXPECT_TRUE(limiter.admits({"adopted", computer(5001), flooding}, refusal(0), atSeconds(61)));
+}
+
+// One computer that words every line anew opens no more keys than its source may hold in all:
+// its further kinds are counted under the source's count key.
+TEST(RepeatedLogLimiterTest, OneComputerOpensNoMoreKeysThanItsSourceMay) {
+    RepeatedLogLimiter limiter({.burst = 1, .capacity = 100, .computersPerOrigin = 4, .keysPerOrigin = 6});
+    int written = 0;
+    for (int i = 0; i < 50; ++i) {
+        written += limiter.admits({"kind " + std::to_string(i), "Computer A", "192.0.2.7"}, refusal(i), atSeconds(0)) ? 1 : 0;
+    }
+    EXPECT_EQ(written, 6);
+    EXPECT_EQ(limiter.openWindows(), 7u);
+    EXPECT_FALSE(limiter.admits({"adopted", "Computer B", "192.0.2.7"}, refusal(0), atSeconds(0)));
+    EXPECT_TRUE(limiter.admits({"adopted", "Computer C", "192.0.2.8"}, refusal(0), atSeconds(0)));
 }
 
 // A crowd's windows open one after another and pass one after another: each is given back at its
