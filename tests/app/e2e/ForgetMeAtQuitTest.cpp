@@ -1,6 +1,6 @@
 // A sealed computer whose picture has lasted is kept as a wake target; then, within a second of its
-// last statement (so that its "forget me" waits for the end of that second), it says goodbye for
-// good 100 ms before the program is told to end. The settings file, where the wake targets are
+// last stored statement (so that its "forget me" waits for the end of that second), it says goodbye
+// for good 100 ms before the program is told to end. The settings file, where the wake targets are
 // kept, holds no target once the program has ended: the display would otherwise call, for 30 days,
 // a computer that asked to be forgotten.
 
@@ -32,10 +32,11 @@ TEST_F(ForgetMeAtQuit, AGoodbyeForGoodJustBeforeTheQuitIsInTheSettingsFileAfterw
     program->writeReturningProfile();
     ASSERT_NO_FATAL_FAILURE(startAdvertised());
     // A picture lasts once shown for 30 s: the computer sends 34 s of it, then states a new wake
-    // address again and again for a second, each within the second of the one before.
+    // address twenty times at once, and its goodbye for good straight after: the stores write a
+    // computer's statements at most once a second, so the goodbye waits for the end of the second.
     startComputer({"--sealed", "--greet", "--raw", "1020", "--layout", "bgra", "--size", "320x240", "--rate", "30",
                    "--wake-addresses", "02:5e:10:20:30:40", "--wake-port", "50000", "--repeat",
-                   "wake-addresses-changing", "--repeat-seconds", "1", "--goodbye-for-good"},
+                   "wake-addresses-changing", "--repeat-count", "20", "--goodbye-for-good"},
                   "forget-me.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
     ASSERT_TRUE(program->waitForLog(" is kept with ", 50s)) << "the computer was not kept as a wake target";
