@@ -121,18 +121,39 @@ protected:
         return window;
     }
 
+    /// Whether the keyboard is in a window that is not on top. A window manager raises and focuses
+    /// a window it activates in two requests of its own, so one reading can fall between them: a
+    /// reading apart counts only when a second one 20 ms later is apart too (the program's own way
+    /// back, a stage put beneath when it got no keyboard, takes up to a second and is still seen).
+    bool keyboardApart(XStacking& x, int& settled) {
+        const auto seen = x.sight();
+        if (seen.focus == seen.top) {
+            return false;
+        }
+        if (managed()) {
+            std::this_thread::sleep_for(20ms);
+            const auto again = x.sight();
+            if (again.focus == again.top) {
+                ++settled;
+                return false;
+            }
+        }
+        return true;
+    }
+
     /// Every 20 ms until the program has shown `count` first pictures: the client with the
     /// keyboard is the one on top (a computer's window that comes as it connects takes nothing).
     void expectKeyboardOnTopUntilPictures(XStacking& x, std::size_t count, const std::string& what) {
         int readings = 0;
         int apart = 0;
+        int settled = 0;
         std::string firstApart;
         const auto start = std::chrono::steady_clock::now();
         while (e2e::occurrences(program->log(), "first frame ") < count &&
                std::chrono::steady_clock::now() - start < 30s) {
             const auto seen = x.sight();
             ++readings;
-            if (seen.focus != seen.top && apart++ == 0) {
+            if (keyboardApart(x, settled) && apart++ == 0) {
                 std::ostringstream out;
                 out << " (first at "
                     << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
@@ -141,6 +162,10 @@ protected:
                 firstApart = out.str() + described(x);
             }
             std::this_thread::sleep_for(20ms);
+        }
+        if (settled > 0) {
+            std::cout << what << ", before its first picture: " << settled << " of " << readings
+                      << " readings fell between the window manager's raise and its focus\n";
         }
         EXPECT_EQ(apart, 0) << what << ", before its first picture: of " << readings << " readings, " << apart
                             << " had the keyboard in a window that is not on top" << firstApart;
@@ -152,13 +177,14 @@ protected:
                              std::chrono::milliseconds typeAt, const std::string& what) {
         int readings = 0;
         int apart = 0;
+        int settled = 0;
         std::string firstApart;
         std::optional<Typed> typed;
         const auto start = std::chrono::steady_clock::now();
         for (auto now = start; now - start < during; now = std::chrono::steady_clock::now()) {
             const auto seen = x.sight();
             ++readings;
-            if (seen.focus != seen.top && apart++ == 0) {
+            if (keyboardApart(x, settled) && apart++ == 0) {
                 std::ostringstream out;
                 out << " (first at " << std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()
                     << " ms: focus 0x" << std::hex << seen.focus << ", on top 0x" << seen.top << std::dec << ")";
@@ -176,7 +202,8 @@ protected:
             std::this_thread::sleep_for(20ms);
         }
         std::cout << desktop() << ", " << what << ": " << readings << " readings, " << apart
-                  << " with the keyboard elsewhere than on top" << described(x) << "\n";
+                  << " with the keyboard elsewhere than on top, " << settled
+                  << " between the window manager's raise and its focus" << described(x) << "\n";
         EXPECT_EQ(apart, 0) << what << ": of " << readings << " readings, " << apart
                             << " had the keyboard in a window that is not on top" << firstApart;
         ASSERT_TRUE(typed) << what << ": no key was typed";
