@@ -46,7 +46,7 @@ set(ORVANE_MODULE_FILES_core
   concurrency/VirtualClock.cpp concurrency/detail/KeptWaits.cpp
   desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp display/DisplayPanel.cpp display/Sizes.cpp
   files/FilePath.cpp format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp link/CableObservation.cpp
-  link/LinkValues.cpp logging/ComputerLog.cpp logging/LogStoredForms.cpp peer/PeerNameCleaning.cpp peer/PeerValues.cpp
+  link/LinkValues.cpp logging/ComputerLog.cpp logging/LogStoredForms.cpp peer/ConnectionSource.cpp peer/PeerNameCleaning.cpp peer/PeerValues.cpp
   peer/RemoteBytes.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp

@@ -39,7 +39,7 @@ set(ORVANE_MODULE_FILES_application
   handshake/WireMapping.cpp onboarding/OnboardingFacts.cpp onboarding/OnboardingMachine.cpp
   onboarding/OnboardingSnapshot.cpp registry/AdmissionHandshake.cpp registry/BlockVideoJudgment.cpp
   registry/ComputerWakeRounds.cpp registry/ConnectionIdentityVault.cpp
-  registry/ConnectionRouting.cpp registry/DisplayReachability.cpp
+  registry/ConnectionRouting.cpp registry/ConnectionRoutingPlaces.cpp registry/DisplayReachability.cpp
   registry/DisplaySessionRegistry.cpp registry/DisplaySessionRegistryWatches.cpp
   registry/GreetingReader.cpp registry/JoinQuestions.cpp registry/PlatformFactFanOut.cpp
   registry/PowerAndConsole.cpp registry/RoutingInbox.cpp registry/WaitingScreen.cpp
@@ -81,7 +81,7 @@ set(ORVANE_MODULE_FILES_core
   link/LinkCandidates.cpp link/LinkChoicePolicy.cpp link/LinkLocalTracker.cpp link/LinkValues.cpp
   logging/ComputerLog.cpp logging/LogStoredForms.cpp logging/RepeatedLogLimiter.cpp
   logging/testing/RecordingLogSink.cpp
-  peer/PeerNameCleaning.cpp peer/PeerValues.cpp
+  peer/ConnectionSource.cpp peer/PeerNameCleaning.cpp peer/PeerValues.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
   session/DisplaySessionAction.cpp session/DisplaySessionState.cpp session/OnboardingStep.cpp
