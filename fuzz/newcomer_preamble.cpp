@@ -128,6 +128,7 @@ struct LiveSession final : SessionPeer {
     bool isControlSealed() const override { return true; }
     bool isControlClosed() const override { return false; }
     std::optional<PeerIPAddress> peerAddress() const override { return std::nullopt; }
+    std::optional<ConnectionSource> peerSource() const override { return std::nullopt; }
     bool hasGreeted() const override { return true; }
     void closeControl(const ConnectionClosureCause&) override {}
     bool admitsFilesConnection() const override { return true; }
