@@ -337,16 +337,7 @@ std::optional<std::chrono::system_clock::time_point> loggedAt(std::string_view l
     return std::chrono::system_clock::from_time_t(::timegm(&fields) - offset) + std::chrono::milliseconds(millis);
 }
 
-/// The log line that contains `text`, whole; empty when there is none.
-std::string_view lineWith(std::string_view log, std::string_view text) {
-    const auto at = log.find(text);
-    if (at == std::string_view::npos) {
-        return {};
-    }
-    const auto begin = log.rfind('\n', at);
-    const auto start = begin == std::string_view::npos ? 0 : begin + 1;
-    return log.substr(start, log.find('\n', at) - start);
-}
+using e2e::lineWith;
 
 /// Every log line that contains `text`, whole, in the order written.
 std::vector<std::string_view> linesWith(std::string_view log, std::string_view text) {

@@ -85,6 +85,16 @@ std::size_t occurrences(const std::string& haystack, const std::string& text) {
     return count;
 }
 
+std::string_view lineWith(std::string_view log, std::string_view text) {
+    const auto at = log.find(text);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const auto begin = log.rfind('\n', at);
+    const auto start = begin == std::string_view::npos ? 0 : begin + 1;
+    return log.substr(start, log.find('\n', at) - start);
+}
+
 std::filesystem::path placeProgramIn(const std::filesystem::path& folder, bool withManifest) {
     std::filesystem::create_directories(folder);
     const auto program = folder / "orvane";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,9 @@ private:
 
 /// How many times `text` occurs in `haystack`.
 std::size_t occurrences(const std::string& haystack, const std::string& text);
+
+/// The first line of `log` that contains `text`, whole; empty when there is none.
+std::string_view lineWith(std::string_view log, std::string_view text);
 
 /// This build's program as `folder`/orvane (a hard link, or a copy where the file system refuses
 /// one), for a test whose program must be a file of its own; with the build's manifest beside it

@@ -214,16 +214,7 @@ std::string nameOf(const Host& host, const std::string& what) {
     return what + (host.rotates ? "-rotating" : "-one-address");
 }
 
-/// The whole line of `log` that holds `text`; empty when none does.
-std::string lineWith(const std::string& log, const std::string& text) {
-    const auto at = log.find(text);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const auto begin = log.rfind('\n', at);
-    const auto start = begin == std::string::npos ? 0 : begin + 1;
-    return log.substr(start, log.find('\n', at) - start);
-}
+using e2e::lineWith;
 
 // Connections that send a few bytes that are no preamble and drop, one after another for 20 s,
 // each from a new address of the /64: the back-off refuses the /64 as it refuses one address that
