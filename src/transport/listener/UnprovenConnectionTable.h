@@ -14,10 +14,10 @@ namespace ov {
 /// The accepted connections that have not yet proved themselves, oldest first, shared fairly so that
 /// idle connections cannot keep a real computer out: at most `total` at once, and at most `perSource`
 /// from one source (`ConnectionSource`: the remote host, or its network; connections whose host is
-/// unknown count as one source). A new
-/// connection is always entered; one over a bound displaces the connection that has waited longest,
-/// of its own source when that source holds its share, else of any source. A flood must therefore
-/// open `total` connections faster than a computer proves its own to push it out. Whether a source
+/// unknown count as one source). A new connection is always entered; one over a bound displaces the
+/// connection that has waited longest, of its own source when that source holds its share, else of
+/// any source. A flood must therefore open `total` connections faster than a computer proves its
+/// own to push it out. Whether a source
 /// proved a connection earlier changes nothing here: its silent connections count like anyone's.
 /// Not thread-safe: the listener keeps it under its state lock.
 class UnprovenConnectionTable {
