@@ -85,8 +85,11 @@ TEST(WorkspaceLauncherTest, AProgramThatEndsAfterTheWaitIsReapedAndTheLaunchersT
     const auto before = testsupport::threadBaseline();
     const auto childrenBefore = children();
     EXPECT_EQ(launched({"/bin/sleep", "0.2"}, std::chrono::milliseconds(0)).kind, LaunchOutcome::Kind::stillRunning);
+    // Another thread of the test's process may end meanwhile and bring the count down first, so
+    // the reaping is waited for as well rather than read at once.
+    EXPECT_TRUE(waitFor([&] { return childrenBeyond(childrenBefore).empty() && workspaceLauncher::watchedNow() == 0; }))
+        << "the program that ended was not reaped";
     EXPECT_TRUE(testsupport::threadsComeDownTo(before)) << "the launcher's thread stayed with nothing to watch";
-    EXPECT_TRUE(childrenBeyond(childrenBefore).empty()) << "the program that ended was not reaped";
     EXPECT_EQ(workspaceLauncher::watchedNow(), 0u);
 }
 
