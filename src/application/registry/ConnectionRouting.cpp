@@ -65,27 +65,35 @@ void ConnectionRouting::markKnown(const RoutedConnection& connection) {
 }
 
 bool ConnectionRouting::mayBindNewcomer(const std::optional<ConnectionSource>& source) {
-    if (boundKeys_.size() >= maximumBoundComputers - boundRoomKept) {
-        if (!std::exchange(boundKeysFullSaid_, true)) {
-            environment_.log->warning(routingLog,
-                                      fmt::format("{} Computers are bound to their identity keys, the most this display "
-                                                  "binds beside those it remembers or you approved: newer ones are "
-                                                  "not bound",
-                                                  boundKeys_.size()));
-        }
-        return false;
-    }
-    const auto fromSource = static_cast<std::size_t>(
-        std::ranges::count_if(boundNewcomers_, [&](const auto& entry) { return entry.second == source; }));
-    if (fromSource < maximumBoundPerSource) {
+    if (boundNewcomers_.size() < maximumBoundComputers - boundRoomKept) {
         return true;
     }
-    // One line a source; the sources said are bounded by the table, which holds a few of each.
-    if (boundShareSaid_.insert(source).second) {
-        environment_.log->warning(routingLog, fmt::format("{} Computers from {} are bound to their identity keys, the "
-                                                          "most one source may have bound: newer ones from it are not "
-                                                          "bound",
-                                                          maximumBoundPerSource, sourceText(source)));
+    // The strangers' room is full: a key of the busiest branch of the address tree, where the
+    // newcomer's own branch holds less, is let go for it.
+    if (source) {
+        treeHolders_.clear();
+        treeComputers_.clear();
+        for (const auto& [computer, bound] : boundNewcomers_) {
+            if (bound.source) {
+                treeHolders_.push_back({*bound.source, bound.order});
+                treeComputers_.push_back(computer);
+            }
+        }
+        if (const auto displaced = treeShare_.displacedBy(treeHolders_, *source, boundKeptPerAddress)) {
+            const auto computer = treeComputers_[*displaced];
+            boundKeys_.erase(computer);
+            boundNewcomers_.erase(computer);
+            return true;
+        }
+    }
+    // Said once a minute: a crowd asks many times a second.
+    const auto now = environment_.clock->now();
+    if (!boundShareSaidAt_ || now - *boundShareSaidAt_ >= refusalLogInterval) {
+        boundShareSaidAt_ = now;
+        environment_.log->warning(routingLog, fmt::format("{} Computers you have not used here are bound to their "
+                                                          "identity keys, the most this display binds, and {} holds "
+                                                          "its share of them: newer ones from it are not bound",
+                                                          boundNewcomers_.size(), sourceText(source)));
     }
     return false;
 }
@@ -309,7 +317,8 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
     const bool admitted = mayRoute(id) && co_await admits(peer, id);
     if (admitted && mayRoute(id)) {
         const auto* known = dynamic_cast<const ComputerLog*>(connection.log.get());
-        if (!makeRoomFor(id, peerConnection->peerSource(), known && known->isKnown() ? connection.log : nullptr)) {
+        if (!makeRoomFor(id, peer.installationID, peerConnection->peerSource(),
+                         known && known->isKnown() ? connection.log : nullptr)) {
             unrouted_.erase(id);
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;
@@ -410,9 +419,9 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
         }
         co_return;
     }
-    // Remembered and approved computers take the places kept for them, an approved one even
-    // beyond; every other takes a small share of the rest for its source.
-    const bool approved = approved_.contains(computer);
+    // The person's computers and remembered ones take the places kept for them, the person's
+    // even beyond; strangers share the rest along the address tree.
+    const bool approved = isPersons(computer);
     const bool kept = approved || remembered_.contains(computer);
     if (!kept && !mayBindNewcomer(connection.connection->peerSource())) {
         co_return;
@@ -430,12 +439,14 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
     // binding only keeps a later connection from naming another key; it approves nothing.
     boundKeys_.emplace(computer, *key);
     if (!kept) {
-        boundNewcomers_.emplace(computer, connection.connection->peerSource());
+        boundNewcomers_.emplace(computer, BoundStranger{connection.connection->peerSource(), boundCount_++});
     }
     markKnown(connection);
     computerLog(computer)->info(routingLog,
                                 "Computer " + computer.uuidString() + " is bound to the identity key it stated encrypted");
-    remembered_.insert(computer);
+    if (kept) {
+        remembered_.insert(computer);
+    }
     const auto peers = environment_.peers;
     auto record = co_await peers->record(computer);
     if (!record) {

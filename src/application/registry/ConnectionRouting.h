@@ -19,6 +19,7 @@
 #include "core/session/MobileWaitingState.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
+#include "core/peer/AddressTreeShare.h"
 #include "core/peer/ConnectionSource.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "ports/link/LinkPorts.h"
@@ -73,19 +74,21 @@ protected:
 ///
 /// Promises: a connection is never routed while the standing is stopped or holds the display
 /// back; at most `maximumUnrouted` admitted connections wait at once (more are closed unread); at
-/// most `maximumSessions` sessions are kept but those asked to end, at most
-/// `maximumSessionsPerAddress` of them from one source (`ConnectionSource`: an address, or an IPv6
-/// network; those whose connections have all ended
-/// included), and a newcomer is refused only when every one of those it is counted with has a live
-/// connection and has announced a stream or greeted less than `announcementGrace` ago (a computer
-/// that greeted moments ago is never the longest idle); a session whose computer has left (its
-/// connections all ended, or it said it sleeps) gives way before any connected, awake one; when
-/// every place is taken, a source that holds more than `maximumSessionsBeforeOthers` of them makes
-/// room for a newcomer from another source (its computer connected longest ago leaves), so no one
-/// host keeps the others out, however many addresses of its network it takes; at most
-/// `maximumBoundComputers` installations are bound to their keys, `boundRoomKept` of those places
-/// kept for remembered and approved computers and at most `maximumBoundPerSource` of the others
-/// from one source; a refusal is logged at
+/// most `maximumSessions` sessions are kept but those asked to end. The person's computers (see
+/// `isPersons`) come before every stranger: one is never refused a place while a stranger holds
+/// one (the stranger that connected longest ago gives way, wherever it sits), and its key is always
+/// bound. Strangers share the rest along the address tree (`ConnectionSource`, `AddressTreeShare`):
+/// at most `maximumSessionsPerAddress` of theirs from one address (those whose connections have
+/// all ended included), and a newcomer is refused only when every one of those it is counted with
+/// has a live connection and has announced a stream or greeted less than `announcementGrace` ago
+/// (a computer that greeted moments ago is never the longest idle) and its branch of the tree
+/// holds its fair share; a session whose computer has left (its connections all ended, or it said
+/// it sleeps) gives way before any connected, awake one; when every place is taken by streaming
+/// computers, room for a stranger is taken from the busiest branch at the first level where the
+/// newcomer's holds less, so one address leaves every other address its share and many addresses
+/// of one network hold that network's share; at most `maximumBoundComputers` installations are
+/// bound to their keys, `boundRoomKept` of those places kept for the person's computers and the
+/// strangers' share of the rest shared along the tree in the same way; a refusal is logged at
 /// most once a `refusalLogInterval`, with the count of those not logged; a computer that said
 /// it sleeps and left counts against `maximumAsleepSessions` as soon as its connection ended; a
 /// plain connection never takes the place of an encrypted session, nor a greeting the place of a
@@ -93,24 +96,29 @@ protected:
 /// through the host's `RegistryHop` and touch it only while the registry lives.
 class ConnectionRouting {
 public:
+    // The room of the table, and how strangers share it. A person shows a handful of computers at
+    // once and a lab or a class a few dozen: 24 places are more than one person uses and what
+    // this machine's memory keeps for sessions at once. One address (a host and its virtual
+    // machines) holds two thirds of them at most, so a crowd behind one address always leaves
+    // room a newcomer takes without anyone giving way. What a computer needs is one place: an
+    // address holding one keeps it, and a branch of the tree gives a place up only to a newcomer
+    // whose own branch holds at least two fewer (branches one apart would only swap places).
     static constexpr std::size_t maximumUnrouted = 64;
     static constexpr std::size_t maximumSessions = 24;
     static constexpr std::size_t maximumSessionsPerAddress = 16;
-    /// What one address holds before it gives way to newcomers from elsewhere in a full table: a
-    /// host runs one computer, or a few in virtual machines; far more is a crowd.
-    static constexpr std::size_t maximumSessionsBeforeOthers = 8;
+    static constexpr std::size_t placesKeptPerAddress = 1;
     static constexpr TimeSpan refusalLogInterval = TimeSpan::seconds(60);
     /// How long a newly greeted computer has to announce its stream before it counts as idle: a
     /// computer sets up its picture in the moments after its greeting.
     static constexpr TimeSpan announcementGrace = TimeSpan::seconds(5);
     static constexpr std::size_t maximumAsleepSessions = 8;
+    // The keys installations are bound to. 256 in all: a few hundred is what the peer records
+    // keep. Of those, `boundRoomKept` are the person's computers' and never taken by a stranger (a
+    // person's computer binds even beyond them); strangers share the rest along the tree, one key
+    // an address kept, as the places are.
     static constexpr std::size_t maximumBoundComputers = 256;
-    /// Of `maximumBoundComputers`, the places kept for computers whose key is remembered or that
-    /// the person approved; a computer the person approved binds even beyond them.
     static constexpr std::size_t boundRoomKept = 64;
-    /// The computers one source may have bound that are neither remembered nor approved: the few
-    /// one host runs.
-    static constexpr std::size_t maximumBoundPerSource = 8;
+    static constexpr std::size_t boundKeptPerAddress = 1;
     static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
 
     using Sessions = std::map<InstallationID, std::shared_ptr<RoutedSession>>;
@@ -169,19 +177,29 @@ private:
                                                           std::shared_ptr<const HeardOnConnection> heard);
     std::optional<std::string> identityRefusal(const RoutedConnection& connection,
                                                const InstallationID& computer) const;
+    /// Whether `computer` is the person's: approved for something (files, desktop control, a join)
+    /// or its picture lasted, in this run or an earlier one. Every rule that puts the person's
+    /// computers before strangers asks this.
+    bool isPersons(const InstallationID& computer) const;
+    /// Makes room for `connection` of `computer`, from `source`; false when it is refused.
     /// `knownLog`: the log of a known computer, which its refusal is written to (none: the
     /// refusal shares the crowd's line).
-    bool makeRoomFor(const ConnectionID& connection, const std::optional<ConnectionSource>& source,
-                     const std::shared_ptr<LogSink>& knownLog);
-    /// Makes room among the sessions from `source` (all of them when none) for `connection`, which
-    /// comes from `from`; false when it is refused.
-    bool giveWay(const ConnectionID& connection, const std::optional<ConnectionSource>& source, std::size_t count,
-                 const std::optional<ConnectionSource>& from, const std::shared_ptr<LogSink>& knownLog);
-    /// In a full table, the session of the source holding more than its share of places that
-    /// gives way to a newcomer from `from`; none when no source holds that many.
-    std::optional<InstallationID> crowdingSourceMember(const std::optional<ConnectionSource>& from) const;
-    /// Whether a computer not remembered nor approved from `source` may be bound now; says once
-    /// why not when it may not.
+    bool makeRoomFor(const ConnectionID& connection, const InstallationID& computer,
+                     const std::optional<ConnectionSource>& source, const std::shared_ptr<LogSink>& knownLog);
+    /// Makes room among the strangers' sessions from `address` (all sessions when none) for
+    /// `connection`, which comes from `from`, of one of the person's computers when `forPersons`;
+    /// false when it is refused.
+    bool giveWay(const ConnectionID& connection, const std::optional<ConnectionSource>& address, std::size_t count,
+                 const std::optional<ConnectionSource>& from, bool forPersons, const std::shared_ptr<LogSink>& knownLog);
+    /// In a table full of streaming computers, the stranger's session that gives way to a stranger
+    /// from `from` along the address tree, and the branch it was chosen in; none when the
+    /// newcomer's branch holds its fair share (or it has no known address).
+    std::optional<std::pair<InstallationID, ConnectionSource>> crowdingSourceMember(const std::optional<ConnectionSource>& from);
+    /// The stranger's session whose computer connected longest ago; none when only the person's
+    /// computers hold places.
+    std::optional<InstallationID> oldestStranger() const;
+    /// Whether a stranger's computer from `source` may be bound now, unbinding the stranger whose
+    /// key gives way along the tree when the strangers' room is full; says why not when it may not.
     bool mayBindNewcomer(const std::optional<ConnectionSource>& source);
     /// The connection's computer is known from now on: its lines keep keys of their own.
     static void markKnown(const RoutedConnection& connection);
@@ -260,10 +278,22 @@ private:
     std::set<InstallationID> remembered_;
     /// The installations whose join the person accepted in this run.
     std::set<InstallationID> approved_;
-    /// Of the bound installations neither remembered nor approved, the source each came from.
-    std::map<InstallationID, std::optional<ConnectionSource>> boundNewcomers_;
+    /// The person's computers this run learnt of, beside the approved (`approved_`); those of
+    /// earlier runs are among `remembered_` with their records saying so.
+    std::set<InstallationID> persons_;
+    /// Of the bound installations, the strangers': where each came from and when it was bound.
+    struct BoundStranger {
+        std::optional<ConnectionSource> source;
+        std::uint64_t order = 0;
+    };
+    std::map<InstallationID, BoundStranger> boundNewcomers_;
+    std::uint64_t boundCount_ = 0;
     bool boundKeysFullSaid_ = false;
-    std::set<std::optional<ConnectionSource>> boundShareSaid_;
+    std::optional<MonotonicInstant> boundShareSaidAt_;
+    /// The fair-share choice and the holders it is asked about, kept between calls.
+    AddressTreeShare treeShare_;
+    std::vector<AddressTreeHolder> treeHolders_;
+    std::vector<InstallationID> treeComputers_;
     std::optional<MonotonicInstant> refusalSaidAt_;
     std::size_t refusalsUnsaid_ = 0;
     Task<void> asleepSweep_;

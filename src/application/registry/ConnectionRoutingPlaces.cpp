@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-// The places in the table of sessions: how many one source and all of them hold, which session
-// gives its place to a newcomer (one whose computer left, then the longest idle, then one of a
-// source that crowds the rest out), and the sleepers kept beyond their bound. The rest of the
-// routing is in ConnectionRouting.cpp.
+// The places in the table of sessions: how many one address and all of them hold, which session
+// gives its place to a newcomer (one whose computer left, then the longest idle, then a stranger
+// for one of the person's computers, or one of the busiest branch of the address tree for a
+// stranger), and the sleepers kept beyond their bound. The rest of the routing is in
+// ConnectionRouting.cpp.
 
 namespace ov {
 
@@ -29,45 +30,67 @@ bool ConnectionRouting::SessionBook::hasAnnounced() const {
            });
 }
 
-bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::optional<ConnectionSource>& source,
+bool ConnectionRouting::isPersons(const InstallationID& computer) const {
+    return approved_.contains(computer) || persons_.contains(computer);
+}
+
+bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const InstallationID& computer,
+                                    const std::optional<ConnectionSource>& source,
                                     const std::shared_ptr<LogSink>& knownLog) {
+    const bool persons = isPersons(computer);
     std::size_t kept = 0;
-    std::size_t fromSource = 0;
-    for (const auto& [computer, book] : books_) {
+    std::size_t fromAddress = 0;
+    for (const auto& [held, book] : books_) {
         if (book.isLeaving) {
             continue;
         }
         ++kept;
-        // A computer whose connections have all ended still holds a place of its source: a host
+        // A computer whose connections have all ended still holds a place of its address: a host
         // that comes and goes quickly would otherwise fill the table past its bound.
-        fromSource += source && book.source == source ? 1 : 0;
+        fromAddress += source && book.source == source && !isPersons(held) ? 1 : 0;
     }
-    if (source && fromSource >= maximumSessionsPerAddress) {
-        return giveWay(connection, source, fromSource, source, knownLog);
+    // The person's computers are bound by the table only.
+    if (!persons && source && fromAddress >= maximumSessionsPerAddress) {
+        return giveWay(connection, source, fromAddress, source, false, knownLog);
     }
     if (kept >= maximumSessions) {
-        return giveWay(connection, std::nullopt, kept, source, knownLog);
+        return giveWay(connection, std::nullopt, kept, source, persons, knownLog);
     }
     return true;
 }
 
-std::optional<InstallationID> ConnectionRouting::crowdingSourceMember(const std::optional<ConnectionSource>& from) const {
-    // Counted by source: a host holding one session on each of many addresses of its network
-    // holds them all.
-    std::map<ConnectionSource, std::size_t> held;
-    for (const auto& [computer, book] : books_) {
-        if (!book.isLeaving && book.source && book.source != from) {
-            ++held[*book.source];
-        }
-    }
-    const auto busiest = std::ranges::max_element(held, {}, &std::pair<const ConnectionSource, std::size_t>::second);
-    if (busiest == held.end() || busiest->second <= maximumSessionsBeforeOthers) {
+std::optional<std::pair<InstallationID, ConnectionSource>>
+ConnectionRouting::crowdingSourceMember(const std::optional<ConnectionSource>& from) {
+    if (!from) {
         return std::nullopt;
     }
+    // Only strangers share along the tree: the person's computers hold their places apart.
+    treeHolders_.clear();
+    treeComputers_.clear();
+    for (const auto& [computer, book] : books_) {
+        if (!book.isLeaving && book.source && !isPersons(computer)) {
+            treeHolders_.push_back({*book.source, book.greetedAt.nanoseconds()});
+            treeComputers_.push_back(computer);
+        }
+    }
+    const auto displaced = treeShare_.displacedBy(treeHolders_, *from, placesKeptPerAddress);
+    if (!displaced) {
+        return std::nullopt;
+    }
+    // The branch the choice was made in: the widest where the two part.
+    const auto& source = treeHolders_[*displaced].source;
+    std::size_t level = 0;
+    while (level + 1 < source.levels() && source.branch(level) == from->branch(level)) {
+        ++level;
+    }
+    return std::pair(treeComputers_[*displaced], source.branch(level));
+}
+
+std::optional<InstallationID> ConnectionRouting::oldestStranger() const {
     const SessionBook* oldest = nullptr;
     std::optional<InstallationID> chosen;
     for (const auto& [computer, book] : books_) {
-        if (book.isLeaving || book.source != busiest->first) {
+        if (book.isLeaving || isPersons(computer)) {
             continue;
         }
         if (!oldest || book.greetedAt < oldest->greetedAt) {
@@ -93,12 +116,13 @@ void ConnectionRouting::sayRefused(std::string refusal) {
     refusalsUnsaid_ = 0;
 }
 
-bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<ConnectionSource>& source,
-                                std::size_t count, const std::optional<ConnectionSource>& from,
+bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<ConnectionSource>& address,
+                                std::size_t count, const std::optional<ConnectionSource>& from, bool forPersons,
                                 const std::shared_ptr<LogSink>& knownLog) {
-    const auto where = source ? " from " + sourceText(source) : std::string();
-    const auto counted = [&](const SessionBook& book) {
-        return !book.isLeaving && (!source || book.source == source);
+    const auto where = address ? " from " + sourceText(address) : std::string();
+    // The person's computers give way to their own kind only, and after every stranger.
+    const auto counted = [&](const InstallationID& computer, const SessionBook& book) {
+        return !book.isLeaving && (!address || book.source == address) && (forPersons || !isPersons(computer));
     };
     // A session whose computer has left holds its place only while there is room: the one that
     // has been without a connection longest goes first, a computer that said it sleeps (kept to be
@@ -109,15 +133,15 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
     {
         const SessionBook* gone = nullptr;
         std::optional<InstallationID> chosen;
-        const auto order = [](const SessionBook& book) {
-            return std::tuple(book.leftAsleep || !book.live.empty(), !book.live.empty(), book.leftAt.value_or(book.greetedAt));
+        const auto order = [&](const InstallationID& computer, const SessionBook& book) {
+            return std::tuple(isPersons(computer), book.leftAsleep || !book.live.empty(), !book.live.empty(),
+                              book.leftAt.value_or(book.greetedAt));
         };
-        const auto before = [&](const SessionBook& one, const SessionBook& other) { return order(one) < order(other); };
         for (const auto& [computer, book] : books_) {
-            if (!counted(book) || !(book.live.empty() ? book.leftAt.has_value() : book.isAsleep())) {
+            if (!counted(computer, book) || !(book.live.empty() ? book.leftAt.has_value() : book.isAsleep())) {
                 continue;
             }
-            if (!gone || before(book, *gone)) {
+            if (!gone || order(computer, book) < order(*chosen, *gone)) {
                 gone = &book;
                 chosen = computer;
             }
@@ -138,24 +162,42 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
     const SessionBook* idlest = nullptr;
     std::optional<InstallationID> chosen;
     const auto now = environment_.clock->now();
+    const auto idleOrder = [&](const InstallationID& computer, const SessionBook& book) {
+        return std::pair(isPersons(computer), book.greetedAt);
+    };
     for (const auto& [computer, book] : books_) {
-        if (book.live.empty() || !counted(book) || book.hasAnnounced() || now - book.greetedAt < announcementGrace) {
+        if (book.live.empty() || !counted(computer, book) || book.hasAnnounced() ||
+            now - book.greetedAt < announcementGrace) {
             continue;
         }
-        if (!idlest || book.greetedAt < idlest->greetedAt) {
+        if (!idlest || idleOrder(computer, book) < idleOrder(*chosen, *idlest)) {
             idlest = &book;
             chosen = computer;
         }
     }
-    if (!chosen && !source) {
-        // Every place is taken by computers that stream: one source that holds far more than a
-        // host runs makes room for a computer from elsewhere.
+    if (!chosen && !address && forPersons) {
+        // One of the person's computers is never refused while a stranger holds a place.
+        if (const auto stranger = oldestStranger()) {
+            endSession(*stranger, fmt::format("it gives way to connection {} of a computer you have used here: {} "
+                                              "Computers are connected, and it connected first of those you have "
+                                              "not",
+                                              connection.description(), count));
+            return true;
+        }
+    }
+    if (!chosen && !address && !forPersons) {
+        // Every place is taken by computers that stream: the busiest branch of the address tree,
+        // where the newcomer's own branch holds less, makes room for it.
         if (const auto crowding = crowdingSourceMember(from)) {
-            const auto crowd = sourceText(books_.at(*crowding).source);
-            endSession(*crowding, fmt::format("it gives way to connection {} from {}: {} Computers are connected, "
-                                              "more than {} of them from {}, and it connected first of those",
-                                              connection.description(), sourceText(from), count,
-                                              maximumSessionsBeforeOthers, crowd));
+            const auto& [computer, branch] = *crowding;
+            const auto inBranch = std::ranges::count_if(books_, [&](const auto& entry) {
+                return !entry.second.isLeaving && entry.second.source && branch.holds(*entry.second.source) &&
+                       !isPersons(entry.first);
+            });
+            endSession(computer, fmt::format("it gives way to connection {} from {}: {} Computers are connected, {} "
+                                             "of them from {}, more than its share, and it connected first of those",
+                                             connection.description(), sourceText(from), count, inBranch,
+                                             branch.text()));
             return true;
         }
     }

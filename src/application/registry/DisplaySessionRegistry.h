@@ -169,11 +169,11 @@ public:
     /// room. The listener's own table holds a few more, so a newcomer still reaches the registry
     /// when this is full and can take the place of a computer that left or of an idle one.
     static constexpr std::size_t maximumSessions = ConnectionRouting::maximumSessions;
-    /// Connected computers from one address at once: one host cannot fill the table by itself.
+    /// Strangers' computers from one address at once: one host cannot fill the table by itself.
     static constexpr std::size_t maximumSessionsPerAddress = ConnectionRouting::maximumSessionsPerAddress;
-    /// Places one address keeps in a full table against a computer from elsewhere; beyond it, its
-    /// computer that connected first gives way.
-    static constexpr std::size_t maximumSessionsBeforeOthers = ConnectionRouting::maximumSessionsBeforeOthers;
+    /// Places an address of strangers keeps in a full table: a newcomer takes from a branch of the
+    /// address tree only when it holds more.
+    static constexpr std::size_t placesKeptPerAddress = ConnectionRouting::placesKeptPerAddress;
     /// A refusal of a newcomer is logged at most this often; the next line counts those left out.
     static constexpr TimeSpan refusalLogInterval = ConnectionRouting::refusalLogInterval;
     /// Sessions of computers that said they sleep and left, kept to be shown asleep and woken.

@@ -1825,8 +1825,9 @@ TEST_F(RegistryAgainstHostileComputers, AFullTableMakesRoomOnlyByAComputerThatNe
     startAdvertising();
     std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> connected;
     for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        // Each from a network of its own: none holds more than its share.
         connected.push_back(greetedAs(Uuid::random(), false, std::nullopt,
-                                      registryTestAddress(static_cast<std::uint8_t>(index % 3), 1)));
+                                      registryTestAddress(1, static_cast<std::uint8_t>(100 + index))));
         clock->advance(TimeSpan::milliseconds(10));
     }
     for (std::size_t index = 0; index + 2 < connected.size(); ++index) {
@@ -1894,13 +1895,13 @@ TEST_F(RegistryAgainstHostileComputers, AComputerThatGreetedMomentsAgoIsNeverThe
 
 TEST_F(RegistryAgainstHostileComputers, ComputersThatSaidTheySleepGiveWayBeforeAnyConnectedOne) {
     startAdvertising();
-    // A full table of computers from as many hosts, each showing its stream. Two say the system
+    // A full table of computers from as many networks, each showing its stream. Two say the system
     // sleeps: one ends its connection, the other's connection has not ended yet (a sleeping
     // computer's connection goes quiet).
     std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> connected;
     for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
         connected.push_back(
-            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(index), 10)));
+            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(1, static_cast<std::uint8_t>(100 + index))));
         announceStream(*connected.back());
         clock->advance(TimeSpan::milliseconds(10));
     }
@@ -1935,7 +1936,8 @@ TEST_F(RegistryAgainstHostileComputers, AnAddressHoldingMostPlacesMakesRoomForCo
         clock->advance(TimeSpan::milliseconds(10));
         return computer;
     };
-    // One host streams as many computers as one address may hold; hosts of their own fill the rest.
+    // One host streams as many computers as one address may hold; hosts of another network fill
+    // the rest.
     for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
         streaming(crowd);
     }
@@ -1945,9 +1947,9 @@ TEST_F(RegistryAgainstHostileComputers, AnAddressHoldingMostPlacesMakesRoomForCo
     }
     ASSERT_TRUE(quitSessions().empty());
 
-    // Computers from elsewhere each take the place of the host's computer that connected first,
-    // until the host holds no more than its share.
-    constexpr auto share = DisplaySessionRegistry::maximumSessionsBeforeOthers;
+    // Computers from a third network each take the place of the host's computer that connected
+    // first, until the three networks hold a third of the table each.
+    constexpr auto share = DisplaySessionRegistry::maximumSessions / 3;
     std::vector<std::size_t> expected;
     for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress - share; ++index) {
         const auto newcomer = streaming(registryTestAddress(static_cast<std::uint8_t>(index), 14));
@@ -1955,19 +1957,21 @@ TEST_F(RegistryAgainstHostileComputers, AnAddressHoldingMostPlacesMakesRoomForCo
         expected.push_back(index);
         EXPECT_EQ(quitSessions(), expected);
     }
-    EXPECT_EQ(lines("of them from " + crowd.text() + ", and it connected first of those"),
+    EXPECT_EQ(lines("of them from the addresses of 192.0.12.0/24, more than its share, and it connected first of "
+                    "those"),
               DisplaySessionRegistry::maximumSessionsPerAddress - share);
 
-    // Now no address holds more than its share: a further computer is refused, and nobody moves.
-    // A crowd is refused many times; the log says so once a minute, with how many it left out.
+    // Now no network holds more than its share: a further computer of the third is refused, and
+    // nobody moves. A crowd is refused many times; the log says so once a minute, with how many it
+    // left out.
     for (int index = 0; index < 3; ++index) {
-        const auto refused = streaming(registryTestAddress(static_cast<std::uint8_t>(index), 15));
+        const auto refused = streaming(registryTestAddress(static_cast<std::uint8_t>(100 + index), 14));
         EXPECT_EQ(refused->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
     }
     EXPECT_EQ(quitSessions(), expected);
     EXPECT_EQ(warnings("each of them has announced a stream"), 1U);
     clock->advance(DisplaySessionRegistry::refusalLogInterval);
-    streaming(registryTestAddress(3, 15));
+    streaming(registryTestAddress(103, 14));
     EXPECT_EQ(warnings("each of them has announced a stream"), 2U);
     EXPECT_EQ(warnings("(2 more were refused since the last such line)"), 1U);
 }
@@ -1984,83 +1988,142 @@ PeerIPAddress registryTestV6(std::optional<std::uint8_t> network, std::uint16_t 
     return *PeerIPAddress::fromOctets(octets);
 }
 
-// However many addresses of its network a host takes, it holds the sessions of one source, and a
-// source holding more than its share of a full table makes room for a computer from elsewhere.
-TEST_F(RegistryAgainstHostileComputers, AHostHoldsTheSessionsOfOneSourceHoweverManyAddressesItTakes) {
+/// fd00:6f76:1:<subnet>::<host>, a /64 of one /48 for each `subnet`.
+PeerIPAddress registryTestSubnet(std::uint16_t subnet, std::uint16_t host) {
+    std::array<std::uint8_t, 16> octets{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01};
+    octets[6] = static_cast<std::uint8_t>(subnet >> 8);
+    octets[7] = static_cast<std::uint8_t>(subnet);
+    octets[14] = static_cast<std::uint8_t>(host >> 8);
+    octets[15] = static_cast<std::uint8_t>(host);
+    return *PeerIPAddress::fromOctets(octets);
+}
+
+// A crowd of 64 streaming computers, then honest newcomers: the crowd holds its share of the
+// places along the address tree, however many addresses it takes, and a newcomer is admitted in
+// every row but where it is indistinguishable from the crowd (a new address of a rotating host's
+// own /64: its share is spent by the crowd's addresses, one place each).
+TEST_F(RegistryAgainstHostileComputers, StrangersShareThePlacesAlongTheAddressTree) {
+    using Address = std::pair<PeerIPAddress, std::uint32_t>;
+    struct Newcomer {
+        const char* name;
+        Address address;
+        bool admitted;
+    };
     struct Row {
         const char* name;
-        std::function<std::pair<PeerIPAddress, std::uint32_t>(std::uint16_t)> address;
-        std::size_t admitted;
-        bool honestAdmitted;
+        std::function<Address(std::uint16_t)> crowd;
+        std::size_t crowdHolds;
+        std::vector<Newcomer> newcomers;
     };
-    const std::array<std::uint8_t, 16> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, 0, 2, 7};
+    const auto plain = [](PeerIPAddress address) { return Address(address, 0u); };
+    const Newcomer elsewhere{"another network", plain(registryTestAddress(1, 99)), true};
     const std::vector<Row> rows{
-        {"one address", [](std::uint16_t) { return std::pair(registryTestAddress(7), 0u); },
-         DisplaySessionRegistry::maximumSessionsPerAddress, true},
-        {"64 addresses of one /64", [](std::uint16_t i) { return std::pair(registryTestV6(1, i), 0u); },
-         DisplaySessionRegistry::maximumSessionsPerAddress, true},
-        // As many hosts as there are computers: the table is theirs, and nobody crowds it.
-        {"64 /64s", [](std::uint16_t i) { return std::pair(registryTestV6(static_cast<std::uint8_t>(i), 1), 0u); },
-         DisplaySessionRegistry::maximumSessions, false},
-        // Sixteen hosts of their own fill the table between them, none of them crowding it.
-        {"16 IPv4 addresses",
-         [](std::uint16_t i) { return std::pair(registryTestAddress(static_cast<std::uint8_t>(i % 16)), 0u); },
-         DisplaySessionRegistry::maximumSessions, false},
+        {"one address with 16 sessions", [&](std::uint16_t) { return plain(registryTestV6(1, 7)); },
+         DisplaySessionRegistry::maximumSessionsPerAddress,
+         {{"another address of its /64", plain(registryTestV6(1, 8)), true}, elsewhere}},
+        {"64 addresses of one /64", [&](std::uint16_t i) { return plain(registryTestV6(1, i)); },
+         DisplaySessionRegistry::maximumSessions,
+         {{"another address of its /64", plain(registryTestV6(1, 1000)), false}, elsewhere}},
+        {"64 /64s of one /48", [&](std::uint16_t i) { return plain(registryTestSubnet(i, 1)); },
+         DisplaySessionRegistry::maximumSessions,
+         {{"another address of one of its /64s", plain(registryTestSubnet(0, 2)), false},
+          {"another /56 of its /48", plain(registryTestSubnet(0x0100, 1)), true},
+          elsewhere}},
+        {"16 IPv4 addresses of one /24",
+         [&](std::uint16_t i) { return plain(registryTestAddress(static_cast<std::uint8_t>(i % 16 + 1), 7)); },
+         DisplaySessionRegistry::maximumSessions,
+         {{"another address of its /24", plain(registryTestAddress(200, 7)), true}, elsewhere}},
+        // The crowd rotates through the link's /64 on each interface: each link holds half.
         {"link-local on two interfaces",
-         [](std::uint16_t i) { return std::pair(registryTestV6(std::nullopt, i), i < 32 ? 2u : 3u); },
-         DisplaySessionRegistry::maximumSessions, true},
-        {"IPv4 in IPv6 form",
-         [&](std::uint16_t i) {
-             return std::pair(i % 2 == 0 ? *PeerIPAddress::fromOctets(mapped) : registryTestAddress(7), 0u);
-         },
-         DisplaySessionRegistry::maximumSessionsPerAddress, true},
+         [&](std::uint16_t i) { return Address(registryTestV6(std::nullopt, i), i < 32 ? 2u : 3u); },
+         DisplaySessionRegistry::maximumSessions,
+         {{"another address of its link", Address(registryTestV6(std::nullopt, 1000), 2u), false},
+          {"a third link", Address(registryTestV6(std::nullopt, 1000), 4u), true},
+          elsewhere}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         startAdvertising();
         const auto madeBefore = sessions.made().size();
-        const auto live = [&] {
-            const auto made = sessions.made();
-            return static_cast<std::size_t>(std::count_if(made.begin() + static_cast<std::ptrdiff_t>(madeBefore),
-                                                          made.end(),
-                                                          [](const auto& session) { return session->quitReasons().empty(); }));
-        };
+        std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> crowd;
         for (std::uint16_t index = 0; index < 64; ++index) {
-            const auto [address, scope] = row.address(index);
-            announceStream(*greetedAs(Uuid::random(), false, std::nullopt, address, scope));
+            const auto [address, scope] = row.crowd(index);
+            crowd.push_back(greetedAs(Uuid::random(), false, std::nullopt, address, scope));
+            announceStream(*crowd.back());
             clock->advance(TimeSpan::milliseconds(10));
         }
-        EXPECT_EQ(live(), row.admitted);
-        const auto honest = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(1, 99));
-        EXPECT_EQ(!honest->isClosed(), row.honestAdmitted);
+        const auto crowdMade = sessions.made().size();
+        const auto liveOf = [&](std::size_t from, std::size_t to) {
+            const auto made = sessions.made();
+            return static_cast<std::size_t>(std::count_if(made.begin() + static_cast<std::ptrdiff_t>(from),
+                                                          made.begin() + static_cast<std::ptrdiff_t>(to),
+                                                          [](const auto& session) { return session->quitReasons().empty(); }));
+        };
+        EXPECT_EQ(liveOf(madeBefore, crowdMade), row.crowdHolds);
+        std::size_t admitted = 0;
+        for (const auto& newcomer : row.newcomers) {
+            SCOPED_TRACE(newcomer.name);
+            const auto made = sessions.made().size();
+            const auto connection = greetedAs(Uuid::random(), false, std::nullopt, newcomer.address.first,
+                                              newcomer.address.second);
+            EXPECT_EQ(!connection->isClosed(), newcomer.admitted);
+            EXPECT_EQ(sessions.made().size() - made, newcomer.admitted ? 1U : 0U);
+            if (!connection->isClosed()) {
+                announceStream(*connection);
+                ++admitted;
+            }
+            clock->advance(TimeSpan::milliseconds(10));
+        }
+        // The newcomers' room was taken from the crowd alone, and each of them keeps its place.
+        EXPECT_EQ(liveOf(crowdMade, sessions.made().size()), admitted);
+        EXPECT_EQ(liveOf(madeBefore, crowdMade),
+                  std::min(row.crowdHolds, DisplaySessionRegistry::maximumSessions - admitted));
         TearDown();
     }
 }
 
-// One source binds only a few computers to their keys, so it cannot fill the table the others
-// need; a computer from elsewhere and a remembered one still bind, and the limit is said once.
-TEST_F(RegistryAgainstHostileComputers, OneSourceBindsOnlyItsShareOfIdentityKeys) {
+// Strangers share the keys this display binds along the address tree: after 300 of them greet
+// sealed with keys from 16 addresses of one /24, their room is full and each address holds its
+// share, yet a new honest computer, from another network or another address of that /24, is
+// still bound; the limit is said once a minute.
+TEST_F(RegistryAgainstHostileComputers, StrangersShareTheBoundKeysAlongTheAddressTree) {
     startAdvertising();
+    constexpr std::size_t strangersRoom = ConnectionRouting::maximumBoundComputers - ConnectionRouting::boundRoomKept;
     std::vector<Uuid> flood;
-    for (std::uint8_t index = 0; index < 20; ++index) {
+    for (std::size_t index = 0; index < 300; ++index) {
         flood.push_back(Uuid::random());
-        const auto connection = greetedAs(flood.back(), true, registryTestKey(index), registryTestV6(1, index));
+        const auto connection =
+            greetedAs(flood.back(), true, registryTestKey(static_cast<std::uint8_t>(index)),
+                      registryTestAddress(static_cast<std::uint8_t>(index % 16 + 1), 20));
         connection->endChannel(false, std::nullopt);
         step.runReady();
     }
-    EXPECT_EQ(lines("is bound to the identity key it stated encrypted"), ConnectionRouting::maximumBoundPerSource);
-    EXPECT_EQ(warnings("8 Computers from the addresses of fd00:6f76:1::/64 are bound to their identity keys, the most "
-                       "one source may have bound"),
+    EXPECT_EQ(lines("is bound to the identity key it stated encrypted"), strangersRoom);
+    EXPECT_EQ(warnings("Computers you have not used here are bound to their identity keys, the most this display "
+                       "binds, and 192.0.20.1 holds its share of them"),
               1U);
     // A flood identity that was not bound may name another key; one that was may not.
-    const auto unbound = greetedAs(flood.back(), true, registryTestKey(200), registryTestV6(1, 300));
+    const auto unbound = greetedAs(flood.back(), true, registryTestKey(200), registryTestAddress(1, 20));
     EXPECT_FALSE(unbound->isClosed());
     const auto impostor = greetedAs(flood.front(), true, registryTestKey(201), registryTestAddress(1, 98));
     EXPECT_TRUE(impostor->isClosed());
 
-    const auto honest = Uuid::random();
-    greetedAs(honest, true, registryTestKey(150), registryTestAddress(1, 99));
-    EXPECT_EQ(lines("Computer " + honest.uuidString() + " is bound to the identity key it stated encrypted"), 1U);
+    struct Honest {
+        const char* name;
+        PeerIPAddress address;
+    };
+    const std::vector<Honest> honest{
+        {"another network", registryTestAddress(1, 99)},
+        {"another address of the crowd's /24", registryTestAddress(200, 20)},
+        {"IPv6", registryTestV6(3, 1)},
+    };
+    for (const auto& computer : honest) {
+        SCOPED_TRACE(computer.name);
+        const auto installation = Uuid::random();
+        greetedAs(installation, true, registryTestKey(150), computer.address);
+        EXPECT_EQ(lines("Computer " + installation.uuidString() + " is bound to the identity key it stated encrypted"),
+                  1U);
+    }
 }
 
 TEST_F(RegistryAgainstHostileComputers, ComputersThatStreamedAndLeftGiveTheirPlacesOldestFirst) {
@@ -2076,12 +2139,13 @@ TEST_F(RegistryAgainstHostileComputers, ComputersThatStreamedAndLeftGiveTheirPla
     }
     EXPECT_TRUE(quitSessions().empty()) << "their reconnect grace holds while there is room";
 
-    // As many again come and stay: each takes the place of the one that left longest ago.
+    // As many again come and stay, each from a network of its own: each takes the place of the
+    // one that left longest ago.
     std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> staying;
     std::vector<std::size_t> expected;
     for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
-        staying.push_back(
-            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(index), 4)));
+        staying.push_back(greetedAs(Uuid::random(), false, std::nullopt,
+                                    registryTestAddress(1, static_cast<std::uint8_t>(100 + index))));
         EXPECT_FALSE(staying.back()->isClosed()) << index;
         announceStream(*staying.back());
         expected.push_back(index);
