@@ -163,6 +163,9 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
                 computerWake->computerLogs().enter(computer, seed.log);
             }
         }
+        if (seed.pictureLasted) {
+            sessionEnvironment.pictureLasted = [told = seed.pictureLasted, computer] { told(computer); };
+        }
         sessionEnvironment.build.protocols = ConnectionSecurityPolicy::effectiveRange(
             environment.build.protocols, seed.requiresEncryption);
         return RoutedDisplaySession::make(

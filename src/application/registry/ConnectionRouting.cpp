@@ -51,11 +51,69 @@ void ConnectionRouting::setLocal(PeerDescription peer, SystemVersion systemVersi
 
 void ConnectionRouting::bindRemembered(const std::vector<PeerRecord>& records) {
     for (const auto& record : records) {
-        remembered_.insert(record.peer);
-        if (record.computerKey && boundKeys_.size() < maximumBoundComputers) {
+        if (record.isPersonsComputer()) {
+            persons_.insert(record.peer);
+            if (record.computerKey) {
+                boundKeys_.insert_or_assign(record.peer, *record.computerKey);
+                boundNewcomers_.erase(record.peer);
+            }
+        } else if (record.computerKey && !boundKeys_.contains(record.peer) &&
+                   boundNewcomers_.size() < maximumBoundComputers - boundRoomKept) {
+            // Of no known address now: it holds its key until the run ends.
             boundKeys_.emplace(record.peer, *record.computerKey);
+            boundNewcomers_.emplace(record.peer, BoundStranger{std::nullopt, boundCount_++});
         }
     }
+}
+
+void ConnectionRouting::becomePersons(const InstallationID& computer, bool approved) {
+    const bool already = persons_.contains(computer);
+    persons_.insert(computer);
+    boundNewcomers_.erase(computer);
+    const auto book = books_.find(computer);
+    if (book != books_.end()) {
+        if (auto log = std::dynamic_pointer_cast<ComputerLog>(book->second.log)) {
+            log->markKnown();
+        }
+        if (book->second.statedKey && !boundKeys_.contains(computer)) {
+            boundKeys_.emplace(computer, *book->second.statedKey);
+            computerLog(computer)->info(routingLog, "Computer " + computer.uuidString() +
+                                                        " is bound to the identity key it stated encrypted");
+        }
+    }
+    if (!already) {
+        computerLog(computer)->info(routingLog, "Computer " + computer.uuidString() + " is one of yours from now on: " +
+                                                    (approved ? "you approved it" : "its picture lasted"));
+    }
+    // Its record says so, with the key it is bound to: the next run knows it from the start.
+    std::optional<RememberedPeer> named;
+    if (book != books_.end()) {
+        named = book->second.peer;
+    }
+    const auto bound = boundKeys_.find(computer);
+    const std::optional<PeerIdentityKey> key =
+        bound != boundKeys_.end() ? std::optional(bound->second) : std::nullopt;
+    spawnTask(asio::make_strand(pool_), [peers = environment_.peers, computer, named = std::move(named), key,
+                                         approved]() -> asio::awaitable<void> {
+        auto record = co_await peers->record(computer);
+        if (!record) {
+            record = PeerRecord{};
+            record->peer = computer;
+            if (named) {
+                record->name = named->name;
+                record->modelFamily = named->modelFamily;
+            }
+        }
+        if (approved) {
+            record->approvedByPerson = true;
+        } else {
+            record->pictureLasted = true;
+        }
+        if (key) {
+            record->computerKey = *key;
+        }
+        co_await peers->save(std::move(*record));
+    }).release();
 }
 
 void ConnectionRouting::markKnown(const RoutedConnection& connection) {
@@ -256,14 +314,14 @@ asio::awaitable<bool> ConnectionRouting::admits(const RememberedPeer& peer, cons
         co_return false;
     }
     if (joins_.takeAcceptance(installation)) {
-        approved_.insert(installation);
+        becomePersons(installation, true);
         co_return true;
     }
     AsyncQueue<bool> answer;
     joins_.hold(peer, connection, answer.feeder());
     const auto answered = co_await answer.next();
     if (answered.value_or(false)) {
-        approved_.insert(installation);
+        becomePersons(installation, true);
     }
     co_return answered.value_or(false);
 }
@@ -296,11 +354,13 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;
         }
-        // A computer whose encrypted connection names the key it is bound to writes its own lines
-        // from its greeting on, whatever its source has spent.
-        if (connection.connection->isControlSealed()) {
+        // The person's computer writes its own lines from its greeting on, whatever its address
+        // has spent: one bound to its key once its encrypted connection names that key. A
+        // stranger's bound key gives it nothing its address does not.
+        if (isPersons(peer.installationID)) {
             const auto bound = boundKeys_.find(peer.installationID);
-            if (bound != boundKeys_.end() && registryStatedKey(connection) == bound->second) {
+            if (bound == boundKeys_.end() ||
+                (connection.connection->isControlSealed() && registryStatedKey(connection) == bound->second)) {
                 markKnown(connection);
             }
         }
@@ -334,6 +394,9 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
                                                                  std::shared_ptr<RoutedSession> session) {
             hop.post([routing, computer, session = std::move(session)] { routing->sessionWentDormant(computer, session); });
         };
+        seed.pictureLasted = [hop = host_.hop(), routing = this](InstallationID computer) {
+            hop.post([routing, computer] { routing->becomePersons(computer, false); });
+        };
         seed.requiresEncryption = connection.handshake.requiresEncryption;
         auto log = seed.log;
         auto session = environment_.makeSession(std::move(seed));
@@ -341,6 +404,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         SessionBook book;
         book.greetedAt = connection.arrival;
         book.log = std::move(log);
+        book.peer = peer;
         books_[peer.installationID] = std::move(book);
         sessionsChanged();
         co_await session->start();
@@ -385,6 +449,11 @@ void ConnectionRouting::enterConnection(const RoutedConnection& connection, cons
                                              std::shared_ptr<const HeardOnConnection> heard) {
     auto& book = books_[computer];
     book.isSealed = book.isSealed || connection.connection->isControlSealed();
+    if (connection.connection->isControlSealed()) {
+        if (auto key = registryStatedKey(connection)) {
+            book.statedKey = std::move(key);
+        }
+    }
     book.source = connection.connection->peerSource();
     // A connection whose reader ended while it was routed is not live.
     if (!readers_.contains(connection.id)) {
@@ -413,40 +482,30 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
         co_return;
     }
     if (const auto bound = boundKeys_.find(computer); bound != boundKeys_.end()) {
-        // Its encrypted connection names the key it is bound to: its lines are its own.
-        if (bound->second == *key) {
+        // The person's computer's encrypted connection names the key it is bound to: its lines
+        // are its own.
+        if (bound->second == *key && isPersons(computer)) {
             markKnown(connection);
         }
         co_return;
     }
-    // The person's computers and remembered ones take the places kept for them, the person's
-    // even beyond; strangers share the rest along the address tree.
-    const bool approved = isPersons(computer);
-    const bool kept = approved || remembered_.contains(computer);
-    if (!kept && !mayBindNewcomer(connection.connection->peerSource())) {
-        co_return;
-    }
-    if (!approved && boundKeys_.size() >= maximumBoundComputers) {
-        if (!std::exchange(boundKeysFullSaid_, true)) {
-            environment_.log->warning(routingLog,
-                                      fmt::format("{} Computers are bound to their identity keys, the most remembered: "
-                                                  "newer ones are not bound",
-                                                  maximumBoundComputers));
-        }
+    // The person's computers bind in the places kept for them and beyond; strangers share the
+    // rest along the address tree.
+    const bool persons = isPersons(computer);
+    if (!persons && !mayBindNewcomer(connection.connection->peerSource())) {
         co_return;
     }
     // Bound before the store is read, so a connection routed meanwhile is judged by it already. The
     // binding only keeps a later connection from naming another key; it approves nothing.
     boundKeys_.emplace(computer, *key);
-    if (!kept) {
-        boundNewcomers_.emplace(computer, BoundStranger{connection.connection->peerSource(), boundCount_++});
-    }
-    markKnown(connection);
     computerLog(computer)->info(routingLog,
                                 "Computer " + computer.uuidString() + " is bound to the identity key it stated encrypted");
-    if (kept) {
-        remembered_.insert(computer);
+    if (!persons) {
+        // A stranger's binding holds for this run only, and its lines stay its address's.
+        boundNewcomers_.emplace(computer, BoundStranger{connection.connection->peerSource(), boundCount_++});
+        co_return;
     }
+    markKnown(connection);
     const auto peers = environment_.peers;
     auto record = co_await peers->record(computer);
     if (!record) {

@@ -114,8 +114,8 @@ public:
     static constexpr std::size_t maximumAsleepSessions = 8;
     // The keys installations are bound to. 256 in all: a few hundred is what the peer records
     // keep. Of those, `boundRoomKept` are the person's computers' and never taken by a stranger (a
-    // person's computer binds even beyond them); strangers share the rest along the tree, one key
-    // an address kept, as the places are.
+    // person's computer binds even beyond them, its key always bound); strangers share the rest
+    // along the tree for the run, one key an address kept, as the places are.
     static constexpr std::size_t maximumBoundComputers = 256;
     static constexpr std::size_t boundRoomKept = 64;
     static constexpr std::size_t boundKeptPerAddress = 1;
@@ -149,7 +149,9 @@ public:
 
     /// This display's description, learnt at start; no connection is admitted before it.
     void setLocal(PeerDescription peer, SystemVersion systemVersion);
-    /// The keys remembered installations are bound to, up to `maximumBoundComputers`.
+    /// What earlier runs learnt: the person's computers among `records` (`isPersonsComputer`) are
+    /// the person's in this run too, their keys bound; a key of another record is bound as a
+    /// stranger's while the strangers' room lasts.
     void bindRemembered(const std::vector<PeerRecord>& records);
 
     /// Admits one accepted connection, or closes it unread; returns once its reader has started.
@@ -203,6 +205,10 @@ private:
     bool mayBindNewcomer(const std::optional<ConnectionSource>& source);
     /// The connection's computer is known from now on: its lines keep keys of their own.
     static void markKnown(const RoutedConnection& connection);
+    /// `computer` has become the person's (`approved`: the person approved it; else its picture
+    /// lasted): it stands above every stranger from now on, its lines its own and its key bound,
+    /// and its peer record says so.
+    void becomePersons(const InstallationID& computer, bool approved);
     /// Logs a refusal, or counts it while one was logged less than `refusalLogInterval` ago.
     void sayRefused(std::string refusal);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
@@ -244,6 +250,10 @@ private:
         bool isLeaving = false;
         /// The computer's log, which its session writes through too.
         std::shared_ptr<LogSink> log;
+        /// The computer as its first greeting named it, for its peer record.
+        RememberedPeer peer;
+        /// The identity key its last encrypted connection stated.
+        std::optional<PeerIdentityKey> statedKey;
 
         bool hasAnnounced() const;
         /// Every live connection's last notice said its computer sleeps.
@@ -274,12 +284,9 @@ private:
     std::map<InstallationID, SessionBook> books_;
     std::map<ConnectionID, InstallationID> routedTo_;
     std::map<InstallationID, PeerIdentityKey> boundKeys_;
-    /// The installations whose records this display keeps: their keys always find room.
-    std::set<InstallationID> remembered_;
-    /// The installations whose join the person accepted in this run.
-    std::set<InstallationID> approved_;
-    /// The person's computers this run learnt of, beside the approved (`approved_`); those of
-    /// earlier runs are among `remembered_` with their records saying so.
+    /// The person's computers: approved for something or whose picture lasted, in this run or an
+    /// earlier one (their records say so). Bounded as the peer records are, and by what the
+    /// person approves and watches in one run.
     std::set<InstallationID> persons_;
     /// Of the bound installations, the strangers': where each came from and when it was bound.
     struct BoundStranger {
@@ -288,7 +295,6 @@ private:
     };
     std::map<InstallationID, BoundStranger> boundNewcomers_;
     std::uint64_t boundCount_ = 0;
-    bool boundKeysFullSaid_ = false;
     std::optional<MonotonicInstant> boundShareSaidAt_;
     /// The fair-share choice and the holders it is asked about, kept between calls.
     AddressTreeShare treeShare_;

@@ -31,7 +31,7 @@ bool ConnectionRouting::SessionBook::hasAnnounced() const {
 }
 
 bool ConnectionRouting::isPersons(const InstallationID& computer) const {
-    return approved_.contains(computer) || persons_.contains(computer);
+    return persons_.contains(computer);
 }
 
 bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const InstallationID& computer,

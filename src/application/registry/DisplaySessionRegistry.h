@@ -178,8 +178,8 @@ public:
     static constexpr TimeSpan refusalLogInterval = ConnectionRouting::refusalLogInterval;
     /// Sessions of computers that said they sleep and left, kept to be shown asleep and woken.
     static constexpr std::size_t maximumAsleepSessions = ConnectionRouting::maximumAsleepSessions;
-    /// Installations bound to an identity key; beyond it a newcomer's key is not remembered (the
-    /// bound ones stay bound), so the peer records cannot grow without end.
+    /// Installations bound to an identity key: strangers share all but the person's computers'
+    /// room along the address tree, for the run only; the person's computers' keys are always bound.
     static constexpr std::size_t maximumBoundComputers = ConnectionRouting::maximumBoundComputers;
     /// A computer that greeted less than this ago is not yet idle for having announced no stream.
     static constexpr TimeSpan announcementGrace = ConnectionRouting::announcementGrace;

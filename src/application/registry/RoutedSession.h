@@ -148,6 +148,9 @@ struct RoutedSessionSeed {
     /// Called (from any task) with the session itself when it went dormant, so the registry can
     /// retire it unless a newer session of the installation has taken its place.
     std::function<void(InstallationID, std::shared_ptr<RoutedSession>)> becameDormant;
+    /// Called (from any task) with the computer when its picture lasted on the stage: it is the
+    /// person's computer from then on. Empty: nobody is told.
+    std::function<void(InstallationID)> pictureLasted;
     /// The first connection came while encryption was required: the session serves this display's
     /// range as narrowed to the sealing versions, so a computer older than sealing is refused.
     bool requiresEncryption = false;

@@ -58,6 +58,8 @@ struct DisplaySessionEnvironment {
     std::function<asio::awaitable<void>()> closeApp;
     std::shared_ptr<SessionDesktopControl> desktopControl;
     std::shared_ptr<SessionComputerWake> computerWake;
+    /// Told when its computer's picture lasted (`lastingPicture`) on a connection; empty tells nobody.
+    std::function<void()> pictureLasted;
     /// Where a session's summary goes when it ends; empty records nothing.
     DeviceAnalytics analytics;
     /// This display is also watched remotely: its sessions' ends are not recorded for analytics.

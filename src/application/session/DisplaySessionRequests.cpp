@@ -1,6 +1,7 @@
 #include "application/session/DisplaySession.h"
 
 #include <functional>
+#include <utility>
 
 namespace ov {
 
@@ -22,7 +23,10 @@ asio::awaitable<void> DisplaySession::followComputerWake(ComputerWakeCue cue) {
         if (!adopted) {
             break;
         }
-        adopted->hasLastingPicture = true;
+        // A lasting picture makes the computer the person's: the registry hears of it once.
+        if (!std::exchange(adopted->hasLastingPicture, true) && environment_.pictureLasted) {
+            environment_.pictureLasted();
+        }
         // A computer that said how it is woken is kept as a wake target by the networks it is seen
         // on; one that did not is not woken any more.
         if (auto statement = adopted->computerWakeStatement) {

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 #include <functional>
 
@@ -1623,6 +1624,18 @@ PeerIPAddress registryTestAddress(std::uint8_t last, std::uint8_t third = 2) {
     return *PeerIPAddress::fromOctets(octets);
 }
 
+/// An address of fd00:6f76:<network>::/64, or of fe80::/64 when `network` is none.
+PeerIPAddress registryTestV6(std::optional<std::uint8_t> network, std::uint16_t host) {
+    std::array<std::uint8_t, 16> octets{0xfe, 0x80};
+    if (network) {
+        octets = {0xfd, 0x00, 0x6f, 0x76, 0x00, *network};
+    }
+    octets[8] = 0x02;
+    octets[14] = static_cast<std::uint8_t>(host >> 8);
+    octets[15] = static_cast<std::uint8_t>(host);
+    return *PeerIPAddress::fromOctets(octets);
+}
+
 class RegistryAgainstHostileComputers : public RegistrySteps {
 protected:
     std::shared_ptr<testing::FakeDisplayPeerConnection> greetedAs(const Uuid& installation, bool sealed,
@@ -1688,9 +1701,8 @@ TEST_F(RegistryAgainstHostileComputers, AnEncryptedComputersInstallationIsBoundT
             EXPECT_EQ(second->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
             EXPECT_EQ(warnings(c.refusal), 1U);
         }
-        const auto record = runToEnd(step, peers->record(InstallationID(installation)));
-        ASSERT_TRUE(record);
-        EXPECT_EQ(record->computerKey, key) << "the binding is kept with the peer record";
+        // A stranger's binding holds for the run; only the person's computers are recorded.
+        EXPECT_FALSE(runToEnd(step, peers->record(InstallationID(installation))));
         registry.reset();
         step.runReady();
         log->clear();
@@ -1717,22 +1729,25 @@ TEST_F(RegistryAgainstHostileComputers, AStoredBindingHoldsAfterARestartAndWitho
     EXPECT_EQ(sessions.made().size(), 1U);
 }
 
-// Behind one address (a home router), one computer's crowd does not hide another: a computer
-// whose encrypted connection names the key it is bound to writes its own lines, its refusal and
-// its greeting, counted under its own keys whatever its source has spent, while the crowd's lines
-// draw on the source's share and its refusals share one line a minute.
-TEST_F(RegistryAgainstHostileComputers, BehindOneAddressABoundComputersRefusalAndGreetingAreItsOwnLines) {
+// Behind one address (a home router), a crowd does not hide the person's computer: while the
+// crowd holds every place its address may, the person's computer (its picture lasted in an
+// earlier run, bound to its key) is admitted, and what it writes is its own, counted under its own
+// keys whatever its address has spent, while the crowd's lines draw on the address's share and its
+// refusals share one line a minute. A stranger bound to its key writes as its address does.
+TEST_F(RegistryAgainstHostileComputers, BehindOneAddressThePersonsComputerIsAdmittedAndItsLinesAreItsOwn) {
     const auto installation = Uuid::random();
     const auto computer = InstallationID(installation);
     auto record = PeerRecord::make(computer, std::nullopt, DisplayIdentityShift{}, {}, false, "Computer",
                                    std::nullopt, std::nullopt);
     record.computerKey = registryTestKey(3);
+    record.pictureLasted = true;
     runToEnd(step, peers->save(record));
     startAdvertising();
     const auto router = registryTestAddress(7);
     std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> crowd;
     for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
-        crowd.push_back(greetedAs(Uuid::random(), false, std::nullopt, router));
+        crowd.push_back(greetedAs(Uuid::random(), index == 0, index == 0 ? std::optional(registryTestKey(9)) : std::nullopt,
+                                  router));
         announceStream(*crowd.back());
         clock->advance(TimeSpan::milliseconds(10));
     }
@@ -1741,36 +1756,119 @@ TEST_F(RegistryAgainstHostileComputers, BehindOneAddressABoundComputersRefusalAn
         EXPECT_TRUE(greetedAs(Uuid::random(), false, std::nullopt, router)->isClosed());
     }
     EXPECT_EQ(warnings("Computers are connected from 192.0.2.7"), 1U);
+    // The stranger bound to its key writes as its address does.
+    const auto bound = log->keyOf("is bound to the identity key it stated encrypted");
+    ASSERT_TRUE(bound);
+    EXPECT_FALSE(bound->own);
 
-    // The bound computer behind the same address is refused too, on a line of its own.
-    const auto first = greetedAs(installation, true, registryTestKey(3), router);
-    EXPECT_TRUE(first->isClosed());
-    EXPECT_EQ(warnings("Computers are connected from 192.0.2.7"), 2U);
-    const auto refusal = log->keyOf("Computers are connected from 192.0.2.7");
-    ASSERT_TRUE(refusal);
-    EXPECT_TRUE(refusal->own);
-    EXPECT_EQ(refusal->source, ComputerLog::nameOf(computer));
-    EXPECT_EQ(refusal->origin, "192.0.2.7");
-
-    // A computer of the crowd leaves: the bound one comes again and is admitted, its lines its own.
-    crowd.front()->endChannel(false, std::nullopt);
-    step.runReady();
+    // The person's computer behind the same address is admitted, its lines its own.
     const auto again = greetedAs(installation, true, registryTestKey(3), router);
     EXPECT_FALSE(again->isClosed());
-    // What its session writes (its greeting's lines) goes through the log it was given.
     ASSERT_FALSE(sessions.made().empty());
+    EXPECT_EQ(sessions.made().back()->seed().computer, computer);
+    // What its session writes (its greeting's lines) goes through the log it was given.
     const auto& sessionLog = sessions.made().back()->seed().log;
     ASSERT_TRUE(sessionLog);
     sessionLog->info(LogCategory::displaySession, "adopted connection 2 of " + computer.uuidString());
     const auto greeted = log->keyOf("adopted connection 2 of " + computer.uuidString());
     ASSERT_TRUE(greeted);
-    EXPECT_TRUE(greeted->own) << "its lines draw on the share of the crowd's source";
+    EXPECT_TRUE(greeted->own) << "its lines draw on the share of the crowd's address";
+    EXPECT_EQ(greeted->source, ComputerLog::nameOf(computer));
     EXPECT_EQ(greeted->origin, "192.0.2.7");
-    // What a connection writes before its computer is known draws on the source's share.
+    // What a connection writes before its computer is known draws on the address's share.
     const auto beforeGreeting = log->keyOf("accepted over");
     ASSERT_TRUE(beforeGreeting);
     EXPECT_FALSE(beforeGreeting->own);
     EXPECT_EQ(beforeGreeting->origin, "192.0.2.7");
+}
+
+// The person's computer comes first, wherever it sits: a computer whose picture lasted is the
+// person's from then on, in this run and the next (its record says so); it comes back while
+// strangers from new addresses of its own /64 hold every place, and the stranger that connected
+// longest ago gives way to it; strangers that only greeted, sealed with keys, leave no record.
+TEST_F(RegistryAgainstHostileComputers, ThePersonsComputerIsNeverRefusedWhileAStrangerHoldsAPlace) {
+    struct Row {
+        const char* name;
+        /// The registry starts again between its picture and its return: it is known from its record.
+        bool restarted;
+    };
+    const std::vector<Row> rows{{"in the same run", false}, {"in a later run", true}};
+    std::uint16_t next = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        startAdvertising();
+        const auto base = sessions.made().size();
+        const auto installation = Uuid::random();
+        const auto computer = InstallationID(installation);
+        const auto own = greetedAs(installation, true, registryTestKey(3), registryTestV6(1, next++));
+        announceStream(*own);
+        ASSERT_EQ(sessions.made().size(), base + 1);
+        // The session says its picture lasted.
+        sessions.made().back()->seed().pictureLasted(computer);
+        step.runReady();
+        EXPECT_EQ(lines("Computer " + computer.uuidString() + " is one of yours from now on: its picture lasted"), 1U);
+        const auto record = runToEnd(step, peers->record(computer));
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(record->pictureLasted);
+        EXPECT_EQ(record->computerKey, registryTestKey(3));
+        own->endChannel(false, std::nullopt);
+        step.runReady();
+        sessions.made().back()->goDormant(sessions.made().back());
+        step.runReady();
+        if (row.restarted) {
+            registry.reset();
+            step.runReady();
+            startAdvertising();
+        }
+
+        // Strangers from new addresses of its /64: some greet sealed with keys and drop, the rest
+        // stream and hold every place they get.
+        std::vector<Uuid> droppers;
+        for (std::uint8_t index = 0; index < 8; ++index) {
+            droppers.push_back(Uuid::random());
+            const auto dropped = greetedAs(droppers.back(), true, registryTestKey(static_cast<std::uint8_t>(100 + index)),
+                                           registryTestV6(1, next++));
+            dropped->endChannel(false, std::nullopt);
+            step.runReady();
+        }
+        const auto strangersFrom = sessions.made().size();
+        std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> strangers;
+        for (std::size_t index = 0; index < 40; ++index) {
+            strangers.push_back(greetedAs(Uuid::random(), false, std::nullopt, registryTestV6(1, next++)));
+            announceStream(*strangers.back());
+            clock->advance(TimeSpan::milliseconds(10));
+        }
+        ASSERT_GE(sessions.made().size() - strangersFrom, DisplaySessionRegistry::maximumSessions - droppers.size());
+        const auto quitBefore = quitSessions();
+
+        // It comes back, from yet another address of the /64: it is admitted.
+        const auto madeBefore = sessions.made().size();
+        const auto back = greetedAs(installation, true, registryTestKey(3), registryTestV6(1, next++));
+        EXPECT_FALSE(back->isClosed());
+        ASSERT_EQ(sessions.made().size(), madeBefore + 1);
+        EXPECT_EQ(sessions.made().back()->seed().computer, computer);
+        EXPECT_EQ(lines("of a computer you have used here"), 1U);
+        // The one that gave way is a stranger: the oldest still kept.
+        std::vector<std::size_t> gaveWay;
+        std::ranges::set_difference(quitSessions(), quitBefore, std::back_inserter(gaveWay));
+        ASSERT_EQ(gaveWay.size(), 1U);
+        EXPECT_EQ(gaveWay.front(), strangersFrom);
+        EXPECT_NE(sessions.made()[gaveWay.front()]->seed().computer, computer);
+        // Its lines are its own.
+        const auto& sessionLog = sessions.made().back()->seed().log;
+        ASSERT_TRUE(sessionLog);
+        sessionLog->info(LogCategory::displaySession, "the person's own line " + std::string(row.name));
+        const auto ownLine = log->keyOf("the person's own line " + std::string(row.name));
+        ASSERT_TRUE(ownLine);
+        EXPECT_TRUE(ownLine->own);
+        // The strangers that only greeted left no record.
+        for (const auto& dropper : droppers) {
+            EXPECT_FALSE(runToEnd(step, peers->record(InstallationID(dropper))));
+        }
+        registry.reset();
+        step.runReady();
+        log->clear();
+    }
 }
 
 TEST_F(RegistryAgainstHostileComputers, APlainConnectionNeverJoinsAnEncryptedSessionEvenWhileItSleeps) {
@@ -1974,18 +2072,6 @@ TEST_F(RegistryAgainstHostileComputers, AnAddressHoldingMostPlacesMakesRoomForCo
     streaming(registryTestAddress(103, 14));
     EXPECT_EQ(warnings("each of them has announced a stream"), 2U);
     EXPECT_EQ(warnings("(2 more were refused since the last such line)"), 1U);
-}
-
-/// An address of fd00:6f76:<network>::/64, or of fe80::/64 when `network` is none.
-PeerIPAddress registryTestV6(std::optional<std::uint8_t> network, std::uint16_t host) {
-    std::array<std::uint8_t, 16> octets{0xfe, 0x80};
-    if (network) {
-        octets = {0xfd, 0x00, 0x6f, 0x76, 0x00, *network};
-    }
-    octets[8] = 0x02;
-    octets[14] = static_cast<std::uint8_t>(host >> 8);
-    octets[15] = static_cast<std::uint8_t>(host);
-    return *PeerIPAddress::fromOctets(octets);
 }
 
 /// fd00:6f76:1:<subnet>::<host>, a /64 of one /48 for each `subnet`.
