@@ -1,5 +1,6 @@
 #include "TestComputerOptions.h"
 
+#include "core/identity/Uuid.h"
 #include "wire/control/WakeAddresses.h"
 #include "wire/text/WireToken.h"
 
@@ -246,6 +247,12 @@ ReadOptions readOptions(int argc, char** argv) {
                    "put a member of this name (any bytes), which no display reads, in the greeting");
     auto* greet = app.add_flag("--greet", options.greets,
                                "greet the display as a computer of a fresh installation and wait for its full greeting");
+    app.add_option("--installation", options.installation,
+                   "with --greet: greet as the installation of this UUID, to come back as the same computer")
+        ->check(CLI::Validator(
+            [](const std::string& text) { return Uuid::fromString(text) ? std::string() : "not a UUID: " + text; },
+            "UUID"))
+        ->needs(greet);
     app.add_flag("--until-goodbye", options.untilGoodbye,
                  "at the end, read the display's messages until it says goodbye, and print the reason");
 

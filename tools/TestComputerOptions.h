@@ -45,6 +45,9 @@ struct TestComputerOptions {
     bool greets = false;
     /// The name the greeting gives this computer.
     std::string computerName = "Test Computer";
+    /// The installation the greeting names (a UUID), to come back as the same computer; none: a
+    /// fresh one.
+    std::optional<std::string> installation;
     /// A member of this name the greeting carries besides its own, which no display reads.
     std::optional<std::string> greetingMember;
     bool untilGoodbye = false;

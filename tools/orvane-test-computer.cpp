@@ -272,7 +272,8 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     auto& connection = talk.connection();
     auto& video = options.video;
     wire::ComputerGreeting greeting;
-    greeting.identity.installation = Uuid::random();
+    greeting.identity.installation =
+        options.installation ? *Uuid::fromString(*options.installation) : Uuid::random();
     greeting.identity.name = options.computerName;
     greeting.identity.appVersion = "1.0";
     greeting.identity.build = 1;

@@ -85,9 +85,17 @@ void ConnectionRouting::becomePersons(const InstallationID& computer, bool appro
         computerLog(computer)->info(routingLog, "Computer " + computer.uuidString() + " is one of yours from now on: " +
                                                     (approved ? "you approved it" : "its picture lasted"));
     }
-    // Its record says so, with the key it is bound to: the next run knows it from the start.
+    // An approval is written even for a computer that was the person's already: it is never expired.
+    if (!already || approved) {
+        savePersonsRecord(computer, approved);
+    }
+}
+
+void ConnectionRouting::savePersonsRecord(const InstallationID& computer, std::optional<bool> approved) {
+    // Its record says so, with the key it is bound to: the next run knows it from the start, and
+    // the store sees when it was here last.
     std::optional<RememberedPeer> named;
-    if (book != books_.end()) {
+    if (const auto book = books_.find(computer); book != books_.end()) {
         named = book->second.peer;
     }
     const auto bound = boundKeys_.find(computer);
@@ -104,9 +112,9 @@ void ConnectionRouting::becomePersons(const InstallationID& computer, bool appro
                 record->modelFamily = named->modelFamily;
             }
         }
-        if (approved) {
+        if (approved == true) {
             record->approvedByPerson = true;
-        } else {
+        } else if (approved == false) {
             record->pictureLasted = true;
         }
         if (key) {
@@ -406,6 +414,10 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         book.log = std::move(log);
         book.peer = peer;
         books_[peer.installationID] = std::move(book);
+        // The person's computer is seen again: its record says when, so it does not expire.
+        if (isPersons(peer.installationID)) {
+            savePersonsRecord(peer.installationID, std::nullopt);
+        }
         sessionsChanged();
         co_await session->start();
         const auto entered = connection;

@@ -1,0 +1,283 @@
+// Strangers on the person's own network, against the running program, in the test's own network
+// namespace, where every address of a few /64s is this machine's (a local route): the person's
+// computers share fd00:6f76:1::/64 with a stranger. A stranger holding streaming sessions from
+// one address of that /64 keeps no other computer of it out, nor one of another network; a
+// stranger rotating through the /64 keeps no computer of another network out. And the person's
+// own computer (its picture lasted in an earlier run) comes back while strangers from new
+// addresses of its /64 hold every place they get: it is greeted and shown, and the strangers that
+// only greeted leave no peer record. Latencies and the places the crowds held are printed, not
+// held to a time.
+
+#include "app/e2e/ProgramOnLink.h"
+
+#include "core/identity/Uuid.h"
+#include "transport/computer/TestComputer.h"
+#include "wire/control/Greetings.h"
+#include "wire/control/StreamAnnouncement.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace ov::persons_computer_first_test {
+namespace {
+
+using namespace std::chrono_literals;
+using sandbox::eventually;
+
+constexpr const char* displayAddress = "fd00:6f76:ff::1";
+/// How long a greeting, a picture and the program's end may take on a loaded two-core machine
+/// under the address sanitizer: generous, so that only a program that stalls misses it.
+constexpr auto answerDeadline = 20s;
+
+class PersonsComputerFirst : public e2e::ProgramOnLink {
+protected:
+    PersonsComputerFirst() : ProgramOnLink("persons-computer-first") {}
+
+    void SetUp() override {
+        ProgramOnLink::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        // The sandbox's network namespace is the program's and this process's: a local route makes
+        // every address of a prefix this machine's, and non-local binding lets a socket bind one.
+        const int routed = std::system("sysctl -qw net.ipv6.ip_nonlocal_bind=1 && "
+                                       "ip -6 route replace local fd00:6f76:1::/64 dev lo && "
+                                       "ip -6 route replace local fd00:6f76:2::/64 dev lo && "
+                                       "ip -6 route replace local fd00:6f76:ff::/64 dev lo");
+        ASSERT_EQ(routed, 0) << "the namespace's routes could not be made";
+        startLink();
+        program->writeReturningProfile();
+        ASSERT_NO_FATAL_FAILURE(startListening());
+    }
+
+    /// The port the program's latest start listens on.
+    std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(listeningPort)); }
+
+    /// The test computer, connecting to the display's IPv6 address with `options`.
+    std::unique_ptr<sandbox::ChildProcess> testComputer(std::vector<std::string> options, const std::string& outputName) {
+        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, displayAddress, listeningPort};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return std::make_unique<sandbox::ChildProcess>(
+            sandbox::avahiTool(display, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
+    }
+
+    /// A computer from `from` greets and shows three frames (as `installation` when given):
+    /// whether it was greeted and shown in full, and its latency to the greeting.
+    struct Seen {
+        bool greeted = false;
+        bool shown = false;
+        std::chrono::milliseconds greetedAfter{};
+        std::string installation;
+    };
+    Seen computerIsShown(const std::string& name, const std::string& from,
+                         const std::optional<std::string>& installation = std::nullopt, bool sealed = false) {
+        std::vector<std::string> options{"--from", from, "--greet", "--count", "0", "--raw", "3", "--layout", "bgra",
+                                         "--size", "320x240"};
+        if (installation) {
+            options.insert(options.end(), {"--installation", *installation});
+        }
+        if (sealed) {
+            options.emplace_back("--sealed");
+        }
+        auto computer = testComputer(options, name + ".out");
+        const auto asked = std::chrono::steady_clock::now();
+        Seen seen;
+        seen.greeted = eventually([&] { return computer->output().find("greeted by display") != std::string::npos; },
+                                  answerDeadline);
+        seen.greetedAfter =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        const auto ended = computer->waitFor(answerDeadline);
+        const auto output = computer->output();
+        seen.shown = seen.greeted && ended && *ended == 0 && output.find("sent 3 raw frames") != std::string::npos;
+        const std::string said = "sent a greeting as installation ";
+        if (const auto at = output.find(said); at != std::string::npos) {
+            seen.installation = output.substr(at + said.size(), 36);
+        }
+        std::cout << name << " (" << from << "): " << (seen.greeted ? "greeted" : "not greeted") << " after "
+                  << seen.greetedAfter.count() << " ms, " << (seen.shown ? "shown" : "not shown") << "\n";
+        if (!seen.shown) {
+            std::cout << output;
+        }
+        return seen;
+    }
+
+    /// `count` computers that greet plain and announce a stream, the `index`th from `addressAt(index)`;
+    /// the connections the program kept, held until the result is dropped.
+    std::vector<std::optional<computer::TestComputerConnection>> streamingCrowd(
+        int count, const std::function<std::string(int)>& addressAt) {
+        std::vector<std::optional<computer::TestComputerConnection>> held(static_cast<std::size_t>(count));
+        for (int index = 0; index < count; ++index) {
+            auto& connection = held[static_cast<std::size_t>(index)];
+            try {
+                connection.emplace(displayAddress, port(), 5'000ms, addressAt(index));
+                connection->openPlain(wire::SessionToken::random(), wire::ChannelKind::control());
+                wire::ComputerGreeting greeting;
+                greeting.identity.installation = Uuid::random();
+                greeting.identity.name = "Crowding Computer";
+                greeting.identity.appVersion = "1.0";
+                greeting.identity.build = 1;
+                greeting.identity.protocolVersions = wire::ProtocolVersions::thisBuild();
+                greeting.linkClass = wire::WireLinkClass::ethernet;
+                connection->sendControl(wire::ControlMessage(greeting));
+                for (;;) {
+                    const auto received = connection->receiveControl();
+                    const auto* answer = received.message.as<wire::DisplayGreeting>();
+                    if (answer != nullptr && !answer->isProvisional()) {
+                        break;
+                    }
+                }
+                wire::StreamAnnouncement announcement;
+                announcement.generation = 1;
+                announcement.width = 640;
+                announcement.height = 360;
+                connection->sendControl(wire::ControlMessage(announcement));
+            } catch (const computer::TestComputerConnection::Failure&) {
+                connection.reset();
+            }
+        }
+        return held;
+    }
+
+    /// SIGTERM ends the program with status 0.
+    void programEndsOnSigterm() {
+        ::kill(program->pid(), SIGTERM);
+        const auto status = program->waitForEnd(answerDeadline);
+        ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    }
+
+    /// The peer records the settings document keeps, by installation.
+    std::vector<std::string> storedPeers() const {
+        std::ifstream file(program->folder() / "config" / "orvane" / "app.orvane.Orvane.json");
+        std::vector<std::string> peers;
+        const auto document = nlohmann::json::parse(file, nullptr, false);
+        if (!document.is_object()) {
+            return peers;
+        }
+        for (const auto& [key, value] : document.items()) {
+            if (key.starts_with("peer.")) {
+                peers.push_back(key.substr(5));
+            }
+        }
+        return peers;
+    }
+};
+
+struct Row {
+    const char* name;
+    std::function<std::string(int)> crowd;
+    /// Whether a new computer of the crowd's own /64 is told apart from it.
+    bool neighbourAdmitted;
+};
+
+// A crowd of 64 streaming computers, from one address of the person's /64 or from as many of its
+// addresses, holds its places; then a computer from another address of that /64, and one of
+// another network, come: every one is greeted, shown and named in the log, but a new computer on
+// a rotating host's own /64, which its share leaves no room for.
+TEST_F(PersonsComputerFirst, AStrangerOnThePersonsNetworkKeepsNoOtherComputerOut) {
+    const std::vector<Row> rows{
+        {"one address", [](int) { return std::string("fd00:6f76:1::7"); }, true},
+        {"rotating through the /64", [](int index) { return fmt::format("fd00:6f76:1::{:x}:{:x}", 0x100 + index, index); },
+         false},
+    };
+    int next = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto crowd = streamingCrowd(64, row.crowd);
+        const auto admitted = std::ranges::count_if(crowd, [](const auto& connection) { return connection.has_value(); });
+        std::cout << row.name << ": " << admitted << " of 64 streaming sessions admitted\n";
+        const auto neighbour = computerIsShown(fmt::format("neighbour-{}", next), fmt::format("fd00:6f76:1::8:{:x}", next));
+        EXPECT_EQ(neighbour.shown, row.neighbourAdmitted);
+        const auto elsewhere = computerIsShown(fmt::format("elsewhere-{}", next), fmt::format("fd00:6f76:2::{:x}", 5 + next));
+        EXPECT_TRUE(elsewhere.shown);
+        ++next;
+        const auto log = program->log();
+        for (const auto& seen : {neighbour, elsewhere}) {
+            if (seen.shown) {
+                ASSERT_FALSE(seen.installation.empty());
+                EXPECT_FALSE(e2e::lineWith(log, seen.installation).empty())
+                    << "no line names the computer " << seen.installation;
+            }
+        }
+        std::cout << row.name << ": " << e2e::occurrences(log, "more than its share, and it connected first of those")
+                  << " of the crowd's computers have given way so far\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm());
+}
+
+// The person's computer shows its picture long enough to be the person's, and the program
+// starts again; strangers from new addresses of its /64 greet sealed and drop, then stream and hold
+// every place they get. The person's computer comes back from yet another address of the /64: it
+// is greeted and shown, a stranger gives way, and only the person's computer has a peer record.
+TEST_F(PersonsComputerFirst, ThePersonsComputerComesBackWhileStrangersOfItsNetworkHoldEveryPlace) {
+    const auto installation = Uuid::random().uuidString();
+    {
+        auto own = testComputer({"--from", "fd00:6f76:1::5", "--greet", "--installation", installation, "--sealed",
+                                 "--count", "0", "--raw", "40", "--rate", "1", "--layout", "bgra", "--size", "320x240"},
+                                "own-first.out");
+        EXPECT_TRUE(program->waitForLog("is one of yours from now on: its picture lasted", 90s))
+            << "its picture never lasted:\n"
+            << own->output();
+        own->waitFor(answerDeadline);
+    }
+    ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm());
+    const auto logBefore = program->log().size();
+    program->start();
+    ASSERT_TRUE(eventually(
+        [&] {
+            const auto log = program->log().substr(logBefore);
+            const std::string said = "listening on port ";
+            const auto at = log.find(said);
+            const auto end = at == std::string::npos ? at : log.find_first_not_of("0123456789", at + said.size());
+            if (end == std::string::npos) {
+                return false;
+            }
+            listeningPort = log.substr(at + said.size(), end - at - said.size());
+            return !listeningPort.empty();
+        },
+        30s))
+        << "the program did not listen again";
+
+    // Strangers greet sealed, naming keys, and drop.
+    for (int index = 0; index < 8; ++index) {
+        auto stranger = testComputer({"--from", fmt::format("fd00:6f76:1::9:{:x}", index), "--greet", "--sealed",
+                                      "--identity-seed", fmt::format("{:064x}", 0x5eed00 + index), "--count", "0"},
+                                     fmt::format("dropper-{}.out", index));
+        stranger->waitFor(answerDeadline);
+    }
+    auto crowd = streamingCrowd(64, [](int index) { return fmt::format("fd00:6f76:1::{:x}:{:x}", 0x200 + index, index); });
+    const auto admitted = std::ranges::count_if(crowd, [](const auto& connection) { return connection.has_value(); });
+    std::cout << "strangers of its /64: " << admitted << " of 64 streaming sessions admitted\n";
+
+    const auto back = computerIsShown("own-back", "fd00:6f76:1::6", installation, true);
+    EXPECT_TRUE(back.greeted);
+    EXPECT_TRUE(back.shown);
+    const auto log = program->log().substr(logBefore);
+    std::cout << e2e::lineWith(log, "of a computer you have used here") << "\n";
+    EXPECT_FALSE(e2e::lineWith(log, "of a computer you have used here").empty()) << "no stranger gave way to it";
+    crowd.clear();
+    ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm());
+
+    const auto peers = storedPeers();
+    std::cout << peers.size() << " peer records kept\n";
+    EXPECT_EQ(peers, std::vector<std::string>{installation}) << "a stranger that only greeted left a peer record";
+}
+
+} // namespace
+} // namespace ov::persons_computer_first_test
