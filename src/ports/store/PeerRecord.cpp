@@ -56,6 +56,13 @@ void to_json(nlohmann::json& json, const PeerRecord& value) {
     if (value.computerKey) {
         json["computerKey"] = wire::Base64::encode(value.computerKey->bytes);
     }
+    if (value.approvedByPerson) {
+        json["approvedByPerson"] = true;
+    }
+    if (value.pictureLasted) {
+        json["pictureLasted"] = true;
+    }
+    stored::writeOptional(json, "lastSeen", value.lastSeen);
 }
 
 void from_json(const nlohmann::json& json, PeerRecord& value) {
@@ -75,6 +82,9 @@ void from_json(const nlohmann::json& json, PeerRecord& value) {
     record.reconnectsAfterStop = stored::readOptionalKey<bool>(json, "reconnectsAfterStop");
     record.reconnectsAfterUpdateUntil = stored::readOptionalKey<WallClockDate>(json, "reconnectsAfterUpdateUntil");
     record.computerKey = peerRecordComputerKey(json);
+    record.approvedByPerson = stored::readOptionalKey<bool>(json, "approvedByPerson").value_or(false);
+    record.pictureLasted = stored::readOptionalKey<bool>(json, "pictureLasted").value_or(false);
+    record.lastSeen = stored::readOptionalKey<WallClockDate>(json, "lastSeen");
     value = std::move(record);
 }
 
@@ -101,5 +111,7 @@ std::size_t std::hash<ov::PeerRecord>::operator()(const ov::PeerRecord& r) const
             ov::hashCombine(seed, byte);
         }
     }
+    ov::hashCombine(seed, (r.approvedByPerson ? 1U : 0U) | (r.pictureLasted ? 2U : 0U));
+    ov::hashCombine(seed, r.lastSeen ? std::hash<ov::WallClockDate>{}(*r.lastSeen) + 1 : 0);
     return seed;
 }

@@ -34,6 +34,17 @@ struct PeerRecord {
     /// bound to it, and a connection naming another key, or none, for it is refused. Absent from
     /// records written before computers were bound, and for peers that never presented one.
     std::optional<PeerIdentityKey> computerKey;
+    /// The person approved this computer for something (files, desktop control, a join), in this
+    /// run or an earlier one. An approved record is never pushed out of the store nor expired.
+    bool approvedByPerson = false;
+    /// A picture of this computer lasted (the session's `lastingPicture`) in this run or an earlier one.
+    bool pictureLasted = false;
+    /// When this display last saw the computer; the store stamps it, callers need not.
+    std::optional<WallClockDate> lastSeen;
+
+    /// Whether the computer is the person's own: only such a record is ever written to the store;
+    /// any other is remembered for the run alone.
+    bool isPersonsComputer() const noexcept { return approvedByPerson || pictureLasted; }
 
     /// The reconnection fields and the computer key start absent.
     static PeerRecord make(InstallationID peer, std::optional<ArrangementRecord> arrangement,
@@ -46,7 +57,8 @@ struct PeerRecord {
 
 /// Keys are the field names. "peer", "identityShift", "measurements" and
 /// "declinesAutomaticConnection" are required; an optional field is written only when present and
-/// reads as absent when its key is missing.
+/// reads as absent when its key is missing; "approvedByPerson" and "pictureLasted" are written only
+/// when true and read as false when missing.
 void to_json(nlohmann::json& json, const PeerRecord& value);
 void from_json(const nlohmann::json& json, PeerRecord& value);
 
