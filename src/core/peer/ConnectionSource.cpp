@@ -17,6 +17,51 @@ bool isIPv4Mapped(std::span<const std::uint8_t> octets) {
            octets[10] == 0xff && octets[11] == 0xff;
 }
 
+/// The prefix lengths of each family's levels, widest first.
+constexpr std::array<std::uint8_t, 2> ipv4Bits{24, 32};
+constexpr std::array<std::uint8_t, 4> ipv6Bits{48, 56, 64, 128};
+/// The interface itself, then the /64 on it.
+constexpr std::array<std::uint8_t, 3> linkLocalBits{0, 64, 128};
+
+/// An IPv6 address in its standard short form: lower-case groups without leading zeros, the
+/// longest run of two or more zero groups (the first of equal runs) written as "::".
+std::string ipv6Text(std::span<const std::uint8_t, 16> octets) {
+    std::array<unsigned, 8> groups{};
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        groups[index] = static_cast<unsigned>(octets[2 * index] << 8 | octets[2 * index + 1]);
+    }
+    std::size_t runStart = groups.size();
+    std::size_t runLength = 0;
+    for (std::size_t index = 0; index < groups.size();) {
+        if (groups[index] != 0) {
+            ++index;
+            continue;
+        }
+        std::size_t end = index;
+        while (end < groups.size() && groups[end] == 0) {
+            ++end;
+        }
+        if (end - index > runLength && end - index >= 2) {
+            runStart = index;
+            runLength = end - index;
+        }
+        index = end;
+    }
+    std::string text;
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        if (index == runStart) {
+            text += "::";
+            index += runLength - 1;
+            continue;
+        }
+        if (!text.empty() && !text.ends_with(':')) {
+            text += ':';
+        }
+        text += fmt::format("{:x}", groups[index]);
+    }
+    return text;
+}
+
 } // namespace
 
 ConnectionSource ConnectionSource::of(const PeerIPAddress& address, std::uint32_t scopeId) noexcept {
@@ -25,36 +70,78 @@ ConnectionSource ConnectionSource::of(const PeerIPAddress& address, std::uint32_
     if (isIPv4Mapped(octets)) {
         octets = octets.subspan(12);
     }
+    std::copy(octets.begin(), octets.end(), source.octets_.begin());
     if (octets.size() == 4) {
-        std::copy(octets.begin(), octets.end(), source.prefix_.begin());
-        source.length_ = 4;
-        return source;
+        source.family_ = Family::ipv4;
+    } else if (address.isLinkLocal()) {
+        source.family_ = Family::linkLocal;
+        source.scope_ = scopeId;
+    } else {
+        source.family_ = Family::ipv6;
     }
-    std::copy(octets.begin(), octets.begin() + 8, source.prefix_.begin());
-    source.length_ = 8;
-    source.scope_ = address.isLinkLocal() ? scopeId : 0;
+    source.level_ = static_cast<std::uint8_t>(source.levels() - 1);
     return source;
 }
 
+std::size_t ConnectionSource::levels() const noexcept {
+    switch (family_) {
+    case Family::ipv4:
+        return ipv4Bits.size();
+    case Family::ipv6:
+        return ipv6Bits.size();
+    case Family::linkLocal:
+        return linkLocalBits.size();
+    }
+    return 1;
+}
+
+std::uint8_t ConnectionSource::bitsAt(std::size_t level) const noexcept {
+    switch (family_) {
+    case Family::ipv4:
+        return ipv4Bits[level];
+    case Family::ipv6:
+        return ipv6Bits[level];
+    case Family::linkLocal:
+        return linkLocalBits[level];
+    }
+    return 0;
+}
+
+ConnectionSource ConnectionSource::branch(std::size_t level) const noexcept {
+    if (level >= level_) {
+        return *this;
+    }
+    ConnectionSource branch = *this;
+    branch.level_ = static_cast<std::uint8_t>(level);
+    const std::size_t bits = bitsAt(level);
+    const std::size_t whole = bits / 8;
+    if (bits % 8 != 0) {
+        branch.octets_[whole] = static_cast<std::uint8_t>(branch.octets_[whole] & (0xff << (8 - bits % 8)));
+    }
+    std::fill(branch.octets_.begin() + static_cast<std::ptrdiff_t>(whole + (bits % 8 != 0 ? 1 : 0)),
+              branch.octets_.end(), std::uint8_t{0});
+    return branch;
+}
+
+bool ConnectionSource::holds(const ConnectionSource& other) const noexcept {
+    return other.family_ == family_ && other.level_ >= level_ && other.branch(level_) == *this;
+}
+
 std::string ConnectionSource::text() const {
-    if (length_ == 4) {
-        return fmt::format("{}.{}.{}.{}", prefix_[0], prefix_[1], prefix_[2], prefix_[3]);
+    const std::span<const std::uint8_t, 16> octets{octets_};
+    if (family_ == Family::ipv4) {
+        const auto dotted = fmt::format("{}.{}.{}.{}", octets_[0], octets_[1], octets_[2], octets_[3]);
+        return isAddress() ? dotted : fmt::format("the addresses of {}/{}", dotted, bitsAt(level_));
     }
-    // The prefix's groups, its trailing zero groups written as "::" the way people write a /64.
-    std::array<unsigned, 4> groups{};
-    for (std::size_t index = 0; index < groups.size(); ++index) {
-        groups[index] = static_cast<unsigned>(prefix_[2 * index] << 8 | prefix_[2 * index + 1]);
+    if (family_ == Family::linkLocal && level_ == 0) {
+        return fmt::format("the link-local addresses on interface {}", scope_);
     }
-    std::size_t kept = groups.size();
-    while (kept > 0 && groups[kept - 1] == 0) {
-        --kept;
+    const auto address = ipv6Text(octets);
+    if (isAddress()) {
+        return family_ == Family::linkLocal ? fmt::format("{}%{}", address, scope_) : address;
     }
-    std::string prefix;
-    for (std::size_t index = 0; index < kept; ++index) {
-        prefix += fmt::format("{}{:x}", index == 0 ? "" : ":", groups[index]);
-    }
-    std::string text = "the addresses of " + prefix + "::/64";
-    if (scope_ != 0) {
+    auto text = fmt::format("the addresses of {}/{}", address, bitsAt(level_));
+    if (family_ == Family::linkLocal) {
         text += fmt::format(" on interface {}", scope_);
     }
     return text;
@@ -63,5 +150,6 @@ std::string ConnectionSource::text() const {
 } // namespace ov
 
 std::size_t std::hash<ov::ConnectionSource>::operator()(const ov::ConnectionSource& source) const noexcept {
-    return ov::hashValues(ov::hashOfRange(source.prefix_), source.length_, source.scope_);
+    return ov::hashValues(ov::hashOfRange(source.octets_), static_cast<std::uint8_t>(source.family_), source.scope_,
+                          source.level_);
 }

@@ -117,7 +117,7 @@ TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
     log->info(LogCategory::transport, "The camera connection ended");
     ComputerLog::of(sink, computer)->info(LogCategory::transport, "The camera connection ended");
     ComputerLog::atAddress(log, std::nullopt, std::nullopt)->info(LogCategory::transport, "Closed a camera connection");
-    // An IPv6 address is charged to its /64, however the computer at it is named; a known
+    // An IPv6 address is charged to the address itself, however the computer at it is named; a known
     // computer's lines keep keys of their own.
     const std::array<std::uint8_t, 16> v6{0xfd, 0, 0x6f, 0x76, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34};
     const auto atV6 = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(v6),
@@ -135,9 +135,9 @@ TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
     EXPECT_EQ(sink->lines[3].second.source, "a computer of no known address");
     EXPECT_EQ(sink->lines[3].second.origin, "");
     EXPECT_EQ(sink->lines[4].second.source, "the computer at fd00:6f76:1:0:0:0:0:1234");
-    EXPECT_EQ(sink->lines[4].second.origin, "the addresses of fd00:6f76:1::/64");
+    EXPECT_EQ(sink->lines[4].second.origin, "fd00:6f76:1::1234");
     EXPECT_FALSE(sink->lines[4].second.own);
-    EXPECT_EQ(sink->lines[5].second.origin, "the addresses of fd00:6f76:1::/64");
+    EXPECT_EQ(sink->lines[5].second.origin, "fd00:6f76:1::1234");
     EXPECT_TRUE(sink->lines[5].second.own);
     EXPECT_FALSE(sink->lines[1].second.own);
 }
