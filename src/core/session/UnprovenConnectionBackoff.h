@@ -23,7 +23,11 @@ struct UnprovenConnectionLimits {
     static constexpr TimeSpan longestDelay = TimeSpan::seconds(30L);
     static constexpr TimeSpan forgottenAfter = TimeSpan::seconds(60L);
     static constexpr TimeSpan trustedAfterProof = TimeSpan::seconds(300L);
-    static constexpr std::size_t trackedSources = 64;
+    /// Addresses recorded at once. Four times the 64 connections that may wait unproven at once, so
+    /// that every address a flood is using can be held in back-off with room for the ones just
+    /// starting to fail; an entry is a few dozen bytes and is found by a scan per connection, so
+    /// 256 of them cost about 16 KB and no noticeable time.
+    static constexpr std::size_t trackedAddresses = 256;
 
     /// None below three failures; then 1 s doubling per failure, capped at 30 s.
     static constexpr std::optional<TimeSpan> delay(std::int64_t afterFailures) noexcept {
@@ -44,10 +48,15 @@ struct UnprovenConnectionLimits {
 /// How an unproven connection ended; only silence until the proof deadline counts against a source.
 enum class UnprovenEnding { silentUntilProofDeadline, closedWithoutData, declined };
 
-/// Per source (remote host), the connections that never proved themselves. From the third such
-/// failure the source is refused for 1 s, doubling up to 30 s; it is forgotten 60 s after its last
-/// failure and not penalised for 300 s after a proof. Bounded at 64 sources: the one recorded
-/// longest ago goes first, so a flood of sources cannot grow the table.
+/// Per address (`Source`: the listener's remote address, never its network), the connections that
+/// never proved themselves. From the third such failure the address is refused for 1 s, doubling up
+/// to 30 s; it is forgotten 60 s after its last failure and not penalised for 300 s after a proof.
+/// Only the address that failed is ever refused: the other addresses of its network are admitted,
+/// and the room for unproven connections, not this table, holds a host that rotates addresses.
+/// Bounded at 256 addresses. An address in back-off (one that has failed often enough to be refused
+/// and is not forgotten yet) is never pushed out by new failing addresses: room is made by dropping
+/// the entry recorded longest ago that is not in back-off, and when every entry is in back-off a new
+/// address is not recorded until one is forgotten.
 template <typename Source>
 class UnprovenConnectionBackoff {
 public:
@@ -80,7 +89,11 @@ public:
         if (ending != UnprovenEnding::silentUntilProofDeadline) {
             return;
         }
-        Entry entry = take(source, now);
+        auto taken = take(source, now);
+        if (!taken) {
+            return;
+        }
+        Entry entry = std::move(*taken);
         if (!isTrusted(entry, now)) {
             entry.failures = addingSaturating(entry.failures, std::int64_t{1});
             entry.lastFailureAt = now;
@@ -97,7 +110,11 @@ public:
             }
             return;
         }
-        Entry entry = take(source, *at);
+        auto taken = take(source, *at);
+        if (!taken) {
+            return;
+        }
+        Entry entry = std::move(*taken);
         entry.failures = 0;
         entry.lastFailureAt.reset();
         entry.refusedUntil.reset();
@@ -125,15 +142,22 @@ private:
         }
         return *entry.lastFailureAt <= now && now - *entry.lastFailureAt >= Limits::forgottenAfter;
     }
-    Entry take(const Source& source, MonotonicInstant now) {
+    static bool isInBackOff(const Entry& entry) noexcept { return entry.failures >= Limits::failuresBeforeDelay; }
+    /// The entry of `source`, taken out of the table to be put back as the most recent; none when
+    /// the table is full of addresses in back-off.
+    std::optional<Entry> take(const Source& source, MonotonicInstant now) {
         std::erase_if(entries_, [&](const Entry& e) { return isForgotten(e, now); });
         if (const auto found = find(source); found != entries_.end()) {
             Entry entry = *found;
             entries_.erase(found);
             return entry;
         }
-        if (entries_.size() >= Limits::trackedSources) {
-            entries_.erase(entries_.begin());
+        if (entries_.size() >= Limits::trackedAddresses) {
+            const auto oldest = std::find_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !isInBackOff(e); });
+            if (oldest == entries_.end()) {
+                return std::nullopt;
+            }
+            entries_.erase(oldest);
         }
         return Entry{source};
     }

@@ -440,9 +440,10 @@ asio::awaitable<void> TCPConnectionListener::stop() {
 
 void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t generation) {
     auto channel = TCPChannel::make(std::move(socket), TCPChannel::defaultEndLinger, log_);
-    // The back-off and the room for unproven connections count a host by its source, so one that
-    // takes a new address of its network for each connection is still one.
+    // The room for unproven connections counts a host by its source, so one that takes a new
+    // address of its network for each connection is still one; the back-off refuses an address.
     const std::optional<ConnectionSource> host = channel->peerSource();
+    const std::optional<RemoteAddress> address = RemoteAddress::of(*channel);
     auto newcomer = Newcomer::make(channel, host);
     const MonotonicInstant now = clock_->now();
     std::optional<SealedAdmission> admission;
@@ -451,7 +452,7 @@ void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t gen
         if (state.generation != generation || !state.choice) {
             return false;
         }
-        if (host && !state.backOff.admission(*host, now).admits()) {
+        if (address && !state.backOff.admission(*address, now).admits()) {
             return false;
         }
         displaced = state.newcomers.enter(newcomer);
@@ -492,12 +493,12 @@ void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Ne
         if (!state.newcomers.remove(newcomer.get())) {
             return false;
         }
-        if (newcomer->peerHost()) {
+        if (const auto address = RemoteAddress::of(*newcomer->channel())) {
             if (ending) {
-                state.backOff.recordUnproven(*newcomer->peerHost(), *ending, now);
-                refusedUntil = state.backOff.admission(*newcomer->peerHost(), now).refusedUntil();
+                state.backOff.recordUnproven(*address, *ending, now);
+                refusedUntil = state.backOff.admission(*address, now).refusedUntil();
             } else {
-                state.backOff.recordProven(*newcomer->peerHost(), now);
+                state.backOff.recordProven(*address, now);
             }
         }
         admission = state.admission;
@@ -542,6 +543,19 @@ bool TCPConnectionListener::settleSilently(const std::shared_ptr<Newcomer>& newc
     }
     newcomer->channel()->cancel();
     return settlement.has_value();
+}
+
+std::optional<TCPConnectionListener::RemoteAddress> TCPConnectionListener::RemoteAddress::of(const ByteChannel& channel) {
+    const auto address = channel.peerAddress();
+    const auto source = channel.peerSource();
+    if (!address || !source) {
+        return std::nullopt;
+    }
+    const auto octets = address->octets();
+    const bool mapped = octets.size() == 16 && std::all_of(octets.begin(), octets.begin() + 10, [](auto o) { return o == 0; }) &&
+                        octets[10] == 0xff && octets[11] == 0xff;
+    const auto plain = mapped ? PeerIPAddress::fromOctets(octets.subspan(12)) : address;
+    return RemoteAddress{*source, *plain};
 }
 
 std::size_t TCPConnectionListener::unprovenCount() const {

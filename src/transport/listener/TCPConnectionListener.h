@@ -27,7 +27,7 @@ class LogSink;
 
 /// The display's TCP server. Keeps listening through failures by relaunching itself one second
 /// after each, gives every accepted connection its own strand and 5 s to prove itself, refuses
-/// sources that keep failing to, shares the room for unproven connections fairly among sources
+/// addresses that keep failing to (the address alone, never its network), shares the room for unproven connections fairly among sources
 /// (see `UnprovenConnectionTable`), and hands proven connections to the router; a new session's
 /// peer connection is announced as `accepted`.
 /// Every decision is taken under one lock; nothing is called out while it is held. Launches carry
@@ -73,6 +73,16 @@ public:
     TCPConnectionListener(Private, asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
                           std::shared_ptr<LogSink> log, Options options);
 
+    /// What the back-off refuses: one remote address (an IPv4 address written in IPv6 form as that
+    /// IPv4 address, a link-local one on the interface it came in on), never its network.
+    struct RemoteAddress {
+        ConnectionSource source;
+        PeerIPAddress address;
+        /// None for a channel whose remote address is unknown.
+        static std::optional<RemoteAddress> of(const ByteChannel& channel);
+        bool operator==(const RemoteAddress&) const noexcept = default;
+    };
+
 private:
     using StartResult = std::variant<ListeningPort, ListenerFailure>;
     using PendingStart = AsyncQueue<StartResult>::Feeder;
@@ -90,7 +100,7 @@ private:
         bool isRebinding = false;
         std::optional<std::int64_t> readyGeneration;
         UnprovenConnectionTable newcomers;
-        UnprovenConnectionBackoff<ConnectionSource> backOff;
+        UnprovenConnectionBackoff<RemoteAddress> backOff;
         SealedAdmission admission = SealedAdmission::plain();
     };
 

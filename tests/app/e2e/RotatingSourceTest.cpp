@@ -3,8 +3,9 @@
 // address of a few /64s is this machine's (a local route), the host of fd00:6f76:1::/64 for 20 s
 // opens connections that send a few bytes that are no preamble and drops them, greets with a new
 // identity on each connection and drops it, or holds as many streaming sessions as the program
-// admits, while an honest computer of fd00:6f76:2::/64 greets and streams. Either way the host is
-// one source: the back-off refuses it, the log grows by one source's share and names the host's
+// admits, while an honest computer of fd00:6f76:2::/64 greets and streams. The back-off refuses
+// the host on one address (never its network: a rotating host is held by the room for unproven
+// connections, not refused); either way the log grows by one source's share and names the host's
 // network in its count line, and the honest computer is greeted, shown and named; the program ends
 // on SIGTERM. The log's growth, the sessions admitted and the latencies are printed, not held to a
 // time.
@@ -217,9 +218,10 @@ std::string nameOf(const Host& host, const std::string& what) {
 using e2e::lineWith;
 
 // Connections that send a few bytes that are no preamble and drop, one after another for 20 s,
-// each from a new address of the /64: the back-off refuses the /64 as it refuses one address that
-// keeps doing so, and an honest computer of another /64 is served meanwhile.
-TEST_P(RotatingSource, ConnectionsThatNeverProveThemselvesAreRefusedAsOneSource) {
+// each from a new address of the /64 or all from one: the back-off refuses the one address that
+// keeps doing so and no address that failed once, and an honest computer of another /64 is served
+// meanwhile.
+TEST_P(RotatingSource, ConnectionsThatNeverProveThemselvesRefuseOnlyTheAddressThatFailed) {
     const auto name = nameOf(GetParam(), "unproven");
     const auto before = program->log().size();
     std::atomic<int> opened = 0;
@@ -249,7 +251,11 @@ TEST_P(RotatingSource, ConnectionsThatNeverProveThemselvesAreRefusedAsOneSource)
     const auto backOffs = e2e::occurrences(log, "Refusing connections from one source for ");
     std::cout << name << ": " << opened << " connections in " << floodSeconds << " s; the back-off was set "
               << backOffs << " times, the first: " << lineWith(log, "Refusing connections") << "\n";
-    EXPECT_GT(backOffs, 0U) << "the back-off never refused the host";
+    if (GetParam().rotates) {
+        EXPECT_EQ(backOffs, 0U) << "the back-off refused an address that failed once";
+    } else {
+        EXPECT_GT(backOffs, 0U) << "the back-off never refused the host";
+    }
     // The listener's counts of what came, each "..., N refused".
     std::size_t refused = 0;
     std::istringstream lines(log);
@@ -262,7 +268,9 @@ TEST_P(RotatingSource, ConnectionsThatNeverProveThemselvesAreRefusedAsOneSource)
         }
     }
     std::cout << name << ": " << refused << " connections refused\n";
-    EXPECT_GT(refused, 0U) << "no connection of the host was refused";
+    if (!GetParam().rotates) {
+        EXPECT_GT(refused, 0U) << "no connection of the host was refused";
+    }
     for (const auto& computer : honest) {
         std::cout << name << ": an honest computer greeted after " << computer.greetedAfter.count()
                   << " ms, shown after " << computer.shownAfter.count() << " ms\n";

@@ -93,6 +93,36 @@ TEST(PeerRecord, TheComputerKeyIsAnAddedKeyThatOlderRecordsLackAndADamagedOneRea
     }
 }
 
+// Whether the computer is the person's, and when it was last seen: keys that older records lack
+// (read as a stranger's, never seen) and that are written only when set.
+TEST(PeerRecord, TheStandingAndTheDaySeenAreAddedKeysWrittenOnlyWhenSet) {
+    struct Case {
+        bool approved;
+        bool picture;
+        std::optional<double> seen;
+        bool persons;
+    };
+    const Case cases[] = {{false, false, std::nullopt, false}, {true, false, std::nullopt, true},
+                          {false, true, 86400.0, true}, {true, true, 1.5, true}};
+    for (const auto& c : cases) {
+        auto record = minimalStored().get<PeerRecord>();
+        record.approvedByPerson = c.approved;
+        record.pictureLasted = c.picture;
+        if (c.seen) {
+            record.lastSeen = WallClockDate(*c.seen);
+        }
+        const nlohmann::json stored = record;
+        EXPECT_EQ(stored.contains("approvedByPerson"), c.approved);
+        EXPECT_EQ(stored.contains("pictureLasted"), c.picture);
+        EXPECT_EQ(stored.contains("lastSeen"), c.seen.has_value());
+        EXPECT_EQ(stored.get<PeerRecord>(), record);
+        EXPECT_EQ(record.isPersonsComputer(), c.persons);
+    }
+    auto text = minimalStored();
+    text["approvedByPerson"] = "yes";
+    EXPECT_THROW((void)text.get<PeerRecord>(), std::exception) << "a damaged standing is no standing to trust";
+}
+
 TEST(PeerRecord, MakeLeavesTheReconnectionFieldsAbsent) {
     const auto record = PeerRecord::make(peerID(peerText), std::nullopt, DisplayIdentityShift{1}, {}, true, "Mini",
                                          ComputerModelFamily::macMini, std::nullopt);

@@ -1,7 +1,6 @@
 // The real listener, listening on both IP versions, in a network namespace of the test's own in
-// which every address of a few /64s is this machine's: a host that takes a new address of its /64
-// for each connection is one source to the back-off, and a host of another /64 is not refused
-// with it.
+// which every address of a few /64s is this machine's: the back-off refuses the address that keeps
+// failing, never its /64, so a computer from another address of that /64 is heard.
 
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/testing/RecordingLogSink.h"
@@ -43,9 +42,10 @@ T runOn(IoRuntime& runtime, asio::awaitable<T> awaitable) {
     return future.get();
 }
 
-// Three connections that fail to prove themselves, each from a new address of one /64, refuse the
-// /64 as three from one address refuse that address; a computer from another /64 is heard.
-TEST(ListenerSources, AHostTakingANewAddressOfItsNetworkForEachConnectionIsOneSource) {
+// Three connections that fail to prove themselves, each from a new address of one /64, refuse no
+// one; three from one address refuse that address alone, and a computer from another address of
+// its /64 is heard and proves itself.
+TEST(ListenerSources, OnlyTheAddressThatKeepsFailingIsRefusedNeverItsNetwork) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "a network namespace of the test's own needs root";
     }
@@ -78,19 +78,18 @@ TEST(ListenerSources, AHostTakingANewAddressOfItsNetworkForEachConnectionIsOneSo
             computer.sendRaw(garbage);
             EXPECT_TRUE(computer.waitForEnd()) << host;
         }
+        EXPECT_FALSE(log->contains("Refusing connections from one source"))
+            << "three addresses of one /64 were refused as one";
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            TestComputerConnection computer(display, port, 10'000ms, "fd00:6f76:1::7");
+            computer.sendRaw(garbage);
+            EXPECT_TRUE(computer.waitForEnd()) << attempt;
+        }
         EXPECT_TRUE(log->contains("Refusing connections from one source for 1000.0 ms: they keep failing to prove "
                                   "themselves"))
-            << "three addresses of one /64 were taken for three sources";
-        {
-            // Another address of that /64 is refused at once: the listener reads nothing of it.
-            TestComputerConnection refused(display, port, 10'000ms, "fd00:6f76:1::7777");
-            refused.sendRaw(wire::ConnectionPreamble{wire::ProtocolVersions::thisBuild(), wire::SessionToken::random(),
-                                                     wire::ChannelKind::control(), std::nullopt}
-                                .encoded());
-            EXPECT_TRUE(refused.waitForEnd());
-        }
-        // A computer of another /64 is heard.
-        TestComputerConnection honest(display, port, 10'000ms, "fd00:6f76:2::5");
+            << "the address that failed three times was not refused";
+        // Another address of that /64, at once, is heard.
+        TestComputerConnection honest(display, port, 10'000ms, "fd00:6f76:1::7777");
         EXPECT_FALSE(honest.openPlain(wire::SessionToken::random(), wire::ChannelKind::control()).security);
 
         if (::testing::Test::HasFailure()) {
