@@ -97,6 +97,7 @@ std::shared_ptr<StageWindowController> StageWindowSet::makeController(std::optio
             return;
         }
         if (const auto computer = controller->tiles().front()->computer()) {
+            controller->returnsByClick();
             model->facade().returnToFullScreen(*computer);
         }
     };
