@@ -16,6 +16,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
@@ -820,6 +822,70 @@ void stackBeneath(QWidget& window, std::uint32_t inFront) {
         xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
     xcb_flush(c);
+}
+
+namespace {
+
+/// Where `top`, a child of the root, stands on the screen; none when it is gone.
+std::optional<QRect> rootChildFrame(xcb_connection_t* c, xcb_window_t top) {
+    std::unique_ptr<xcb_get_geometry_reply_t, xcbcalls::FreeReply> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr));
+    if (!geometry) {
+        return std::nullopt;
+    }
+    const int border = 2 * geometry->border_width;
+    return QRect(geometry->x, geometry->y, geometry->width + border, geometry->height + border);
+}
+
+/// Whether `top`, a child of the root, is one a person sees: mapped, drawn and under the window
+/// manager's rule (a menu or the small floating window, override-redirect, stands aside).
+bool isShownRootChild(xcb_connection_t* c, xcb_window_t top) {
+    std::unique_ptr<xcb_get_window_attributes_reply_t, xcbcalls::FreeReply> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->override_redirect == 0 &&
+           attributes->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+}
+
+} // namespace
+
+bool isSeenOnTop(const QWidget& window) {
+    xcb_connection_t* c = xcbcalls::connection();
+    const auto id = window.isVisible() ? windowOf(window) : std::nullopt;
+    if (c == nullptr || !id) {
+        return window.isVisible() && !window.isMinimized();
+    }
+    std::unique_ptr<xcb_get_window_attributes_reply_t, xcbcalls::FreeReply> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, *id), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+        return false;
+    }
+    const xcb_window_t own = topLevelOf(c, *id);
+    const auto ownFrame = rootChildFrame(c, own);
+    if (!ownFrame) {
+        return false;
+    }
+    // The screen it is on, in the X server's pixels.
+    QRect screen = *ownFrame;
+    if (const QScreen* on = window.screen()) {
+        const QRect logical = on->geometry();
+        const qreal ratio = on->devicePixelRatio();
+        screen = QRect(logical.topLeft(), logical.size() * ratio);
+    }
+    // Top to bottom: the first shown window on that screen is the one in front.
+    const auto order = xcbwindows::stackingOrder(c);
+    for (auto it = order.rbegin(); it != order.rend() && *it != own; ++it) {
+        if (!isShownRootChild(c, *it)) {
+            continue;
+        }
+        if (xcbwindows::isDesktopPart(c, *it)) {
+            // A panel or a dock stands beside the windows, not in front of them.
+            continue;
+        }
+        if (const auto frame = rootChildFrame(c, *it); frame && frame->intersects(screen)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QWidget* windowInUse() {
