@@ -139,6 +139,74 @@ bool giveKeyboardTo(xcb_window_t window) {
     return true;
 }
 
+/// Stacks `window`, shown, over every other window, without flushing: the caller's requests that
+/// follow go to the server in the same batch.
+void raiseToTop(xcb_connection_t* c, const QWidget& window) {
+    if (const auto id = window.isVisible() ? windowOf(window) : std::nullopt) {
+        const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, topLevelOf(c, *id), XCB_CONFIG_WINDOW_STACK_MODE, above);
+    }
+}
+
+/// Without a window manager a click gives one of the program's windows the keyboard (Qt asks for
+/// it as it reads the press) and nothing raises it: the window is raised as the press is read,
+/// ahead of the focus Qt then sets, in the same batch of requests.
+class RaiseOnClick final : public QObject, public QAbstractNativeEventFilter {
+public:
+    static void follow() {
+        // Parented to the application, it goes with it; a later application gets one of its own.
+        static QPointer<RaiseOnClick> made;
+        if (!made) {
+            made = new RaiseOnClick();
+        }
+    }
+
+    ~RaiseOnClick() override {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+        if (eventType != "xcb_generic_event_t" || message == nullptr) {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_BUTTON_PRESS) {
+            return false;
+        }
+        const auto* press = static_cast<const xcb_button_press_event_t*>(message);
+        // Buttons 4 to 7 are a wheel's steps, which focus nothing.
+        constexpr xcb_button_t firstWheelButton = 4;
+        constexpr xcb_button_t lastWheelButton = 7;
+        xcb_connection_t* c = xcbcalls::connection();
+        if (c == nullptr || (press->detail >= firstWheelButton && press->detail <= lastWheelButton) ||
+            windowManagerRuns(c)) {
+            return false;
+        }
+        const xcb_window_t clicked = topLevelOf(c, press->event);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const auto id = top->isVisible() ? windowOf(*top) : std::nullopt;
+            if (id && *id == clicked && takesKeyboardOnClick(*top)) {
+                raiseToTop(c, *top);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    RaiseOnClick() : QObject(qApp) { QCoreApplication::instance()->installNativeEventFilter(this); }
+
+    /// A window Qt gives the keyboard to when it is clicked: not a menu, a tooltip or the small
+    /// window, which takes none.
+    static bool takesKeyboardOnClick(const QWidget& window) {
+        const Qt::WindowType type = window.windowType();
+        return type != Qt::Popup && type != Qt::ToolTip &&
+               !window.windowFlags().testAnyFlags(Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
+    }
+};
+
 /// The program's windows in the order the person last worked in them, the most recent last.
 class WindowsInUse final : public QObject {
 public:
@@ -426,6 +494,11 @@ void askForKeyboard(QWidget& window) {
     // Qt itself refuses to activate such a window, with a warning each time it is asked.
     if (window.window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
         return;
+    }
+    if (xcb_connection_t* c = xcbcalls::connection(); c != nullptr && !windowManagerRuns(c)) {
+        // Nobody raises the window that takes the keyboard: raised in the same batch of requests
+        // as the focus that follows, so that no moment shows it with the keyboard beneath another.
+        raiseToTop(c, *window.window());
     }
     // QWindow::requestActivate underneath.
     window.activateWindow();
@@ -966,6 +1039,9 @@ void unminimise(QWidget& window) {
 void followWindowsInUse() {
     if (qApp != nullptr) {
         WindowsInUse::instance();
+        if (xcbcalls::connection() != nullptr) {
+            RaiseOnClick::follow();
+        }
         keepWindowsArranged();
     }
 }
