@@ -106,6 +106,11 @@ struct ClosingOnDesk {
     Closing closing;
 };
 
+void PrintTo(const ClosingOnDesk& c, std::ostream* out) {
+    *out << c.closing.name << " on ";
+    e2e::PrintTo(c.desk, out);
+}
+
 class StageClosesAsItsComputerLeaves : public e2e::ProgramOnScreen,
                                        public ::testing::WithParamInterface<ClosingOnDesk> {
 protected:
@@ -211,7 +216,7 @@ TEST_P(StageClosesAsItsComputerLeaves, BringsAnotherForwardOnlyWhenItWasTheOneSe
         std::string trouble;
         if (closing.before == Before::otherProgramOver && (seen.focus != other.window() || seen.top != other.window())) {
             trouble = "the other program's window lost the top or the keyboard";
-        } else if (isViewable(x, bravoStage->window)) {
+        } else if (closing.before != Before::otherProgramOver && isViewable(x, bravoStage->window)) {
             trouble = closing.before == Before::bravoMinimised ? "Bravo's minimised stage came back"
                                                                 : "Bravo's hidden stage came back";
         }
