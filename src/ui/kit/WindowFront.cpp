@@ -27,9 +27,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -137,19 +139,12 @@ public:
             return false;
         }
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_BUTTON_PRESS) {
-            return false;
-        }
-        const auto* press = static_cast<const xcb_button_press_event_t*>(message);
-        // Buttons 4 to 7 are a wheel's steps, which focus nothing.
-        constexpr xcb_button_t firstWheelButton = 4;
-        constexpr xcb_button_t lastWheelButton = 7;
         xcb_connection_t* c = xcbcalls::connection();
-        if (c == nullptr || (press->detail >= firstWheelButton && press->detail <= lastWheelButton) ||
-            windowManagerRuns(c)) {
+        const auto pressed = c != nullptr ? pressedWindow(c, *event) : std::nullopt;
+        if (!pressed || windowManagerRuns(c)) {
             return false;
         }
-        const xcb_window_t clicked = topLevelOf(c, press->event);
+        const xcb_window_t clicked = topLevelOf(c, *pressed);
         for (QWidget* top : QApplication::topLevelWidgets()) {
             const auto id = top->isVisible() ? windowOf(*top) : std::nullopt;
             if (id && *id == clicked && takesKeyboardOnClick(*top)) {
@@ -162,6 +157,57 @@ public:
 
 private:
     RaiseOnClick() : QObject(qApp) { QCoreApplication::instance()->installNativeEventFilter(this); }
+
+    /// The window a button other than a wheel's went down in: from the core protocol's press, or
+    /// from the XInput 2 press Qt reads the pointer by where the server has that extension.
+    std::optional<xcb_window_t> pressedWindow(xcb_connection_t* c, const xcb_generic_event_t& event) {
+        // Buttons 4 to 7 are a wheel's steps, which focus nothing.
+        const auto isWheel = [](std::uint32_t button) { return button >= 4 && button <= 7; };
+        const auto kind = event.response_type & 0x7f;
+        if (kind == XCB_BUTTON_PRESS) {
+            const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+            return isWheel(press.detail) ? std::nullopt : std::optional<xcb_window_t>(press.event);
+        }
+        if (kind != XCB_GE_GENERIC) {
+            return std::nullopt;
+        }
+        // An XInput 2 device event begins as the protocol lays it out: the generic event's head,
+        // then the device, the time, the button (detail), the root and the event window, all
+        // within the first 32 bytes, ahead of the sequence number xcb adds behind them.
+        struct DeviceEventHead {
+            std::uint8_t responseType;
+            std::uint8_t extension;
+            std::uint16_t sequence;
+            std::uint32_t length;
+            std::uint16_t eventType;
+            std::uint16_t device;
+            std::uint32_t time;
+            std::uint32_t detail;
+            std::uint32_t root;
+            std::uint32_t window;
+        };
+        static_assert(sizeof(DeviceEventHead) <= 32);
+        constexpr std::uint16_t buttonPressType = 4;
+        DeviceEventHead head{};
+        std::memcpy(&head, &event, sizeof head);
+        if (head.eventType != buttonPressType || head.extension != inputExtension(c) || isWheel(head.detail)) {
+            return std::nullopt;
+        }
+        return head.window;
+    }
+
+    /// The XInput extension's major opcode, asked of the server once; 0 where it has none.
+    std::uint8_t inputExtension(xcb_connection_t* c) {
+        if (!inputExtension_) {
+            constexpr std::string_view name = "XInputExtension";
+            std::unique_ptr<xcb_query_extension_reply_t, xcbcalls::FreeReply> reply(xcb_query_extension_reply(
+                c, xcb_query_extension(c, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+            inputExtension_ = reply && reply->present != 0 ? reply->major_opcode : 0;
+        }
+        return *inputExtension_;
+    }
+
+    std::optional<std::uint8_t> inputExtension_;
 
     /// A window Qt gives the keyboard to when it is clicked: not a menu, a tooltip or the small
     /// window, which takes none.
@@ -422,10 +468,16 @@ void askForKeyboard(QWidget& window) {
     if (window.window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
         return;
     }
-    if (xcb_connection_t* c = xcbcalls::connection(); c != nullptr && !windowManagerRuns(c)) {
+    xcb_connection_t* c = xcbcalls::connection();
+    const auto id = c != nullptr && window.window()->isVisible() ? windowOf(*window.window()) : std::nullopt;
+    if (id && !windowManagerRuns(c)) {
         // Nobody raises the window that takes the keyboard: raised in the same batch of requests
-        // as the focus that follows, so that no moment shows it with the keyboard beneath another.
+        // as its focus, so that no moment shows it with the keyboard beneath another. The focus is
+        // set as of now: Qt dates its own request with the last event the program saw, which the
+        // X server refuses when another program took the keyboard since.
         raiseToTop(c, *window.window());
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, *id, XCB_CURRENT_TIME);
+        xcb_flush(c);
     }
     // QWindow::requestActivate underneath.
     window.activateWindow();

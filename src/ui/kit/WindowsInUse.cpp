@@ -1,4 +1,4 @@
-// The record of the windows in use: one a application, kept in the order the person used them.
+// The record of the windows in use: one per application, kept in the order the person used them.
 #include "ui/kit/WindowsInUse.h"
 
 #include "ui/kit/WindowFrontParts.h"

@@ -16,7 +16,7 @@ class QWidget;
 namespace ov::ui::windowfront {
 
 /// The program's windows in the order the person last worked in them, the most recent last, with
-/// the window the program hid from and another program's window that lent it the keyboard. One a
+/// the window the program hid from and another program's window that lent it the keyboard. One per
 /// application, parented to it; made the first time it is asked for, which also starts following
 /// the keyboard (`followKeyboard`). Main thread only.
 class WindowsInUse final : public QObject {
