@@ -167,6 +167,7 @@ KeyboardMouseRouter::Facts KeyboardMouseForwarder::routerFacts() const {
     }
     facts.allowsForwarding = window.allowsForwarding(channels_->isScreenLocked());
     facts.isSeparate = window.isSeparate;
+    facts.windowsOver = window.smallWindows;
     // Elsewhere Control with an arrow moves between separate full-screen windows and is kept from the
     // computers. Here the router is asked only while forwarding, when the stage holds the keyboard
     // grab: the X server then gives every key to the stage and no desktop binding acts (openbox's

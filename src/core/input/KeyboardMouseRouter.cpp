@@ -1,5 +1,6 @@
 #include "core/input/KeyboardMouseRouter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ov {
@@ -41,10 +42,25 @@ KeyboardMouseRouter::Held& KeyboardMouseRouter::heldEntry(const Computer& comput
     return held_.back().second;
 }
 
+namespace {
+
+bool frameHolds(const StageRect& f, const LocalInput& input) noexcept {
+    return input.x >= f.x && input.x < f.maxX() && input.y >= f.y && input.y < f.maxY();
+}
+
+} // namespace
+
+bool KeyboardMouseRouter::isOnWindowOver(const LocalInput& input, const Facts& facts) noexcept {
+    return std::any_of(facts.windowsOver.begin(), facts.windowsOver.end(),
+                       [&](const StageRect& window) { return frameHolds(window, input); });
+}
+
 const KeyboardMouseRouter::Tile* KeyboardMouseRouter::tile(const LocalInput& input, const Facts& facts) noexcept {
+    if (isOnWindowOver(input, facts)) {
+        return nullptr;
+    }
     for (const Tile& t : facts.tiles) {
-        const StageRect& f = t.geometry.frame;
-        if (input.x >= f.x && input.x < f.maxX() && input.y >= f.y && input.y < f.maxY()) {
+        if (frameHolds(t.geometry.frame, input)) {
             return &t;
         }
     }
@@ -68,6 +84,10 @@ KeyboardMouseRouter::Outcome KeyboardMouseRouter::route(const LocalInput& input,
                                                         MonotonicInstant now) {
     Outcome outcome;
     outcome.deliveries = refresh(facts, now);
+    if (const auto* up = std::get_if<LocalInput::ButtonUp>(&input.action)) {
+        // Lifted wherever it is routed: a window over the tiles holds the pointer no longer.
+        buttonsOnWindowOver_.removeAll(up->button);
+    }
 
     if (!facts.allowsForwarding) {
         lastPointer_.reset();

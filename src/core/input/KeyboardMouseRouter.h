@@ -91,6 +91,9 @@ public:
         std::vector<Tile> tiles;
         bool isSeparate = false;
         bool keepsSpaceKeys = false;
+        /// The frames of this machine's own windows that stand over the tiles and take the
+        /// pointer themselves (the small windows): a position inside one belongs to no tile.
+        std::vector<StageRect> windowsOver;
         bool operator==(const Facts&) const = default;
     };
 
@@ -130,7 +133,8 @@ public:
     Deliveries releaseAll(std::span<const Computer> except, MonotonicInstant now);
     std::optional<Delivery> release(const Computer& computer, MonotonicInstant now);
 
-    /// The first tile whose frame (half-open) contains the event's position.
+    /// The first tile whose frame (half-open) contains the event's position; none where one of
+    /// the windows over the tiles (`Facts::windowsOver`, half-open too) holds it.
     static const Tile* tile(const LocalInput& input, const Facts& facts) noexcept;
     static const Tile* tile(const std::optional<Computer>& computer, const Facts& facts) noexcept;
 
@@ -147,6 +151,9 @@ public:
     const std::optional<StageVector>& clickBack() const noexcept { return clickBack_; }
     const std::optional<StageVector>& lastPointer() const noexcept { return lastPointer_; }
     const std::optional<Computer>& lastTile() const noexcept { return lastTile_; }
+    /// The buttons pressed over one of the windows over the tiles and not lifted yet: while one is
+    /// down the pointer is that window's, and reaches no computer.
+    std::span<const DesktopPointerButton> buttonsOnWindowOver() const noexcept { return buttonsOnWindowOver_.view(); }
 
     bool operator==(const KeyboardMouseRouter&) const = default;
 
@@ -163,6 +170,8 @@ private:
     void forward(const LocalInput& input, const Facts& facts, MonotonicInstant now, Outcome& outcome);
 
     const Tile* pointerTile(const LocalInput& input, const Facts& facts) const noexcept;
+    /// Whether the event's position lies in one of the windows over the tiles.
+    static bool isOnWindowOver(const LocalInput& input, const Facts& facts) noexcept;
     /// Aims the event at `tile`'s computer; true, with the event consumed, when that tile takes input.
     static bool claims(const Tile* tile, Outcome& outcome) noexcept;
     bool movesByMotion(const Tile& tile) const noexcept;
@@ -194,6 +203,7 @@ private:
     std::optional<StageVector> clickBack_;
     std::optional<StageVector> lastPointer_;
     std::optional<Computer> lastTile_;
+    inputdetail::InlineList<DesktopPointerButton, 5> buttonsOnWindowOver_;
 };
 
 } // namespace ov

@@ -7,6 +7,11 @@ const KeyboardMouseRouter::Tile* KeyboardMouseRouter::pointerTile(const LocalInp
     if (const Tile* owner = tile(pressOwner_, facts)) {
         return owner;
     }
+    if (!buttonsOnWindowOver_.empty()) {
+        // A button went down over a window over the tiles (a small window being dragged): the
+        // pointer is that window's until it is lifted.
+        return nullptr;
+    }
     for (const Tile& t : facts.tiles) {
         if (t.pointerMotion == PointerMotion::moves) {
             return &t;
@@ -92,6 +97,13 @@ void KeyboardMouseRouter::move(const LocalInput& input, const Facts& facts, Mono
 
 void KeyboardMouseRouter::press(DesktopPointerButton button, const LocalInput& input, const Facts& facts,
                                 MonotonicInstant now, Outcome& outcome) {
+    buttonsOnWindowOver_.removeAll(button);
+    if (!pressOwner_ && isOnWindowOver(input, facts)) {
+        // The window's own press (a small window's click or drag), never a tile's beneath it.
+        buttonsOnWindowOver_.push_back(button);
+        passThrough(input, outcome);
+        return;
+    }
     const Tile* t = pointerTile(input, facts);
     if (!claims(t, outcome)) {
         passThrough(input, outcome);

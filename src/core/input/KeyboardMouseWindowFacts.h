@@ -3,6 +3,7 @@
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
+#include "core/input/StageRect.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,9 @@ struct KeyboardMouseWindowFacts {
     bool hasAppWindowInFront = false;
     bool isSeparate = false;
     std::int64_t computerWindowCount = 0;
+    /// The frames of the small windows (picture in picture) shown over the stage, in stage
+    /// coordinates: each takes its own clicks and drags.
+    std::vector<StageRect> smallWindows;
 
     bool allowsForwarding(bool isScreenLocked) const noexcept {
         return isAppActive && !computers.empty() && isFullScreen && !isPictureInPicture && !yieldsToPrompt &&
@@ -56,6 +60,9 @@ struct std::hash<ov::KeyboardMouseWindowFacts> {
         ov::hashInto(seed, f.hasAppWindowInFront);
         ov::hashInto(seed, f.isSeparate);
         ov::hashInto(seed, f.computerWindowCount);
+        for (const auto& w : f.smallWindows) {
+            ov::hashInto(seed, w);
+        }
         return seed;
     }
 };

@@ -1,12 +1,13 @@
-// Who has the keyboard and which window stands in front, in one file: bringing a window forward,
-// showing one beneath another, asking for attention, handing the keyboard on and minimising all
-// read and change the same X state (the input focus, the stacking order, the input and urgency
-// hints) through the same private helpers and the one record of the windows in use, and the rule
-// that the window with the keyboard is the one on top holds only while all of them agree. Split
-// apart, those helpers and that record would become an interface of their own for no other user.
+// Who has the keyboard: asking for it, inviting a window forward with it, following the X focus,
+// handing it on when a window gives it up and back when a dialog closes. The window with the
+// keyboard is the one on top: without a window manager the program raises a window in the same
+// batch of requests that gives it the keyboard. Stacking lives in WindowFrontStacking.cpp, the
+// window hints in WindowFrontHints.cpp, the record of windows in use in WindowsInUse.
 #include "ui/kit/WindowFront.h"
 
+#include "ui/kit/WindowFrontParts.h"
 #include "ui/kit/WindowLayers.h"
+#include "ui/kit/WindowsInUse.h"
 #include "ui/kit/XcbCalls.h"
 #include "ui/kit/XcbWindows.h"
 
@@ -26,7 +27,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -37,63 +37,32 @@
 
 namespace ov::ui {
 
-namespace {
+using windowfront::hasKeyboard;
+using windowfront::isOrdinary;
+using windowfront::keepBeneathTheKeyboard;
+using windowfront::returnsWithProgramProperty;
+using windowfront::widgetOf;
+using windowfront::WindowsInUse;
 
-/// How long after the focus went nowhere the program looks whether anyone took it (X names the
-/// new focus a moment after the window that had it went).
-constexpr int keyboardLookMilliseconds = 150;
+namespace {
 
 using xcbwindows::topLevelOf;
 using xcbwindows::windowManagerRuns;
 using xcbwindows::windowOf;
 using xcbwindows::windowProperty;
 
+/// How long after the focus went nowhere the program looks whether anyone took it (X names the
+/// new focus a moment after the window that had it went).
+constexpr int keyboardLookMilliseconds = 150;
+
 /// How often the program looks whether the window manager gave a window it asked for the keyboard.
 constexpr int answerLookMilliseconds = 20;
-
-/// The program's top-level window whose frame (or itself, without a window manager) is `top`, a
-/// child of the root; none when it is another program's.
-QWidget* widgetOf(xcb_window_t top) {
-    xcb_connection_t* c = xcbcalls::connection();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        const auto id = widget->isVisible() ? windowOf(*widget) : std::nullopt;
-        if (id && (*id == top || topLevelOf(c, *id) == top)) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
 
 /// Whether the X focus is on no window at all (none, the pointer's root, or the root itself).
 bool focusIsNowhere(xcb_connection_t* c) { return !xcbwindows::focusedWindow(c); }
 
-/// Shows `window`, not shown yet, without activating it: the user time of 0 that Qt then gives the
-/// window as it maps keeps a window manager from focusing it. It takes the keyboard as soon as the
-/// person gives it.
-void showWithoutKeyboard(QWidget& window) {
-    // Qt reads the wish from the native window, which may exist already.
-    window.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    window.winId();
-    if (QWindow* handle = window.windowHandle()) {
-        handle->setProperty("_q_showWithoutActivating", true);
-    }
-    window.show();
-    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
-    if (QWindow* handle = window.windowHandle()) {
-        handle->setProperty("_q_showWithoutActivating", false);
-    }
-}
-
-/// A window a person works in: an ordinary window or a dialog, not a menu, tooltip or splash.
-bool isOrdinary(const QWidget& window) {
-    const Qt::WindowType type = window.windowType();
-    return window.isWindow() && (type == Qt::Window || type == Qt::Dialog);
-}
-
 /// Marks a window that gives the keyboard back when it closes, as a dialog does.
 constexpr const char* returnsKeyboardProperty = "ovReturnsKeyboardOnClose";
-/// Marks a window the person closed that comes back with the program's hidden windows.
-constexpr const char* returnsWithProgramProperty = "ovReturnsWithProgram";
 
 bool returnsKeyboard(const QWidget& window) {
     return window.isWindow() &&
@@ -137,51 +106,124 @@ bool giveKeyboardTo(xcb_window_t window) {
     return true;
 }
 
-/// The program's windows in the order the person last worked in them, the most recent last.
-class WindowsInUse final : public QObject {
+/// Stacks `window`, shown, over every other window, without flushing: the caller's requests that
+/// follow go to the server in the same batch.
+void raiseToTop(xcb_connection_t* c, const QWidget& window) {
+    if (const auto id = window.isVisible() ? windowOf(window) : std::nullopt) {
+        const std::uint32_t above[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, topLevelOf(c, *id), XCB_CONFIG_WINDOW_STACK_MODE, above);
+    }
+}
+
+/// Without a window manager a click gives one of the program's windows the keyboard (Qt asks for
+/// it as it reads the press) and nothing raises it: the window is raised as the press is read,
+/// ahead of the focus Qt then sets, in the same batch of requests.
+class RaiseOnClick final : public QObject, public QAbstractNativeEventFilter {
 public:
-    static WindowsInUse& instance() {
+    static void follow() {
         // Parented to the application, it goes with it; a later application gets one of its own.
-        static QPointer<WindowsInUse> made;
+        static QPointer<RaiseOnClick> made;
         if (!made) {
-            made = new WindowsInUse();
+            made = new RaiseOnClick();
         }
-        return *made;
     }
 
-    void used(QWidget& window) {
-        if (!isOrdinary(window)) {
-            return;
+    ~RaiseOnClick() override {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::instance()->removeNativeEventFilter(this);
         }
-        std::erase_if(order_, [&](const QPointer<QWidget>& w) { return w.isNull() || w.data() == &window; });
-        order_.emplace_back(&window);
     }
 
-    /// `window` came beneath `inFront` without the keyboard: it is the one used before it, and the
-    /// one the keyboard goes back to when `inFront` closes.
-    void usedBeneath(QWidget& window, const QWidget& inFront) {
-        if (!isOrdinary(window)) {
-            return;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+        if (eventType != "xcb_generic_event_t" || message == nullptr) {
+            return false;
         }
-        std::erase_if(order_, [&](const QPointer<QWidget>& w) { return w.isNull() || w.data() == &window; });
-        const auto at = std::find_if(order_.begin(), order_.end(),
-                                     [&](const QPointer<QWidget>& w) { return w.data() == &inFront; });
-        order_.emplace(at, &window);
-    }
-
-    /// The most recent window still shown; `shownNow` also leaves out the minimised ones.
-    QWidget* last(bool shownNow) const {
-        for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
-            QWidget* window = it->data();
-            if (window != nullptr && window->isVisible() && !(shownNow && window->isMinimized())) {
-                return window;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        xcb_connection_t* c = xcbcalls::connection();
+        const auto pressed = c != nullptr ? pressedWindow(c, *event) : std::nullopt;
+        if (!pressed || windowManagerRuns(c)) {
+            return false;
+        }
+        const xcb_window_t clicked = topLevelOf(c, *pressed);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const auto id = top->isVisible() ? windowOf(*top) : std::nullopt;
+            if (id && *id == clicked && takesKeyboardOnClick(*top)) {
+                raiseToTop(c, *top);
+                break;
             }
         }
-        return nullptr;
+        return false;
     }
 
 private:
-    WindowsInUse() : QObject(qApp) {
+    RaiseOnClick() : QObject(qApp) { QCoreApplication::instance()->installNativeEventFilter(this); }
+
+    /// The window a button other than a wheel's went down in: from the core protocol's press, or
+    /// from the XInput 2 press Qt reads the pointer by where the server has that extension.
+    std::optional<xcb_window_t> pressedWindow(xcb_connection_t* c, const xcb_generic_event_t& event) {
+        // Buttons 4 to 7 are a wheel's steps, which focus nothing.
+        const auto isWheel = [](std::uint32_t button) { return button >= 4 && button <= 7; };
+        const auto kind = event.response_type & 0x7f;
+        if (kind == XCB_BUTTON_PRESS) {
+            const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+            return isWheel(press.detail) ? std::nullopt : std::optional<xcb_window_t>(press.event);
+        }
+        if (kind != XCB_GE_GENERIC) {
+            return std::nullopt;
+        }
+        // An XInput 2 device event begins as the protocol lays it out: the generic event's head,
+        // then the device, the time, the button (detail), the root and the event window, all
+        // within the first 32 bytes, ahead of the sequence number xcb adds behind them.
+        struct DeviceEventHead {
+            std::uint8_t responseType;
+            std::uint8_t extension;
+            std::uint16_t sequence;
+            std::uint32_t length;
+            std::uint16_t eventType;
+            std::uint16_t device;
+            std::uint32_t time;
+            std::uint32_t detail;
+            std::uint32_t root;
+            std::uint32_t window;
+        };
+        static_assert(sizeof(DeviceEventHead) <= 32);
+        constexpr std::uint16_t buttonPressType = 4;
+        DeviceEventHead head{};
+        std::memcpy(&head, &event, sizeof head);
+        if (head.eventType != buttonPressType || head.extension != inputExtension(c) || isWheel(head.detail)) {
+            return std::nullopt;
+        }
+        return head.window;
+    }
+
+    /// The XInput extension's major opcode, asked of the server once; 0 where it has none.
+    std::uint8_t inputExtension(xcb_connection_t* c) {
+        if (!inputExtension_) {
+            constexpr std::string_view name = "XInputExtension";
+            std::unique_ptr<xcb_query_extension_reply_t, xcbcalls::FreeReply> reply(xcb_query_extension_reply(
+                c, xcb_query_extension(c, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+            inputExtension_ = reply && reply->present != 0 ? reply->major_opcode : 0;
+        }
+        return *inputExtension_;
+    }
+
+    std::optional<std::uint8_t> inputExtension_;
+
+    /// A window Qt gives the keyboard to when it is clicked: not a menu, a tooltip or the small
+    /// window, which takes none.
+    static bool takesKeyboardOnClick(const QWidget& window) {
+        const Qt::WindowType type = window.windowType();
+        return type != Qt::Popup && type != Qt::ToolTip &&
+               !window.windowFlags().testAnyFlags(Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint);
+    }
+};
+
+/// Follows the keyboard for the record of windows in use: the window that takes it is the one used
+/// last; a dialog that had it gives it back as it closes; without a window manager a keyboard left
+/// nowhere goes to the window used last.
+class KeyboardWatch final : public QObject {
+public:
+    explicit KeyboardWatch(WindowsInUse& record) : QObject(&record), record_(record) {
         if (QWindow* focus = QGuiApplication::focusWindow()) {
             focusMoved(focus);
         }
@@ -201,7 +243,7 @@ private:
         look_.stop();
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->windowHandle() == focus) {
-                used(*top);
+                record_.used(*top);
                 return;
             }
         }
@@ -241,7 +283,7 @@ private:
         if (standing.fromOwn == nullptr && !standing.fromOther) {
             // Opened by a way back to the program (a second start, the menu) while nobody had the
             // keyboard yet: the window the person last worked in is the one it stands over.
-            QWidget* last = this->last(true);
+            QWidget* last = record_.last(true);
             standing.fromOwn = last != &window ? last : nullptr;
         }
         standing_.push_back(std::move(standing));
@@ -266,7 +308,7 @@ private:
         if (standing.fromOwn) {
             // The window used last: the one it stood over, or one that came beneath it since (a
             // computer's stage that came forward while the settings showed).
-            QWidget* own = last(true);
+            QWidget* own = record_.last(true);
             if (own != nullptr && own != &window) {
                 own->raise();
                 askForKeyboard(*own);
@@ -289,17 +331,10 @@ private:
         if (c == nullptr || windowManagerRuns(c) || !focusIsNowhere(c)) {
             return;
         }
-        if (QWidget* window = last(true)) {
+        if (QWidget* window = record_.last(true)) {
             askForKeyboard(*window);
         }
     }
-
-public:
-    /// The window the person worked in when the program hid: it comes in front again when the
-    /// program comes back, whichever window the desktop brought back first.
-    QPointer<QWidget> hiddenFrom;
-    /// Another program's window that had the keyboard before the program took it.
-    std::optional<xcb_window_t> lentBy;
 
 private:
     /// A dialog that stands over the window that had the keyboard when it opened: the program's
@@ -310,7 +345,7 @@ private:
         std::optional<xcb_window_t> fromOther;
     };
 
-    std::vector<QPointer<QWidget>> order_;
+    WindowsInUse& record_;
     std::vector<Standing> standing_;
     QTimer look_;
 };
@@ -395,176 +430,21 @@ private:
     bool pending_ = false;
 };
 
-/// Every hidden window but `except` back, the one last used last.
-void restoreAllBut(const QWidget* except) {
-    QWidget* last = windowLastUsed();
-    std::vector<QWidget*> hidden;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        const bool closedByPerson = !top->isVisible() && top->property(returnsWithProgramProperty).toBool();
-        if (top != except && ((top->isVisible() && top->isMinimized()) || closedByPerson)) {
-            hidden.push_back(top);
-        }
-    }
-    std::stable_partition(hidden.begin(), hidden.end(), [last](const QWidget* w) { return w != last; });
-    WindowsInUse::instance().hiddenFrom = nullptr;
-    for (QWidget* window : hidden) {
-        if (window->isVisible()) {
-            unminimise(*window);
-        } else {
-            // Mapped again in the state it had when it was closed.
-            window->setProperty(returnsWithProgramProperty, false);
-            window->show();
-        }
-    }
-}
-
 } // namespace
 
-void askForKeyboard(QWidget& window) {
-    // Qt itself refuses to activate such a window, with a warning each time it is asked.
-    if (window.window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
-        return;
-    }
-    // QWindow::requestActivate underneath.
-    window.activateWindow();
-}
+namespace windowfront {
 
-void bringForward(QWidget& window) {
-    window.setProperty(returnsWithProgramProperty, false);
-    unminimise(window);
-    window.show();
-    window.raise();
-    askForKeyboard(window);
-}
-
-void bringForwardBeneath(QWidget& window, QWidget& inFront) {
-    if (!window.isVisible()) {
-        showBeneath(window, inFront);
-        return;
-    }
-    if (!window.isMinimized()) {
-        // Raising it first would hand it the top and, with some window managers, the keyboard.
-        if (qApp != nullptr) {
-            WindowsInUse::instance().usedBeneath(window, inFront);
-        }
-        stackBeneath(window, inFront);
-        inFront.raise();
-        if (!inFront.isActiveWindow()) {
-            askForKeyboard(inFront);
-        }
-        return;
-    }
-    unminimise(window);
-    window.raise();
-    // Restacked over it again, without a window manager too; the keyboard stays where it is, or
-    // comes back there if the window manager handed it to the window that came back.
-    inFront.raise();
-    askForKeyboard(inFront);
-}
-
-/// Without a window manager a window maps where it stands among the others, and a new one stands
-/// on top: stacked beneath `inFront` before it maps, it never shows over it, not even for a moment.
-void stackBeneathBeforeShowing(QWidget& window, std::uint32_t inFront) {
+/// The program's top-level window whose frame (or itself, without a window manager) is `top`, a
+/// child of the root; none when it is another program's.
+QWidget* widgetOf(xcb_window_t top) {
     xcb_connection_t* c = xcbcalls::connection();
-    if (c == nullptr || window.isVisible() || windowManagerRuns(c)) {
-        return;
-    }
-    window.winId();
-    if (const auto id = windowOf(window)) {
-        const std::uint32_t values[] = {topLevelOf(c, inFront), XCB_STACK_MODE_BELOW};
-        xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-    }
-}
-
-void showBeneath(QWidget& window, QWidget& inFront) {
-    if (const auto above = inFront.isVisible() ? windowOf(inFront) : std::nullopt) {
-        stackBeneathBeforeShowing(window, *above);
-    }
-    showWithoutKeyboard(window);
-    if (qApp != nullptr) {
-        WindowsInUse::instance().usedBeneath(window, inFront);
-    }
-    stackBeneath(window, inFront);
-    inFront.raise();
-}
-
-void showBeneath(QWidget& window, std::uint32_t inFront) {
-    stackBeneathBeforeShowing(window, inFront);
-    showWithoutKeyboard(window);
-    stackBeneath(window, inFront);
-}
-
-bool windowsArePlaced() {
-    xcb_connection_t* c = xcbcalls::connection();
-    return c == nullptr || windowManagerRuns(c);
-}
-
-std::optional<std::uint32_t> anotherProgramsWindowInUse() {
-    xcb_connection_t* c = xcbcalls::connection();
-    if (c == nullptr) {
-        return std::nullopt;
-    }
-    if (windowManagerRuns(c)) {
-        const auto active = windowProperty(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"));
-        if (!active || *active == XCB_NONE || xcbwindows::isOurs(*active) || xcbwindows::isDesktopPart(c, *active)) {
-            return std::nullopt;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto id = widget->isVisible() ? windowOf(*widget) : std::nullopt;
+        if (id && (*id == top || topLevelOf(c, *id) == top)) {
+            return widget;
         }
-        return *active;
     }
-    const auto focus = xcbwindows::focusedWindow(c);
-    if (!focus) {
-        return std::nullopt;
-    }
-    const xcb_window_t top = topLevelOf(c, *focus);
-    if (xcbwindows::isOurs(top) || xcbwindows::isOurs(*focus)) {
-        return std::nullopt;
-    }
-    return top;
-}
-
-namespace {
-
-/// WM_HINTS as the ICCCM lays it out: flags, input, initial state, icon pixmap, icon window, icon x
-/// and y, icon mask, window group.
-constexpr std::size_t hintFields = 9;
-constexpr std::uint32_t inputHint = 1;
-constexpr std::uint32_t urgencyHint = 1U << 8;
-
-/// Changes one flag of `window`'s WM_HINTS (the input flag sets the input field, where the window
-/// manager reads whether it may give the window the keyboard). Qt writes the rest, which stays.
-void changeHint(xcb_connection_t* c, xcb_window_t window, std::uint32_t flag, bool on) {
-    std::uint32_t hints[hintFields] = {};
-    const auto cookie = xcb_get_property(c, 0, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, hintFields);
-    std::unique_ptr<xcb_get_property_reply_t, xcbcalls::FreeReply> reply(xcb_get_property_reply(c, cookie, nullptr));
-    if (reply && reply->format == 32) {
-        const auto stored = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
-        std::memcpy(hints, xcb_get_property_value(reply.get()), std::min(hintFields, stored) * 4);
-    }
-    if (flag == inputHint) {
-        if ((hints[0] & inputHint) != 0 && (hints[1] != 0) == on) {
-            return;
-        }
-        hints[0] |= inputHint;
-        hints[1] = on ? 1 : 0;
-    } else {
-        if (((hints[0] & flag) != 0) == on) {
-            return;
-        }
-        hints[0] = on ? hints[0] | flag : hints[0] & ~flag;
-    }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, hintFields, hints);
-}
-
-/// Asks for attention for `window`, or stops asking: its _NET_WM_STATE_DEMANDS_ATTENTION (through
-/// the window manager, as the EWMH has a client change its state) and its urgency hint.
-void demandAttention(xcb_connection_t* c, xcb_window_t window, bool demands) {
-    constexpr std::uint32_t remove = 0;
-    constexpr std::uint32_t add = 1;
-    constexpr std::uint32_t fromApplication = 1;
-    xcbwindows::askWindowManager(c, window, xcbcalls::atom(c, "_NET_WM_STATE"), demands ? add : remove,
-                                 xcbcalls::atom(c, "_NET_WM_STATE_DEMANDS_ATTENTION"), XCB_NONE, fromApplication);
-    changeHint(c, window, urgencyHint, demands);
-    xcb_flush(c);
+    return nullptr;
 }
 
 /// Whether `window` has the keyboard, as Qt or the X server tells it.
@@ -579,92 +459,37 @@ bool hasKeyboard(const QWidget& window) {
     return id && focus && (*focus == *id || topLevelOf(c, *focus) == topLevelOf(c, *id));
 }
 
-/// Marks a window that asks for attention now.
-constexpr const char* asksAttentionProperty = "ovAsksAttention";
-/// The name of the object that ends a window's call for attention.
-constexpr const char* attentionEndName = "ovAttentionEnd";
+void followKeyboard(WindowsInUse& record) { new KeyboardWatch(record); }
 
-/// Stops a window's call for attention once it takes the keyboard.
-class AttentionEnd final : public QObject {
-public:
-    explicit AttentionEnd(QWidget& window) : QObject(&window) {
-        setObjectName(QString::fromLatin1(attentionEndName));
-        window.setProperty(asksAttentionProperty, true);
-        window.installEventFilter(this);
-    }
+} // namespace windowfront
 
-    /// Asks no more.
-    void stop(QWidget& window) {
-        window.removeEventFilter(this);
-        window.setProperty(asksAttentionProperty, QVariant());
-        xcb_connection_t* c = xcbcalls::connection();
-        if (const auto id = windowOf(window); c != nullptr && id) {
-            demandAttention(c, *id, false);
-        }
-        deleteLater();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::WindowActivate) {
-            stop(*static_cast<QWidget*>(watched));
-        }
-        return false;
-    }
-};
-
-/// `window`, which the window manager did not give the keyboard, lies beneath the window that has
-/// it: put back there when the manager (or anyone) raised it over that window.
-void keepBeneathTheKeyboard(QWidget& window) {
-    xcb_connection_t* c = xcbcalls::connection();
-    const auto id = windowOf(window);
-    const auto focus = c != nullptr ? xcbwindows::focusedWindow(c) : std::nullopt;
-    if (!id || !focus) {
+void askForKeyboard(QWidget& window) {
+    // Qt itself refuses to activate such a window, with a warning each time it is asked.
+    if (window.window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
         return;
     }
-    const xcb_window_t holder = topLevelOf(c, *focus);
-    const xcb_window_t own = topLevelOf(c, *id);
-    const auto order = xcbwindows::stackingOrder(c);
-    const auto holderAt = std::find(order.begin(), order.end(), holder);
-    const auto ownAt = std::find(order.begin(), order.end(), own);
-    if (holder == own || holderAt == order.end() || ownAt == order.end() || ownAt < holderAt) {
-        return;
-    }
-    if (QWidget* ours = widgetOf(holder)) {
-        stackBeneath(window, *ours);
-    } else {
-        stackBeneath(window, holder);
-    }
-}
-
-} // namespace
-
-void setTakesKeyboard(QWidget& window, bool takes) {
     xcb_connection_t* c = xcbcalls::connection();
-    if (const auto id = windowOf(window); c != nullptr && id) {
-        changeHint(c, *id, inputHint, takes);
+    const auto id = c != nullptr && window.window()->isVisible() ? windowOf(*window.window()) : std::nullopt;
+    if (id && !windowManagerRuns(c)) {
+        // Nobody raises the window that takes the keyboard: raised in the same batch of requests
+        // as its focus, so that no moment shows it with the keyboard beneath another. The focus is
+        // set as of now: Qt dates its own request with the last event the program saw, which the
+        // X server refuses when another program took the keyboard since.
+        raiseToTop(c, *window.window());
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, *id, XCB_CURRENT_TIME);
         xcb_flush(c);
     }
+    // QWindow::requestActivate underneath.
+    window.activateWindow();
 }
 
-void askForAttention(QWidget& window) {
-    xcb_connection_t* c = xcbcalls::connection();
-    const auto id = windowOf(window);
-    if (c == nullptr || !id || asksForAttention(window) || hasKeyboard(window)) {
-        return;
-    }
-    new AttentionEnd(window);
-    demandAttention(c, *id, true);
+void bringForward(QWidget& window) {
+    window.setProperty(returnsWithProgramProperty, false);
+    unminimise(window);
+    window.show();
+    window.raise();
+    askForKeyboard(window);
 }
-
-void stopAskingForAttention(QWidget& window) {
-    // Found by its name: the class has no meta-object of its own for a cast to tell it apart.
-    if (auto* end = window.findChild<QObject*>(QString::fromLatin1(attentionEndName), Qt::FindDirectChildrenOnly)) {
-        static_cast<AttentionEnd*>(end)->stop(window);
-    }
-}
-
-bool asksForAttention(const QWidget& window) { return window.property(asksAttentionProperty).toBool(); }
 
 void inviteForward(QWidget& window, std::function<void(bool tookKeyboard)> answered) {
     xcb_connection_t* c = xcbcalls::connection();
@@ -785,41 +610,27 @@ void passKeyboardOn(QWidget* going) {
     xcb_flush(c);
 }
 
-void stackBeneath(QWidget& window, QWidget& inFront) {
-    if (layerOf(inFront) > layerOf(window)) {
-        // `inFront` stands in a layer above the whole of this window's (the settings over the
-        // stages): this one comes to the top of its own layer, right beneath the windows above.
-        window.raise();
-        arrangeWindowsNow();
-        return;
-    }
-    const auto above = windowOf(inFront);
-    if (!above) {
-        window.lower();
-        return;
-    }
-    stackBeneath(window, *above);
-}
-
-void stackBeneath(QWidget& window, std::uint32_t inFront) {
+std::optional<std::uint32_t> anotherProgramsWindowInUse() {
     xcb_connection_t* c = xcbcalls::connection();
-    const auto id = windowOf(window);
-    if (c == nullptr || !id) {
-        window.lower();
-        return;
+    if (c == nullptr) {
+        return std::nullopt;
     }
     if (windowManagerRuns(c)) {
-        // The window manager answers a request to go below by lowering the window to the bottom of
-        // its layer. A sibling cannot be named: the other window sits in a frame of the window
-        // manager's, not beside this one, and the server would refuse the whole request.
-        const std::uint32_t values[] = {XCB_STACK_MODE_BELOW};
-        xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_STACK_MODE, values);
-    } else {
-        // Without one the server puts it right below the other window's top level.
-        const std::uint32_t values[] = {topLevelOf(c, inFront), XCB_STACK_MODE_BELOW};
-        xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        const auto active = windowProperty(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"));
+        if (!active || *active == XCB_NONE || xcbwindows::isOurs(*active) || xcbwindows::isDesktopPart(c, *active)) {
+            return std::nullopt;
+        }
+        return *active;
     }
-    xcb_flush(c);
+    const auto focus = xcbwindows::focusedWindow(c);
+    if (!focus) {
+        return std::nullopt;
+    }
+    const xcb_window_t top = topLevelOf(c, *focus);
+    if (xcbwindows::isOurs(top) || xcbwindows::isOurs(*focus)) {
+        return std::nullopt;
+    }
+    return top;
 }
 
 QWidget* windowInUse() {
@@ -853,90 +664,16 @@ void rememberAnotherProgramsKeyboard() {
     }
 }
 
-void returnWithProgram(QWidget& window) { window.setProperty(returnsWithProgramProperty, true); }
-
-bool isClosedByPerson(const QWidget& window) {
-    return !window.isVisible() && window.property(returnsWithProgramProperty).toBool();
-}
-
-void minimise(QWidget& window) {
-    xcb_connection_t* c = xcbcalls::connection();
-    const auto id = window.isVisible() ? windowOf(window) : std::nullopt;
-    if (c == nullptr || !id) {
-        window.setWindowState(window.windowState() | Qt::WindowMinimized);
-        return;
-    }
-    if (window.windowFlags().testFlag(Qt::BypassWindowManagerHint)) {
-        // No window manager minimises a window it does not manage (the small window): it is put
-        // away, and comes back with the program's others. Without a manager nothing is minimised.
-        if (xcbwindows::windowManagerRuns(c)) {
-            returnWithProgram(window);
-            window.hide();
-        }
-        return;
-    }
-    // The ICCCM's request to iconify a window, as a panel's minimise button sends it.
-    constexpr std::uint32_t iconicState = 3;
-    xcbwindows::askWindowManager(c, *id, xcbcalls::atom(c, "WM_CHANGE_STATE"), iconicState);
-    xcb_flush(c);
-}
-
-void unminimise(QWidget& window) {
-    if (!window.isMinimized()) {
-        return;
-    }
-    xcb_connection_t* c = xcbcalls::connection();
-    const auto id = windowOf(window);
-    if (c == nullptr || !id) {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        return;
-    }
-    // Mapping an iconic window asks the window manager to restore it; it comes back in the state
-    // it was hidden in, which Qt then reads from the window's properties.
-    xcb_map_window(c, *id);
-    xcb_flush(c);
-}
-
 void followWindowsInUse() {
     if (qApp != nullptr) {
         WindowsInUse::instance();
+        if (xcbcalls::connection() != nullptr) {
+            RaiseOnClick::follow();
+        }
         keepWindowsArranged();
     }
 }
 
 QWidget* windowLastUsed() { return qApp != nullptr ? WindowsInUse::instance().last(false) : nullptr; }
-
-void hideProgram() {
-    followWindowsInUse();
-    QWidget* active = windowInUse();
-    if (active != nullptr && isOrdinary(*active)) {
-        WindowsInUse::instance().used(*active);
-        WindowsInUse::instance().hiddenFrom = active;
-    }
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        const bool popup = top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip;
-        if (top->isVisible() && !top->isMinimized() && !popup) {
-            markHiddenWithProgram(*top);
-            minimise(*top);
-        }
-    }
-}
-
-void restoreProgram() { restoreAllBut(nullptr); }
-
-void bringProgramBack(QWidget* front) {
-    QWidget* inFront = front;
-    if (inFront == nullptr) {
-        // The window the person worked in when the program hid, while it is still hidden; else the
-        // one last used.
-        QWidget* hiddenFrom = qApp != nullptr ? WindowsInUse::instance().hiddenFrom.data() : nullptr;
-        inFront = hiddenFrom != nullptr && hiddenFrom->isVisible() && hiddenFrom->isMinimized() ? hiddenFrom
-                                                                                               : windowLastUsed();
-    }
-    restoreAllBut(inFront);
-    if (inFront != nullptr) {
-        bringForward(*inFront);
-    }
-}
 
 } // namespace ov::ui

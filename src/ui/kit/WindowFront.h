@@ -104,6 +104,13 @@ void stackBeneath(QWidget& window, QWidget& inFront);
 /// The same beneath another program's window (an X window).
 void stackBeneath(QWidget& window, std::uint32_t inFront);
 
+/// Whether the person sees `window` now as the window in front: the X server maps it (not hidden,
+/// not minimised) and no window stands above it on the screen it is on, by the server's stacking
+/// (the window manager's list where one runs; menus and the program's small floating windows
+/// aside). Qt's own word (`isVisible`) holds for a window covered, hidden or minimised too. Off X11:
+/// shown and not minimised. Main thread only.
+bool isSeenOnTop(const QWidget& window);
+
 /// The program's top-level window that has the keyboard, unless it is minimised, hidden or a popup;
 /// none when the program has no such window. Main thread only.
 QWidget* windowInUse();

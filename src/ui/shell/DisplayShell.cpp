@@ -259,6 +259,13 @@ KeyboardMouseWindowFacts DisplayShell::keyboardMouseFacts() const {
         }
     }
     facts.yieldsToPrompt = yieldsForLogOut_;
+    if (isShown_) {
+        for (const auto& controller : windows_->controllers()) {
+            if (const auto frame = controller->smallWindowFrame()) {
+                facts.smallWindows.push_back(*frame);
+            }
+        }
+    }
     if (key) {
         for (const StageTileView* tile : key->tiles()) {
             if (tile->showsPicture && tile->computer()) {

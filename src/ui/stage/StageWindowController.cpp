@@ -183,7 +183,11 @@ void StageWindowController::toggle() {
             window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
                                     Qt::WindowFullScreen);
         };
-        if (QWidget* inUse = windowInUseBesides()) {
+        if (std::exchange(returnsByClick_, false)) {
+            // Back from the small window by the person's click: in front, whichever window had
+            // the keyboard a moment ago (Qt may not know yet that this one has it now).
+            window_->showFullScreen();
+        } else if (QWidget* inUse = windowInUseBesides()) {
             // Beneath a window of the program the person works in (the settings, another stage):
             // full screen without Qt's activation, and stacked beneath again.
             fullScreenWithoutActivation();
@@ -428,12 +432,24 @@ void StageWindowController::updateKiosk(const std::optional<presentation::StageK
     }
 }
 
+std::optional<StageRect> StageWindowController::smallWindowFrame() const {
+    if (!pictureInPicture_->isActive() || !window_->isVisible()) {
+        return std::nullopt;
+    }
+    const QRect frame = window_->frameGeometry();
+    return StageRect{static_cast<double>(frame.x()), static_cast<double>(frame.y()), static_cast<double>(frame.width()),
+                     static_cast<double>(frame.height())};
+}
+
 void StageWindowController::updatePlacement(StagePlacement placement) {
     if (placement == placement_) {
         return;
     }
     failures_ = 0;
     placement_ = placement;
+    // Kept for the way to full screen that follows (see `toggle`).
+    const bool byClick = placement != StagePlacement::pictureInPicture && returnsByClick_;
+    returnsByClick_ = byClick;
     presentation_.applyLevels();
     QScreen* screen = window_->screen();
     if (placement == StagePlacement::pictureInPicture && screen) {
@@ -450,7 +466,12 @@ void StageWindowController::updatePlacement(StagePlacement placement) {
             pictureInPicture_->leave();
             const bool computersLeft =
                 std::none_of(tiles_.begin(), tiles_.end(), [](const StageTileView* t) { return t->computer().has_value(); });
-            if (computersLeft) {
+            if (byClick) {
+                // The person's own choice: in front with the keyboard, over the window they worked
+                // in (another computer's stage too), which the presentation's own activation would
+                // bring back in front.
+                bringForward(*window_);
+            } else if (computersLeft) {
                 // Not asked for by the person, who may be working in another window: that one keeps
                 // the screen and the keyboard.
                 returnBeneathWindowInUse();

@@ -194,6 +194,12 @@ public:
     /// aside for a system prompt, stays as it is.
     void wishFullScreenAgain();
     void updatePlacement(StagePlacement placement);
+    /// The person clicked the small window: the full screen it returns to is theirs, in front with
+    /// the keyboard over any other window of the program, until the window is full screen again
+    /// (or goes back to the small window).
+    void returnsByClick() noexcept { returnsByClick_ = true; }
+    /// The small window's frame on the screen (stage coordinates) while it shows; none otherwise.
+    std::optional<StageRect> smallWindowFrame() const;
     void updateKiosk(const std::optional<presentation::StageKioskOptions>& kiosk, bool showsSheet);
     void setYieldsToSystemPrompt(bool yields);
     void setTiles(std::vector<StageTileView*> tiles);
@@ -243,6 +249,8 @@ private:
     /// window in use.
     QTimer takesKeyboardAgain_;
     bool awaitsView_ = false;
+    /// The small window was clicked: it returns to full screen in front (see `returnsByClick`).
+    bool returnsByClick_ = false;
     /// A first picture asked the window manager for the keyboard and the answer has not come: the
     /// way to full screen waits for it.
     bool awaitsKeyboard_ = false;

@@ -144,7 +144,8 @@ void StageWindowPresentation::visitStep() {
         if (anyInPictureInPicture(all)) {
             return;
         }
-        if (auto recent = mostRecentlyViewed()) {
+        if (auto recent = mostRecentlyViewed(); recent && !recent->window().isMinimized()) {
+            // A stage the person minimised stays down.
             const auto& tiles = recent->tiles();
             if (std::any_of(tiles.begin(), tiles.end(), [](const StageTileView* t) { return t->showsPicture; })) {
                 bringIntoView(recent);

@@ -97,6 +97,7 @@ std::shared_ptr<StageWindowController> StageWindowSet::makeController(std::optio
             return;
         }
         if (const auto computer = controller->tiles().front()->computer()) {
+            controller->returnsByClick();
             model->facade().returnToFullScreen(*computer);
         }
     };
@@ -444,7 +445,10 @@ void StageWindowSet::applySeparate(const StageViewState& state) {
         const auto& fate = plan.fates[i];
         if (fate.kind == StageWindowPlan::Fate::Kind::close) {
             if (!closedVisible) {
-                closedVisible = controller->window().isVisible() && controller->placement() != StagePlacement::pictureInPicture;
+                // The one the person saw: shown on top of its screen, not covered, hidden or
+                // minimised, and not the small window.
+                closedVisible = controller->placement() != StagePlacement::pictureInPicture &&
+                                isSeenOnTop(controller->window());
             }
             controller->close();
             continue;

@@ -7,11 +7,13 @@
 // is connected; Ctrl+M minimises a full-screen stage that a second start brings back full screen;
 // the ways back put the window the person worked in in front; a computer that arrives while the
 // settings show any of their pages, on a small or a large screen, gets its window beneath them
-// without the keyboard; and without a window manager the keyboard stays with the program when its
-// settings close.
+// without the keyboard; without a window manager the keyboard stays with the program when its
+// settings close; and a window of the program that takes the keyboard from another program's
+// window over it (a click on the stage or on the settings, a second start) comes on top with it.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
+#include "app/e2e/XOtherProgram.h"
 #include "app/e2e/XStacking.h"
 #include "core/settings/ApplicationState.h"
 #include "platform/store/JsonDocumentFile.h"
@@ -366,6 +368,104 @@ TEST_P(StackingWithManager, TheSettingsWindowStaysInFrontWhenAComputersFirstPict
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(x.focusedClient(), stage->window) << "the keyboard went nowhere when the settings closed" << described(x);
     ASSERT_TRUE(shoot(managed ? "i-settings-closed-over-picture-openbox" : "i-settings-closed-over-picture-bare"));
+}
+
+/// Another program's window that takes the keyboard as a person's click gives it: through the
+/// window manager where one runs, else the focus set on it (and raised, as a click on it would).
+void giveKeyboardTo(XStacking& x, e2e::XOtherProgram& other, const std::string& display, bool managed) {
+    if (managed) {
+        x.activate(other.window());
+        return;
+    }
+    Display* connection = XOpenDisplay(display.c_str());
+    XRaiseWindow(connection, other.window());
+    XSetInputFocus(connection, other.window(), RevertToParent, CurrentTime);
+    XSync(connection, False);
+    XCloseDisplay(connection);
+}
+
+TEST_P(StackingWithManager, TheWindowThatTakesTheKeyboardFromAnotherProgramComesOnTopWithIt) {
+    const bool managed = GetParam();
+    if (!managed) {
+        manager.stop();
+    }
+    giveReturningProfile();
+    program->start();
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    XStacking x(screen.display());
+    const auto stage = awaitViewable(x, isStage);
+    ASSERT_TRUE(stage) << "no stage" << described(x);
+    std::this_thread::sleep_for(1000ms);
+    const std::string desktop = managed ? "openbox" : "bare";
+
+    // Every 20 ms for `during`: the window with the keyboard is the one on top (under a window
+    // manager a reading that falls between its raise and its focus is read again 20 ms later).
+    const auto expectKeyboardOnTop = [&](std::chrono::milliseconds during, const std::string& what) {
+        int readings = 0;
+        int apart = 0;
+        std::string firstApart;
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < during) {
+            ++readings;
+            auto seen = x.sight();
+            if (seen.focus != seen.top && managed) {
+                std::this_thread::sleep_for(20ms);
+                seen = x.sight();
+            }
+            if (seen.focus != seen.top && apart++ == 0) {
+                std::ostringstream out;
+                out << " (focus 0x" << std::hex << seen.focus << ", on top 0x" << seen.top << std::dec << ")"
+                    << described(x);
+                firstApart = out.str();
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(apart, 0) << what << ": in " << apart << " of " << readings
+                            << " readings the keyboard was in a window that is not on top" << firstApart;
+    };
+    e2e::XDesk desk(screen.display());
+
+    // 1. A click on the stage where another program's window, which has the keyboard, leaves it
+    // uncovered.
+    e2e::XOtherProgram terminal(screen.display());
+    terminal.open("Terminal", 100, 100, 640, 420);
+    giveKeyboardTo(x, terminal, screen.display(), managed);
+    ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == terminal.window(); }, 5s)) << described(x);
+    std::this_thread::sleep_for(500ms);
+    desk.clickAt(screenWidth - 200, screenHeight - 150);
+    expectKeyboardOnTop(2000ms, "a click on the stage half covered by another program's window");
+    EXPECT_EQ(x.sight().focus, stage->window) << "the click did not give the stage the keyboard" << described(x);
+    ASSERT_TRUE(shoot("keyboard-on-top-stage-clicked-" + desktop));
+
+    // 2. The settings, opened with Ctrl+, at the stage, half covered by another program's window
+    // that takes the keyboard, then clicked where they show.
+    desk.press({XK_Control_L, XK_comma});
+    const auto settings = awaitViewable(x, isSettings, 5s);
+    ASSERT_TRUE(settings) << "Ctrl+, did not open the settings" << described(x);
+    expectKeyboardOnTop(1500ms, "the settings opened with Ctrl+,");
+    EXPECT_EQ(x.sight().focus, settings->window) << described(x);
+    const auto frame = x.frameOf(settings->window);
+    ASSERT_TRUE(frame);
+    e2e::XOtherProgram editor(screen.display());
+    editor.open("Editor", frame->x + frame->width / 2, frame->y, frame->width, frame->height);
+    giveKeyboardTo(x, editor, screen.display(), managed);
+    ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == editor.window(); }, 5s)) << described(x);
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(shoot("keyboard-on-top-settings-covered-" + desktop));
+    desk.clickAt(frame->x + frame->width / 4, frame->y + frame->height / 2);
+    expectKeyboardOnTop(2000ms, "a click on the settings half covered by another program's window");
+    EXPECT_EQ(x.sight().focus, settings->window) << "the click did not give the settings the keyboard" << described(x);
+    ASSERT_TRUE(shoot("keyboard-on-top-settings-clicked-" + desktop));
+
+    // 3. A way back (a second start with --settings) while the other window covers them again
+    // with the keyboard.
+    giveKeyboardTo(x, editor, screen.display(), managed);
+    ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == editor.window(); }, 5s)) << described(x);
+    startSecond({"--settings"});
+    ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == settings->window; }, 5s))
+        << "the second start did not give the settings the keyboard" << described(x);
+    expectKeyboardOnTop(1500ms, "the settings brought back by a second start");
+    ASSERT_TRUE(shoot("keyboard-on-top-settings-way-back-" + desktop));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, StackingWithManager, ::testing::Values(true, false),

@@ -159,6 +159,63 @@ TEST(KeyboardMouseRouter, ReleaseWhosePressStayedHereIsNotConsumed) {
     EXPECT_TRUE(allEvents(release).empty());
 }
 
+// A small window of this machine's stands over tile A at x 60..90, y 60..90 (half-open): a click
+// or a drag that begins on it is its own, and while its button is down nothing of the pointer
+// reaches a computer, whatever the pointer crosses and whichever way the tiles take motion.
+TEST(KeyboardMouseRouter, AWindowOverTheTilesTakesItsOwnPressesAndTheirDrags) {
+    struct Case {
+        const char* name;
+        PointerMotion motion;
+        bool onThisMachine;
+        /// The pointer's way after the press at (70, 70): moves, then the release at the last.
+        std::vector<std::pair<double, double>> path;
+    };
+    const Case cases[] = {
+        {"a click without travel", PointerMotion::points, false, {{70, 70}}},
+        {"a drag out over tile A and onto tile B", PointerMotion::points, false, {{50, 50}, {30, 20}, {150, 50}}},
+        {"a drag over tiles that take relative motion", PointerMotion::moves, false, {{75, 75}, {20, 20}}},
+        {"a click while the keyboard and mouse are on this machine", PointerMotion::points, true, {{70, 70}}},
+    };
+    for (const Case& c : cases) {
+        Router router;
+        Router::Facts facts{true, {tileA(c.motion), tileB()}, false, false, {{60, 60, 30, 30}}};
+        if (c.onThisMachine) {
+            router.route(keyDown(0x0E, 10, 10, switchCombo), facts, now);
+            ASSERT_TRUE(router.isOnThisMachine()) << c.name;
+        }
+        const auto press = router.route(down(left, 70, 70), facts, now);
+        EXPECT_FALSE(press.consumes) << c.name << ": the press is withheld from the window";
+        EXPECT_TRUE(allEvents(press).empty()) << c.name;
+        for (std::size_t i = 0; i + 1 < c.path.size(); ++i) {
+            const auto [x, y] = c.path[i];
+            const auto o = router.route(moved(x, y, StageVector{x - 70, y - 70}), facts, now);
+            EXPECT_FALSE(o.consumes) << c.name << ": a move at " << x << ", " << y << " is kept from the window";
+            EXPECT_TRUE(allEvents(o).empty()) << c.name << ": a move at " << x << ", " << y << " reached a computer";
+        }
+        const auto [x, y] = c.path.back();
+        const auto release = router.route(up(left, x, y), facts, now);
+        EXPECT_FALSE(release.consumes) << c.name;
+        EXPECT_TRUE(allEvents(release).empty()) << c.name;
+        EXPECT_FALSE(release.switched) << c.name << ": a click on the window is no click back";
+        EXPECT_TRUE(router.buttonsOnWindowOver().empty()) << c.name;
+        if (!c.onThisMachine) {
+            // Lifted, the pointer is the tiles' again.
+            EXPECT_TRUE(router.route(moved(150, 50), facts, now).consumes) << c.name;
+        }
+    }
+    // Beside the window, tile A takes the press as ever; the window's edges are half-open.
+    Router router;
+    const Router::Facts facts{true, {tileA(), tileB()}, false, false, {{60, 60, 30, 30}}};
+    EXPECT_EQ(Router::tile(moved(59.5, 70), facts)->computer, A);
+    EXPECT_EQ(Router::tile(moved(60, 60), facts), nullptr);
+    EXPECT_EQ(Router::tile(moved(90, 70), facts)->computer, A);
+    EXPECT_TRUE(router.route(down(left, 20, 20), facts, now).consumes);
+    // A drag that began on A keeps going to A over the window.
+    const auto over = router.route(moved(70, 70), facts, now);
+    EXPECT_EQ(eventsFor(over, A), (std::vector<Event>{Event::Point{{0.7, 0.7}}}));
+    EXPECT_EQ(eventsFor(router.route(up(left, 70, 70), facts, now), A), (std::vector<Event>{Event::ButtonUp{left}}));
+}
+
 TEST(KeyboardMouseRouter, GesturesStayWhereTheyBegan) {
     Router router;
     const auto facts = shared();

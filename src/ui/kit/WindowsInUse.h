@@ -1,0 +1,50 @@
+#pragma once
+
+// The record of the windows a person works in, for the files of `WindowFront` alone: focus and
+// activation write it as the keyboard moves, stacking and the ways back read it.
+
+#include <QObject>
+#include <QPointer>
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace ov::ui::windowfront {
+
+/// The program's windows in the order the person last worked in them, the most recent last, with
+/// the window the program hid from and another program's window that lent it the keyboard. One per
+/// application, parented to it; made the first time it is asked for, which also starts following
+/// the keyboard (`followKeyboard`). Main thread only.
+class WindowsInUse final : public QObject {
+public:
+    static WindowsInUse& instance();
+
+    /// `window` took the keyboard: it is the one used last.
+    void used(QWidget& window);
+    /// `window` came beneath `inFront` without the keyboard: it is the one used before it, and the
+    /// one the keyboard goes back to when `inFront` closes.
+    void usedBeneath(QWidget& window, const QWidget& inFront);
+    /// The most recent window still shown; `shownNow` also leaves out the minimised ones.
+    QWidget* last(bool shownNow) const;
+
+    /// The window the person worked in when the program hid: it comes in front again when the
+    /// program comes back, whichever window the desktop brought back first.
+    QPointer<QWidget> hiddenFrom;
+    /// Another program's window that had the keyboard before the program took it.
+    std::optional<xcb_window_t> lentBy;
+
+private:
+    WindowsInUse();
+
+    std::vector<QPointer<QWidget>> order_;
+};
+
+/// Starts following which of the program's windows takes the keyboard, into `record`, and giving
+/// the keyboard back as dialogs close (WindowFront.cpp). Called once, as `record` is made.
+void followKeyboard(WindowsInUse& record);
+
+} // namespace ov::ui::windowfront
