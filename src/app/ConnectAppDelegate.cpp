@@ -2,12 +2,14 @@
 
 #include "app/AcknowledgementsFile.h"
 #include "app/AppAnalytics.h"
+#include "app/ClaimWait.h"
 #include "app/ConnectCompositionRoot.h"
 #include "app/ConnectEnvironment.h"
 #include "app/QtMessageLog.h"
 #include "app/QuitSignals.h"
-#include "app/UnaskedExit.h"
+#include "app/StartWindows.h"
 #include "app/StartupChecks.h"
+#include "app/UnaskedExit.h"
 #include "core/concurrency/ThreadReaper.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/commands/InstanceSocket.h"
@@ -18,18 +20,10 @@
 #include "platform/store/PreferencesSuite.h"
 #include "text/CommonWording.h"
 #include "ui/kit/AppIcon.h"
-#include "ui/kit/DesktopDialogs.h"
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QTimer>
-
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-
-#include <fmt/format.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -37,6 +31,7 @@
 #include <exception>
 #include <expected>
 #include <filesystem>
+#include <fmt/format.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,6 +155,8 @@ std::optional<int> answeredWithoutRunning(const LaunchArguments& arguments,
 /// before the reason.
 struct StartFindings {
     std::vector<std::string> lines;
+    /// What the program's log says once it runs: why it runs without the session's claim.
+    std::vector<std::string> warnings;
     /// This start's claim of being the session's one running copy, kept while it runs; none where
     /// the session has no runtime folder to keep it in.
     std::unique_ptr<InstanceClaim> claim;
@@ -187,32 +184,131 @@ checkBeforeTheCopies(const std::expected<ConnectEnvironment, ConnectEnvironment:
     return found;
 }
 
-/// The lines of a start that handed over to the running copy: its terminal and the journal have
-/// them, where its own process tells them apart, and the log files are the running copy's.
-void tellHandOver(const std::filesystem::path& logFolder, const std::string& line) {
+/// The lines of a start that handed over to the running copy, or ended while it waited for it: its
+/// terminal and the journal have them, where its own process tells them apart, and the log files
+/// are the running copy's.
+void tellHandOver(const std::filesystem::path& logFolder, const std::string& line, const std::string& end) {
     SystemLogSink::Options options;
     options.holdsFileLines = true;
     SystemLogSink log(logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity, std::move(options));
     log.keepOutOfFiles();
     log.info(LogCategory::app, line);
-    log.info(LogCategory::app, "this copy handed over to the running one and ends");
+    log.info(LogCategory::app, end);
     log.flush();
 }
+
+/// Qt, started once in a start: by the window of a start that waits for the running copy or is
+/// refused, or for the program that runs, whichever comes first.
+struct StartToolkit {
+    StartToolkit(int& count, char** words, const LaunchArguments& asked) : argc(count), argv(words), arguments(asked) {}
+
+    /// Whether a person can see a window of this start: a display is reachable, and Qt's platform
+    /// is not one that draws into memory (offscreen, minimal).
+    bool showsWindows() const {
+        const auto display = DisplayFacts::ofThisProcess(arguments.platform);
+        return !checkDisplay(display) && display.platformRequest != "offscreen" && display.platformRequest != "minimal";
+    }
+
+    /// Starts Qt unless it runs: with no session bus to find, nothing of this process may start one;
+    /// with no platform asked for, one that loads here is taken (only Qt's own start reads the
+    /// choice); a platform that cannot start is told through `report`, and ends the process.
+    void start(std::function<void(const StartupProblem&)> report) {
+        if (application) {
+            return;
+        }
+        busKeptFromStarting = keepSessionBusFromStarting();
+        platform = choosePlatform(DisplayFacts::ofThisProcess(arguments.platform),
+                                  std::getenv("XDG_SESSION_TYPE") != nullptr ? std::getenv("XDG_SESSION_TYPE") : "",
+                                  &isQtPlatformInstalled);
+        if (platform) {
+            ::setenv("QT_QPA_PLATFORM", platform->platform.c_str(), 1);
+        }
+        watch.emplace(std::move(report));
+        application.emplace(argc, argv);
+        if (platform) {
+            ::unsetenv("QT_QPA_PLATFORM");
+        }
+        ui::AppIcon::install();
+    }
+
+    int& argc;
+    char** argv;
+    const LaunchArguments& arguments;
+    bool busKeptFromStarting = false;
+    std::optional<PlatformChoice> platform;
+    std::optional<QtPlatformFailureWatch> watch;
+    std::optional<QApplication> application;
+};
 
 /// How long a start waits for the copy that holds the session's claim to answer (it may be starting
 /// on a loaded machine at login) or to end (it may be quitting) before it gives up and says so.
 constexpr TimeSpan handOverWait = TimeSpan::seconds(std::int64_t{30});
+/// How long a start waits in silence: an answering copy answers well within it.
+constexpr std::chrono::milliseconds quietWait{2000};
 
 std::optional<int> checkDisplayAndPort(const LaunchArguments& arguments, const std::filesystem::path& logFolder,
                                        const std::filesystem::path& settingsFile,
                                        const std::optional<ListeningPort>& port, StartFindings& found,
                                        std::optional<StartupProblem> portProblem);
 
+/// The process a start waits for: the one named in the claim's lock file, else the one that
+/// listens at the socket.
+std::optional<pid_t> waitedFor(const std::filesystem::path& socket) {
+    if (auto named = InstanceClaim::holder(socket)) {
+        return named;
+    }
+    return InstanceSocket::listener(socket);
+}
+
+/// The decision about the copy that runs, or the exit code of a start that ended without one.
+struct WaitResult {
+    std::optional<StartDecision> decision;
+    int code = 0;
+};
+
+/// Waits for the decision about the copy that runs: in silence at first, then saying on standard
+/// error, and in a window where a person can see one, that this start waits and for which process.
+/// A quit signal ends the wait at once; so does closing its window.
+WaitResult awaitTheRunningCopy(ClaimWait& wait, const std::filesystem::path& socket,
+                               const std::filesystem::path& logFolder, StartToolkit& toolkit,
+                               const StartFindings& found) {
+    auto ended = wait.waitFor(quietWait);
+    if (!ended.decision && ended.signal == 0) {
+        const auto sentence = runningCopyWaited(handOverWait, waitedFor(socket));
+        std::fprintf(stderr, "%s\n", sentence.c_str());
+        std::fflush(stderr);
+        if (toolkit.showsWindows()) {
+            toolkit.start([&logFolder, &found](const StartupProblem& problem) {
+                tellStartupProblem(problem, &logFolder, found.lines);
+            });
+            const auto shown = StartWindows::showWhileWaiting(wait, sentence);
+            if (shown.closed) {
+                wait.stop();
+                tellHandOver(logFolder, "the window of this start's wait was closed", "this start ends");
+                return {std::nullopt, 1};
+            }
+            ended = shown.ended;
+        }
+        while (!ended.decision && ended.signal == 0) {
+            ended = wait.waitFor(std::chrono::minutes(1));
+        }
+    }
+    wait.stop();
+    if (ended.signal != 0) {
+        tellHandOver(logFolder,
+                     fmt::format("asked to quit by signal {} while waiting for the running copy", ended.signal),
+                     "this start ends");
+        return {std::nullopt, 0};
+    }
+    return {std::move(ended.decision), 0};
+}
+
 /// A copy that runs in this session is asked to come forward first, whatever the settings and the
 /// display of this start are; only a start that runs the display itself goes on to its display and
 /// its fixed port. The exit code of a start that ends here; none when it runs.
 std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const ConnectEnvironment& environment,
-                                   const std::filesystem::path& logFolder, StartFindings& found) {
+                                   const std::filesystem::path& logFolder, StartFindings& found,
+                                   StartToolkit& toolkit) {
     const auto settingsFile = PreferencesSuite::defaultFolder() / (environment.identifier + ".json");
     const auto port = storedFixedListeningPort(settingsFile);
     // A copy is this program by its manifest's identifier, not by its file: a copy started from a
@@ -221,35 +317,43 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
     const auto socket = InstanceSocket::location(environment.identifier);
     if (!socket) {
         found.lines.push_back("there is no runtime folder for the copies' socket: a later copy cannot find this one");
+        found.warnings.push_back(found.lines.back());
         auto portProblem = port ? checkListeningPort(*port, settingsFile) : std::nullopt;
         return checkDisplayAndPort(arguments, logFolder, settingsFile, port, found, std::move(portProblem));
     }
-    UptimeClock clock;
-    ClaimedInstance copies(clock, *socket,
-                           arguments.request == LaunchArguments::Request::showSettings ? InstanceSocket::Request::settings
-                                                                                       : InstanceSocket::Request::forward);
     // The running copy is asked at once; one that does not answer yet (it is still starting, or
-    // quitting) is waited for, a bounded time.
-    asio::io_context context(1);
-    StartDecision decision;
-    std::exception_ptr failure;
-    asio::co_spawn(context, decideStart(copies, handOverWait, port, settingsFile),
-                   [&decision, &failure](std::exception_ptr error, StartDecision made) {
-                       failure = error;
-                       decision = std::move(made);
-                   });
-    context.run();
-    if (failure) {
-        std::rethrow_exception(failure);
+    // quitting) is waited for, a bounded time, on a thread of its own while this one can end.
+    UptimeClock clock;
+    ClaimWait wait;
+    ClaimedInstance copies(clock, *socket,
+                           arguments.request == LaunchArguments::Request::showSettings
+                               ? InstanceSocket::Request::settings
+                               : InstanceSocket::Request::forward,
+                           wait.stopToken());
+    wait.start([&copies, &clock, &port, &settingsFile] {
+        return decideStart(copies, clock, handOverWait, port, settingsFile);
+    });
+    auto waited = awaitTheRunningCopy(wait, *socket, logFolder, toolkit, found);
+    if (!waited.decision) {
+        return waited.code;
     }
+    auto& decision = *waited.decision;
     if (decision.step == StartDecision::Step::handsOver) {
         // The ordinary end of a second start: nothing is wrong.
-        tellHandOver(logFolder, fmt::format("{} is already running (process {}); it came forward",
-                                            CommonWording::appName(), copies.answeredBy().value_or(0)));
+        tellHandOver(logFolder,
+                     fmt::format("{} is already running (process {}); it came forward", CommonWording::appName(),
+                                 copies.answeredBy().value_or(0)),
+                     "this copy handed over to the running one and ends");
         return 0;
     }
     found.claim = copies.claim();
-    if (decision.step == StartDecision::Step::refused && !found.claim) {
+    if (!copies.unavailable().empty()) {
+        found.lines.push_back(fmt::format("the copies' claim cannot be kept here: {}; this copy runs without it, and "
+                                          "a later copy knows of it only once its socket is there",
+                                          copies.unavailable()));
+        found.warnings.push_back(found.lines.back());
+    }
+    if (decision.runningCopyInTheWay) {
         // The running copy did not answer: this start ends without its display or port in question.
         tellStartupProblem(*decision.problem, &logFolder, found.lines);
         return 1;
@@ -288,32 +392,17 @@ std::optional<int> checkDisplayAndPort(const LaunchArguments& arguments, const s
     return std::nullopt;
 }
 
-/// A start refused before its toolkit ran: where a display is reachable, the sentence is shown in a
-/// small window of its own as well, for a person who started the program from the desktop's menu
-/// and has no terminal to read. Returns the refused start's exit code once they pressed OK.
-int shownRefusal(int argc, char** argv, const LaunchArguments& arguments, int code) {
+/// A start refused before the program ran: where a person can see a window, the sentence is shown
+/// in a small window of its own as well, for a person who started the program from the desktop's
+/// menu and has no terminal to read. Returns the refused start's exit code once they pressed OK.
+int shownRefusal(StartToolkit& toolkit, int code) {
     const auto& sentence = toldRefusal();
-    const auto display = DisplayFacts::ofThisProcess(arguments.platform);
-    // Drawn into memory (offscreen, minimal) a window has nobody to read it.
-    if (!sentence || checkDisplay(display) || display.platformRequest == "offscreen" ||
-        display.platformRequest == "minimal") {
+    if (!sentence || !toolkit.showsWindows()) {
         return code;
     }
-    const auto platform = choosePlatform(display,
-                                         std::getenv("XDG_SESSION_TYPE") != nullptr ? std::getenv("XDG_SESSION_TYPE") : "",
-                                         &isQtPlatformInstalled);
-    if (platform) {
-        ::setenv("QT_QPA_PLATFORM", platform->platform.c_str(), 1);
-    }
     // The sentence was told already: a platform that cannot start ends the process with the code.
-    const QtPlatformFailureWatch watch([](const StartupProblem&) {});
-    QApplication application(argc, argv);
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(CommonWording::appName()),
-                    QString::fromStdString(*sentence), QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("startRefused"));
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    ui::DesktopDialogs::dress(box);
-    box.exec();
+    toolkit.start([](const StartupProblem&) {});
+    StartWindows::showRefusal(*sentence);
     return code;
 }
 
@@ -329,40 +418,25 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
         return *answered;
     }
     const auto logFolder = SystemLogSink::defaultFolder(logFolderName);
+    StartToolkit toolkit(argc, argv, arguments);
     auto found = checkBeforeTheCopies(environment, logFolder);
     if (!found) {
-        return shownRefusal(argc, argv, arguments, found.error());
+        return shownRefusal(toolkit, found.error());
     }
-    if (const auto ended = handOverOrCheck(arguments, *environment, logFolder, *found)) {
-        return *ended == 0 ? 0 : shownRefusal(argc, argv, arguments, *ended);
+    if (const auto ended = handOverOrCheck(arguments, *environment, logFolder, *found, toolkit)) {
+        return *ended == 0 ? 0 : shownRefusal(toolkit, *ended);
     }
 
-    // With no session bus to find, nothing of this process may start one (it would stay after the
-    // program quits); the program goes on without a bus, as its services say in the log.
-    const bool busKeptFromStarting = keepSessionBusFromStarting();
-
-    // Nobody asked for a platform: take one that loads here, so that Qt tries none that cannot and
-    // says so. Only Qt's own start reads the choice; programs started later choose for themselves.
-    const auto platform = choosePlatform(DisplayFacts::ofThisProcess(arguments.platform),
-                                         std::getenv("XDG_SESSION_TYPE") != nullptr ? std::getenv("XDG_SESSION_TYPE") : "",
-                                         &isQtPlatformInstalled);
-    if (platform) {
-        ::setenv("QT_QPA_PLATFORM", platform->platform.c_str(), 1);
-    }
-    std::optional<QtPlatformFailureWatch> platformWatch;
-    platformWatch.emplace(
+    toolkit.start(
         [&logFolder, &found](const StartupProblem& problem) { tellStartupProblem(problem, &logFolder, found->lines); });
-    QApplication application(argc, argv);
-    if (platform) {
-        ::unsetenv("QT_QPA_PLATFORM");
-    }
+    const auto& platform = toolkit.platform;
     // No copy came forward: this one runs, and the log files are its own.
     auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity);
     keptLog = log;
     // From here on what Qt writes is the program's log's, and what it wrote while starting too. The
     // watch ends first: it puts back the handler it found, which would undo one installed after it.
-    auto heldMessages = platformWatch->takeHeld();
-    platformWatch.reset();
+    auto heldMessages = toolkit.watch->takeHeld();
+    toolkit.watch.reset();
     const QtMessageLog qtMessages(log, [log] { log->flush(); });
     for (const auto& held : heldMessages) {
         QtMessageLog::write(*log, QtMessageLog::levelOf(held.type, held.category), held.text);
@@ -374,7 +448,10 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
         log->warning(LogCategory::app, "the port the settings fix is taken by another program: the settings open on "
                                        "Advanced to choose another, and the display listens once the port is free");
     }
-    if (busKeptFromStarting) {
+    for (const auto& warning : found->warnings) {
+        log->warning(LogCategory::app, warning);
+    }
+    if (toolkit.busKeptFromStarting) {
         log->info(LogCategory::app, "There is no session bus: the program starts none and goes on without one");
     }
     QApplication::setQuitOnLastWindowClosed(false);
@@ -382,7 +459,6 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     QApplication::setApplicationName(QString::fromStdString(environment->name));
     QApplication::setApplicationVersion(QString::fromStdString(environment->version.description()));
     QGuiApplication::setDesktopFileName(QString::fromStdString(environment->executable));
-    ui::AppIcon::install();
 
     const bool headless = QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal";
     ConnectCompositionRoot::Options options;

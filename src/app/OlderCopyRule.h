@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/concurrency/ClockService.h"
 #include "core/time/TimeSpan.h"
 #include "ports/system/SystemPorts.h"
 
@@ -18,8 +19,10 @@ enum class OlderCopyOutcome {
 };
 
 /// An older copy that runs is asked to come forward at once, so a second start hands over without
-/// waiting. One that does not answer (it is still starting, or quitting) is asked again every
-/// quarter of a second until it answers or ends, for `readyWait` at most.
-asio::awaitable<OlderCopyOutcome> yieldToOlderCopy(RunningInstances& instances, TimeSpan readyWait);
+/// waiting. One that does not answer (it is still starting, or quitting, or stuck) is asked again
+/// every quarter of a second until it answers or ends, for `readyWait` at most as `clock` measures
+/// it, however long each ask takes.
+asio::awaitable<OlderCopyOutcome> yieldToOlderCopy(RunningInstances& instances, ClockService& clock,
+                                                   TimeSpan readyWait);
 
 } // namespace ov::app

@@ -313,22 +313,37 @@ std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::
         ListeningPort::allowedMinimum, ListeningPort::allowedMaximum)};
 }
 
-StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait) {
-    return {fmt::format("Orvane is already starting or quitting in this session but did not answer within {} "
-                        "seconds, so this start ends; start Orvane again once it has opened, or end it with "
-                        "\"orvane --quit\" first.",
-                        static_cast<long long>(readyWait.seconds()))};
+StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait, std::optional<pid_t> holder) {
+    const auto seconds = static_cast<long long>(readyWait.seconds());
+    if (!holder) {
+        return {fmt::format("Orvane is already starting or quitting in this session but did not answer within {} "
+                            "seconds, so this start ends; start Orvane again once it has opened, or end it with "
+                            "\"orvane --quit\" first.",
+                            seconds)};
+    }
+    return {fmt::format("Orvane is already starting or quitting in this session (process {0}) but did not answer "
+                        "within {1} seconds, so this start ends; start Orvane again once it has opened, or, if it is "
+                        "stuck, end it with \"kill {0}\" first.",
+                        *holder, seconds)};
 }
 
-asio::awaitable<StartDecision> decideStart(RunningInstances& copies, TimeSpan readyWait,
+std::string runningCopyWaited(TimeSpan readyWait, std::optional<pid_t> holder) {
+    return fmt::format("Orvane waits for the running copy{} to answer or end, {} seconds at most.",
+                       holder ? fmt::format(" (process {})", *holder) : std::string(),
+                       static_cast<long long>(readyWait.seconds()));
+}
+
+asio::awaitable<StartDecision> decideStart(ClaimedInstance& copies, ClockService& clock, TimeSpan readyWait,
                                            std::optional<ListeningPort> fixedPort,
                                            const std::filesystem::path& settingsFile) {
-    const auto outcome = co_await yieldToOlderCopy(copies, readyWait);
+    copies.askUntil(clock.now() + readyWait);
+    const auto outcome = co_await yieldToOlderCopy(copies, clock, readyWait);
     if (outcome == OlderCopyOutcome::cameForward) {
         co_return StartDecision{StartDecision::Step::handsOver, std::nullopt};
     }
     if (outcome == OlderCopyOutcome::notAnswered) {
-        co_return StartDecision{StartDecision::Step::refused, runningCopyDidNotAnswer(readyWait)};
+        co_return StartDecision{StartDecision::Step::refused, runningCopyDidNotAnswer(readyWait, copies.holder()),
+                                true};
     }
     if (fixedPort) {
         if (auto problem = checkListeningPort(*fixedPort, settingsFile)) {

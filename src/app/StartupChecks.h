@@ -2,14 +2,15 @@
 
 #include "app/OlderCopyRule.h"
 #include "core/settings/ListeningPort.h"
+#include "platform/commands/RunningInstanceWatcher.h"
 
 #include <QtGlobal>
-
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace ov::app {
@@ -91,8 +92,13 @@ std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::pat
 /// that file stores it, with the values it takes: the person cannot open Settings to change it.
 std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::filesystem::path& settingsFile);
 
-/// That the copy that holds the session's claim neither answered nor ended within `readyWait`.
-StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait);
+/// That the copy that holds the session's claim, process `holder` where it is known, neither
+/// answered nor ended within `readyWait`; with the process, how to end it when it is stuck (a stuck
+/// copy answers no "--quit").
+StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait, std::optional<pid_t> holder);
+/// That the start waits for the copy that holds the session's claim (process `holder` where it is
+/// known), `readyWait` at most.
+std::string runningCopyWaited(TimeSpan readyWait, std::optional<pid_t> holder);
 
 /// What a start does once it knows whether a copy of the program runs in this session.
 struct StartDecision {
@@ -106,14 +112,16 @@ struct StartDecision {
     };
     Step step = Step::runs;
     std::optional<StartupProblem> problem;
+    /// Refused because the copy that holds the session's claim neither answered nor ended.
+    bool runningCopyInTheWay = false;
 };
 
 /// A start hands over to a copy that runs whatever the settings say, since the copy that runs holds
 /// the port they fix; only a start that would run the display itself probes `fixedPort` (none when
 /// the port is automatic) and is refused when another program holds it. `readyWait` is how long a
-/// copy that does not answer yet (it is still starting, or quitting) is waited for; a start whose
-/// copy neither answered nor ended by then is refused, and never runs beside it.
-asio::awaitable<StartDecision> decideStart(RunningInstances& copies, TimeSpan readyWait,
+/// copy that does not answer yet (it is still starting, or quitting) is waited for, on `clock`; a
+/// start whose copy neither answered nor ended by then is refused, and never runs beside it.
+asio::awaitable<StartDecision> decideStart(ClaimedInstance& copies, ClockService& clock, TimeSpan readyWait,
                                            std::optional<ListeningPort> fixedPort,
                                            const std::filesystem::path& settingsFile);
 

@@ -11,26 +11,24 @@
 
 #include <QString>
 #include <QtGlobal>
-
 #include <asio/io_context.hpp>
-
-#include <gtest/gtest.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ov::app::startup_checks_test {
@@ -297,8 +295,8 @@ TEST(StartDecisionTest, ARunningCopyIsHandedOverToWhateverPortTheSettingsFixAndO
         // The copy that runs holds the session's claim.
         const auto claimed = c.copyRuns ? InstanceClaim::take(copy.socket()) : nullptr;
         ClaimedInstance copies(clock, copy.socket(), c.request);
-        const auto decision =
-            ov::testing::runNow(decideStart(copies, TimeSpan::seconds(std::int64_t{3}), c.fixedPort, settingsFile));
+        const auto decision = ov::testing::runNow(
+            decideStart(copies, clock, TimeSpan::seconds(std::int64_t{3}), c.fixedPort, settingsFile));
         EXPECT_EQ(copies.answeredBy(), c.copyRuns ? std::optional<pid_t>(::getpid()) : std::nullopt);
         EXPECT_EQ(copies.claim() != nullptr, !c.copyRuns) << "only a start that runs keeps the claim";
         const auto asked = copy.asked(c.copyRuns ? std::chrono::milliseconds(10'000) : std::chrono::milliseconds(0));
@@ -335,10 +333,11 @@ TEST(StartDecisionTest, ACopyThatHoldsTheClaimIsWaitedForABoundedTimeAndNeverRun
         const auto claimed = InstanceClaim::take(socket);
         ASSERT_TRUE(claimed);
         ClaimedInstance copies(clock, socket);
-        const auto decision = ov::testing::runNow(decideStart(copies, readyWait, std::nullopt, folder.path() / "s.json"));
+        const auto decision =
+            ov::testing::runNow(decideStart(copies, clock, readyWait, std::nullopt, folder.path() / "s.json"));
         EXPECT_EQ(decision.step, StartDecision::Step::refused);
         ASSERT_TRUE(decision.problem);
-        EXPECT_EQ(decision.problem->sentence, runningCopyDidNotAnswer(readyWait).sentence);
+        EXPECT_EQ(decision.problem->sentence, runningCopyDidNotAnswer(readyWait, ::getpid()).sentence);
         EXPECT_FALSE(copies.claim());
     }
     auto claimed = InstanceClaim::take(socket);
@@ -348,11 +347,47 @@ TEST(StartDecisionTest, ACopyThatHoldsTheClaimIsWaitedForABoundedTimeAndNeverRun
         claimed.reset();
     });
     ClaimedInstance copies(clock, socket);
-    const auto decision =
-        ov::testing::runNow(decideStart(copies, TimeSpan::seconds(std::int64_t{20}), std::nullopt, folder.path() / "s.json"));
+    const auto decision = ov::testing::runNow(
+        decideStart(copies, clock, TimeSpan::seconds(std::int64_t{20}), std::nullopt, folder.path() / "s.json"));
     ends.join();
     EXPECT_EQ(decision.step, StartDecision::Step::runs);
     EXPECT_TRUE(copies.claim()) << "the start that runs holds the claim";
+}
+
+// A copy that holds the claim and its socket but is stuck (stopped: it accepts nothing and answers
+// nothing) keeps every request for the whole of its limit; the wait is the clock's all the same,
+// and the refusal names the process and how to end it, which its own "--quit" cannot.
+TEST(StartDecisionTest, AStuckCopyIsWaitedForOnTheClockAndNamedWithHowToEndIt) {
+    const ov::testing::TemporaryFolder folder;
+    const auto socket = folder.path() / "app.instance";
+    const auto claimed = InstanceClaim::take(socket);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(InstanceClaim::holder(socket), ::getpid()) << "the holder names itself in the lock file";
+    const int stuck = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(stuck, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(stuck, 64), 0);
+    UptimeClock clock;
+    ClaimedInstance copies(clock, socket);
+    const auto readyWait = TimeSpan::seconds(std::int64_t{2});
+    const auto begun = std::chrono::steady_clock::now();
+    const auto decision =
+        ov::testing::runNow(decideStart(copies, clock, readyWait, std::nullopt, folder.path() / "s.json"));
+    const auto took = std::chrono::steady_clock::now() - begun;
+    ::close(stuck);
+    EXPECT_EQ(decision.step, StartDecision::Step::refused);
+    EXPECT_TRUE(decision.runningCopyInTheWay);
+    // Counting only the pauses between requests of a second each waited five times as long.
+    EXPECT_LT(took, std::chrono::seconds(4));
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    ASSERT_TRUE(decision.problem);
+    const auto pid = std::to_string(::getpid());
+    const auto& sentence = decision.problem->sentence;
+    EXPECT_NE(sentence.find("(process " + pid + ")"), std::string::npos) << sentence;
+    EXPECT_NE(sentence.find("end it with \"kill " + pid + "\""), std::string::npos) << sentence;
+    EXPECT_EQ(sentence.find("--quit"), std::string::npos) << "a stuck copy answers no --quit: " << sentence;
 }
 
 } // namespace

@@ -3,28 +3,27 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/local/stream_protocol.hpp>
+#include <asio/read_until.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
-#include <asio/read_until.hpp>
 #include <asio/streambuf.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <pwd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <poll.h>
+#include <pwd.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace ov {
@@ -34,10 +33,6 @@ namespace {
 using Local = asio::local::stream_protocol;
 
 constexpr std::size_t longestRequest = 64;
-constexpr int answerWaitMs = 1000;
-/// How long a connection to the holder may take: a holder whose queue of connections is full (it
-/// is wedged, or swamped by starts) is no holder to wait for.
-constexpr int connectWaitMs = 1000;
 
 std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -50,11 +45,11 @@ std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
     return address;
 }
 
-/// A connection to the holder at `address`, made within `connectWaitMs`; -1 when none was made.
-/// A local connection is made at once or refused, except while the holder's queue of connections
-/// is full: then it is tried again until the deadline. The descriptor is non-blocking.
-int connectInTime(const sockaddr_un& address) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectWaitMs);
+/// A connection to the holder at `address`, made by `until` (or `stop`); -1 when none was made. A local
+/// connection is made at once or refused, except while the holder's queue of connections is full:
+/// then it is tried again until the deadline. The descriptor is non-blocking.
+int connectInTime(const sockaddr_un& address, std::chrono::steady_clock::time_point until,
+                  const std::stop_token& stop) {
     for (;;) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) {
@@ -65,11 +60,19 @@ int connectInTime(const sockaddr_un& address) {
         }
         const bool full = errno == EAGAIN;
         ::close(fd);
-        if (!full || std::chrono::steady_clock::now() >= until) {
+        if (!full || std::chrono::steady_clock::now() >= until || stop.stop_requested()) {
             return -1;
         }
         ::usleep(20'000);
     }
+}
+
+/// Whether the client of `peer` still waits for its answer: one that gave up has closed its end,
+/// and reading past its request finds the end of the stream.
+bool stillAsks(Local::socket& peer) {
+    char next = 0;
+    const auto read = ::recv(peer.native_handle(), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return read != 0;
 }
 
 /// Whether a live holder answers at the path (a refused connection means a socket left behind; one
@@ -126,7 +129,9 @@ asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<
         asio::streambuf request(longestRequest);
         co_await asio::async_read_until(*peer, request, '\n', asio::use_awaitable);
         const std::string line(asio::buffers_begin(request.data()), asio::buffers_end(request.data()));
-        if (const auto asked = requestOf(line); asked && (!answers || answers())) {
+        // A request whose client has gone (it gave up while this copy was held up) is left alone:
+        // that start has ended, or asks again on a connection of its own.
+        if (const auto asked = requestOf(line); asked && (!answers || answers()) && stillAsks(*peer)) {
             take(*asked);  // before the answer: an answered client may count on it
             co_await asio::async_write(*peer, asio::buffer(std::string_view("ok\n")), asio::use_awaitable);
         }
@@ -228,12 +233,14 @@ InstanceSocket::~InstanceSocket() {
 }
 
 bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder,
-                         pid_t* answeredBy) {
+                         pid_t* answeredBy, std::chrono::milliseconds limit, const std::stop_token& stop) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + limit;
     const auto address = instance_socket::addressOf(path);
     if (!address) {
         return false;
     }
-    const int fd = instance_socket::connectInTime(*address);
+    const int fd = instance_socket::connectInTime(*address, until, stop);
     if (fd < 0) {
         return false;
     }
@@ -244,9 +251,22 @@ bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std
     // The request is a few bytes into an empty socket: it is sent whole at once or not at all.
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && (!holder || peer.pid == *holder) &&
         ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+        // Waited for in short steps, so that a start asked to stop does not wait out the limit.
+        constexpr auto step = std::chrono::milliseconds(50);
         pollfd wait{fd, POLLIN, 0};
+        int ready = 0;
+        while (ready == 0 && !stop.stop_requested()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            ready = ::poll(&wait, 1, static_cast<int>(std::min(left, step).count()));
+            if (ready < 0 && errno == EINTR) {
+                ready = 0;
+            }
+        }
         char answer[4] = {};
-        if (::poll(&wait, 1, instance_socket::answerWaitMs) == 1 && ::recv(fd, answer, 3, 0) == 3) {
+        if (ready == 1 && ::recv(fd, answer, 3, 0) == 3) {
             answered = std::string_view(answer, 3) == "ok\n";
         }
     }
@@ -257,18 +277,87 @@ bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std
     return answered;
 }
 
-std::unique_ptr<InstanceClaim> InstanceClaim::take(const std::filesystem::path& socket) {
+std::optional<pid_t> InstanceSocket::listener(const std::filesystem::path& path) {
+    const auto address = instance_socket::addressOf(path);
+    if (!address) {
+        return std::nullopt;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<pid_t> found;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 &&
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid > 0) {
+        found = peer.pid;
+    }
+    ::close(fd);
+    return found;
+}
+
+namespace {
+
+std::filesystem::path lockFileOf(const std::filesystem::path& socket) {
     auto file = socket;
     file += ".lock";
+    return file;
+}
+
+} // namespace
+
+InstanceClaim::Attempt InstanceClaim::attempt(const std::filesystem::path& socket) {
+    const auto file = lockFileOf(socket);
+    Attempt found;
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        return nullptr;
+        found.unavailable = "the lock file " + file.string() + " cannot be opened (" + std::strerror(errno) + ")";
+        return found;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int locked = 0;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const int error = errno;
         ::close(fd);
-        return nullptr;
+        // Only a lock that another process holds is another copy; any other failure is this
+        // folder's (a file system without locks), and a start that waited on it would wait for
+        // nobody.
+        if (error == EWOULDBLOCK) {
+            found.heldByAnother = true;
+        } else {
+            found.unavailable = "the lock file " + file.string() + " cannot be locked (" + std::strerror(error) + ")";
+        }
+        return found;
     }
-    return std::unique_ptr<InstanceClaim>(new InstanceClaim(fd));
+    // The holder names itself in the file, for a later start to say whom it waits for.
+    const auto self = std::to_string(::getpid()) + "\n";
+    // On a full disk the claim holds all the same, only unnamed.
+    [[maybe_unused]] const bool named =
+        ::ftruncate(fd, 0) == 0 && ::pwrite(fd, self.data(), self.size(), 0) == static_cast<ssize_t>(self.size());
+    found.claim = std::unique_ptr<InstanceClaim>(new InstanceClaim(fd));
+    return found;
+}
+
+std::optional<pid_t> InstanceClaim::holder(const std::filesystem::path& socket) {
+    const int fd = ::open(lockFileOf(socket).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char text[24] = {};
+    const auto read = ::pread(fd, text, sizeof text - 1, 0);
+    ::close(fd);
+    if (read <= 0) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    if (end == text || *end != '\n' || pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
 }
 
 InstanceClaim::~InstanceClaim() { ::close(descriptor_); }

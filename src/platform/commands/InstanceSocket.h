@@ -3,14 +3,15 @@
 #include "core/concurrency/Task.h"
 
 #include <asio/any_io_executor.hpp>
-
-#include <sys/types.h>
-
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace ov {
 
@@ -45,11 +46,16 @@ public:
                                                 std::function<bool()> answers = {});
     /// Sends `request` to the holder at `path`; true when the holder answered and, when `holder` is
     /// given, is that process (checked through the socket's peer credentials). `answeredBy`, when
-    /// given, receives the process that answered. Every step has a deadline (the connection, the
-    /// request and the answer together take at most about a second), so a holder that is wedged or
-    /// swamped holds no start up.
+    /// given, receives the process that answered. The connection, the request and the answer
+    /// together take at most `limit`, so a holder that is wedged, stopped or swamped holds no start
+    /// up; `stop` ends the wait for an answer early. An asker that gave up has closed its
+    /// connection, and the holder then leaves its request alone.
     static bool ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder = std::nullopt,
-                    pid_t* answeredBy = nullptr);
+                    pid_t* answeredBy = nullptr, std::chrono::milliseconds limit = std::chrono::seconds(1),
+                    const std::stop_token& stop = {});
+    /// The process that listens at `path` (a holder that may not answer, being stopped or stuck),
+    /// through the socket's peer credentials; none when nobody listens there.
+    static std::optional<pid_t> listener(const std::filesystem::path& path);
     static bool askForward(const std::filesystem::path& path, pid_t holder) {
         return ask(path, Request::forward, holder);
     }
@@ -75,9 +81,24 @@ private:
 /// in any way leaves nothing to clean up.
 class InstanceClaim {
 public:
-    /// The claim for the socket at `socket`; none while another process holds it, or when the
-    /// lock file cannot be opened.
-    static std::unique_ptr<InstanceClaim> take(const std::filesystem::path& socket);
+    /// What a start found when it asked for the claim: the claim, or that another process holds it,
+    /// or why the claim cannot be kept here at all (its lock file cannot be opened or locked: a
+    /// runtime folder that is missing, read-only or another account's, a directory at the file's
+    /// name, a file system without locks). Only the second means that another copy runs.
+    struct Attempt {
+        std::unique_ptr<InstanceClaim> claim;
+        bool heldByAnother = false;
+        /// "the lock file /run/user/1000/app.instance.lock cannot be opened (Permission denied)";
+        /// empty unless the claim cannot be kept.
+        std::string unavailable;
+    };
+    static Attempt attempt(const std::filesystem::path& socket);
+    /// The claim for the socket at `socket`; none while another process holds it, or when it
+    /// cannot be kept.
+    static std::unique_ptr<InstanceClaim> take(const std::filesystem::path& socket) { return attempt(socket).claim; }
+    /// The process that holds the claim for `socket`, as the holder wrote it into the lock file;
+    /// none when it cannot be read (nobody holds it, or the holder has only just taken it).
+    static std::optional<pid_t> holder(const std::filesystem::path& socket);
 
     ~InstanceClaim();
     InstanceClaim(const InstanceClaim&) = delete;

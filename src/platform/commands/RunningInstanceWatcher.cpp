@@ -3,13 +3,14 @@
 #include "platform/commands/DelayedReopen.h"
 #include "platform/commands/InstanceSocket.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <fstream>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace ov {
 namespace instance_watcher {
@@ -217,16 +218,19 @@ asio::awaitable<bool> RunningInstanceWatcher::bringOlderCopyForward() {
     co_return reopening_.activate(oldest.process) && reopening_.isRunning(oldest.process);
 }
 
-ClaimedInstance::ClaimedInstance(ClockService& clock, std::filesystem::path socket, InstanceSocket::Request request)
-    : clock_(clock), socket_(std::move(socket)), request_(request) {}
+ClaimedInstance::ClaimedInstance(ClockService& clock, std::filesystem::path socket, InstanceSocket::Request request,
+                                 std::stop_token stop)
+    : clock_(clock), socket_(std::move(socket)), request_(request), stop_(std::move(stop)) {}
 
 asio::awaitable<bool> ClaimedInstance::waitUntilNoOlderCopy(TimeSpan timeout) {
     const auto deadline = clock_.now() + timeout;
     for (;;) {
-        if (!claim_) {
-            claim_ = InstanceClaim::take(socket_);
+        if (!claim_ && unavailable_.empty()) {
+            auto attempt = InstanceClaim::attempt(socket_);
+            claim_ = std::move(attempt.claim);
+            unavailable_ = std::move(attempt.unavailable);
         }
-        if (claim_) {
+        if (claim_ || (!unavailable_.empty() && !InstanceSocket::listener(socket_))) {
             co_return true;
         }
         const auto now = clock_.now();
@@ -242,12 +246,31 @@ asio::awaitable<bool> ClaimedInstance::waitUntilNoOlderCopy(TimeSpan timeout) {
 }
 
 asio::awaitable<bool> ClaimedInstance::bringOlderCopyForward() {
+    auto limit = std::chrono::milliseconds(1000);
+    if (askDeadline_) {
+        const auto left = *askDeadline_ - clock_.now();
+        limit = std::min(limit, std::chrono::milliseconds(
+                                    std::max<std::int64_t>(static_cast<std::int64_t>(left.milliseconds()), 0)));
+    }
     pid_t holder = 0;
-    if (claim_ || !InstanceSocket::ask(socket_, request_, std::nullopt, &holder)) {
+    if (claim_ || limit.count() == 0 || stop_.stop_requested() ||
+        !InstanceSocket::ask(socket_, request_, std::nullopt, &holder, limit, stop_)) {
         co_return false;
     }
     answeredBy_ = holder;
     co_return true;
+}
+
+std::optional<pid_t> ClaimedInstance::holder() const {
+    if (claim_) {
+        return std::nullopt;
+    }
+    if (unavailable_.empty()) {
+        if (auto named = InstanceClaim::holder(socket_)) {
+            return named;
+        }
+    }
+    return InstanceSocket::listener(socket_);
 }
 
 } // namespace ov

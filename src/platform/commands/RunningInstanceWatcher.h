@@ -4,14 +4,14 @@
 #include "platform/commands/InstanceSocket.h"
 #include "ports/system/SystemPorts.h"
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace ov {
@@ -78,31 +78,46 @@ private:
 
 /// The copies of this session as the instance claim tells them: no other copy runs once this start
 /// holds the claim, which it then keeps for the life of the process (`claim`); while another copy
-/// holds it, that copy (running, starting or quitting) is asked through the instance socket.
+/// holds it, that copy (running, starting or quitting) is asked through the instance socket. Where
+/// the claim cannot be kept at all (`unavailable`), a copy runs when one listens at the socket.
 ///
 /// Holds the claim once taken; nothing here throws or logs.
 class ClaimedInstance final : public RunningInstances {
 public:
     /// `socket`: the instance socket, beside which the claim's lock file is kept. The copy that
-    /// runs is asked for `request`.
+    /// runs is asked for `request`; `stop` ends a wait for its answer early.
     ClaimedInstance(ClockService& clock, std::filesystem::path socket,
-                    InstanceSocket::Request request = InstanceSocket::Request::forward);
+                    InstanceSocket::Request request = InstanceSocket::Request::forward, std::stop_token stop = {});
 
-    /// True once this start holds the claim; waits up to `timeout` for the copy that holds it to end.
+    /// True once this start holds the claim, or where the claim cannot be kept, once nobody listens
+    /// at the socket; waits up to `timeout` for the copy that holds it to end.
     asio::awaitable<bool> waitUntilNoOlderCopy(TimeSpan timeout) override;
-    /// Asks the copy that holds the claim (once it holds its socket) for the request.
+    /// Asks the copy that holds the claim (once it holds its socket) for the request, within a
+    /// second and never past the deadline `askUntil` set.
     asio::awaitable<bool> bringOlderCopyForward() override;
+
+    /// No ask runs past `deadline` (on the clock): a start that waits a bounded time waits no longer
+    /// however long a stuck copy would keep each ask.
+    void askUntil(MonotonicInstant deadline) { askDeadline_ = deadline; }
 
     /// The claim, once taken, for the caller to keep as long as the program runs.
     std::unique_ptr<InstanceClaim> claim() { return std::move(claim_); }
     /// The process of the copy that answered; none before one did.
     std::optional<pid_t> answeredBy() const noexcept { return answeredBy_; }
+    /// The process that holds the claim (or, where it cannot be kept, listens at the socket); none
+    /// when it cannot be told.
+    std::optional<pid_t> holder() const;
+    /// Why the claim cannot be kept here; empty when it can.
+    const std::string& unavailable() const noexcept { return unavailable_; }
 
 private:
     ClockService& clock_;
     std::filesystem::path socket_;
     InstanceSocket::Request request_;
+    std::stop_token stop_;
+    std::optional<MonotonicInstant> askDeadline_;
     std::unique_ptr<InstanceClaim> claim_;
+    std::string unavailable_;
     std::optional<pid_t> answeredBy_;
 };
 

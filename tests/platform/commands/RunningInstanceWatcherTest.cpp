@@ -1,33 +1,36 @@
 // Which running copies count as older, how long the watcher waits for them, which one it brings
 // forward; the per-user socket's answers; and a process's argument list.
 
+#include "platform/commands/RunningInstanceWatcher.h"
+
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "platform/commands/InstanceSocket.h"
-#include "platform/commands/RunningInstanceWatcher.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <functional>
-#include <optional>
-#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace ov::instance_watcher_test {
@@ -196,6 +199,32 @@ TEST(InstanceSocket, AHolderThatIsQuittingAnswersNoLaterCopy) {
     std::filesystem::remove_all(folder);
 }
 
+// A holder that was held up (stopped, or busy) and comes back finds the requests of starts that
+// gave up meanwhile: those starts have gone, and their requests are left alone, so one start that
+// asked many times brings the holder forward once.
+TEST(InstanceSocket, TheRequestsOfAStartThatGaveUpAreLeftAlone) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-instance-gone-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "app.instance";
+    asio::io_context io;
+    std::atomic<int> taken = 0;
+    auto holder = InstanceSocket::hold(io.get_executor(), path, [&](InstanceSocket::Request) { ++taken; });
+    ASSERT_TRUE(holder);
+    // Nothing serves the socket yet: each request waits its limit and is given up.
+    for (int at = 0; at < 4; ++at) {
+        EXPECT_FALSE(InstanceSocket::ask(path, InstanceSocket::Request::forward, std::nullopt, nullptr,
+                                         std::chrono::milliseconds(100)));
+    }
+    std::thread serving([&] { io.run_for(std::chrono::seconds(5)); });
+    EXPECT_TRUE(InstanceSocket::askForward(path, ::getpid())) << "a start that still asks is answered";
+    io.stop();
+    serving.join();
+    EXPECT_EQ(taken.load(), 1);
+    holder.reset();
+    std::filesystem::remove_all(folder);
+}
+
 // A holder that is wedged (it accepts no connection, and its queue is full) holds no later start
 // up: the request fails within its deadline. Asked in a child, so that a request that hangs fails
 // the test instead of stopping it.
@@ -260,6 +289,135 @@ TEST(InstanceClaim, OneStartHoldsTheClaimUntilItEnds) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     first.reset();
     EXPECT_TRUE(InstanceClaim::take(socket)) << "the claim goes with its holder";
+    std::filesystem::remove_all(folder);
+}
+
+/// What `InstanceClaim::attempt` found in a process of its own, as one line: "taken", "held", or
+/// "unavailable: <why>". `prepare` runs first in that process (to become another account, or to see
+/// a read-only folder); a row whose preparation cannot be made answers "skipped".
+std::string attemptElsewhere(const std::filesystem::path& socket, const std::function<bool()>& prepare) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string said = "skipped";
+        if (!prepare || prepare()) {
+            const auto found = InstanceClaim::attempt(socket);
+            said = found.claim ? "taken" : found.heldByAnother ? "held" : "unavailable: " + found.unavailable;
+        }
+        [[maybe_unused]] const auto written = ::write(channel[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t read = 0; (read = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(read));
+    }
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    return said;
+}
+
+// Only a lock that another process holds is another copy. A lock file that cannot be opened or
+// locked (a runtime folder that is missing, read-only or another account's, a directory or a link
+// at the file's name) is this folder's failure: the start is told why, and runs without the claim
+// instead of waiting for a copy that does not exist.
+TEST(InstanceClaim, OnlyALockHeldByAnotherProcessIsAnotherCopy) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-claim-kinds-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    const auto lockOf = [](const std::filesystem::path& socket) { return socket.string() + ".lock"; };
+    struct Case {
+        const char* what;
+        /// Makes the folder's state; answers the socket to claim.
+        std::function<std::filesystem::path(const std::filesystem::path&)> make;
+        std::function<bool()> prepare;
+        /// "taken", "held", or the start of "unavailable: ..." with its reason.
+        std::string found;
+    };
+    std::unique_ptr<InstanceClaim> held;
+    const uid_t other = 65534;
+    const std::vector<Case> cases{
+        {"nothing there yet", [](const auto& at) { return at / "app.instance"; }, {}, "taken"},
+        {"a claim another process holds",
+         [&held](const auto& at) {
+             held = InstanceClaim::take(at / "app.instance");
+             return at / "app.instance";
+         },
+         {},
+         "held"},
+        {"a runtime folder that does not exist",
+         [](const auto& at) { return at / "missing" / "app.instance"; },
+         {},
+         "unavailable: the lock file "},
+        {"a directory at the lock file's name",
+         [&lockOf](const auto& at) {
+             std::filesystem::create_directory(lockOf(at / "app.instance"));
+             return at / "app.instance";
+         },
+         {},
+         "unavailable: the lock file "},
+        {"a link at the lock file's name",
+         [&lockOf](const auto& at) {
+             std::ofstream(at / "elsewhere") << "";
+             std::filesystem::create_symlink(at / "elsewhere", lockOf(at / "app.instance"));
+             return at / "app.instance";
+         },
+         {},
+         "unavailable: the lock file "},
+        // A run as root in the same runtime folder left its lock file, which this user may not open.
+        {"a lock file of another account",
+         [&lockOf](const auto& at) {
+             ::chmod(at.c_str(), 0777);
+             std::ofstream(lockOf(at / "app.instance")) << "";
+             ::chmod(lockOf(at / "app.instance").c_str(), ::geteuid() == 0 ? 0600 : 0000);
+             return at / "app.instance";
+         },
+         [other] { return ::geteuid() != 0 || (::setgid(other) == 0 && ::setuid(other) == 0); },
+         "unavailable: the lock file "},
+        // A read-only runtime folder (a file system mounted read-only), seen in a mount namespace of
+        // its own where this process may make one.
+        {"a read-only runtime folder", [](const auto& at) { return at / "app.instance"; },
+         [&folder] {
+             const auto at = folder / "a read-only runtime folder";
+             return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    ::mount("tmpfs", at.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
+         },
+         "unavailable: the lock file "},
+    };
+    const std::map<std::string, std::string> reasons{
+        {"a runtime folder that does not exist", "cannot be opened (No such file or directory)"},
+        {"a directory at the lock file's name", "cannot be opened (Is a directory)"},
+        {"a link at the lock file's name", "cannot be opened (Too many levels of symbolic links)"},
+        {"a lock file of another account", "cannot be opened (Permission denied)"},
+        {"a read-only runtime folder", "cannot be opened (Read-only file system)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto at = folder / c.what;
+        std::filesystem::create_directories(at);
+        const auto socket = c.make(at);
+        const auto said = attemptElsewhere(socket, c.prepare);
+        if (said == "skipped") {
+            std::cerr << c.what << ": skipped, this process cannot make it\n";
+            continue;
+        }
+        EXPECT_EQ(said.rfind(c.found, 0), 0u) << said;
+        if (const auto reason = reasons.find(c.what); reason != reasons.end()) {
+            EXPECT_NE(said.find(lockOf(socket) + " " + reason->second), std::string::npos) << said;
+        }
+        held.reset();
+    }
+    // The holder names itself in the lock file, for a start that waits to say for whom.
+    const auto socket = folder / "named" / "app.instance";
+    std::filesystem::create_directories(socket.parent_path());
+    EXPECT_EQ(InstanceClaim::holder(socket), std::nullopt) << "nobody holds it";
+    const auto claim = InstanceClaim::take(socket);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(InstanceClaim::holder(socket), ::getpid());
     std::filesystem::remove_all(folder);
 }
 
