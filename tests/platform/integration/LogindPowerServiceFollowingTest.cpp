@@ -129,6 +129,29 @@ TEST_F(LogindBus, TheScreenIsLockedWhileTheDesktopsScreenSaverSaysItIsActive) {
     }
 }
 
+// A logind build without the lock hint still tells the console; the lock is the screen saver's.
+TEST_F(LogindBus, ALogindWithoutTheLockHintStillTellsTheConsoleAndTheScreenSaverTheLock) {
+    FakeLogind logind(bus->address(), true, false, false);
+    ASSERT_TRUE(logind.isReady());
+    testing::FakeScreenSaver saver(bus->address());
+    ASSERT_TRUE(saver.isReady());
+    const auto service = power();
+    EXPECT_TRUE(service->followsSession()) << "the session was not followed without its hint";
+    auto events = service->events();
+    logind.setActive(false);
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::sessionLeftConsole);
+    logind.setActive(true);
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::sessionReturnedToConsole);
+    saver.setActive(true);
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
+    const auto lines = log->messages(LogCategory::power);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("the login session has no lock hint (");
+                            }),
+              1);
+}
+
 // Only the process that owns the screen saver's name is heard.
 TEST_F(LogindBus, AScreenSaversSignalFromAnyoneElseLocksNothing) {
     FakeLogind logind(bus->address(), true, false);
