@@ -4,15 +4,14 @@
 #include "platform/bus/BusCall.h"
 #include "platform/bus/OpenBus.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fmt/format.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace ov {
@@ -24,9 +23,9 @@ constexpr const char* busDriver = "org.freedesktop.DBus";
 } // namespace
 
 DesktopScreenLockWatch::DesktopScreenLockWatch(std::optional<std::string> busAddress, LogSink& log, Changed changed)
-    : address_(std::move(busAddress)), log_(log), changed_(std::move(changed)),
-      savers_{Saver{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
-              Saver{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}},
+    : address_(std::move(busAddress)), log_(log),
+      changed_(std::move(changed)), savers_{Saver{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver"},
+                                            Saver{"org.gnome.ScreenSaver", "/org/gnome/ScreenSaver"}},
       wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
     pthread_setname_np(thread_.native_handle(), "ov-screen-lock");
@@ -138,8 +137,7 @@ void DesktopScreenLockWatch::ask(Saver& saver) {
 }
 
 void DesktopScreenLockWatch::tell() {
-    const bool active =
-        std::any_of(savers_.begin(), savers_.end(), [](const Saver& saver) { return saver.isActive; });
+    const bool active = std::any_of(savers_.begin(), savers_.end(), [](const Saver& saver) { return saver.isActive; });
     if (active != told_) {
         told_ = active;
         changed_(active);

@@ -5,11 +5,10 @@
 
 #include "platform/power/LogindPowerService.h"
 
-#include <systemd/sd-bus.h>
-
 #include <cstring>
 #include <optional>
 #include <string>
+#include <systemd/sd-bus.h>
 #include <vector>
 
 namespace ov::logind_bus {

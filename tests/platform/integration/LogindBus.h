@@ -12,12 +12,11 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
-#include <poll.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <thread>
 
 namespace ov::testing::logind {
@@ -35,11 +34,11 @@ inline bool releasedInTime(const FakeInhibitor& inhibitor) {
 }
 
 /// Runs one call of the power port to its end.
-template <class T>
-T logindFinish(asio::awaitable<T> call) {
+template <class T> T logindFinish(asio::awaitable<T> call) {
     asio::io_context io;
     std::optional<T> result;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { result = co_await std::move(call); }, asio::detached);
+    asio::co_spawn(
+        io, [&]() -> asio::awaitable<void> { result = co_await std::move(call); }, asio::detached);
     io.run();
     return std::move(*result);
 }
@@ -72,8 +71,8 @@ inline std::optional<PowerEvent> nextLogindEvent(AsyncQueue<PowerEvent>& events)
     }
     asio::io_context io;
     std::optional<PowerEvent> event;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { event = co_await events.next(asio::use_awaitable); },
-                   asio::detached);
+    asio::co_spawn(
+        io, [&]() -> asio::awaitable<void> { event = co_await events.next(asio::use_awaitable); }, asio::detached);
     io.run();
     return event;
 }
@@ -81,7 +80,8 @@ inline std::optional<PowerEvent> nextLogindEvent(AsyncQueue<PowerEvent>& events)
 inline ConsoleState logindConsole(PowerService& power) {
     asio::io_context io;
     ConsoleState state;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { state = co_await power.consoleState(); }, asio::detached);
+    asio::co_spawn(
+        io, [&]() -> asio::awaitable<void> { state = co_await power.consoleState(); }, asio::detached);
     io.run();
     return state;
 }

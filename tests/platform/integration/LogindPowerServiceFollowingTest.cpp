@@ -4,13 +4,12 @@
 #include "platform/integration/FakeScreenSaver.h"
 #include "platform/integration/LogindBus.h"
 
-#include <gtest/gtest.h>
-#include <systemd/sd-bus.h>
-
 #include <algorithm>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <systemd/sd-bus.h>
 #include <thread>
 
 namespace ov::logind_power_service_following_test {
@@ -145,11 +144,10 @@ TEST_F(LogindBus, ALogindWithoutTheLockHintStillTellsTheConsoleAndTheScreenSaver
     saver.setActive(true);
     EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
     const auto lines = log->messages(LogCategory::power);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) {
-                                return line.starts_with("the login session has no lock hint (");
-                            }),
-              1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.starts_with("the login session has no lock hint ("); }),
+        1);
 }
 
 // Only the process that owns the screen saver's name is heard.
@@ -174,7 +172,8 @@ TEST_F(LogindBus, AScreenSaversSignalFromAnyoneElseLocksNothing) {
     ASSERT_TRUE(answered());
     sd_bus* impostor = connectTo(bus->address());
     ASSERT_NE(impostor, nullptr);
-    sd_bus_emit_signal(impostor, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", "b", 1);
+    sd_bus_emit_signal(impostor, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", "b",
+                       1);
     sd_bus_flush(impostor);
     sd_bus_flush_close_unref(impostor);
     logind.managerSignal("PrepareForSleep", true);
