@@ -32,11 +32,9 @@ DesktopSleepInhibitor::DesktopSleepInhibitor(std::string appName, std::optional<
                                              LogSink* log)
     : appName_(std::move(appName)), log_(log),
       bus_(std::move(busAddress), DefaultBus::session, "ov-desktop-sleep", [this] { return holdsSomething(); },
-           [this] {
-               // Both services end what a closed connection held.
-               const std::lock_guard lock(mutex_);
-               holds_.clear();
-               ++losses_;
+           [] {
+               // A connection that broke ended its grants at a service that noticed; they are still
+               // given back when their activities end, for a service that did not.
            }) {}
 
 // Both services end what a closed connection held.
@@ -73,12 +71,10 @@ std::optional<DesktopSleepInhibitor::Held> DesktopSleepInhibitor::granted(Deskto
 
 DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std::string& reason) {
     std::uint64_t hold = 0;
-    std::uint64_t losses = 0;
     {
         const std::lock_guard lock(mutex_);
         ++asking_;
         hold = ++lastHold_;
-        losses = losses_;
         // Reserved for the grant, which may come after its limit.
         holds_.emplace(hold, Held{});
     }
@@ -103,12 +99,19 @@ DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std:
         return [this, hold, by](ListeningBus::Answer answer) { takeLate(hold, by, std::move(answer)); };
     };
     // No window to point at: the program's windows are not this layer's.
-    auto portal = bus_.call({portalName, portalPath, portalInhibit, "Inhibit"},
-                            [flags, reason](sd_bus_message* message) {
-                                return sd_bus_message_append(message, "sua{sv}", "", flags, 1, "reason", "s",
-                                                             reason.c_str());
-                            },
-                            late(DesktopInhibitService::portal));
+    const auto askPortal = [&] {
+        return bus_.call({portalName, portalPath, portalInhibit, "Inhibit"},
+                         [flags, reason](sd_bus_message* message) {
+                             return sd_bus_message_append(message, "sua{sv}", "", flags, 1, "reason", "s",
+                                                          reason.c_str());
+                         },
+                         late(DesktopInhibitService::portal));
+    };
+    auto portal = askPortal();
+    if (portal.isConnectionLost) {
+        // The connection broke under the call, not the portal: asked once more on a new one.
+        portal = askPortal();
+    }
     bool isAwaited = false;
     if (portal.hasNoBus) {
         inhibition.failure = portal.failure;
@@ -122,12 +125,18 @@ DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std:
             record(*held);
         } else {
             std::string gnomeFailure;
-            auto gnome = bus_.call({gnomeName, gnomePath, gnomeInterface, "Inhibit"},
-                                   [app = appName_, flags, reason](sd_bus_message* message) {
-                                       return sd_bus_message_append(message, "susu", app.c_str(), std::uint32_t{0},
-                                                                    reason.c_str(), flags);
-                                   },
-                                   late(DesktopInhibitService::gnomeSessionManager));
+            const auto askGnome = [&] {
+                return bus_.call({gnomeName, gnomePath, gnomeInterface, "Inhibit"},
+                                 [app = appName_, flags, reason](sd_bus_message* message) {
+                                     return sd_bus_message_append(message, "susu", app.c_str(), std::uint32_t{0},
+                                                                  reason.c_str(), flags);
+                                 },
+                                 late(DesktopInhibitService::gnomeSessionManager));
+            };
+            auto gnome = askGnome();
+            if (gnome.isConnectionLost) {
+                gnome = askGnome();
+            }
             if (gnome.isUnanswered()) {
                 inhibition.unanswered.push_back(DesktopInhibitService::gnomeSessionManager);
                 isAwaited = true;
@@ -144,11 +153,7 @@ DesktopInhibition DesktopSleepInhibitor::inhibit(std::uint32_t flags, const std:
         const std::lock_guard lock(mutex_);
         --asking_;
         const auto found = holds_.find(hold);
-        if (found != holds_.end() && losses_ != losses) {
-            // The connection broke meanwhile: what it held went with it.
-            holds_.erase(found);
-            inhibition.failure = "the session bus closed the connection";
-        } else if (found != holds_.end() && found->second.by) {
+        if (found != holds_.end() && found->second.by) {
             inhibition.hold = hold;
             inhibition.heldBy = *found->second.by;
             inhibition.failure.clear();
@@ -210,6 +215,8 @@ void DesktopSleepInhibitor::release(std::uint64_t hold) {
         }
         held = std::move(found->second);
         holds_.erase(found);
+        // The connection that holds the grant stays open until it has been given back on it.
+        ++asking_;
     }
     // An awaited grant is given back when it comes: nothing holds it now.
     if (held.by == DesktopInhibitService::portal) {
@@ -218,6 +225,10 @@ void DesktopSleepInhibitor::release(std::uint64_t hold) {
         bus_.call({gnomeName, gnomePath, gnomeInterface, "Uninhibit"},
                   [cookie = held.cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); },
                   {});
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        --asking_;
     }
     bus_.closeWhenIdle();
 }

@@ -48,9 +48,12 @@ struct DesktopInhibition {
 /// portal does not answer or refuses. Neither is started for the call: a desktop without it answers
 /// at once, and a portal whose backends hang cannot keep the caller waiting for the bus's
 /// activation. The connection is opened at the first inhibition and kept while one is held or
-/// awaited (both services end the inhibitions of a connection that closes); one that broke is
-/// opened again at the next inhibition. Each hold is released once, to the service that holds it (the portal's request
-/// closed, GNOME's cookie given back); a number never handed out is ignored. Calls wait at most
+/// awaited, or being given back (both services end the inhibitions of a connection that closes);
+/// one that broke is opened again at the next call, and an inhibition whose call it broke is asked
+/// once more on the new one. Each hold is released once, to the service that holds it (the
+/// portal's request closed, GNOME's cookie given back), also where the connection it was granted on
+/// broke meanwhile (a service that did not notice the break still holds it); a number never handed
+/// out is ignored. Calls wait at most
 /// 2 s, and a service that answers later is still heard: where neither service granted the
 /// inhibition in time, its hold is handed out as awaited, and the first late grant becomes that
 /// hold. A grant nobody wants any more (its hold was released, or another service holds it) is
@@ -98,8 +101,6 @@ private:
     std::uint64_t lastHold_ = 0;
     /// Inhibitions under way: the connection stays while their grants are being recorded.
     int asking_ = 0;
-    /// Counts the connections that broke: a grant recorded across a break may be gone.
-    std::uint64_t losses_ = 0;
     // Last: its thread, which calls back into the members above, ends first.
     ListeningBus bus_;
 };

@@ -200,6 +200,8 @@ int ListeningBus::onReply(sd_bus_message* reply, void* userdata, sd_bus_error*) 
         const int number = sd_bus_error_get_errno(error);
         answer.result = number > 0 ? -number : -EIO;
         answer.failure = error->message != nullptr ? error->message : error->name != nullptr ? error->name : "";
+        // A closing connection answers what it still awaits itself ("Connection terminated").
+        answer.isConnectionLost = self.bus_ && sd_bus_is_open(self.bus_.get()) <= 0;
     } else {
         answer.result = 1;
         char type = 0;
@@ -244,6 +246,7 @@ void ListeningBus::drop(bool answers) {
         Answer closed;
         closed.result = -ECONNRESET;
         closed.failure = "the session bus closed the connection";
+        closed.isConnectionLost = true;
         deliver(*call, std::move(closed));
     }
 }

@@ -51,6 +51,8 @@ public:
         std::string failure;
         /// The bus itself could not be reached: the call was never sent.
         bool hasNoBus = false;
+        /// The connection broke under the call: the service may never have seen it.
+        bool isConnectionLost = false;
         /// The service took the call and gave no answer in time (or passed on that its own backend
         /// gave none).
         bool isUnanswered() const noexcept;

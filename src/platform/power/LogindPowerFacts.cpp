@@ -52,8 +52,13 @@ std::optional<PowerEvent> LogindPowerFacts::take(const LogindSignal& signal) {
                 }
                 ending_ = SessionEnding::logOut;
                 return PowerEvent::willPowerOff;
-            } else if constexpr (std::is_same_v<T, S::LockedHint>) {
-                return flip(console_.isScreenLocked, value.isLocked, PowerEvent::screenLocked,
+            } else if constexpr (std::is_same_v<T, S::LockedHint> || std::is_same_v<T, S::ScreenSaverActive>) {
+                if constexpr (std::is_same_v<T, S::LockedHint>) {
+                    isHintLocked_ = value.isLocked;
+                } else {
+                    isSaverActive_ = value.isActive;
+                }
+                return flip(console_.isScreenLocked, isHintLocked_ || isSaverActive_, PowerEvent::screenLocked,
                             PowerEvent::screenUnlocked);
             } else if constexpr (std::is_same_v<T, S::Active>) {
                 return flip(console_.isOnConsole, value.isActive, PowerEvent::sessionReturnedToConsole,

@@ -42,17 +42,22 @@ struct LogindSignal {
     struct Active {
         bool isActive = true;
     };
-    /// The session's LockedHint property: whether its screen locker says it is locked. This alone
-    /// tells the lock: logind's Lock and Unlock signals only ask a locker to act.
+    /// The session's LockedHint property: whether its screen locker says it is locked. logind's
+    /// Lock and Unlock signals only ask a locker to act: they tell no lock.
     struct LockedHint {
         bool isLocked = false;
+    };
+    /// Whether the desktop's screen saver (org.freedesktop.ScreenSaver, GNOME's org.gnome.ScreenSaver)
+    /// says it is active, for the lockers that set no hint.
+    struct ScreenSaverActive {
+        bool isActive = false;
     };
     /// The screens' power state as the display server reports it.
     struct ScreensAsleep {
         bool isAsleep = false;
     };
 
-    std::variant<PrepareForSleep, PrepareForShutdown, SessionEnds, Active, LockedHint, ScreensAsleep>
+    std::variant<PrepareForSleep, PrepareForShutdown, SessionEnds, Active, LockedHint, ScreenSaverActive, ScreensAsleep>
         value;
 };
 
@@ -65,12 +70,13 @@ struct LogindSignal {
 /// (logind announces each twice, with and without its kind) and the session's end after a
 /// shutdown or after itself give nothing more. A shutdown's kind, once known, is kept until the
 /// shutdown is cancelled; a shutdown says more of the ending than the session's end that comes with
-/// it, so it replaces a log-out, never the other way round. Until told otherwise the session is on
-/// the console, unlocked and awake, and nothing ends.
+/// it, so it replaces a log-out, never the other way round. The screen is locked while the session's
+/// hint or the desktop's screen saver says so, whichever told it; one event for each change of that.
+/// Until told otherwise the session is on the console, unlocked and awake, and nothing ends.
 class LogindPowerFacts {
 public:
     LogindPowerFacts() = default;
-    explicit LogindPowerFacts(ConsoleState start) : console_(start) {}
+    explicit LogindPowerFacts(ConsoleState start) : console_(start), isHintLocked_(start.isScreenLocked) {}
 
     /// Takes one signal: the console state follows it, and the event it stands for comes back.
     std::optional<PowerEvent> take(const LogindSignal& signal);
@@ -82,6 +88,8 @@ public:
 
 private:
     ConsoleState console_;
+    bool isHintLocked_ = false;
+    bool isSaverActive_ = false;
     std::optional<SessionEnding> ending_;
     bool isShuttingDown_ = false;
     bool hasSessionEnded_ = false;

@@ -1,10 +1,12 @@
 #include "platform/power/LogindPowerService.h"
 
-#include "platform/bus/OpenBus.h"
 #include "core/logging/LogSink.h"
+#include "platform/bus/OpenBus.h"
+#include "platform/power/DesktopScreenLockWatch.h"
 #include "platform/power/DesktopScreenSaverInhibitor.h"
 #include "platform/power/DesktopSleepInhibitor.h"
 #include "platform/power/ScreenSleepProbe.h"
+#include "platform/power/LogindServiceBus.h"
 #include "platform/power/X11ScreenSaverSuspension.h"
 #include "platform/security/QueueExecutor.h"
 
@@ -22,19 +24,9 @@
 
 namespace ov {
 
+using namespace logind_bus;
+
 namespace {
-
-constexpr const char* logindName = "org.freedesktop.login1";
-constexpr const char* managerPath = "/org/freedesktop/login1";
-constexpr const char* managerInterface = "org.freedesktop.login1.Manager";
-constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
-
-std::string busFailure(int result, const sd_bus_error& error) {
-    if (error.message != nullptr) {
-        return error.message;
-    }
-    return std::strerror(-result);
-}
 
 /// Whether a failed call never reached its service: nobody owns the name, or no answer came.
 bool isUnreached(int result, const sd_bus_error& error) {
@@ -47,58 +39,7 @@ bool isUnreached(int result, const sd_bus_error& error) {
     return result == -ETIMEDOUT || result == -ENOTCONN || result == -ECONNRESET;
 }
 
-/// An error that frees itself.
-struct BusError {
-    sd_bus_error value{}; // SD_BUS_ERROR_NULL
-    ~BusError() { sd_bus_error_free(&value); }
-};
-
-/// A message that frees itself.
-struct BusMessage {
-    sd_bus_message* value = nullptr;
-    ~BusMessage() { sd_bus_message_unref(value); }
-};
-
 } // namespace
-
-struct LogindPowerService::Bus {
-    sd_bus* bus = nullptr;
-    /// The unique name of the process that owns logind's name: the only sender heard.
-    std::string owner;
-    std::string session;
-    std::vector<sd_bus_slot*> slots;
-
-    /// Hears `member` of `interface` at `path` from logind alone, `handler` given `service`.
-    int match(const char* path, const char* interface, const char* member, sd_bus_message_handler_t handler,
-              LogindPowerService* service) {
-        sd_bus_slot* slot = nullptr;
-        const int added = sd_bus_match_signal(bus, &slot, owner.c_str(), path, interface, member, handler, service);
-        if (added >= 0) {
-            slots.push_back(slot);
-        }
-        return added;
-    }
-
-    ~Bus() {
-        for (auto* slot : slots) {
-            sd_bus_slot_unref(slot);
-        }
-        sd_bus_flush_close_unref(bus);
-    }
-};
-
-struct LogindPowerService::Signals {
-    static bool isFromLogind(const LogindPowerService& service, sd_bus_message* message) {
-        const char* sender = sd_bus_message_get_sender(message);
-        return service.bus_ && sender != nullptr && service.bus_->owner == sender;
-    }
-    static int onPrepareForSleep(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onPrepareForShutdown(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onPrepareForShutdownWithMetadata(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onSessionRemoved(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onLockAsked(sd_bus_message* message, void* self, sd_bus_error* error);
-    static int onPropertiesChanged(sd_bus_message* message, void* self, sd_bus_error* error);
-};
 
 std::shared_ptr<LogindPowerService> LogindPowerService::make(LogSink& log, LogindOptions options) {
     return std::shared_ptr<LogindPowerService>(new LogindPowerService(log, std::move(options)));
@@ -157,6 +98,10 @@ LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
     // the facts are filled in as its answers come, and meanwhile are those of a machine without it.
     wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     nextScreenPoll_ = std::chrono::steady_clock::now() + options_.screenPoll;
+    if (options_.watchesScreenSaverLock) {
+        screenLock_ = std::make_unique<DesktopScreenLockWatch>(
+            options_.sessionBusAddress, log_, [this](bool active) { take({LogindSignal::ScreenSaverActive{active}}); });
+    }
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
     std::unique_lock lock(startMutex_);
     if (!started_.wait_for(lock, options_.startWait, [this] { return hasStarted_; })) {
@@ -168,6 +113,7 @@ LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
 }
 
 LogindPowerService::~LogindPowerService() {
+    screenLock_.reset();
     if (thread_.joinable()) {
         thread_.request_stop();
         const std::uint64_t one = 1;
@@ -195,29 +141,46 @@ void LogindPowerService::withoutLogind(const std::string& why) {
 
 std::unique_ptr<LogindPowerService::Bus> LogindPowerService::openSignalBus() {
     auto bus = std::make_unique<Bus>();
-    const int result = openBus(options_.busAddress, DefaultBus::system, &bus->bus);
+    int result = openBus(options_.busAddress, DefaultBus::system, &bus->bus);
     if (result < 0) {
         withoutLogind(fmt::format("no system bus: {}", std::strerror(-result)));
         return nullptr;
     }
     sd_bus_set_method_call_timeout(bus->bus, busCallTimeoutMicroseconds);
+    // Heard before logind's owner is asked for, so that no change of hands is missed after it: a
+    // logind that restarts (a package upgrade does it) owns its name from another process.
+    const auto rule = fmt::format("type='signal',sender='{0}',path='/org/freedesktop/DBus',interface='{0}',"
+                                  "member='NameOwnerChanged',arg0='{1}'",
+                                  busDriver, logindName);
+    result = sd_bus_add_match(bus->bus, &bus->ownerSlot, rule.c_str(), &Signals::onNameOwnerChanged, this);
+    if (result < 0) {
+        withoutLogind(fmt::format("the system bus does not say who runs systemd-logind: {}", std::strerror(-result)));
+        return nullptr;
+    }
+    return bus;
+}
+
+std::optional<std::string> LogindPowerService::logindOwner(Bus& bus, std::string& failure) {
     BusError error;
     BusMessage reply;
-    int found = sd_bus_call_method(bus->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "GetNameOwner", &error.value, &reply.value, "s", logindName);
+    int found = sd_bus_call_method(bus.bus, busDriver, "/org/freedesktop/DBus", busDriver, "GetNameOwner",
+                                   &error.value, &reply.value, "s", logindName);
     const char* owner = nullptr;
     if (found >= 0) {
         found = sd_bus_message_read(reply.value, "s", &owner);
     }
     if (found < 0 || owner == nullptr) {
-        withoutLogind("systemd-logind is not running: " + busFailure(found, error.value));
-        return nullptr;
+        failure = busFailure(found, error.value);
+        return std::nullopt;
     }
-    bus->owner = owner;
-    return bus;
+    return std::string(owner);
 }
 
 void LogindPowerService::openCallBus() {
+    const std::lock_guard lock(callsMutex_);
+    if (calls_ != nullptr) {
+        return;
+    }
     if (openBus(options_.busAddress, DefaultBus::system, &calls_) >= 0) {
         sd_bus_set_method_call_timeout(calls_, busCallTimeoutMicroseconds);
     } else {
@@ -242,7 +205,7 @@ bool LogindPowerService::followManager(Bus& bus) {
     return true;
 }
 
-std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
+std::optional<LogindPowerService::SessionReading> LogindPowerService::followSession(Bus& bus) {
     // The session this program runs in, else the user's graphical session.
     int result = 0;
     {
@@ -273,25 +236,55 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
     if (result >= 0) {
         result = bus.match(managerPath, managerInterface, "SessionRemoved", &Signals::onSessionRemoved, this);
     }
-    ConsoleState console;
-    for (const auto& [property, flag] : {std::pair{"Active", &console.isOnConsole},
-                                         std::pair{"LockedHint", &console.isScreenLocked}}) {
-        BusError error;
-        int value = 0;
-        if (result >= 0) {
-            result = sd_bus_get_property_trivial(bus.bus, logindName, session, sessionInterface, property, &error.value,
-                                                 'b', &value);
-        }
-        if (result < 0) {
-            log_.info(LogCategory::power, "the login session's state cannot be read (" +
-                                              busFailure(result, error.value) +
-                                              "): lock and console facts are not followed, sleep is");
-            bus.session.clear();
-            return std::nullopt;
-        }
-        *flag = value != 0;
+    SessionReading reading;
+    BusError error;
+    int value = 0;
+    if (result >= 0) {
+        result = sd_bus_get_property_trivial(bus.bus, logindName, session, sessionInterface, "Active", &error.value,
+                                             'b', &value);
     }
-    return console;
+    if (result < 0) {
+        log_.info(LogCategory::power, "the login session's state cannot be read (" + busFailure(result, error.value) +
+                                          "): lock and console facts are not followed, sleep is");
+        bus.session.clear();
+        return std::nullopt;
+    }
+    reading.isActive = value != 0;
+    // A logind without the lock hint (an older or trimmed build) still tells the console; the lock
+    // is then what the desktop's screen saver says, where one answers.
+    BusError hintError;
+    if (sd_bus_get_property_trivial(bus.bus, logindName, session, sessionInterface, "LockedHint", &hintError.value,
+                                    'b', &value) >= 0) {
+        reading.isLocked = value != 0;
+    } else if (!std::exchange(hasSaidNoLockHint_, true)) {
+        log_.info(LogCategory::power, "the login session has no lock hint (" + busFailure(-EIO, hintError.value) +
+                                          "): the screen lock is what the desktop's screen saver says, where one "
+                                          "answers on the session bus");
+    }
+    return reading;
+}
+
+bool LogindPowerService::follow(Bus& bus, std::string owner, bool isRestart) {
+    bus.forgetOwner();
+    bus.owner = std::move(owner);
+    // A logind that was not there at the start is asked for the activities' holds from now on.
+    openCallBus();
+    holdSleepDelay(isRestart);
+    if (!followManager(bus)) {
+        return false;
+    }
+    if (const auto reading = followSession(bus)) {
+        // Told as logind's own signals are: what differs from what was reported meanwhile is an event.
+        take({LogindSignal::Active{reading->isActive}});
+        if (reading->isLocked) {
+            take({LogindSignal::LockedHint{*reading->isLocked}});
+        }
+        followsSession_ = true;
+        if (!isRestart) {
+            log_.info(LogCategory::power, "following sleep, lock and console facts of login session " + bus.session);
+        }
+    }
+    return true;
 }
 
 void LogindPowerService::connect(const std::stop_token& stop) {
@@ -302,21 +295,42 @@ void LogindPowerService::connect(const std::stop_token& stop) {
         sd_bus_flush_close_unref(std::exchange(calls_, nullptr));
         return;
     }
-    if (stop.stop_requested()) {
+    std::string failure;
+    const auto owner = logindOwner(*bus, failure);
+    if (!owner) {
+        withoutLogind("systemd-logind is not running: " + failure);
+        {
+            const std::lock_guard lock(callsMutex_);
+            sd_bus_flush_close_unref(std::exchange(calls_, nullptr));
+        }
+        // Kept: a logind that starts later is followed from then on.
+        bus_ = std::move(bus);
         return;
     }
-    holdSleepDelay();
-    if (stop.stop_requested() || !followManager(*bus)) {
+    if (stop.stop_requested() || !follow(*bus, *owner, false)) {
         return;
-    }
-    if (const auto console = followSession(*bus)) {
-        // Told as logind's own signals are: what differs from what was reported meanwhile is an event.
-        take({LogindSignal::Active{console->isOnConsole}});
-        take({LogindSignal::LockedHint{console->isScreenLocked}});
-        followsSession_ = true;
-        log_.info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
     }
     bus_ = std::move(bus);
+}
+
+void LogindPowerService::followOwnerChange() {
+    auto owner = *std::exchange(bus_->newOwner, std::nullopt);
+    if (owner == bus_->owner) {
+        return;
+    }
+    if (owner.empty()) {
+        // Until it is back, the facts stay as it last told them.
+        log_.debug(LogCategory::power, "systemd-logind left the system bus: its facts stay as last told");
+        bus_->forgetOwner();
+        return;
+    }
+    log_.info(LogCategory::power,
+              fmt::format("systemd-logind is now run by {}: the login session, the sleep delay and the lock are read "
+                          "again and its signals followed anew",
+                          owner));
+    if (!follow(*bus_, std::move(owner), true)) {
+        bus_->forgetOwner();
+    }
 }
 
 void LogindPowerService::run(std::stop_token stop) {
@@ -329,6 +343,9 @@ void LogindPowerService::run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (bus_) {
             processBus();
+        }
+        if (bus_ && bus_->newOwner) {
+            followOwnerChange();
         }
         int timeout = -1;
         const auto now = std::chrono::steady_clock::now();
@@ -385,11 +402,19 @@ void LogindPowerService::pollScreens() {
 
 
 std::string LogindPowerService::eventLine(const LogindSignal& signal, PowerEvent event) {
-    const bool isScreens = std::holds_alternative<LogindSignal::ScreensAsleep>(signal.value);
-    return std::string(isScreens ? "X server DPMS: " : "systemd-logind: ") + std::string(toToken(event));
+    const char* source = "systemd-logind: ";
+    if (std::holds_alternative<LogindSignal::ScreensAsleep>(signal.value)) {
+        source = "X server DPMS: ";
+    } else if (std::holds_alternative<LogindSignal::ScreenSaverActive>(signal.value)) {
+        source = "the desktop's screen saver: ";
+    }
+    return source + std::string(toToken(event));
 }
 
 void LogindPowerService::take(const LogindSignal& signal) {
+    // Two threads tell: logind's and the screen saver's watch. Each change is published in the
+    // order it was folded in.
+    const std::lock_guard telling(takeMutex_);
     std::optional<PowerEvent> event;
     {
         const std::lock_guard lock(mutex_);
@@ -406,170 +431,6 @@ void LogindPowerService::take(const LogindSignal& signal) {
     }
 }
 
-
-int LogindPowerService::Signals::onPrepareForSleep(sd_bus_message* message, void* self, sd_bus_error*) {
-    auto& service = *static_cast<LogindPowerService*>(self);
-    int starting = 0;
-    if (isFromLogind(service, message) && sd_bus_message_read(message, "b", &starting) >= 0) {
-        // Awake again: the next sleep waits for its goodbyes too, and the delay is held again
-        // before anyone hears of the wake.
-        if (starting == 0) {
-            service.holdSleepDelay();
-        }
-        service.take({LogindSignal::PrepareForSleep{starting != 0}});
-    }
-    return 0;
-}
-
-int LogindPowerService::Signals::onPrepareForShutdown(sd_bus_message* message, void* self, sd_bus_error*) {
-    auto& service = *static_cast<LogindPowerService*>(self);
-    int starting = 0;
-    if (!isFromLogind(service, message) || sd_bus_message_read(message, "b", &starting) < 0) {
-        return 0;
-    }
-    // A logind that says the kind announces it first: this second announcement adds nothing.
-    bool isAnnounced = false;
-    {
-        const std::lock_guard lock(service.mutex_);
-        isAnnounced = service.facts_.isShuttingDown();
-    }
-    if (starting != 0 && isAnnounced) {
-        return 0;
-    }
-    service.take({LogindSignal::PrepareForShutdown{starting != 0, starting != 0 ? service.scheduledShutdown()
-                                                                                : std::nullopt}});
-    return 0;
-}
-
-int LogindPowerService::Signals::onPrepareForShutdownWithMetadata(sd_bus_message* message, void* self,
-                                                                  sd_bus_error*) {
-    auto& service = *static_cast<LogindPowerService*>(self);
-    int starting = 0;
-    if (!isFromLogind(service, message) || sd_bus_message_read(message, "b", &starting) < 0) {
-        return 0;
-    }
-    std::optional<SessionEnding> kind;
-    if (sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{sv}") >= 0) {
-        while (sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
-            const char* key = nullptr;
-            if (sd_bus_message_read(message, "s", &key) < 0 || key == nullptr) {
-                break;
-            }
-            const char* type = nullptr;
-            if (std::strcmp(key, "type") == 0) {
-                if (sd_bus_message_read(message, "v", "s", &type) < 0) {
-                    break;
-                }
-                kind = type != nullptr ? sessionEndingOfShutdownType(type) : std::nullopt;
-            } else if (sd_bus_message_skip(message, "v") < 0) {
-                break;
-            }
-            if (sd_bus_message_exit_container(message) < 0) {
-                break;
-            }
-        }
-    }
-    service.take({LogindSignal::PrepareForShutdown{starting != 0, kind}});
-    return 0;
-}
-
-int LogindPowerService::Signals::onSessionRemoved(sd_bus_message* message, void* self, sd_bus_error*) {
-    auto& service = *static_cast<LogindPowerService*>(self);
-    const char* id = nullptr;
-    const char* path = nullptr;
-    if (isFromLogind(service, message) && sd_bus_message_read(message, "so", &id, &path) >= 0 && path != nullptr &&
-        !service.bus_->session.empty() && service.bus_->session == path) {
-        service.take({LogindSignal::SessionEnds{}});
-    }
-    return 0;
-}
-
-int LogindPowerService::Signals::onLockAsked(sd_bus_message* message, void* self, sd_bus_error*) {
-    // Lock and Unlock only ask the session's screen locker to act; whether the screen is locked is
-    // what the session's LockedHint says (a locker sets it, and its change is followed as well).
-    // So the signal prompts a fresh reading of the hint and says nothing by itself: with no locker
-    // running, a lock that was asked for and never happened leaves the session unlocked.
-    auto& service = *static_cast<LogindPowerService*>(self);
-    int isLocked = 0;
-    if (isFromLogind(service, message) &&
-        sd_bus_get_property_trivial(service.bus_->bus, logindName, service.bus_->session.c_str(), sessionInterface,
-                                    "LockedHint", nullptr, 'b', &isLocked) >= 0) {
-        service.take({LogindSignal::LockedHint{isLocked != 0}});
-    }
-    return 0;
-}
-
-int LogindPowerService::Signals::onPropertiesChanged(sd_bus_message* message, void* self, sd_bus_error*) {
-    auto& service = *static_cast<LogindPowerService*>(self);
-    const char* interface = nullptr;
-    if (!isFromLogind(service, message) || sd_bus_message_read(message, "s", &interface) < 0 || interface == nullptr ||
-        std::strcmp(interface, sessionInterface) != 0) {
-        return 0;
-    }
-    std::vector<LogindSignal> signals;
-    if (sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{sv}") < 0) {
-        return 0;
-    }
-    while (sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
-        const char* name = nullptr;
-        if (sd_bus_message_read(message, "s", &name) < 0 || name == nullptr) {
-            return 0;
-        }
-        const bool isActive = std::strcmp(name, "Active") == 0;
-        const bool isLocked = std::strcmp(name, "LockedHint") == 0;
-        if (std::strcmp(name, "State") == 0) {
-            const char* state = nullptr;
-            if (sd_bus_message_read(message, "v", "s", &state) < 0) {
-                return 0;
-            }
-            if (state != nullptr && std::strcmp(state, "closing") == 0) {
-                signals.push_back({LogindSignal::SessionEnds{}});
-            }
-        } else if (isActive || isLocked) {
-            int value = 0;
-            if (sd_bus_message_read(message, "v", "b", &value) < 0) {
-                return 0;
-            }
-            signals.push_back(isActive ? LogindSignal{LogindSignal::Active{value != 0}}
-                                       : LogindSignal{LogindSignal::LockedHint{value != 0}});
-        } else if (sd_bus_message_skip(message, "v") < 0) {
-            return 0;
-        }
-        if (sd_bus_message_exit_container(message) < 0) {
-            return 0;
-        }
-    }
-    sd_bus_message_exit_container(message);
-    // Properties named only as invalidated are read again.
-    char** invalidated = nullptr;
-    if (sd_bus_message_read_strv(message, &invalidated) >= 0 && invalidated != nullptr) {
-        for (char** name = invalidated; *name != nullptr; ++name) {
-            const bool isActive = std::strcmp(*name, "Active") == 0;
-            const bool isLocked = std::strcmp(*name, "LockedHint") == 0;
-            int value = 0;
-            if (std::strcmp(*name, "State") == 0) {
-                char* state = nullptr;
-                if (sd_bus_get_property_string(service.bus_->bus, logindName, service.bus_->session.c_str(),
-                                               sessionInterface, "State", nullptr, &state) >= 0 &&
-                    state != nullptr && std::strcmp(state, "closing") == 0) {
-                    signals.push_back({LogindSignal::SessionEnds{}});
-                }
-                free(state);
-            } else if ((isActive || isLocked) &&
-                       sd_bus_get_property_trivial(service.bus_->bus, logindName, service.bus_->session.c_str(),
-                                                   sessionInterface, *name, nullptr, 'b', &value) >= 0) {
-                signals.push_back(isActive ? LogindSignal{LogindSignal::Active{value != 0}}
-                                           : LogindSignal{LogindSignal::LockedHint{value != 0}});
-            }
-            free(*name);
-        }
-        free(invalidated);
-    }
-    for (const auto& signal : signals) {
-        service.take(signal);
-    }
-    return 0;
-}
 
 asio::awaitable<ConsoleState> LogindPowerService::consoleState() {
     const std::lock_guard lock(mutex_);
@@ -621,14 +482,21 @@ std::optional<SessionEnding> LogindPowerService::scheduledShutdown() {
     return sessionEndingOfShutdownType(type);
 }
 
-void LogindPowerService::holdSleepDelay() {
+void LogindPowerService::holdSleepDelay(bool renew) {
     const std::lock_guard lock(callsMutex_);
-    if (!sleepDelay_) {
-        auto grant = inhibit("sleep:shutdown", "saying goodbye to the Computers first", "delay");
-        sleepDelay_ = grant.descriptor;
-        if (!grant.descriptor && !std::exchange(hasSaidDelayRefused_, true)) {
-            log_.warning(LogCategory::power, inhibitorFailureLine(grant, "sleep:shutdown", "delay"));
+    if (sleepDelay_ && !renew) {
+        return;
+    }
+    // Renewed, the new delay is held before the old one is let go: a logind that kept the old one
+    // across its restart holds one of ours at every moment, and one that lost it holds the new one.
+    auto grant = inhibit("sleep:shutdown", "saying goodbye to the Computers first", "delay");
+    if (grant.descriptor) {
+        if (sleepDelay_) {
+            close(*sleepDelay_);
         }
+        sleepDelay_ = grant.descriptor;
+    } else if (!std::exchange(hasSaidDelayRefused_, true)) {
+        log_.warning(LogCategory::power, inhibitorFailureLine(grant, "sleep:shutdown", "delay"));
     }
 }
 

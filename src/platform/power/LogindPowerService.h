@@ -18,6 +18,7 @@ struct sd_bus;
 
 namespace ov {
 
+class DesktopScreenLockWatch;
 class DesktopScreenSaverInhibitor;
 class DesktopSleepInhibitor;
 class LogSink;
@@ -38,6 +39,8 @@ struct LogindOptions {
     /// screen saver suspended during sessions.
     bool watchesScreens = true;
     std::chrono::milliseconds screenPoll{2000};
+    /// Whether the lock is also what the desktop's screen saver says on the session bus.
+    bool watchesScreenSaverLock = true;
     /// How long the start waits for logind's first answers (the session, its lock and console
     /// state, the sleep delay) before it goes on without them; they are taken when they come.
     std::chrono::milliseconds startWait{2000};
@@ -45,7 +48,14 @@ struct LogindOptions {
 
 /// The power port on Linux: systemd-logind's sleep and shutdown announcements and this program's
 /// login session's lock and console (active) state, over D-Bus; the screens' sleep through the X
-/// server's power management where there is one.
+/// server's power management where there is one. The screen is locked while the session's
+/// LockedHint says so, or the desktop's screen saver on the session bus says it is active
+/// (`DesktopScreenLockWatch`), for the lockers that set no hint.
+///
+/// logind is followed from one process to the next: when its name passes to another (logind
+/// restarted), the new one is asked again for the session, its lock and console state and the
+/// sleep delay, and heard from then on, which the log says once; a logind that was not running at
+/// the start is followed once it runs.
 ///
 /// Holds: the activities are kept by a `PowerActivityRegistry` (logind's idle inhibitor for every
 /// kind, with the lid switch for `reachable`; the desktop asked not to suspend through its portal,
@@ -112,15 +122,29 @@ private:
     /// there is one. Says in the log what is not followed.
     void connect(const std::stop_token& stop);
     void withoutLogind(const std::string& why);
-    /// The bus that hears logind, knowing logind's unique name; none (said) without a bus or logind.
+    /// The bus that hears logind, hearing who owns logind's name from the start; none (said)
+    /// without a bus.
     std::unique_ptr<Bus> openSignalBus();
-    /// The calls connection; none where it cannot be opened.
+    /// The unique name of the process that runs logind; none with `failure` said where none does.
+    static std::optional<std::string> logindOwner(Bus& bus, std::string& failure);
+    /// The calls connection, where none is open; none where it cannot be opened.
     void openCallBus();
+    /// Follows logind as run by `owner`: the sleep delay held (`isRestart`: held anew), its signals
+    /// heard from that process alone, this program's session read and followed. False (said) where
+    /// its signals cannot be followed.
+    bool follow(Bus& bus, std::string owner, bool isRestart);
+    /// On the service's thread: logind's name passed to another process, or to none.
+    void followOwnerChange();
     /// Follows the sleep and shutdown signals; false (said) where they cannot be.
     bool followManager(Bus& bus);
+    /// The session's state as read when it is followed; the lock hint is none where logind has none.
+    struct SessionReading {
+        bool isActive = true;
+        std::optional<bool> isLocked;
+    };
     /// Follows this program's login session (lock, properties, removal) and reads where it stands;
     /// none (said) where the session cannot be followed: sleep still is.
-    std::optional<ConsoleState> followSession(Bus& bus);
+    std::optional<SessionReading> followSession(Bus& bus);
     void run(std::stop_token stop);
     void processBus();
     void pollScreens();
@@ -133,11 +157,14 @@ private:
     InhibitorGrant inhibit(const char* what, const char* why, const char* mode);
     /// The kind of the shutdown logind announced without one: the scheduled shutdown's type.
     std::optional<SessionEnding> scheduledShutdown();
-    void holdSleepDelay();
+    /// Holds the sleep delay where it is not held, or (`renew`) anew.
+    void holdSleepDelay(bool renew = false);
     void releaseSleepDelay();
 
     LogSink& log_;
     const LogindOptions options_;
+    /// Held while a signal is folded in and its event published; taken before `mutex_`.
+    std::mutex takeMutex_;
     mutable std::mutex mutex_;
     LogindPowerFacts facts_;
     Broadcast<PowerEvent> events_;
@@ -152,6 +179,7 @@ private:
     std::chrono::steady_clock::time_point nextScreenPoll_;
     int wake_ = -1;
     bool hasSaidDelayRefused_ = false;
+    bool hasSaidNoLockHint_ = false;
     // Inhibitor calls go over a connection of their own, so the bus thread's connection is
     // touched by that thread only.
     std::mutex callsMutex_;
@@ -161,6 +189,8 @@ private:
     std::unique_ptr<X11ScreenSaverSuspension> screenSaver_;
     std::unique_ptr<DesktopScreenSaverInhibitor> desktopScreenSaver_;
     std::unique_ptr<DesktopSleepInhibitor> desktopSleep_;
+    /// Tells the service from a thread of its own; ended first.
+    std::unique_ptr<DesktopScreenLockWatch> screenLock_;
     /// The thread the activities' calls are made on; stopped before the activities are released.
     std::unique_ptr<QueueExecutor> callLane_;
     /// The activities; made once the calls connection is, released before it.

@@ -155,6 +155,8 @@ void PowerActivityRegistry::askDesktop(Hold& hold, PowerActivityKind kind, const
     }
     if (answer.hold) {
         hold.desktop = std::move(answer);
+        // Said again when the desktop fails after it held.
+        hasSaidNoDesktop_ = false;
     } else if (!std::exchange(hasSaidNoDesktop_, true)) {
         log_.info(LogCategory::power, "the desktop is not asked to stay awake (" + answer.failure + ")");
     }

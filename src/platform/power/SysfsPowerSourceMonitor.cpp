@@ -2,8 +2,13 @@
 
 #include "core/logging/LogSink.h"
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace ov {
 
@@ -17,13 +22,20 @@ std::string firstWord(const std::filesystem::path& file) {
     return word;
 }
 
+/// Whether a supply's `online` says it powers the machine: any non-zero value (a USB-C supply in
+/// its programmable state reads 2, a fixed one 1).
+bool isOnline(const std::string& online) {
+    int value = 0;
+    const auto [rest, error] = std::from_chars(online.data(), online.data() + online.size(), value);
+    return error == std::errc{} && rest == online.data() + online.size() && value != 0;
+}
+
 } // namespace
 
 SysfsPowerSourceMonitor::SysfsPowerSourceMonitor(LogSink& log, std::filesystem::path supplies,
                                                  std::chrono::milliseconds interval)
-    : log_(log), supplies_(std::move(supplies)), interval_(interval),
-      updates_(Broadcast<PowerSource>::withLatest(read(supplies_), StreamBuffering::bufferingNewest(1))),
-      last_(read(supplies_)) {
+    : log_(log), supplies_(std::move(supplies)), interval_(interval), last_(readNow()),
+      updates_(Broadcast<PowerSource>::withLatest(last_, StreamBuffering::bufferingNewest(1))) {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
@@ -36,27 +48,53 @@ SysfsPowerSourceMonitor::~SysfsPowerSourceMonitor() {
 
 AsyncQueue<PowerSource> SysfsPowerSourceMonitor::powerSourceUpdates() { return updates_.makeStream(); }
 
-PowerSource SysfsPowerSourceMonitor::read(const std::filesystem::path& supplies) {
-    bool hasBattery = false;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(supplies, error)) {
-        // A supply of a device (a mouse's or a headset's battery, a keyboard's charger) powers
-        // that device, not this machine: it never decides the source.
-        if (firstWord(entry.path() / "scope") == "Device") {
-            continue;
-        }
-        const auto type = firstWord(entry.path() / "type");
-        if (type == "Mains" || type == "USB") {
-            if (firstWord(entry.path() / "online") == "1") {
-                return PowerSource::external;
+SysfsPowerSourceMonitor::Reading SysfsPowerSourceMonitor::readSupplies(const std::filesystem::path& supplies) noexcept {
+    Reading reading;
+    try {
+        bool hasBattery = false;
+        std::error_code error;
+        // Every step says its failure in `error`: a folder that goes away while it is read ends
+        // this reading, never the thread that reads.
+        for (std::filesystem::directory_iterator entry(supplies, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const auto& path = entry->path();
+            // A supply of a device (a mouse's or a headset's battery, a keyboard's charger) powers
+            // that device, not this machine: it never decides the source.
+            if (firstWord(path / "scope") == "Device") {
+                continue;
             }
-        } else if (type == "Battery") {
-            // A battery slot without a battery in it counts for nothing.
-            const auto present = firstWord(entry.path() / "present");
-            hasBattery = hasBattery || present.empty() || present == "1";
+            const auto type = firstWord(path / "type");
+            if (type == "Mains" || type == "USB") {
+                if (isOnline(firstWord(path / "online"))) {
+                    return reading;
+                }
+            } else if (type == "Battery") {
+                // A battery slot without a battery in it counts for nothing.
+                const auto present = firstWord(path / "present");
+                hasBattery = hasBattery || present.empty() || present == "1";
+            }
         }
+        if (error) {
+            reading.unreadable = error.message();
+            return reading;
+        }
+        reading.source = hasBattery ? PowerSource::battery : PowerSource::external;
+    } catch (const std::exception& failure) {
+        reading.unreadable = failure.what();
     }
-    return hasBattery ? PowerSource::battery : PowerSource::external;
+    return reading;
+}
+
+PowerSource SysfsPowerSourceMonitor::readNow() {
+    const auto reading = readSupplies(supplies_);
+    if (reading.unreadable.empty()) {
+        hasSaidUnreadable_ = false;
+    } else if (!std::exchange(hasSaidUnreadable_, true)) {
+        log_.info(LogCategory::power, fmt::format("the power supplies cannot be read ({}: {}): this machine counts as "
+                                                  "on mains power",
+                                                  supplies_.string(), reading.unreadable));
+    }
+    return reading.source;
 }
 
 void SysfsPowerSourceMonitor::run(std::stop_token stop) {
@@ -66,7 +104,7 @@ void SysfsPowerSourceMonitor::run(std::stop_token stop) {
         if (stop.stop_requested()) {
             return;
         }
-        const auto now = read(supplies_);
+        const auto now = readNow();
         if (now != last_) {
             last_ = now;
             log_.info(LogCategory::power, "Power source: " + std::string(toToken(now)));

@@ -15,6 +15,9 @@
 
 #include "discovery/integration/support/ChildProcess.h"
 #include "discovery/integration/support/Sandbox.h"
+// Before Xlib, whose macros would break the bus headers.
+#include "platform/integration/FakeScreenSaver.h"
+#include "platform/integration/PrivateBus.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -472,6 +475,43 @@ TEST_F(DesktopControlOnBareScreen, aKeyGoesDownWithTheModifiersItsSampleNamesInF
     ASSERT_NE(printed.find("typed 1 key(s)"), std::string::npos) << printed;
     EXPECT_EQ(recorder.keys(), (std::vector<std::string>{"press Shift_L", "press b", "release Shift_L", "release b"}))
         << "b went down without shift in force";
+}
+
+// A locker that sets no lock hint, seen through the desktop's screen saver on the session bus: the
+// program tells the computers the screen is locked and ends the approved computer's control.
+TEST_F(DesktopControlOnBareScreen, aScreenSaverThatSaysItIsActiveLocksTheScreenAndEndsDesktopControl) {
+    const auto daemon = testing::findDbusDaemon();
+    if (!daemon) {
+        GTEST_SKIP() << "dbus-daemon is not installed (package dbus): no session bus of the test's own";
+    }
+    testing::PrivateBus sessionBus(*daemon);
+    ASSERT_FALSE(sessionBus.address().empty()) << "the private session bus did not start";
+    testing::FakeScreenSaver saver(sessionBus.address());
+    ASSERT_TRUE(saver.isReady()) << "the screen saver could not be played on the session bus";
+    program->setEnvironment("DBUS_SESSION_BUS_ADDRESS", sessionBus.address());
+    const std::string seed(64, 'e');
+    ASSERT_NO_THROW(program->writeProfileApprovingComputer(seed));
+    startAdvertised();
+    ASSERT_TRUE(program->waitForLog("the screen lock is also what org.freedesktop.ScreenSaver says", 15s))
+        << "the screen saver was not asked";
+
+    startComputer({"--sealed", "--files", "--files-seed", seed, "--files-list", "", "--desktop-keys", "0x04",
+                   "--desktop-repeat", "40", "--greet", "--raw", "1800", "--desktop-control"},
+                  "test-computer-screen-saver.out");
+    ASSERT_TRUE(sandbox::eventually([&] { return computer->output().find("typed 1 key(s)") != std::string::npos; },
+                                    40s))
+        << "control was not given:\n"
+        << computer->output() << program->log();
+    saver.setActive(true);
+    EXPECT_TRUE(program->waitForLog("the screen is locked or shows another session", 15s)) << program->log();
+    EXPECT_TRUE(program->waitForLog(" ended (locked)", 15s)) << "desktop control outlived the lock:\n"
+                                                              << program->log();
+    EXPECT_TRUE(sandbox::eventually(
+        [&] { return computer->output().find(" while typing") != std::string::npos; }, 15s))
+        << "the computer was not told its control ended:\n"
+        << computer->output();
+    EXPECT_EQ(computer->output().find("desktop control active while typing"), std::string::npos) << computer->output();
+    computer->stop();
 }
 
 } // namespace

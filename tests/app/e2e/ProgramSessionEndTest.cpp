@@ -2,7 +2,7 @@
 // host's system bus, and the computer whose picture is on the stage hears the farewell of the
 // session's end (a log-out, a restart) when logind tells of it. The screen counts as locked when
 // the session's lock hint says so: a lock that was only asked for (no screen locker ran) leaves the
-// desktop open to the computers.
+// desktop open to the computers. A logind that restarts under the program is heard from then on.
 
 #include "app/e2e/ProgramOnLink.h"
 #include "platform/integration/FakeLogind.h"
@@ -87,6 +87,25 @@ TEST_F(ProgramAtTheSessionsEnd, ALockOnlyAskedForLocksNothingAndTheSessionsHintD
     logind->setLocked(false);
     EXPECT_TRUE(program->waitForLog("the screen is unlocked", 15s));
     EXPECT_EQ(e2e::occurrences(program->log(), locked), 1u) << program->log();
+}
+
+// logind restarts under the program (a package upgrade does it): the new one is heard from then on.
+TEST_F(ProgramAtTheSessionsEnd, ARestartedLogindIsHeardFromThenOn) {
+    startAdvertised();
+    ASSERT_TRUE(program->waitForLog("following sleep, lock and console facts of login session "))
+        << "the program does not follow the played logind";
+    logind.reset();
+    logind = std::make_unique<testing::FakeLogind>(display.busAddress(), true, false);
+    ASSERT_TRUE(logind->isReady()) << "logind could not be played again on the display's bus";
+    ASSERT_TRUE(program->waitForLog("systemd-logind is now run by ", 15s)) << "the restart was not followed";
+    logind->managerSignal("PrepareForSleep", true);
+    EXPECT_TRUE(program->waitForLog("systemd-logind: systemWillSleep", 15s)) << "the new logind's sleep was not heard";
+    logind->managerSignal("PrepareForSleep", false);
+    EXPECT_TRUE(program->waitForLog("systemd-logind: systemDidWake", 15s));
+    logind->setLocked(true);
+    EXPECT_TRUE(program->waitForLog("the screen is locked or shows another session", 15s))
+        << "the new logind's lock was not heard";
+    EXPECT_EQ(e2e::occurrences(program->log(), "systemd-logind is now run by "), 1u) << program->log();
 }
 
 } // namespace

@@ -220,17 +220,29 @@ TEST_F(ProgramOnSilentDesktop, APortalThatGrantsLateHoldsThePictureWhileItShowsA
             30s);
         ASSERT_TRUE(computer->poll()) << "the computer did not leave";
         EXPECT_TRUE(sawPictureHeld) << "the picture's hold (suspend and idle) was never in effect";
-        // Once the session has ended, 10 s after the picture (the time a computer has to come
-        // back), the screen may sleep and lock again: the portal hears of it a moment later,
-        // however long that moment is on a loaded machine or one core.
-        EXPECT_TRUE(closely([&] { return program->log().find(" ended: linkLost") != std::string::npos; }, 30s))
+        // Once the session has ended the screen may sleep and lock again: 5 s after the computer
+        // left, whether its grant came in time or late, no hold that keeps the panel awake is in
+        // effect, and the display waits for computers again under a hold of its own, asked anew
+        // and granted (late too).
+        EXPECT_TRUE(closely([&] { return program->log().find(" ended: ") != std::string::npos; }, 30s))
             << "the session did not end";
-        closely([&] { return !holdsIdle(portal.held()); }, 10s);
+        const auto left = Clock::now();
+        std::this_thread::sleep_until(left + 5s);
         const auto held = portal.held();
         EXPECT_FALSE(holdsIdle(held)) << held.size() << " holds in effect, one of them the picture's";
         EXPECT_GE(portal.closed().size(), 1U);
-        std::cout << name << ": " << portal.granted() << " grants, " << portal.closed().size() << " closed, "
-                  << held.size() << " in effect once the session ended\n";
+        const auto waits = [&] {
+            const auto now = portal.held();
+            return std::any_of(now.begin(), now.end(),
+                               [](const auto& grant) { return grant.flags == desktopInhibitSuspend; });
+        };
+        EXPECT_TRUE(closely(waits, 15s)) << "the waiting hold was not granted again after the session; "
+                                         << portal.asked() << " asked, " << portal.granted() << " granted";
+        EXPECT_EQ(program->log().find("the desktop is not asked to stay awake"), std::string::npos)
+            << program->log();
+        std::cout << name << ": " << portal.asked() << " asked, " << portal.granted() << " grants, "
+                  << portal.closed().size() << " closed, " << portal.held().size() << " in effect once the session "
+                  << "ended\n";
         program->process().stop();
     }
 }

@@ -49,14 +49,17 @@ public:
         return inhibitors_;
     }
 
-    FakeLogind(const std::string& address, bool active, bool locked) : active_(active), locked_(locked) {
+    /// `hasLockHint` false: a logind build whose sessions have no LockedHint.
+    FakeLogind(const std::string& address, bool active, bool locked, bool hasLockHint = true)
+        : active_(active), locked_(locked) {
         bus_ = connectTo(address);
         if (bus_ == nullptr) {
             return;
         }
         sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                                  managerTable, this);
-        sd_bus_add_object_vtable(bus_, nullptr, fakeSessionPath, "org.freedesktop.login1.Session", sessionTable, this);
+        sd_bus_add_object_vtable(bus_, nullptr, fakeSessionPath, "org.freedesktop.login1.Session",
+                                 hasLockHint ? sessionTable : sessionTableWithoutHint, this);
         isReady_ = sd_bus_request_name(bus_, "org.freedesktop.login1", 0) >= 0;
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
@@ -228,6 +231,14 @@ private:
         SD_BUS_VTABLE_START(0),
         SD_BUS_PROPERTY("Active", "b", &FakeLogind::readFlag, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
         SD_BUS_PROPERTY("LockedHint", "b", &FakeLogind::readFlag, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+        SD_BUS_PROPERTY("State", "s", &FakeLogind::readState, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+        SD_BUS_SIGNAL("Lock", "", 0),
+        SD_BUS_SIGNAL("Unlock", "", 0),
+        SD_BUS_VTABLE_END,
+    };
+    static constexpr sd_bus_vtable sessionTableWithoutHint[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("Active", "b", &FakeLogind::readFlag, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
         SD_BUS_PROPERTY("State", "s", &FakeLogind::readState, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
         SD_BUS_SIGNAL("Lock", "", 0),
         SD_BUS_SIGNAL("Unlock", "", 0),

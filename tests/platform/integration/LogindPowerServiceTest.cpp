@@ -9,6 +9,7 @@
 #include "platform/integration/FakeDesktopServices.h"
 #include "platform/integration/FakeLogind.h"
 #include "platform/integration/FakeScreenSaver.h"
+#include "platform/integration/LogindBus.h"
 #include "platform/integration/PrivateBus.h"
 
 #include <asio/co_spawn.hpp>
@@ -49,95 +50,10 @@ using testing::FakeLogind;
 using testing::fakeSessionPath;
 using testing::findDbusDaemon;
 using testing::PrivateBus;
+using namespace testing::logind;
 
 namespace fs = std::filesystem;
 
-/// Whether an inhibitor is still held: nobody has closed the last copy of its descriptor.
-bool isHeld(const FakeInhibitor& inhibitor) {
-    pollfd watched{inhibitor.watch, POLLIN, 0};
-    return poll(&watched, 1, 0) == 0;
-}
-
-/// Waits (a generous real-time safety net, never a measure) until the inhibitor is released.
-bool releasedInTime(const FakeInhibitor& inhibitor) {
-    pollfd watched{inhibitor.watch, POLLIN, 0};
-    return poll(&watched, 1, 10'000) == 1 && (watched.revents & POLLHUP) != 0;
-}
-
-/// Runs one call of the power port to its end.
-template <class T>
-T logindFinish(asio::awaitable<T> call) {
-    asio::io_context io;
-    std::optional<T> result;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { result = co_await std::move(call); }, asio::detached);
-    io.run();
-    return std::move(*result);
-}
-void logindFinish(asio::awaitable<void> call) {
-    asio::io_context io;
-    asio::co_spawn(io, std::move(call), asio::detached);
-    io.run();
-}
-
-/// Begins an activity and waits until its holds were answered or given up on.
-PowerActivityToken began(LogindPowerService& service, PowerActivityKind kind) {
-    const auto token = logindFinish(service.beginActivity(kind));
-    service.finishCalls();
-    return token;
-}
-/// Ends an activity and waits until its holds were let go.
-void ended(LogindPowerService& service, PowerActivityToken token) {
-    logindFinish(service.endActivity(token));
-    service.finishCalls();
-}
-
-/// Waits (a generous real-time safety net, never a measure) for the next event on the stream.
-std::optional<PowerEvent> nextLogindEvent(AsyncQueue<PowerEvent>& events) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (events.bufferedCount() == 0 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (events.bufferedCount() == 0) {
-        return std::nullopt;
-    }
-    asio::io_context io;
-    std::optional<PowerEvent> event;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { event = co_await events.next(asio::use_awaitable); },
-                   asio::detached);
-    io.run();
-    return event;
-}
-
-ConsoleState logindConsole(PowerService& power) {
-    asio::io_context io;
-    ConsoleState state;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { state = co_await power.consoleState(); }, asio::detached);
-    io.run();
-    return state;
-}
-
-class LogindBus : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto daemon = findDbusDaemon();
-        if (!daemon) {
-            GTEST_SKIP() << "dbus-daemon is not installed (package dbus): the logind adapter is not tried on a bus";
-        }
-        bus = std::make_unique<PrivateBus>(*daemon);
-        ASSERT_FALSE(bus->address().empty()) << "the private message bus did not start";
-    }
-    std::shared_ptr<LogindPowerService> power() {
-        LogindOptions options;
-        options.busAddress = bus->address();
-        // The desktop's screen saver, where a test plays one, is on the same private bus.
-        options.sessionBusAddress = bus->address();
-        options.watchesScreens = false;
-        return LogindPowerService::make(*log, options);
-    }
-
-    std::unique_ptr<PrivateBus> bus;
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-};
 
 TEST_F(LogindBus, TheSessionsStateAtStartIsTheConsoleState) {
     for (const auto& [active, locked] : {std::pair{true, false}, std::pair{false, true}}) {
@@ -680,6 +596,8 @@ TEST(LogindPowerServiceWithoutBus, ANonexistentBusIsSaidOnceAndNeverFails) {
     LogindOptions options;
     options.busAddress = "unix:path=/nonexistent/orvane/bus";
     options.watchesScreens = false;
+    // The system bus alone: the desktop's screen saver, on the session bus, is not looked for.
+    options.watchesScreenSaverLock = false;
     const auto service = LogindPowerService::make(*log, options);
     EXPECT_EQ(logindConsole(*service), ConsoleState{});
     EXPECT_EQ(log->messages(LogCategory::power).size(), 1U);
@@ -693,6 +611,7 @@ TEST(LogindPowerServiceLog, AnEventLineNamesTheSourceThatToldIt) {
         {{LogindSignal::ScreensAsleep{false}}, PowerEvent::screensDidWake, "X server DPMS: screensDidWake"},
         {{LogindSignal::PrepareForSleep{true}}, PowerEvent::systemWillSleep, "systemd-logind: systemWillSleep"},
         {{LogindSignal::LockedHint{true}}, PowerEvent::screenLocked, "systemd-logind: screenLocked"},
+        {{LogindSignal::ScreenSaverActive{true}}, PowerEvent::screenLocked, "the desktop's screen saver: screenLocked"},
     };
     for (const auto& [signal, event, line] : cases) {
         EXPECT_EQ(LogindPowerService::eventLine(signal, event), line);

@@ -12,9 +12,11 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ov::testing {
 
@@ -66,6 +68,16 @@ public:
     /// None where the bus could not be reached.
     sd_bus* bus() const { return bus_; }
 
+    /// Runs `work` on the connection's thread (a signal emitted, say), after what it read so far.
+    void perform(std::function<void()> work) {
+        {
+            const std::lock_guard lock(workMutex_);
+            work_.push_back(std::move(work));
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = write(wake_, &one, sizeof one);
+    }
+
     /// Takes `name` and answers from then on, once the fake's objects are added; whether it could.
     bool serve(const char* name) {
         if (bus_ == nullptr || sd_bus_request_name(bus_, name, 0) < 0) {
@@ -75,6 +87,14 @@ public:
         thread_ = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested()) {
                 while (sd_bus_process(bus_, nullptr) > 0) {
+                }
+                std::vector<std::function<void()>> work;
+                {
+                    const std::lock_guard lock(workMutex_);
+                    work.swap(work_);
+                }
+                for (auto& item : work) {
+                    item();
                 }
                 sd_bus_flush(bus_);
                 pollfd fds[2] = {{wake_, POLLIN, 0},
@@ -90,6 +110,8 @@ public:
 private:
     sd_bus* bus_ = nullptr;
     int wake_ = -1;
+    std::mutex workMutex_;
+    std::vector<std::function<void()>> work_;
     std::jthread thread_;
 };
 

@@ -25,6 +25,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sys/socket.h>
+#include <vector>
+#include <filesystem>
+#include <iterator>
 #include <thread>
 
 namespace ov::late_answers_test {
@@ -152,6 +157,56 @@ TEST_F(LateServices, APortalsGrantThatCameAfterGnomeHeldTheActivityIsClosedAsItC
     EXPECT_EQ(gnome.held().size(), 1U) << "GNOME holds the activity";
     inhibitor.release(*answer.hold);
     EXPECT_TRUE(gnome.held().empty());
+    EXPECT_EQ(inhibitor.heldCount(), 0U);
+}
+
+/// The sockets this process holds open now.
+std::set<int> openSockets() {
+    std::set<int> sockets;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code linkError;
+        const auto target = std::filesystem::read_symlink(entry->path(), linkError);
+        if (!linkError && target.string().starts_with("socket:")) {
+            sockets.insert(std::stoi(entry->path().filename().string()));
+        }
+    }
+    return sockets;
+}
+
+// The connection the grants were made on breaks while the next inhibition's call is out, as when
+// its descriptor is closed under it: the call is asked again on a new connection and granted, and
+// the grant made on the broken one is still given back when its activity ends.
+TEST_F(LateServices, AGrantOutlivesTheConnectionThatBrokeAndTheCallItBrokeIsAskedAgain) {
+    LatePortal portal(bus->address(), 3000ms);
+    ASSERT_TRUE(portal.isReady());
+    const auto before = openSockets();
+    DesktopSleepInhibitor inhibitor("Orvane", bus->address(), log.get());
+    const auto session = inhibitor.inhibit(desktopInhibitSuspend | desktopInhibitIdle, "Orvane session");
+    ASSERT_TRUE(session.hold) << session.failure;
+    EXPECT_TRUE(session.awaited);
+    ASSERT_TRUE(soon([&] { return inhibitor.heldCount() == 1; })) << "the session's late grant holds it";
+    std::vector<int> opened;
+    std::ranges::set_difference(openSockets(), before, std::back_inserter(opened));
+    ASSERT_EQ(opened.size(), 1U) << "the inhibitor's connection is not told apart";
+
+    std::optional<DesktopInhibition> waiting;
+    std::jthread asker([&] { waiting = inhibitor.inhibit(desktopInhibitSuspend, "Orvane waiting for a Computer"); });
+    ASSERT_TRUE(soon([&] { return portal.asked() == 2; }));
+    ::shutdown(opened[0], SHUT_RDWR);
+    asker.join();
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(waiting->hold) << "the call the break cut was not asked again: " << waiting->failure;
+    EXPECT_EQ(portal.asked(), 3U);
+    ASSERT_TRUE(soon([&] { return inhibitor.heldCount() == 2; })) << "the waiting's grant came on the new connection";
+
+    // The picture ends: its grant, made on the connection that broke, is closed all the same.
+    inhibitor.release(*session.hold);
+    EXPECT_TRUE(soon([&] { return !holdsIdle(portal.held()); })) << "the picture's grant is still in effect";
+    const auto closedBefore = portal.closed().size();
+    inhibitor.release(*waiting->hold);
+    EXPECT_TRUE(soon([&] { return portal.closed().size() == closedBefore + 1; })) << "the waiting's grant stays";
     EXPECT_EQ(inhibitor.heldCount(), 0U);
 }
 

@@ -37,6 +37,14 @@ TEST(LogindPowerFacts, EachSignalGivesItsEventAndTheConsoleStateFollows) {
         {"power-off cancelled", {S::PrepareForShutdown{false}}, std::nullopt, {true, false, false, false}},
         {"locked again", {S::LockedHint{true}}, PowerEvent::screenLocked, {true, true, false, false}},
         {"unlocked", {S::LockedHint{false}}, PowerEvent::screenUnlocked, {true, false, false, false}},
+        // A locker that sets no hint, seen through the desktop's screen saver; the two together.
+        {"the screen saver is active", {S::ScreenSaverActive{true}}, PowerEvent::screenLocked, {true, true, false, false}},
+        {"the hint unset meanwhile", {S::LockedHint{false}}, std::nullopt, {true, true, false, false}},
+        {"the screen saver ends", {S::ScreenSaverActive{false}}, PowerEvent::screenUnlocked, {true, false, false, false}},
+        {"the hint set", {S::LockedHint{true}}, PowerEvent::screenLocked, {true, true, false, false}},
+        {"the screen saver too", {S::ScreenSaverActive{true}}, std::nullopt, {true, true, false, false}},
+        {"the hint unset, the saver still on", {S::LockedHint{false}}, std::nullopt, {true, true, false, false}},
+        {"both off", {S::ScreenSaverActive{false}}, PowerEvent::screenUnlocked, {true, false, false, false}},
     };
     LogindPowerFacts facts;
     EXPECT_EQ(facts.console(), ConsoleState{});

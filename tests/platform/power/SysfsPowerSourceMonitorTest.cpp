@@ -64,6 +64,16 @@ TEST(SysfsPowerSourceMonitor, TheSuppliesSayWhetherTheMachineRunsOnMainsOrBatter
         {"a device's charger online does not power the machine",
          {{"BAT0", {{"type", "Battery"}}}, {"dock-usb", {{"type", "USB"}, {"scope", "Device"}, {"online", "1"}}}},
          PowerSource::battery},
+        {"a USB-C supply in its programmable state",
+         {{"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "2"}}}, {"BAT0", {{"type", "Battery"}}}},
+         PowerSource::external},
+        {"mains that says 2", {{"ADP1", {{"type", "Mains"}, {"online", "2"}}}, {"BAT0", {{"type", "Battery"}}}},
+         PowerSource::external},
+        {"a USB-C port with nothing plugged in",
+         {{"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "0"}}}, {"BAT0", {{"type", "Battery"}}}},
+         PowerSource::battery},
+        {"an online that is no number", {{"AC", {{"type", "Mains"}, {"online", "yes"}}}, {"BAT0", {{"type", "Battery"}}}},
+         PowerSource::battery},
     };
     for (const auto& c : cases) {
         testing::TemporaryFolder folder;
@@ -74,6 +84,47 @@ TEST(SysfsPowerSourceMonitor, TheSuppliesSayWhetherTheMachineRunsOnMainsOrBatter
             }
         }
         EXPECT_EQ(SysfsPowerSourceMonitor::read(folder.path()), c.expected) << c.what;
+    }
+}
+
+std::optional<PowerSource> nextPowerSource(AsyncQueue<PowerSource>& updates);
+
+TEST(SysfsPowerSourceMonitor, AFolderThatCannotBeReadCountsAsMainsAndIsSaidOnce) {
+    struct FolderCase {
+        const char* what;
+        /// Makes the folder's place in `root` and returns it.
+        std::filesystem::path (*place)(const std::filesystem::path& root);
+    };
+    const FolderCase cases[] = {
+        {"no folder at all", [](const std::filesystem::path& root) { return root / "power_supply"; }},
+        {"a file where the folder should be",
+         [](const std::filesystem::path& root) {
+             std::ofstream(root / "power_supply") << "not a folder\n";
+             return root / "power_supply";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TemporaryFolder root;
+        const auto supplies = c.place(root.path());
+        const auto reading = SysfsPowerSourceMonitor::readSupplies(supplies);
+        EXPECT_EQ(reading.source, PowerSource::external);
+        EXPECT_FALSE(reading.unreadable.empty());
+
+        // Read at the start and then many times over: said once, and the thread lives on to see
+        // the folder when it comes.
+        RecordingLogSink log;
+        SysfsPowerSourceMonitor monitor(log, supplies, std::chrono::milliseconds(5));
+        auto updates = monitor.powerSourceUpdates();
+        EXPECT_EQ(nextPowerSource(updates), PowerSource::external);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const auto said = log.messages(LogCategory::power);
+        ASSERT_EQ(said.size(), 1U);
+        EXPECT_EQ(said[0].rfind("the power supplies cannot be read (" + supplies.string() + ": ", 0), 0U) << said[0];
+        EXPECT_NE(said[0].find("): this machine counts as on mains power"), std::string::npos) << said[0];
+        std::filesystem::remove(supplies);
+        plantSupply(supplies, "BAT0", {{"type", "Battery"}, {"present", "1"}});
+        EXPECT_EQ(nextPowerSource(updates), PowerSource::battery);
     }
 }
 
