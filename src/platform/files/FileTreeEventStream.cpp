@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <dirent.h>
@@ -90,13 +91,18 @@ std::string mountTableOf(int table) {
     }
 }
 
-std::vector<std::filesystem::path> mountPointsOf(const std::string& table) {
-    std::vector<std::filesystem::path> points;
+/// One mount as the watch compares tables: where, and what is mounted there (a disk swapped for
+/// another at the same place between two readings is a change too).
+using MountKey = std::tuple<std::filesystem::path, std::string, std::string, std::string>;
+
+std::vector<MountKey> mountsOf(const std::string& table) {
+    std::vector<MountKey> mounts;
     for (auto& mount : FileTreeVolumes::parseMountInfo(table)) {
-        points.push_back(std::move(mount.point));
+        mounts.emplace_back(std::move(mount.point), std::move(mount.source), std::move(mount.type),
+                            std::move(mount.root));
     }
-    std::sort(points.begin(), points.end());
-    return points;
+    std::sort(mounts.begin(), mounts.end());
+    return mounts;
 }
 
 /// The folder of the volume whose top holds `point`, none when no watched top does.
@@ -137,8 +143,8 @@ struct FileTreeEventStream::Core {
     std::vector<std::uint32_t> volumes;
     /// The watched volumes' tops, as the mount table names places.
     std::vector<std::pair<std::uint32_t, std::filesystem::path>> tops;
-    /// Where something is mounted, sorted, as last read (only the watching thread uses it).
-    std::vector<std::filesystem::path> mountPoints;
+    /// The mounts, sorted, as last read (only the watching thread uses them).
+    std::vector<MountKey> mountTable;
     FileTreeAccess::ChangeHandler changed;
     Opener open;
     std::shared_ptr<Inotify> calls;
@@ -271,13 +277,13 @@ struct FileTreeEventStream::Core {
     /// The places on the watched volumes where something was mounted or unmounted since the
     /// table was last read.
     std::vector<FileTreeFolder> remounted() {
-        auto now = mountPointsOf(mountTableOf(mounts));
-        std::vector<std::filesystem::path> differing;
-        std::set_symmetric_difference(mountPoints.begin(), mountPoints.end(), now.begin(), now.end(),
+        auto now = mountsOf(mountTableOf(mounts));
+        std::vector<MountKey> differing;
+        std::set_symmetric_difference(mountTable.begin(), mountTable.end(), now.begin(), now.end(),
                                       std::back_inserter(differing));
-        mountPoints = std::move(now);
+        mountTable = std::move(now);
         std::vector<FileTreeFolder> places;
-        for (const auto& point : differing) {
+        for (const auto& [point, source, type, root] : differing) {
             if (auto place = folderAt(point, tops);
                 place && std::find(places.begin(), places.end(), *place) == places.end()) {
                 places.push_back(std::move(*place));
@@ -393,7 +399,7 @@ FileTreeEventStream::FileTreeEventStream(const std::vector<FileTreeVolumes::Foun
         if (!mountTable.empty()) {
             core_->mounts = ::open(mountTable.c_str(), O_RDONLY | O_CLOEXEC);
             if (core_->mounts >= 0) {
-                core_->mountPoints = mountPointsOf(mountTableOf(core_->mounts));
+                core_->mountTable = mountsOf(mountTableOf(core_->mounts));
             }
         }
         thread_ = std::jthread([core = core_] { core->run(); });
