@@ -157,6 +157,9 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
     Batch batch;
     bool everything = false;
     std::unordered_set<FileTreeFolder, FileTreeFolderHash> changed;
+    /// Renames away of folders that only hold followed ones: no watch of theirs says where they
+    /// went, so one whose arrival the batch does not hold went out of sight.
+    std::vector<std::uint32_t> holdersLeaving;
     for (const auto& event : events) {
         if ((event.mask & IN_Q_OVERFLOW) != 0) {
             // Anything may have happened, a waited-for folder made again too; renames half seen
@@ -199,6 +202,9 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
                         leaving_.clear();
                     }
                     leaving_.insert_or_assign(event.cookie, *child);
+                    if (!watches(*child)) {
+                        holdersLeaving.push_back(event.cookie);
+                    }
                 }
                 if ((event.mask & IN_MOVED_TO) != 0) {
                     if (const auto from = leaving_.find(event.cookie); from != leaving_.end()) {
@@ -239,6 +245,20 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
             folders_.erase(event.watch);
             tops_.erase(event.watch);
         }
+    }
+    for (const auto cookie : holdersLeaving) {
+        const auto gone = leaving_.find(cookie);
+        if (gone == leaving_.end()) {
+            continue;
+        }
+        const auto holder = gone->second;
+        leaving_.erase(gone);
+        for (const auto& [watch, folder] : folders_) {
+            if (!tops_.contains(watch) && isAtOrBelow(folder, holder)) {
+                changed.insert(folder);
+            }
+        }
+        leave(holder, std::nullopt, batch.unwatch);
     }
     if (everything) {
         batch.change = FileTreeChange::all();

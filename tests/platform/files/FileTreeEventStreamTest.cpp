@@ -182,6 +182,33 @@ TEST(FileTreeEventStreamTest, AFollowedFolderIsNamedWhereItIsAndItsOldPlaceIsWai
     }
 }
 
+// A folder nobody follows that holds a followed one, x/y (watch 5): renamed within sight, x/y is
+// named where it went; moved out of sight, x/y changed and is waited for.
+TEST(FileTreeEventStreamTest, AFollowedFolderGoesWhereTheFolderHoldingItGoes) {
+    const FileTreeFolder xy{1, pathOf({"x", "y"})};
+    const FileTreeFolder zy{1, pathOf({"z", "y"})};
+    const std::vector<Event> later{{5, IN_CREATE}};
+    {
+        auto folders = someFolders();
+        folders.watch(5, xy);
+        const std::vector<Event> renamed{{1, IN_MOVED_FROM | IN_ISDIR, 12, "x"}, {1, IN_MOVED_TO | IN_ISDIR, 12, "z"}};
+        EXPECT_TRUE(folders.take(renamed).unwatch.empty());
+        EXPECT_EQ(folders.take(later).change, FileTreeChange::ofFolders({zy}));
+        EXPECT_TRUE(folders.isWaitedFor(xy));
+    }
+    {
+        auto folders = someFolders();
+        folders.watch(5, xy);
+        const std::vector<Event> away{{1, IN_MOVED_FROM | IN_ISDIR, 12, "x"}};
+        const auto batch = folders.take(away);
+        EXPECT_EQ(batch.unwatch, std::vector<int>{5});
+        ASSERT_TRUE(batch.change);
+        EXPECT_TRUE(names(*batch.change, xy));
+        EXPECT_TRUE(folders.isWaitedFor(xy));
+        EXPECT_EQ(folders.take(later).change, std::nullopt);
+    }
+}
+
 // An unmount the kernel tells a watch of, and places the mount table says changed, with a (watch
 // 2) and a/d (watch 4) followed on volume 1: which folders change, which watches go and which
 // places are opened afresh.
@@ -430,6 +457,16 @@ TEST_F(TreeFixture, AFollowedFolderIsNamedWhereItIsWhateverWasRenamedBefore) {
              fs::rename(home / "c", home / "e");
              EXPECT_TRUE(isNamedAs(changes, home / "e" / "d", {1, pathOf({"e", "d"})}, "inside"));
              EXPECT_FALSE(isNamedAs(changes, home / "e" / "d", {1, pathOf({"c", "d"})}, "again"));
+         }},
+        {"a folder holding a followed one moved out",
+         [&](FileTreeWatch& watch, Changes& changes) {
+             fs::create_directories(home / "c" / "d");
+             const FileTreeFolder cd{1, pathOf({"c", "d"})};
+             ASSERT_TRUE(watch.follow({FileTreeVolume::homeID, cd.path, testing::inodeOf(home / "c" / "d")}));
+             changes.clearOnceQuiet();
+             fs::rename(home / "c", folder.path() / "away");
+             EXPECT_TRUE(changes.waitFor([&](const FileTreeChange& c) { return names(c, cd); })) << "the move is noted";
+             EXPECT_FALSE(isNamedAs(changes, folder.path() / "away" / "d", cd, "outside"));
          }},
     };
     for (const auto& c : cases) {
