@@ -19,9 +19,11 @@ namespace ov::camera::testing {
 /// frames per second, serving ffmpeg's 640×360 test pictures (so its 1280×720 JPEGs come in another
 /// size than asked); none when ffmpeg cannot make them.
 inline std::shared_ptr<ScriptedVideoDevice> scriptedUsbCamera(int pictures = 4,
-                                                             std::chrono::nanoseconds interval = {}) {
+                                                             std::chrono::nanoseconds interval = {},
+                                                             std::string card = "Scripted Camera") {
     static std::map<std::pair<std::int64_t, int>, std::optional<std::vector<std::vector<std::uint8_t>>>> jpegs, yuyvs;
     ScriptedCamera camera;
+    camera.card = std::move(card);
     camera.frameInterval = interval;
     camera.formats.push_back({V4L2_PIX_FMT_YUYV, {640, 360}, {{30, 30}, {15, 15}}});
     for (const PixelSize size : {PixelSize{640, 360}, PixelSize{1280, 720}}) {

@@ -10,7 +10,10 @@
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
+#include <linux/videodev2.h>
+
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <iostream>
 #include <future>
@@ -222,16 +225,47 @@ TEST(CaptureDeviceCameraSource, FailsOnlyAnInterruptionOfASecondOrMore) {
     EXPECT_EQ(output->eventsNow(), (std::vector<std::string>{"started g1", "failed captureFailed(code: -11803)"}));
 }
 
-TEST(CaptureDeviceCameraSource, MapsTheDevicesRefusalsToFailures) {
-    const std::vector<std::pair<int, std::string>> cases{
-        {EBUSY, "failed captureFailed(code: -11815)"},
-        {EACCES, "failed notAuthorized"},
-        {EIO, "failed captureFailed(code: -11800)"},
+// Each way the device refuses a start, or fails a running capture: the failure reported, and the
+// log line that says which call failed and the system's reason.
+TEST(CaptureDeviceCameraSource, MapsTheDevicesRefusalsToFailuresAndLogsTheCallAndItsReason) {
+    struct Case {
+        std::function<void(ScriptedVideoDevice&)> refuse;
+        /// The refusal comes once the capture runs.
+        bool midCapture;
+        std::string failure;
+        std::string line;
     };
-    for (const auto& [error, failure] : cases) {
-        SCOPED_TRACE(failure);
+    const auto opens = [](int error) { return [error](ScriptedVideoDevice& camera) { camera.failOpens(error); }; };
+    const auto refuses = [](unsigned long call, int error) {
+        return [call, error](ScriptedVideoDevice& camera) { camera.refuse(call, error); };
+    };
+    const std::string stopped = "The camera stopped: ";
+    const std::vector<Case> cases{
+        {opens(EBUSY), false, "captureFailed(code: -11815)", "captureFailed(code: -11815); open: Device or resource busy"},
+        {opens(EACCES), false, "notAuthorized", "notAuthorized; open: Permission denied"},
+        {opens(EIO), false, "captureFailed(code: -11800)", "captureFailed(code: -11800); open: Input/output error"},
+        {refuses(VIDIOC_STREAMON, ENOSPC), false, "captureFailed(code: -11803)",
+         "captureFailed(code: -11803); VIDIOC_STREAMON: No space left on device (the USB bus has no bandwidth left for "
+         "this camera)"},
+        {refuses(VIDIOC_STREAMON, EIO), false, "captureFailed(code: -11803)",
+         "captureFailed(code: -11803); VIDIOC_STREAMON: Input/output error"},
+        {refuses(VIDIOC_STREAMON, EINVAL), false, "captureFailed(code: -11803)",
+         "captureFailed(code: -11803); VIDIOC_STREAMON: Invalid argument"},
+        {refuses(VIDIOC_STREAMON, EPIPE), false, "captureFailed(code: -11803)",
+         "captureFailed(code: -11803); VIDIOC_STREAMON: Broken pipe"},
+        {refuses(VIDIOC_S_FMT, EBUSY), false, "captureFailed(code: -11815)",
+         "captureFailed(code: -11815); VIDIOC_S_FMT: Device or resource busy"},
+        {refuses(VIDIOC_REQBUFS, ENOMEM), false, "captureFailed(code: -11800)",
+         "captureFailed(code: -11800); VIDIOC_REQBUFS: Cannot allocate memory"},
+        {[](ScriptedVideoDevice& camera) { camera.add({ScriptedStep::Fail{EIO}}); }, true, "captureFailed(code: -11800)",
+         "captureFailed(code: -11800); VIDIOC_DQBUF: Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         Fixture fixture;
-        auto camera = scriptedUsbCamera(2);
+        auto log = std::make_shared<RecordingLogSink>();
+        fixture.log = log;
+        auto camera = scriptedUsbCamera(2, 5ms);
         OV_REQUIRE_FFMPEG(camera);
         fixture.devices->add("/dev/video0", camera);
         fixture.directory->setNodes({usbNode("/dev/video0")});
@@ -239,9 +273,43 @@ TEST(CaptureDeviceCameraSource, MapsTheDevicesRefusalsToFailures) {
         auto output = fixture.prepared();
         auto states = source->stateUpdates();
         EXPECT_EQ(nextState(fixture.runtime, states), hd);
-        camera->failOpens(error);
-        source->start(request({640, 360}, 1));
-        ASSERT_TRUE(output->waitForEvent(failure));
+        if (c.midCapture) {
+            source->start(request({640, 360}, 1));
+            ASSERT_TRUE(output->waitForFrames(1));
+        }
+        c.refuse(*camera);
+        if (!c.midCapture) {
+            source->start(request({640, 360}, 1));
+        }
+        ASSERT_TRUE(output->waitForEvent("failed " + c.failure));
+        EXPECT_TRUE(output->waitFor([&] { return log->contains(stopped + c.line); })) << log->messages(LogCategory::capture).back();
+    }
+}
+
+// The kernel keeps 31 bytes of a camera's name, cutting it where they end, even inside a character.
+TEST(CaptureDeviceCameraSource, NamesACameraWhoseNameWasCutWithAnEllipsis) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Integrated Camera", "Integrated Camera"},
+        {"Integrated_Webcam_HD: Integrate", "Integrated_Webcam_HD: Integrate\u2026"},
+        {"HD Pro Webcam C920 with a much longer name", "HD Pro Webcam C920 with a much\u2026"},
+        {"Caméra intégrée de l'écran très", "Caméra intégrée de l'écran\u2026"},
+        {"Kamera: \u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4", "Kamera: \u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u2026"},
+    };
+    for (const auto& [card, shown] : cases) {
+        SCOPED_TRACE(card);
+        Fixture fixture;
+        auto log = std::make_shared<RecordingLogSink>();
+        fixture.log = log;
+        auto camera = scriptedUsbCamera(2, 5ms, card);
+        OV_REQUIRE_FFMPEG(camera);
+        fixture.devices->add("/dev/video0", camera);
+        fixture.directory->setNodes({usbNode("/dev/video0")});
+        auto source = fixture.makeSource();
+        auto output = fixture.prepared();
+        auto states = source->stateUpdates();
+        EXPECT_EQ(nextState(fixture.runtime, states), hd);
+        const auto lines = log->messages(LogCategory::capture);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "The camera is " + shown), lines.end());
     }
 }
 

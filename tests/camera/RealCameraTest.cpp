@@ -23,7 +23,7 @@ public:
     }
     void streamStalled() override {}
     void streamResumed() override {}
-    void streamEnded(int) override {}
+    void streamEnded(int, std::string_view) override {}
     bool waitFor(int count) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 5s, [&] { return pictures >= count; });

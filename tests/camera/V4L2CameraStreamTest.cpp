@@ -33,7 +33,9 @@ public:
     }
     void streamStalled() override { note("stalled"); }
     void streamResumed() override { note("resumed"); }
-    void streamEnded(int error) override { note("ended " + std::to_string(error)); }
+    void streamEnded(int error, std::string_view call) override {
+        note("ended " + std::to_string(error) + " in " + std::string(call));
+    }
 
     /// Waits until `count` pictures came, or two seconds passed.
     bool waitForPictures(std::size_t count) {
@@ -216,8 +218,8 @@ TEST(V4L2CameraStream, HandsOverTimeStampsAsTheyCameForTheReceiverToJudge) {
 
 TEST(V4L2CameraStream, ReportsTheDeviceEndingMidStream) {
     const std::vector<std::pair<ScriptedStep, std::string>> cases{
-        {ScriptedStep{ScriptedStep::Vanish{}}, "ended " + std::to_string(ENODEV)},
-        {ScriptedStep{ScriptedStep::Fail{EIO}}, "ended " + std::to_string(EIO)},
+        {ScriptedStep{ScriptedStep::Vanish{}}, "ended " + std::to_string(ENODEV) + " in poll"},
+        {ScriptedStep{ScriptedStep::Fail{EIO}}, "ended " + std::to_string(EIO) + " in VIDIOC_DQBUF"},
     };
     for (const auto& [step, ending] : cases) {
         SCOPED_TRACE(ending);

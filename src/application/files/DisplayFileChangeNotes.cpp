@@ -51,8 +51,9 @@ void DisplayFileService::logRefusal(const FileTreeWatchRefusal& refusal) {
     const auto what = !refusal.folder || refusal.folder->path.isRoot()
                           ? std::string("the shared volumes")
                           : asked("follow", FileTreeLocation{refusal.folder->volume, refusal.folder->path, 0}).path;
-    log_->warning(LogCategory::displaySession, "Files: this machine refused to follow more folders (its inotify limit " +
-                                                   refusal.limit + "); the view of " + what + " may not update");
+    log_->warning(LogCategory::displaySession, "Files: this machine refused to follow more folders (its limit " +
+                                                   refusal.limit + " was reached); the view of " + what +
+                                                   " may not update");
 }
 
 void DisplayFileService::flushChanges() {
@@ -137,7 +138,6 @@ void DisplayFileService::replaceWatch(const std::vector<FileTreeVolume>& volumes
                 late.push_back(FileTreeLocation{folder.volume, folder.path, item});
             }
         }
-        followed = state.followed.size();
         dropped = std::exchange(state.watch, watch);
         return true;
     });
@@ -145,6 +145,7 @@ void DisplayFileService::replaceWatch(const std::vector<FileTreeVolume>& volumes
         for (const auto& folder : late) {
             watch->follow(folder);
         }
+        followed = watch->following();
     }
     if (dropped) {
         dropped->cancel();

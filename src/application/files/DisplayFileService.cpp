@@ -211,7 +211,7 @@ void DisplayFileService::allow(std::vector<FileTreeVolume> volumes) {
                 return std::nullopt;
             }
             const auto* before = std::get_if<Allowed>(&state.access);
-            Step step{std::nullopt, before != nullptr, state.followed.size()};
+            Step step{std::nullopt, before != nullptr, state.watch ? state.watch->following() : 0};
             if (!before || !sameVolumes(before->volumes, volumes)) {
                 step.watchTurn = ++state.watchesAsked;
             }

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 namespace ov::camera {
 
@@ -21,8 +24,9 @@ struct CameraCaptureCommand {
     CameraCaptureRequest request;                  ///< of `start`
     std::int64_t code = 0;                         ///< of `runtimeError`
     std::uint64_t interruption = 0;                ///< of `interruptionCheck`
+    std::string reason;                            ///< of `runtimeError`: the failed call and why
 
-    static CameraCaptureCommand of(Kind kind) { return {kind, nullptr, {}, 0, 0}; }
+    static CameraCaptureCommand of(Kind kind) { return {kind, nullptr, {}, 0, 0, {}}; }
 };
 
 /// The capture error codes the camera's failures carry, the same numbers computers already know.
@@ -54,6 +58,29 @@ struct CameraCaptureCodes {
         default:
             return unknown;
         }
+    }
+    /// A refused VIDIOC_STREAMON: streaming did not begin, so the session is not running, whatever
+    /// the driver's reason (no USB bandwidth, an I/O error, a format it will not stream); a camera
+    /// gone meanwhile is one no longer there.
+    static std::int64_t ofStreamOn(int error) noexcept {
+        switch (error) {
+        case ENODEV:
+        case ENOENT:
+        case ENXIO:
+            return deviceNotConnected;
+        default:
+            return sessionNotRunning;
+        }
+    }
+    /// What the log says of a failed device call: the call, the system's text for the errno and,
+    /// where the errno means something particular for a camera, what.
+    static std::string reasonOf(std::string_view call, int error) {
+        std::string reason(call);
+        reason += ": " + std::error_code(error, std::generic_category()).message();
+        if (call == "VIDIOC_STREAMON" && error == ENOSPC) {
+            reason += " (the USB bus has no bandwidth left for this camera)";
+        }
+        return reason;
     }
     /// The failure a start reports for a code: no access for the two authorisation codes.
     static CameraSourceFailure failureOf(std::int64_t code) noexcept {

@@ -40,9 +40,10 @@ public:
     }
     void streamStalled() override { send_(CameraCaptureCommand::of(CameraCaptureCommand::Kind::interrupted)); }
     void streamResumed() override { send_(CameraCaptureCommand::of(CameraCaptureCommand::Kind::interruptionEnded)); }
-    void streamEnded(int error) override {
+    void streamEnded(int error, std::string_view call) override {
         auto command = CameraCaptureCommand::of(CameraCaptureCommand::Kind::runtimeError);
         command.code = CameraCaptureCodes::ofErrno(error);
+        command.reason = CameraCaptureCodes::reasonOf(call, error);
         send_(std::move(command));
     }
 
@@ -88,10 +89,10 @@ void CameraCaptureSession::handle(const CameraCaptureCommand& command) {
         if (command.code == CameraCaptureCodes::deviceNotConnected) {
             // The running camera went away: the choice decides between another camera and none.
             detachInput();
-            refreshCamera();
-            fail(CameraCaptureCodes::failureOf(command.code)); // in case the camera is still listed
+            refreshCamera(command.reason);
+            fail(CameraCaptureCodes::failureOf(command.code), command.reason); // in case the camera is still listed
         } else {
-            fail(CameraCaptureCodes::failureOf(command.code));
+            fail(CameraCaptureCodes::failureOf(command.code), command.reason);
         }
         break;
     case Kind::interruptionCheck:
@@ -160,7 +161,7 @@ std::vector<CameraCaptureSession::Found> CameraCaptureSession::readCameras() {
     return found;
 }
 
-void CameraCaptureSession::refreshCamera() {
+void CameraCaptureSession::refreshCamera(std::string_view reason) {
     auto found = readCameras();
     const auto isCamera = [this](const Found& f) {
         return camera_ && f.node.node == camera_->node.node && f.facts.uniqueID == camera_->facts.uniqueID;
@@ -176,7 +177,8 @@ void CameraCaptureSession::refreshCamera() {
     }
     const auto chosenIndex = CameraDeviceRule::choose(facts);
     fail(chosenIndex ? CameraSourceFailure::captureFailed(CameraCaptureCodes::deviceNotConnected)
-                     : CameraSourceFailure::of(CameraSourceFailure::Case::noCamera));
+                     : CameraSourceFailure::of(CameraSourceFailure::Case::noCamera),
+         reason);
     if (!std::any_of(found.begin(), found.end(), [this](const Found& f) { return f.node.node == inputNode_; })) {
         detachInput();
     }
@@ -242,13 +244,13 @@ void CameraCaptureSession::prepare(std::shared_ptr<CameraFrameReceiver> receiver
     prepared_ = true;
 }
 
-std::int64_t CameraCaptureSession::attachAndApply(const CameraCaptureRequest& request) {
+CameraCaptureSession::Refusal CameraCaptureSession::attachAndApply(const CameraCaptureRequest& request) {
     if (!input_ || inputNode_ != camera_->node.node) {
         detachInput();
         int error = 0;
         auto device = environment_.devices->open(camera_->node.node, error);
         if (!device) {
-            return CameraCaptureCodes::ofErrno(error);
+            return {CameraCaptureCodes::ofErrno(error), CameraCaptureCodes::reasonOf("open", error)};
         }
         input_ = std::make_unique<V4L2CameraStream>(std::move(device));
         inputNode_ = camera_->node.node;
@@ -256,27 +258,31 @@ std::int64_t CameraCaptureSession::attachAndApply(const CameraCaptureRequest& re
     const auto& formats = camera_->facts.formats;
     const auto choice = chooseFormat_(request.raster, formats);
     if (!choice || choice->formatIndex < 0 || static_cast<std::size_t>(choice->formatIndex) >= formats.size()) {
-        return CameraCaptureCodes::formatUnsupported;
+        return {CameraCaptureCodes::formatUnsupported, "no format of the camera fits " + request.raster.description()};
     }
     const auto index = static_cast<std::size_t>(choice->formatIndex);
     const auto& ranges = formats[index].frameRateRanges;
     if (choice->frameRateRangeIndex < 0 || static_cast<std::size_t>(choice->frameRateRangeIndex) >= ranges.size()) {
-        return CameraCaptureCodes::formatUnsupported;
+        return {CameraCaptureCodes::formatUnsupported, "no frame rate of the camera fits " + request.raster.description()};
     }
     const auto& format = camera_->description.formats[index];
     const double rate = ranges[static_cast<std::size_t>(choice->frameRateRangeIndex)].maximum;
     if (input_->isRunning() && input_->format() == format) {
         input_->setRaster(request.raster);
-        return 0;
+        return {};
     }
     input_->stop();
     if (const int error = input_->configure(format, rate); error != 0) {
-        return CameraCaptureCodes::ofErrno(error);
+        return {CameraCaptureCodes::ofErrno(error), CameraCaptureCodes::reasonOf(input_->failedCall(), error)};
     }
     if (const int error = input_->start(request.raster, *handOff_); error != 0) {
-        return error == EINVAL ? CameraCaptureCodes::sessionNotRunning : CameraCaptureCodes::ofErrno(error);
+        const auto call = input_->failedCall();
+        const auto code = call == "VIDIOC_STREAMON" ? CameraCaptureCodes::ofStreamOn(error)
+                          : error == EINVAL         ? CameraCaptureCodes::sessionNotRunning
+                                                    : CameraCaptureCodes::ofErrno(error);
+        return {code, CameraCaptureCodes::reasonOf(call, error)};
     }
-    return 0;
+    return {};
 }
 
 void CameraCaptureSession::start(const CameraCaptureRequest& request) {
@@ -289,8 +295,8 @@ void CameraCaptureSession::start(const CameraCaptureRequest& request) {
         return;
     }
     running_ = request;
-    if (const auto code = attachAndApply(request); code != 0) {
-        fail(CameraCaptureCodes::failureOf(code));
+    if (const auto refusal = attachAndApply(request); refusal.code != 0) {
+        fail(CameraCaptureCodes::failureOf(refusal.code), refusal.reason);
         return;
     }
     receiver_->open(request);
@@ -342,7 +348,7 @@ void CameraCaptureSession::close() {
     handOff_->setReceiver(nullptr);
 }
 
-void CameraCaptureSession::fail(const CameraSourceFailure& failure) {
+void CameraCaptureSession::fail(const CameraSourceFailure& failure, std::string_view reason) {
     if (!running_) {
         return;
     }
@@ -352,7 +358,8 @@ void CameraCaptureSession::fail(const CameraSourceFailure& failure) {
         input_->stop();
     }
     receiver_->report(CameraSourceEvent{CameraSourceEvent::Failed{failure}});
-    log_->warning(LogCategory::capture, "The camera stopped: " + describe(failure));
+    log_->warning(LogCategory::capture,
+                  "The camera stopped: " + describe(failure) + (reason.empty() ? "" : "; " + std::string(reason)));
 }
 
 void CameraCaptureSession::interrupted() {

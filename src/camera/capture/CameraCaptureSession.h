@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ov::camera {
 
@@ -51,13 +52,15 @@ public:
 
     // The operations the commands are carried out by (public for the tests of their rules).
     void follow();
-    void refreshCamera();
+    /// `reason`: why the running camera is taken for gone, for the failure's log line.
+    void refreshCamera(std::string_view reason = {});
     void publishState();
     void prepare(std::shared_ptr<CameraFrameReceiver> receiver);
     void start(const CameraCaptureRequest& request);
     void stop();
     void close();
-    void fail(const CameraSourceFailure& failure);
+    /// Logs the failure with `reason`, the failed call and the system's text, when there is one.
+    void fail(const CameraSourceFailure& failure, std::string_view reason = {});
     void interrupted();
 
     /// "captureFailed(code: -11814)", "noCamera", "notAuthorized".
@@ -70,10 +73,14 @@ private:
         CameraDeviceFacts facts;
     };
     class HandOff;
+    /// Why a start failed: the capture error code (0: it did not) and what the log says of it.
+    struct Refusal {
+        std::int64_t code = 0;
+        std::string reason;
+    };
 
     std::vector<Found> readCameras();
-    /// 0, or the capture error code that ended the start.
-    std::int64_t attachAndApply(const CameraCaptureRequest& request);
+    Refusal attachAndApply(const CameraCaptureRequest& request);
     void detachInput();
     /// Watches the chosen camera's privacy switch from now on, in place of the one before.
     void followSuspension();

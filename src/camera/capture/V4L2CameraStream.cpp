@@ -20,7 +20,7 @@ V4L2CameraStream::~V4L2CameraStream() { stop(); }
 
 int V4L2CameraStream::configure(const V4L2Format& format, double framesPerSecond) {
     if (streaming_) {
-        return EBUSY;
+        return failed("VIDIOC_S_FMT", EBUSY);
     }
     v4l2_format wanted{};
     wanted.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -29,13 +29,13 @@ int V4L2CameraStream::configure(const V4L2Format& format, double framesPerSecond
     wanted.fmt.pix.pixelformat = format.pixelFormat;
     wanted.fmt.pix.field = V4L2_FIELD_NONE;
     if (const int error = device_->control(VIDIOC_S_FMT, &wanted); error != 0) {
-        return error;
+        return failed("VIDIOC_S_FMT", error);
     }
     // Drivers answer a format they cannot give with the nearest one they can: that is no match.
     if (wanted.fmt.pix.pixelformat != format.pixelFormat || wanted.fmt.pix.width != format.size.width ||
         wanted.fmt.pix.height != format.size.height) {
         format_.reset();
-        return EINVAL;
+        return failed("VIDIOC_S_FMT", EINVAL);
     }
     bytesPerLine_ = wanted.fmt.pix.bytesperline;
     fullRange_ = wanted.fmt.pix.quantization == V4L2_QUANTIZATION_FULL_RANGE;
@@ -48,7 +48,7 @@ int V4L2CameraStream::configure(const V4L2Format& format, double framesPerSecond
     const int rateError = device_->control(VIDIOC_S_PARM, &rate);
     // A driver without frame-interval control runs at its one rate.
     if (rateError != 0 && rateError != ENOTTY) {
-        return rateError;
+        return failed("VIDIOC_S_PARM", rateError);
     }
     format_ = format;
     return 0;
@@ -57,7 +57,7 @@ int V4L2CameraStream::configure(const V4L2Format& format, double framesPerSecond
 int V4L2CameraStream::start(PixelSize raster, CameraStreamSink& sink) {
     stop();
     if (!format_) {
-        return EINVAL;
+        return failed("VIDIOC_S_FMT", EINVAL);
     }
     setRaster(raster);
     v4l2_requestbuffers request{};
@@ -65,34 +65,37 @@ int V4L2CameraStream::start(PixelSize raster, CameraStreamSink& sink) {
     request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     request.memory = V4L2_MEMORY_MMAP;
     if (const int error = device_->control(VIDIOC_REQBUFS, &request); error != 0) {
-        return error;
+        return failed("VIDIOC_REQBUFS", error);
     }
     if (request.count < 2) {
         releaseBuffers();
-        return ENOMEM;
+        return failed("VIDIOC_REQBUFS", ENOMEM);
     }
     for (std::uint32_t index = 0; index < request.count; ++index) {
         v4l2_buffer buffer{};
         buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         buffer.memory = V4L2_MEMORY_MMAP;
         buffer.index = index;
+        std::string_view call = "VIDIOC_QUERYBUF";
         int error = device_->control(VIDIOC_QUERYBUF, &buffer);
         if (error == 0) {
+            call = "mmap";
             auto bytes = device_->map(buffer.length, buffer.m.offset, error);
             if (error == 0) {
                 buffers_.push_back({bytes});
+                call = "VIDIOC_QBUF";
                 error = device_->control(VIDIOC_QBUF, &buffer);
             }
         }
         if (error != 0) {
             releaseBuffers();
-            return error;
+            return failed(call, error);
         }
     }
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     if (const int error = device_->control(VIDIOC_STREAMON, &type); error != 0) {
         releaseBuffers();
-        return error;
+        return failed("VIDIOC_STREAMON", error);
     }
     streaming_ = true;
     sink_ = &sink;
@@ -154,7 +157,7 @@ void V4L2CameraStream::run(std::stop_token stop) {
         }
         switch (readiness) {
         case VideoDevice::Readiness::gone:
-            sink.streamEnded(ENODEV);
+            sink.streamEnded(ENODEV, "poll");
             return;
         case VideoDevice::Readiness::buffer: {
             bool gotPicture = false;
@@ -190,11 +193,11 @@ bool V4L2CameraStream::takeBuffer(CameraStreamSink& sink, bool& gotPicture) {
         if (error == EAGAIN || error == EINTR) {
             return true;
         }
-        sink.streamEnded(error);
+        sink.streamEnded(error, "VIDIOC_DQBUF");
         return false;
     }
     if (buffer.index >= buffers_.size()) {
-        sink.streamEnded(EIO);
+        sink.streamEnded(EIO, "VIDIOC_DQBUF");
         return false;
     }
     const auto mapped = buffers_[buffer.index].bytes;
@@ -247,7 +250,7 @@ bool V4L2CameraStream::takeBuffer(CameraStreamSink& sink, bool& gotPicture) {
     }
     // The picture is the converter's own: the device's buffer goes back before anyone sees it.
     if (const int error = device_->control(VIDIOC_QBUF, &buffer); error != 0) {
-        sink.streamEnded(error);
+        sink.streamEnded(error, "VIDIOC_QBUF");
         return false;
     }
     if (result.picture) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,8 +26,9 @@ public:
     virtual void streamStalled() = 0;
     /// Pictures come again after a stall.
     virtual void streamResumed() = 0;
-    /// The device failed mid-stream (ENODEV once unplugged, EIO, ...); the thread has ended.
-    virtual void streamEnded(int error) = 0;
+    /// The device failed mid-stream (ENODEV once unplugged, EIO, ...) in `call` ("VIDIOC_DQBUF",
+    /// "poll" when the device went away); the thread has ended.
+    virtual void streamEnded(int error, std::string_view call) = 0;
 };
 
 /// How many buffers a stream dropped, and why.
@@ -69,12 +71,22 @@ public:
     /// 0, or the errno of the buffer set-up or of turning streaming on. `sink` outlives the
     /// capture it starts: it is called on the capture thread until `stop` (or the destructor).
     int start(PixelSize raster, CameraStreamSink& sink);
+    /// The call behind the last error `configure` or `start` returned ("VIDIOC_S_FMT",
+    /// "VIDIOC_STREAMON", "mmap"); a refusal of the stream's own is named after the call whose
+    /// answer it refused.
+    std::string_view failedCall() const noexcept { return failedCall_; }
     void setRaster(PixelSize raster);
     void stop();
 
     CameraStreamCounts counts() const;
 
 private:
+    /// `error` from `call`, kept as the last failure.
+    int failed(std::string_view call, int error) noexcept {
+        failedCall_ = call;
+        return error;
+    }
+
     struct Mapped {
         std::span<std::uint8_t> bytes;
     };
@@ -86,6 +98,7 @@ private:
 
     std::unique_ptr<VideoDevice> device_;
     std::optional<V4L2Format> format_;
+    std::string_view failedCall_;
     std::size_t bytesPerLine_ = 0;
     bool fullRange_ = false;
     std::vector<Mapped> buffers_;

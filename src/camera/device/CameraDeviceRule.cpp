@@ -19,7 +19,7 @@ CameraDeviceFacts CameraDeviceReading::facts(const CameraNodeFacts& node, const 
     } else if (!node.bus && (description.driver == "v4l2 loopback" || description.busInfo.starts_with("platform:v4l2loopback"))) {
         facts.transport = CameraDeviceRule::virtualTransport;
     }
-    facts.model = description.card;
+    facts.model = V4L2DeviceReading::shownName(description.card);
     facts.manufacturer = node.vendor;
     facts.formats = V4L2DeviceReading::cameraFormats(description.formats);
     return facts;

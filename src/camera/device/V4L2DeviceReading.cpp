@@ -85,6 +85,29 @@ std::vector<PixelSize> sizesOf(VideoDevice& device, std::uint32_t pixelFormat) {
 
 } // namespace
 
+std::string V4L2DeviceReading::shownName(const std::string& card) {
+    if (card.size() + 1 < sizeof(v4l2_capability::card)) {
+        return card;
+    }
+    std::string shown = card;
+    // Drops a character the cut left incomplete: its lead byte and the continuation bytes after it.
+    std::size_t lead = shown.size();
+    while (lead > 0 && (static_cast<unsigned char>(shown[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+    }
+    if (lead > 0) {
+        const auto first = static_cast<unsigned char>(shown[lead - 1]);
+        const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (shown.size() - (lead - 1) < length) {
+            shown.resize(lead - 1);
+        }
+    }
+    while (!shown.empty() && shown.back() == ' ') {
+        shown.pop_back();
+    }
+    return shown + "\u2026";
+}
+
 bool V4L2DeviceReading::isConvertible(std::uint32_t pixelFormat) noexcept {
     return std::find(convertible.begin(), convertible.end(), pixelFormat) != convertible.end();
 }

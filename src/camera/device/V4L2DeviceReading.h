@@ -41,6 +41,10 @@ struct V4L2DeviceReading {
     static std::vector<CameraDeviceFormat> cameraFormats(const std::vector<V4L2Format>& formats);
     /// The privacy switch (V4L2_CID_PRIVACY) where the camera has one: true while it is closed.
     static std::optional<bool> privacy(VideoDevice& device);
+    /// The card name as a person reads it. The kernel cuts a card name to the 31 bytes its field
+    /// holds, even inside a character: a name that fills the field ends, after its last whole
+    /// character, in an ellipsis.
+    static std::string shownName(const std::string& card);
     /// "YUYV", "MJPG": the four characters of a pixel format.
     static std::string fourCCText(std::uint32_t pixelFormat);
 };

@@ -77,6 +77,11 @@ void ScriptedVideoDevice::failOpens(int error) {
     openError_ = error;
 }
 
+void ScriptedVideoDevice::refuse(unsigned long request, int error) {
+    const std::lock_guard lock(mutex_);
+    refusals_[request] = error;
+}
+
 std::vector<std::string> ScriptedVideoDevice::transcript() const {
     const std::lock_guard lock(mutex_);
     return transcript_;
@@ -159,6 +164,11 @@ int ScriptedVideoDevice::controlLocked(Opener& opener, unsigned long request, vo
     }
     if (vanished_) {
         return ENODEV;
+    }
+    if (const auto refused = refusals_.find(request); refused != refusals_.end()) {
+        const int error = refused->second;
+        refusals_.erase(refused);
+        return error;
     }
     switch (request) {
     case VIDIOC_QUERYCAP: {

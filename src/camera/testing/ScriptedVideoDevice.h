@@ -72,6 +72,10 @@ public:
     void setPrivacy(bool closed);
     /// The open fails with this errno from now on (0: opens again).
     void failOpens(int error);
+    /// The next `request` (VIDIOC_STREAMON, VIDIOC_REQBUFS, ...) of any handle fails with this
+    /// errno, as a driver refuses it (uvcvideo's STREAMON gives ENOSPC when the USB bus has no
+    /// bandwidth left), and changes nothing.
+    void refuse(unsigned long request, int error);
 
     std::vector<std::string> transcript() const;
     std::int64_t buffersServed() const;
@@ -129,6 +133,7 @@ private:
     int opens_ = 0;
     int eventReads_ = 0;
     std::optional<int> failNext_;
+    std::map<unsigned long, int> refusals_;
     std::chrono::steady_clock::time_point due_;
 };
 

@@ -8,232 +8,125 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace ov {
 namespace {
 
-/// What makes a folder's listing stale: entries added, removed, renamed, rewritten or touched.
-constexpr std::uint32_t contentEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
-                                        IN_CLOSE_WRITE | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF;
-constexpr std::uint32_t watchMask = contentEvents | IN_ONLYDIR | IN_EXCL_UNLINK;
-/// Renames whose second half never came (moved out of sight) are forgotten past this many.
-constexpr std::size_t maximumPendingRenames = 256;
+constexpr std::uint32_t watchMask = fileTreeContentEvents | IN_ONLYDIR | IN_EXCL_UNLINK;
 
-/// `names` under `to`: the folder they name on its volume, none when they are no path.
-std::optional<FileTreeFolder> beneath(const FileTreeFolder& to, std::span<const FileItemName> names) {
-    std::vector<std::string> all;
-    all.reserve(to.path.names().size() + names.size());
-    for (const auto& each : to.path.names()) {
-        all.push_back(each.rawValue());
-    }
-    for (const auto& each : names) {
-        all.push_back(each.rawValue());
-    }
-    auto path = FilePath::make(all);
-    if (!path) {
-        return std::nullopt;
-    }
-    return FileTreeFolder{to.volume, std::move(*path)};
+/// `name` with the number the system holds it to, when it can be read.
+std::string limitNamed(const std::string& name, std::optional<std::uint64_t> value) {
+    return value ? name + " = " + std::to_string(*value) : name;
 }
 
-std::optional<FileTreeFolder> childOf(const FileTreeFolder& folder, const std::string& name) {
-    const auto child = FileItemName::make(name);
-    if (!child) {
-        return std::nullopt;
+std::optional<std::uint64_t> sysctlValue(const char* file) {
+    std::ifstream in(file);
+    std::uint64_t value = 0;
+    if (in >> value) {
+        return value;
     }
-    return beneath(folder, std::span(&*child, 1));
+    return std::nullopt;
 }
 
-bool isAtOrBelow(const FileTreeFolder& folder, const FileTreeFolder& above) {
-    const auto& names = folder.path.names();
-    const auto& prefix = above.path.names();
-    return folder.volume == above.volume && names.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), names.begin());
-}
-
-/// `folder` with its leading `from` replaced by `to`, when `from` is `folder` or a folder above it.
-std::optional<FileTreeFolder> moved(const FileTreeFolder& folder, const FileTreeFolder& from, const FileTreeFolder& to) {
-    if (!isAtOrBelow(folder, from)) {
-        return std::nullopt;
+/// Whether the process holds (about) as many descriptors as its own limit lets it: then a refused
+/// inotify instance is that limit's doing, not the per-user count of instances.
+bool usesEveryDescriptor(rlim_t limit) {
+    DIR* open = ::opendir("/proc/self/fd");
+    if (open == nullptr) {
+        return errno == EMFILE;
     }
-    return beneath(to, std::span(folder.path.names()).subspan(from.path.names().size()));
+    rlim_t count = 0;
+    while (const dirent* entry = ::readdir(open)) {
+        if (entry->d_name[0] != '.') {
+            ++count;
+        }
+    }
+    ::closedir(open);
+    // The listing's own descriptor is counted; it was free when the instance was refused only if
+    // another thread let one go since.
+    return count >= limit;
 }
 
-bool isInside(const FileTreeFolder& folder, const FileTreeFolder& parent) {
-    const auto& names = folder.path.names();
-    const auto& above = parent.path.names();
-    return folder.volume == parent.volume && names.size() == above.size() + 1 &&
-           std::equal(above.begin(), above.end(), names.begin());
-}
-
-/// The limit behind a refused inotify call, or none when the failure is not a limit.
+/// The limit behind a refused inotify call, named as a person sets it, or none when the failure
+/// is not a limit.
 std::optional<std::string> limitOf(int error, bool isInstance) {
     if (isInstance && error == EMFILE) {
-        return "fs.inotify.max_user_instances";
+        rlimit files{};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
+            usesEveryDescriptor(files.rlim_cur)) {
+            return limitNamed("ulimit -n", files.rlim_cur);
+        }
+        return limitNamed("fs.inotify.max_user_instances", sysctlValue("/proc/sys/fs/inotify/max_user_instances"));
     }
     if (!isInstance && error == ENOSPC) {
-        return "fs.inotify.max_user_watches";
+        return limitNamed("fs.inotify.max_user_watches", sysctlValue("/proc/sys/fs/inotify/max_user_watches"));
+    }
+    return std::nullopt;
+}
+
+/// The whole mount table, read from its start (which also re-arms its change notification).
+std::string mountTableOf(int table) {
+    std::string text;
+    std::array<char, 4096> chunk{};
+    ::lseek(table, 0, SEEK_SET);
+    for (;;) {
+        const auto length = ::read(table, chunk.data(), chunk.size());
+        if (length <= 0) {
+            return text;
+        }
+        text.append(chunk.data(), static_cast<std::size_t>(length));
+    }
+}
+
+/// One mount as the watch compares tables: where, and what is mounted there (a disk swapped for
+/// another at the same place between two readings is a change too).
+using MountKey = std::tuple<std::filesystem::path, std::string, std::string, std::string>;
+
+std::vector<MountKey> mountsOf(const std::string& table) {
+    std::vector<MountKey> mounts;
+    for (auto& mount : FileTreeVolumes::parseMountInfo(table)) {
+        mounts.emplace_back(std::move(mount.point), std::move(mount.source), std::move(mount.type),
+                            std::move(mount.root));
+    }
+    std::sort(mounts.begin(), mounts.end());
+    return mounts;
+}
+
+/// The folder of the volume whose top holds `point`, none when no watched top does.
+std::optional<FileTreeFolder> folderAt(const std::filesystem::path& point,
+                                       const std::vector<std::pair<std::uint32_t, std::filesystem::path>>& tops) {
+    for (const auto& [volume, top] : tops) {
+        const auto relative = point.lexically_normal().lexically_relative(top);
+        if (relative.empty() || *relative.begin() == "..") {
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const auto& name : relative) {
+            if (name != ".") {
+                names.push_back(name.string());
+            }
+        }
+        if (auto path = FilePath::make(names)) {
+            return FileTreeFolder{volume, std::move(*path)};
+        }
     }
     return std::nullopt;
 }
 
 } // namespace
-
-void FileTreeWatchedFolders::watchTop(int watch, const FileTreeFolder& top) {
-    folders_.insert_or_assign(watch, top);
-    tops_.insert(watch);
-}
-
-std::vector<int> FileTreeWatchedFolders::watch(int watch, const FileTreeFolder& folder) {
-    std::vector<int> stale;
-    for (auto entry = folders_.begin(); entry != folders_.end();) {
-        if (entry->first != watch && entry->second == folder && !tops_.contains(entry->first)) {
-            stale.push_back(entry->first);
-            entry = folders_.erase(entry);
-        } else {
-            ++entry;
-        }
-    }
-    if (!tops_.contains(watch)) {
-        folders_.insert_or_assign(watch, folder);
-    }
-    waiting_.erase(folder);
-    return stale;
-}
-
-bool FileTreeWatchedFolders::isFollowed(const FileTreeFolder& folder) const {
-    return waiting_.contains(folder) || std::any_of(folders_.begin(), folders_.end(), [&](const auto& entry) {
-               return entry.second == folder && !tops_.contains(entry.first);
-           });
-}
-
-std::vector<int> FileTreeWatchedFolders::dropFollowed() {
-    std::vector<int> dropped;
-    for (auto entry = folders_.begin(); entry != folders_.end();) {
-        if (tops_.contains(entry->first)) {
-            ++entry;
-            continue;
-        }
-        dropped.push_back(entry->first);
-        entry = folders_.erase(entry);
-    }
-    waiting_.clear();
-    leaving_.clear();
-    arrived_.clear();
-    return dropped;
-}
-
-std::vector<FileTreeFolder> FileTreeWatchedFolders::waitedForIn(const FileTreeFolder& folder) const {
-    std::vector<FileTreeFolder> inside;
-    for (const auto& waited : waiting_) {
-        if (isInside(waited, folder)) {
-            inside.push_back(waited);
-        }
-    }
-    return inside;
-}
-
-void FileTreeWatchedFolders::leave(const FileTreeFolder& from, const std::optional<FileTreeFolder>& to,
-                                   std::vector<int>& unwatch) {
-    for (auto entry = folders_.begin(); entry != folders_.end();) {
-        if (tops_.contains(entry->first) || !isAtOrBelow(entry->second, from)) {
-            ++entry;
-            continue;
-        }
-        waiting_.insert(entry->second);
-        const auto now = to ? moved(entry->second, from, *to) : std::nullopt;
-        if (now) {
-            entry->second = *now;
-            waiting_.erase(*now);
-            ++entry;
-        } else {
-            unwatch.push_back(entry->first);
-            entry = folders_.erase(entry);
-        }
-    }
-}
-
-FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileTreeEvent> events) {
-    Batch batch;
-    bool everything = false;
-    std::unordered_set<FileTreeFolder, FileTreeFolderHash> changed;
-    for (const auto& event : events) {
-        if ((event.mask & IN_Q_OVERFLOW) != 0) {
-            // Anything may have happened, a waited-for folder made again too.
-            everything = true;
-            batch.remade.insert(batch.remade.end(), waiting_.begin(), waiting_.end());
-            continue;
-        }
-        const auto found = folders_.find(event.watch);
-        if (found == folders_.end()) {
-            continue;
-        }
-        const FileTreeFolder here = found->second;
-        const bool top = tops_.contains(event.watch);
-        if ((event.mask & contentEvents) != 0) {
-            if (top && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
-                everything = true;
-            } else {
-                changed.insert(here);
-            }
-        }
-        if ((event.mask & IN_ISDIR) != 0 && !event.name.empty()) {
-            if (const auto child = childOf(here, event.name)) {
-                if ((event.mask & IN_MOVED_FROM) != 0) {
-                    if (leaving_.size() >= maximumPendingRenames) {
-                        leaving_.clear();
-                    }
-                    leaving_.insert_or_assign(event.cookie, *child);
-                }
-                if ((event.mask & IN_MOVED_TO) != 0) {
-                    if (const auto from = leaving_.find(event.cookie); from != leaving_.end()) {
-                        if (arrived_.size() >= maximumPendingRenames) {
-                            arrived_.clear();
-                        }
-                        arrived_.insert_or_assign(from->second, *child);
-                        leaving_.erase(from);
-                    }
-                }
-                if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0 && waiting_.contains(*child)) {
-                    batch.remade.push_back(*child);
-                }
-            }
-        }
-        if ((event.mask & IN_MOVE_SELF) != 0 && !top) {
-            if (const auto to = arrived_.find(here); to != arrived_.end()) {
-                const auto where = to->second;
-                arrived_.erase(to);
-                leave(here, where, batch.unwatch);
-            } else if (std::none_of(arrived_.begin(), arrived_.end(),
-                                    [&](const auto& entry) { return entry.second == here; })) {
-                // Moved where no watch saw it arrive: its changes can no longer be named.
-                leave(here, std::nullopt, batch.unwatch);
-            }
-        }
-        if ((event.mask & IN_IGNORED) != 0) {
-            if (!top) {
-                waiting_.insert(here);
-            }
-            folders_.erase(event.watch);
-            tops_.erase(event.watch);
-        }
-    }
-    if (everything) {
-        batch.change = FileTreeChange::all();
-    } else if (!changed.empty()) {
-        batch.change = FileTreeChange::ofFolders(std::vector<FileTreeFolder>(changed.begin(), changed.end()));
-    }
-    return batch;
-}
 
 int FileTreeEventStream::Inotify::open() { return ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC); }
 
@@ -244,8 +137,14 @@ int FileTreeEventStream::Inotify::add(int inotify, const char* path, std::uint32
 struct FileTreeEventStream::Core {
     int inotify = -1;
     int stop = -1;
+    /// The mount table, whose changes may put another folder at a followed folder's place.
+    int mounts = -1;
     std::size_t maximumFolders = 0;
     std::vector<std::uint32_t> volumes;
+    /// The watched volumes' tops, as the mount table names places.
+    std::vector<std::pair<std::uint32_t, std::filesystem::path>> tops;
+    /// The mounts, sorted, as last read (only the watching thread uses them).
+    std::vector<MountKey> mountTable;
     FileTreeAccess::ChangeHandler changed;
     Opener open;
     std::shared_ptr<Inotify> calls;
@@ -263,6 +162,9 @@ struct FileTreeEventStream::Core {
         }
         if (stop >= 0) {
             ::close(stop);
+        }
+        if (mounts >= 0) {
+            ::close(mounts);
         }
     }
 
@@ -372,10 +274,55 @@ struct FileTreeEventStream::Core {
         }
     }
 
-    void run() {
-        std::array<pollfd, 2> watched{pollfd{inotify, POLLIN, 0}, pollfd{stop, POLLIN, 0}};
-        alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
+    /// The places on the watched volumes where something was mounted or unmounted since the
+    /// table was last read.
+    std::vector<FileTreeFolder> remounted() {
+        auto now = mountsOf(mountTableOf(mounts));
+        std::vector<MountKey> differing;
+        std::set_symmetric_difference(mountTable.begin(), mountTable.end(), now.begin(), now.end(),
+                                      std::back_inserter(differing));
+        mountTable = std::move(now);
+        std::vector<FileTreeFolder> places;
+        for (const auto& [point, source, type, root] : differing) {
+            if (auto place = folderAt(point, tops);
+                place && std::find(places.begin(), places.end(), *place) == places.end()) {
+                places.push_back(std::move(*place));
+            }
+        }
+        return places;
+    }
+
+    std::vector<Event> eventsRead(const std::array<char, 64 * 1024>& buffer, std::size_t length) {
         std::vector<Event> events;
+        for (std::size_t at = 0; at + sizeof(inotify_event) <= length;) {
+            inotify_event event{};
+            std::memcpy(&event, buffer.data() + at, sizeof event);
+            const char* name = buffer.data() + at + sizeof(inotify_event);
+            events.push_back(Event{event.wd, event.mask, event.cookie, std::string(name, ::strnlen(name, event.len))});
+            at += sizeof(inotify_event) + event.len;
+        }
+        return events;
+    }
+
+    /// Makes the calls a batch asks for and reports what it says.
+    void settle(FileTreeWatchedFolders::Batch batch) {
+        {
+            const std::lock_guard lock(mutex);
+            unwatch(batch.unwatch);
+        }
+        std::optional<FileTreeWatchRefusal> refused;
+        const auto remade = watchRemade(std::move(batch.remade), refused);
+        bool overflowed = false;
+        {
+            const std::lock_guard lock(mutex);
+            overflowed = dropPastBound();
+        }
+        report(std::move(batch.change), remade, std::move(refused), overflowed);
+    }
+
+    void run() {
+        std::array<pollfd, 3> watched{pollfd{inotify, POLLIN, 0}, pollfd{stop, POLLIN, 0}, pollfd{mounts, POLLPRI, 0}};
+        alignas(inotify_event) std::array<char, 64 * 1024> buffer{};
         for (;;) {
             const int ready = ::poll(watched.data(), watched.size(), -1);
             if (ready < 0 && errno == EINTR) {
@@ -384,39 +331,36 @@ struct FileTreeEventStream::Core {
             if (ready < 0 || (watched[1].revents & POLLIN) != 0) {
                 return;
             }
-            const auto length = ::read(inotify, buffer.data(), buffer.size());
-            if (length <= 0) {
-                continue;
+            if ((watched[0].revents & POLLIN) != 0) {
+                const auto length = ::read(inotify, buffer.data(), buffer.size());
+                if (length > 0) {
+                    const auto events = eventsRead(buffer, static_cast<std::size_t>(length));
+                    FileTreeWatchedFolders::Batch batch;
+                    {
+                        const std::lock_guard lock(mutex);
+                        batch = folders.take(events);
+                    }
+                    settle(std::move(batch));
+                }
             }
-            events.clear();
-            for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(length);) {
-                inotify_event event{};
-                std::memcpy(&event, buffer.data() + at, sizeof event);
-                const char* name = buffer.data() + at + sizeof(inotify_event);
-                events.push_back(Event{event.wd, event.mask, event.cookie, std::string(name, ::strnlen(name, event.len))});
-                at += sizeof(inotify_event) + event.len;
+            if ((watched[2].revents & (POLLPRI | POLLERR)) != 0) {
+                const auto places = remounted();
+                if (!places.empty()) {
+                    FileTreeWatchedFolders::Batch batch;
+                    {
+                        const std::lock_guard lock(mutex);
+                        batch = folders.mountsChanged(places);
+                    }
+                    settle(std::move(batch));
+                }
             }
-            FileTreeWatchedFolders::Batch batch;
-            {
-                const std::lock_guard lock(mutex);
-                batch = folders.take(events);
-                unwatch(batch.unwatch);
-            }
-            std::optional<FileTreeWatchRefusal> refused;
-            const auto remade = watchRemade(std::move(batch.remade), refused);
-            bool overflowed = false;
-            {
-                const std::lock_guard lock(mutex);
-                overflowed = dropPastBound();
-            }
-            report(std::move(batch.change), remade, std::move(refused), overflowed);
         }
     }
 };
 
 FileTreeEventStream::FileTreeEventStream(const std::vector<FileTreeVolumes::Found>& volumes,
                                          FileTreeAccess::ChangeHandler changed, std::size_t maximumFolders, Opener open,
-                                         std::shared_ptr<Inotify> inotify)
+                                         std::shared_ptr<Inotify> inotify, const std::filesystem::path& mountTable)
     : core_(std::make_shared<Core>()) {
     core_->maximumFolders = maximumFolders;
     core_->changed = std::move(changed);
@@ -435,6 +379,9 @@ FileTreeEventStream::FileTreeEventStream(const std::vector<FileTreeVolumes::Foun
     if (core_->inotify >= 0 && core_->stop >= 0) {
         for (const auto& found : volumes) {
             core_->volumes.push_back(found.volume.id);
+            std::error_code unresolved;
+            auto resolved = std::filesystem::weakly_canonical(found.top, unresolved);
+            core_->tops.emplace_back(found.volume.id, unresolved ? found.top.lexically_normal() : std::move(resolved));
             const int top = ::open(found.top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (top < 0) {
                 continue;
@@ -447,6 +394,12 @@ FileTreeEventStream::FileTreeEventStream(const std::vector<FileTreeVolumes::Foun
                 core_->folders.watchTop(watch, folder);
             } else if (auto refusing = core_->refusal(error, false, folder)) {
                 refused = std::move(refusing);
+            }
+        }
+        if (!mountTable.empty()) {
+            core_->mounts = ::open(mountTable.c_str(), O_RDONLY | O_CLOEXEC);
+            if (core_->mounts >= 0) {
+                core_->mountTable = mountsOf(mountTableOf(core_->mounts));
             }
         }
         thread_ = std::jthread([core = core_] { core->run(); });
@@ -532,6 +485,11 @@ bool FileTreeEventStream::follow(std::uint32_t volume, const FilePath& path, int
 std::size_t FileTreeEventStream::watchedFolders() const {
     const std::lock_guard lock(core_->mutex);
     return core_->folders.watches();
+}
+
+std::size_t FileTreeEventStream::following() const {
+    const std::lock_guard lock(core_->mutex);
+    return core_->folders.following();
 }
 
 void FileTreeEventStream::cancel() {

@@ -172,7 +172,7 @@ std::shared_ptr<FileTreeWatch> PosixFileTree::watch(const std::vector<FileTreeVo
         return resolver.openFolder(path);
     };
     return std::make_shared<FileTreeEventStream>(watched, std::move(changed), options_.maximumWatchedFolders,
-                                                 std::move(open), options_.inotify);
+                                                 std::move(open), options_.inotify, options_.mountInfo);
 }
 
 void PosixFileTree::readGuardedFolders(bool includingDisks) {

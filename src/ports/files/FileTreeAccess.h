@@ -56,6 +56,9 @@ public:
     /// and is called where the tree's calls are. Whether the folder is followed now: not when it
     /// is gone or refused, lies on a volume the watch does not cover, or the watch was cancelled.
     virtual bool follow(const FileTreeLocation& folder) = 0;
+    /// How many of the folders handed to `follow` the watch follows now, the tops aside: not those
+    /// gone from their place (deleted, moved away) until a folder stands there again.
+    virtual std::size_t following() const = 0;
     /// Stops the watch; its event stream is stopped and released on the watcher's own queue.
     virtual void cancel() = 0;
 };

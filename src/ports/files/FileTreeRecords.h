@@ -73,8 +73,9 @@ struct FileTreeFolder {
     friend bool operator==(const FileTreeFolder&, const FileTreeFolder&) = default;
 };
 
-/// The system would not follow one more folder: the limit it holds the program to, and the folder
-/// it refused (none: the shared volumes themselves).
+/// The system would not follow one more folder: the limit it holds the program to, named as a
+/// person sets it, with its value where it could be read ("fs.inotify.max_user_watches = 8192",
+/// "ulimit -n = 1024"), and the folder it refused (none: the shared volumes themselves).
 struct FileTreeWatchRefusal {
     std::string limit;
     std::optional<FileTreeFolder> folder;

@@ -336,6 +336,26 @@ public:
         }
         return true;
     }
+    /// The followed folders that still stand where they were followed, as a real watch counts them.
+    std::size_t following() const override {
+        const auto state = state_.lock();
+        if (!state) {
+            return 0;
+        }
+        const std::lock_guard lock(state->mutex);
+        const auto followed = state->followedFolders.find(id_);
+        if (followed == state->followedFolders.end()) {
+            return 0;
+        }
+        return static_cast<std::size_t>(std::count_if(followed->second.begin(), followed->second.end(), [&](const auto& folder) {
+            try {
+                state->walk(folder.volume, folder.path, folder.path.names().size());
+                return true;
+            } catch (const FileTreeFailure&) {
+                return false;
+            }
+        }));
+    }
     void cancel() override {
         if (const auto state = state_.lock()) {
             const std::lock_guard lock(state->mutex);

@@ -632,7 +632,8 @@ TEST_F(DisplayFileServiceTest, ListedFoldersAreFollowedFromTheirAnswerAndAcrossE
     EXPECT_EQ(followedBy(*tree), (std::vector<std::set<std::string>>{{"1:Pictures/2026", "1:Old", "7:Projects"}}))
         << "the same volumes keep their watch";
     EXPECT_TRUE(log->contains(
-        "Files: the shared volumes are the same 2 as before: the watch goes on following 3 listed folders"));
+        "Files: the shared volumes are the same 2 as before: the watch goes on following 2 listed folders"))
+        << "the trashed folder is no longer followed";
 
     service->allow(tree->volumes(false));
     step.runReady();
@@ -775,16 +776,18 @@ TEST_F(DisplayFileServiceTest, ChangeNotesComeAtOnceThenAtMostOnceASecond) {
 }
 
 TEST(DisplayFileServiceRefusalTest, AWatchTheSystemRefusedIsLoggedOnceAndTheComputerListsAgain) {
-    const std::string refused = "Files: this machine refused to follow more folders (its inotify limit ";
+    const std::string refused = "Files: this machine refused to follow more folders (its limit ";
     struct Case {
         FileTreeWatchRefusal refusal;
         std::string line;
     };
     const std::vector<Case> cases{
-        {{"fs.inotify.max_user_watches", FileTreeFolder{1, *FilePath::make({"F", "sub-1"})}},
-         refused + "fs.inotify.max_user_watches); the view of \"F/sub-1\" may not update"},
-        {{"fs.inotify.max_user_instances", std::nullopt},
-         refused + "fs.inotify.max_user_instances); the view of the shared volumes may not update"},
+        {{"fs.inotify.max_user_watches = 8192", FileTreeFolder{1, *FilePath::make({"F", "sub-1"})}},
+         refused + "fs.inotify.max_user_watches = 8192 was reached); the view of \"F/sub-1\" may not update"},
+        {{"fs.inotify.max_user_instances = 128", std::nullopt},
+         refused + "fs.inotify.max_user_instances = 128 was reached); the view of the shared volumes may not update"},
+        {{"ulimit -n = 1024", std::nullopt},
+         refused + "ulimit -n = 1024 was reached); the view of the shared volumes may not update"},
     };
     for (const auto& c : cases) {
         Harness fresh;

@@ -11,7 +11,15 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <set>
+
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ov::file_tree_event_stream_test {
 namespace {
@@ -174,6 +182,88 @@ TEST(FileTreeEventStreamTest, AFollowedFolderIsNamedWhereItIsAndItsOldPlaceIsWai
     }
 }
 
+// A folder nobody follows that holds a followed one, x/y (watch 5): renamed within sight, x/y is
+// named where it went; moved out of sight, x/y changed and is waited for.
+TEST(FileTreeEventStreamTest, AFollowedFolderGoesWhereTheFolderHoldingItGoes) {
+    const FileTreeFolder xy{1, pathOf({"x", "y"})};
+    const FileTreeFolder zy{1, pathOf({"z", "y"})};
+    const std::vector<Event> later{{5, IN_CREATE}};
+    {
+        auto folders = someFolders();
+        folders.watch(5, xy);
+        const std::vector<Event> renamed{{1, IN_MOVED_FROM | IN_ISDIR, 12, "x"}, {1, IN_MOVED_TO | IN_ISDIR, 12, "z"}};
+        EXPECT_TRUE(folders.take(renamed).unwatch.empty());
+        EXPECT_EQ(folders.take(later).change, FileTreeChange::ofFolders({zy}));
+        EXPECT_TRUE(folders.isWaitedFor(xy));
+    }
+    {
+        auto folders = someFolders();
+        folders.watch(5, xy);
+        const std::vector<Event> away{{1, IN_MOVED_FROM | IN_ISDIR, 12, "x"}};
+        const auto batch = folders.take(away);
+        EXPECT_EQ(batch.unwatch, std::vector<int>{5});
+        ASSERT_TRUE(batch.change);
+        EXPECT_TRUE(names(*batch.change, xy));
+        EXPECT_TRUE(folders.isWaitedFor(xy));
+        EXPECT_EQ(folders.take(later).change, std::nullopt);
+    }
+}
+
+// An unmount the kernel tells a watch of, and places the mount table says changed, with a (watch
+// 2) and a/d (watch 4) followed on volume 1: which folders change, which watches go and which
+// places are opened afresh.
+TEST(FileTreeEventStreamTest, AMountOrUnmountAtAFollowedFolderIsItsChangeAndItIsOpenedAfresh) {
+    const FileTreeFolder top{1, FilePath()};
+    const FileTreeFolder a{1, pathOf({"a"})};
+    const FileTreeFolder ad{1, pathOf({"a", "d"})};
+    const FileTreeFolder x{1, pathOf({"x"})};
+    using Folders = std::vector<FileTreeFolder>;
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        Folders places;
+        std::optional<FileTreeChange> change;
+        std::vector<int> unwatched;
+        Folders remade;
+    };
+    const std::vector<Case> cases{
+        {"a's file system unmounted", {{2, IN_UNMOUNT}, {2, IN_IGNORED}}, {}, FileTreeChange::ofFolders({a}), {}, {a}},
+        {"the end of a's watch coming in a later batch", {{2, IN_UNMOUNT}}, {}, FileTreeChange::ofFolders({a}), {}, {}},
+        {"the top's file system unmounted", {{1, IN_UNMOUNT}, {1, IN_IGNORED}}, {}, FileTreeChange::all(), {}, {}},
+        {"a mounted over", {}, {a}, FileTreeChange::ofFolders({top, a, ad}), {2, 4}, {a, ad}},
+        {"a/d mounted over", {}, {ad}, FileTreeChange::ofFolders({a, ad}), {4}, {ad}},
+        {"a folder nobody follows mounted over", {}, {x}, FileTreeChange::ofFolders({top}), {}, {}},
+        {"the top mounted over", {}, {top}, FileTreeChange::all(), {}, {}},
+        {"a place on another volume", {}, {{3, pathOf({"a"})}}, std::nullopt, {}, {}},
+    };
+    const auto sorted = [](std::optional<FileTreeChange> change) {
+        if (change) {
+            if (auto* folders = std::get_if<FileTreeChange::Folders>(&change->value)) {
+                std::sort(folders->folders.begin(), folders->folders.end(), [](const auto& l, const auto& r) {
+                    return l.path.names().size() < r.path.names().size();
+                });
+            }
+        }
+        return change;
+    };
+    for (const auto& c : cases) {
+        auto folders = someFolders();
+        folders.watch(4, ad);
+        auto batch = c.events.empty() ? folders.mountsChanged(c.places) : folders.take(c.events);
+        EXPECT_EQ(sorted(batch.change), c.change) << c.what;
+        std::sort(batch.unwatch.begin(), batch.unwatch.end());
+        EXPECT_EQ(batch.unwatch, c.unwatched) << c.what;
+        std::sort(batch.remade.begin(), batch.remade.end(),
+                  [](const auto& l, const auto& r) { return l.path.names().size() < r.path.names().size(); });
+        EXPECT_EQ(batch.remade, c.remade) << c.what;
+    }
+    auto folders = someFolders();
+    const std::vector<Event> unmounted{{2, IN_UNMOUNT}};
+    const std::vector<Event> ended{{2, IN_IGNORED}};
+    folders.take(unmounted);
+    EXPECT_EQ(folders.take(ended).remade, Folders{a}) << "the end of the watch comes in the next batch";
+}
+
 struct TreeFixture : ::testing::Test {
     testing::TemporaryFolder folder;
     fs::path home = folder.path() / "home";
@@ -298,14 +388,217 @@ TEST_F(TreeFixture, AFollowedFolderMadeAgainAtItsPlaceIsFollowedAgainAndARenamed
     watch->cancel();
 }
 
-/// A kernel that has no inotify instance, or no watch, left for the program.
+/// Where a change written into `where` is named: whether a note names `folder` within 2 s.
+bool isNamedAs(Changes& changes, const fs::path& where, const FileTreeFolder& folder, const std::string& file) {
+    changes.clearOnceQuiet();
+    writeFile(where / file, "x");
+    return changes.waitFor([&](const FileTreeChange& c) { return names(c, folder); });
+}
+
+fs::path onlyEntryOf(const fs::path& folder, const std::set<fs::path>& besides = {}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!besides.contains(entry.path())) {
+            return entry.path();
+        }
+    }
+    return {};
+}
+
+// What people do with folders a computer shows: a followed folder's changes are named where it is
+// and never as another folder's, however the folders around it were renamed before.
+TEST_F(TreeFixture, AFollowedFolderIsNamedWhereItIsWhateverWasRenamedBefore) {
+    struct Case {
+        const char* what;
+        std::function<void(FileTreeWatch&, Changes&)> act;
+    };
+    const FileTreeFolder a{1, pathOf({"a"})};
+    const FileTreeFolder photos{1, pathOf({"Photos"})};
+    const std::vector<Case> cases{
+        {"a followed folder to the Trash, then another folder renamed to its old name, twice",
+         [&](FileTreeWatch& watch, Changes& changes) {
+             ASSERT_TRUE(watch.follow(at("a")));
+             const auto trashed = folder.path() / "Trash" / "files";
+             std::set<fs::path> before;
+             for (const char* next : {"b", "c"}) {
+                 tree->trash(at("a"), std::nullopt);
+                 const auto now = onlyEntryOf(trashed, before);
+                 ASSERT_FALSE(now.empty());
+                 before.insert(now);
+                 changes.clearOnceQuiet();
+                 fs::rename(home / next, home / "a");
+                 EXPECT_TRUE(changes.waitFor([&](const FileTreeChange& c) { return names(c, a); }))
+                     << "the folder renamed to a is announced";
+                 EXPECT_TRUE(isNamedAs(changes, home / "a", a, std::string("in a, once ") + next));
+             }
+             for (const auto& old : before) {
+                 EXPECT_FALSE(isNamedAs(changes, old, a, "in the Trash")) << old << " named as the new a";
+             }
+         }},
+        {"\"untitled folder\" renamed, followed, then moved out",
+         [&](FileTreeWatch& watch, Changes& changes) {
+             fs::create_directory(home / "untitled folder");
+             changes.clearOnceQuiet();
+             fs::rename(home / "untitled folder", home / "Photos");
+             ASSERT_TRUE(watch.follow(at("Photos")));
+             EXPECT_TRUE(isNamedAs(changes, home / "Photos", photos, "first"));
+             fs::rename(home / "Photos", folder.path() / "away");
+             EXPECT_FALSE(isNamedAs(changes, folder.path() / "away", photos, "outside"))
+                 << "the move out is not noted";
+             changes.clearOnceQuiet();
+             fs::create_directory(home / "Photos");
+             EXPECT_TRUE(changes.waitFor([&](const FileTreeChange& c) { return names(c, photos); }))
+                 << "a new Photos is announced";
+             EXPECT_TRUE(isNamedAs(changes, home / "Photos", photos, "in the new one"));
+         }},
+        {"a folder holding a followed one renamed",
+         [&](FileTreeWatch& watch, Changes& changes) {
+             fs::create_directories(home / "c" / "d");
+             ASSERT_TRUE(watch.follow({FileTreeVolume::homeID, pathOf({"c", "d"}), testing::inodeOf(home / "c" / "d")}));
+             fs::rename(home / "c", home / "e");
+             EXPECT_TRUE(isNamedAs(changes, home / "e" / "d", {1, pathOf({"e", "d"})}, "inside"));
+             EXPECT_FALSE(isNamedAs(changes, home / "e" / "d", {1, pathOf({"c", "d"})}, "again"));
+         }},
+        {"a folder holding a followed one moved out",
+         [&](FileTreeWatch& watch, Changes& changes) {
+             fs::create_directories(home / "c" / "d");
+             const FileTreeFolder cd{1, pathOf({"c", "d"})};
+             ASSERT_TRUE(watch.follow({FileTreeVolume::homeID, cd.path, testing::inodeOf(home / "c" / "d")}));
+             changes.clearOnceQuiet();
+             fs::rename(home / "c", folder.path() / "away");
+             EXPECT_TRUE(changes.waitFor([&](const FileTreeChange& c) { return names(c, cd); })) << "the move is noted";
+             EXPECT_FALSE(isNamedAs(changes, folder.path() / "away" / "d", cd, "outside"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home);
+        fs::remove_all(folder.path() / "Trash");
+        fs::remove_all(folder.path() / "away");
+        SetUp();
+        Changes changes;
+        auto watch = tree->watch({homeVolume()}, changes.handler());
+        c.act(*watch, changes);
+        watch->cancel();
+    }
+}
+
+/// Runs `scenario` in a child process with a mount namespace of its own, where the tmpfs it mounts
+/// is seen by no one else; the child writes what went wrong. None: it ran; otherwise why it could
+/// not run, or what it found wrong after "failed: ".
+std::optional<std::string> inMountNamespace(const std::function<std::string()>& scenario) {
+    std::array<int, 2> pipe{};
+    if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string said;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            said = std::string("cannot make a mount namespace: ") + std::strerror(errno);
+        } else {
+            const auto wrong = scenario();
+            said = wrong.empty() ? "" : "failed: " + wrong;
+        }
+        [[maybe_unused]] const auto written = ::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    std::array<char, 4096> chunk{};
+    for (ssize_t length = 0; (length = ::read(pipe[0], chunk.data(), chunk.size())) > 0;) {
+        said.append(chunk.data(), static_cast<std::size_t>(length));
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) {
+        return "failed: the child ended by a signal";
+    }
+    return said.empty() ? std::nullopt : std::optional(said);
+}
+
+// Another file system mounted over a followed folder, or over the folder holding it, and then
+// unmounted: each time the folder's note comes and it is followed on what is there now.
+TEST_F(TreeFixture, AFollowedFolderIsNotedAndFollowedAcrossAMountOverItAndItsUnmount) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting needs root (in a mount namespace of the test's own): mounts over followed folders "
+                        "are not checked";
+    }
+    struct Case {
+        const char* what;
+        fs::path mountedOver;
+        std::vector<std::string> followed;
+    };
+    const std::vector<Case> cases{
+        {"over the followed folder", home / "a", {"a"}},
+        {"over the folder holding it", home / "b", {"b", "d"}},
+    };
+    for (const auto& c : cases) {
+        fs::create_directories(home / "b" / "d");
+        const FileTreeFolder followed{1, pathOf(c.followed)};
+        fs::path inside = home;
+        for (const auto& name : c.followed) {
+            inside /= name;
+        }
+        const auto outcome = inMountNamespace([&]() -> std::string {
+            Changes changes;
+            auto watch = tree->watch({homeVolume()}, changes.handler());
+            std::string wrong;
+            const auto expect = [&](bool holds, const std::string& what) {
+                if (!holds) {
+                    wrong += what + "; ";
+                }
+            };
+            expect(watch->follow({1, followed.path, testing::inodeOf(inside)}), "not followed");
+            const auto noted = [&] { return changes.waitFor([&](const FileTreeChange& x) { return names(x, followed); }); };
+            // The file system is made ready elsewhere and then moved over, as a disk comes with
+            // its folders.
+            const auto staged = folder.path() / "staged";
+            fs::create_directory(staged);
+            if (::mount("tmpfs", staged.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                return std::string("cannot mount: ") + std::strerror(errno);
+            }
+            fs::create_directories(staged / fs::relative(inside, c.mountedOver));
+            changes.clearOnceQuiet();
+            if (::mount(staged.c_str(), c.mountedOver.c_str(), nullptr, MS_MOVE, nullptr) != 0) {
+                return std::string("cannot move the mount: ") + std::strerror(errno);
+            }
+            expect(noted(), "no note when mounted over");
+            expect(isNamedAs(changes, inside, followed, "on the tmpfs"), "a change on the tmpfs not named");
+            changes.clearOnceQuiet();
+            if (::umount(c.mountedOver.c_str()) != 0) {
+                return std::string("cannot unmount: ") + std::strerror(errno);
+            }
+            expect(noted(), "no note when unmounted");
+            expect(isNamedAs(changes, inside, followed, "after the unmount"), "a change after the unmount not named");
+            watch->cancel();
+            return wrong;
+        });
+        if (outcome && !outcome->starts_with("failed: ")) {
+            GTEST_SKIP() << *outcome << ": mounts over followed folders are not checked";
+        }
+        EXPECT_EQ(outcome, std::nullopt) << c.what;
+    }
+}
+
+/// A kernel that has no inotify instance, or no watch, left for the program; or a process that
+/// has used up its own descriptors (its soft limit brought down to none), whose instance the
+/// kernel then refuses for that reason.
 class RefusingInotify final : public FileTreeEventStream::Inotify {
 public:
-    RefusingInotify(bool refusesInstances, int watchesLeft) : refusesInstances_(refusesInstances), left_(watchesLeft) {}
+    enum class Short { watches, instances, descriptors };
+    RefusingInotify(Short what, int watchesLeft) : what_(what), left_(watchesLeft) {}
     int open() override {
-        if (refusesInstances_) {
+        if (what_ == Short::instances) {
             errno = EMFILE;
             return -1;
+        }
+        if (what_ == Short::descriptors) {
+            ::getrlimit(RLIMIT_NOFILE, &before_);
+            rlimit none = before_;
+            none.rlim_cur = 0;
+            ::setrlimit(RLIMIT_NOFILE, &none);
         }
         return Inotify::open();
     }
@@ -316,33 +609,56 @@ public:
         }
         return Inotify::add(inotify, path, mask);
     }
+    /// Gives the process its descriptors back.
+    void restore() {
+        if (what_ == Short::descriptors && before_.rlim_max != 0) {
+            ::setrlimit(RLIMIT_NOFILE, &before_);
+        }
+    }
+    ~RefusingInotify() override { restore(); }
 
 private:
-    bool refusesInstances_;
+    Short what_;
     std::atomic<int> left_;
+    rlimit before_{};
 };
 
-TEST_F(TreeFixture, TheFirstWatchOrInstanceTheSystemRefusesIsReportedOnceAsEverythingWithItsLimit) {
+TEST_F(TreeFixture, TheFirstWatchOrInstanceTheSystemRefusesIsReportedOnceAsEverythingWithTheLimitReached) {
     struct Case {
         const char* what;
-        bool refusesInstances;
-        std::optional<FileTreeWatchRefusal> expected;
+        RefusingInotify::Short shortOf;
+        /// The limit's name as a person sets it; its value follows.
+        std::string limit;
+        std::optional<FileTreeFolder> folder;
     };
     const std::vector<Case> cases{
-        {"no watch left", false, FileTreeWatchRefusal{"fs.inotify.max_user_watches", FileTreeFolder{1, pathOf({"a"})}}},
-        {"no instance left", true, FileTreeWatchRefusal{"fs.inotify.max_user_instances", std::nullopt}},
+        {"no watch left", RefusingInotify::Short::watches, "fs.inotify.max_user_watches", FileTreeFolder{1, pathOf({"a"})}},
+        {"no instance left", RefusingInotify::Short::instances, "fs.inotify.max_user_instances", std::nullopt},
+        {"no descriptor left", RefusingInotify::Short::descriptors, "ulimit -n", std::nullopt},
     };
     for (const auto& c : cases) {
+        auto inotify = std::make_shared<RefusingInotify>(c.shortOf, 1);
         PosixFileTree::Options options;
         options.homeTrash = folder.path() / "Trash";
-        options.inotify = std::make_shared<RefusingInotify>(c.refusesInstances, 1);
+        options.inotify = inotify;
         PosixFileTree refusing(*log, home, std::move(options));
+        const auto volume = homeVolume();
         Changes changes;
-        auto watch = refusing.watch({homeVolume()}, changes.handler());
+        auto watch = refusing.watch({volume}, changes.handler());
+        inotify->restore();
         EXPECT_FALSE(watch->follow(at("a"))) << c.what;
         EXPECT_FALSE(watch->follow(at("b"))) << c.what;
         changes.waitUntilQuiet();
-        EXPECT_EQ(changes.all(), std::vector{FileTreeChange::refused(*c.expected)}) << c.what;
+        const auto all = changes.all();
+        ASSERT_EQ(all.size(), 1u) << c.what << ": reported once";
+        const auto* everything = std::get_if<FileTreeChange::All>(&all.front().value);
+        ASSERT_TRUE(everything && everything->refusal) << c.what;
+        EXPECT_EQ(everything->refusal->folder, c.folder) << c.what;
+        const auto& limit = everything->refusal->limit;
+        EXPECT_TRUE(limit.starts_with(c.limit + " = ") && limit.size() > c.limit.size() + 3 &&
+                    std::all_of(limit.begin() + static_cast<std::ptrdiff_t>(c.limit.size() + 3), limit.end(),
+                                [](char digit) { return digit >= '0' && digit <= '9'; }))
+            << c.what << ": " << limit;
         watch->cancel();
     }
 }
