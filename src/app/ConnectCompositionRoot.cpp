@@ -1,13 +1,15 @@
 #include "app/ConnectCompositionRoot.h"
 
+#include "app/CopyPlace.h"
 #include "app/LiveAboutFacade.h"
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/LiveFilesApprovalFacade.h"
+#include "app/StartWindows.h"
+#include "app/StartupChecks.h"
 #include "app/assembly/LinkAssembly.h"
 #include "app/assembly/MediaAssembly.h"
 #include "app/assembly/ServicesAssembly.h"
 #include "app/assembly/UpdatesAssembly.h"
-#include "app/CopyPlace.h"
 #include "app/host/QtSessionEndRelay.h"
 #include "app/host/QtSystemEventRelay.h"
 #include "app/onboarding/WindowlessOnboarding.h"
@@ -37,13 +39,12 @@
 #include "ui/shell/QuitRequest.h"
 
 #include <QCoreApplication>
-#include <fmt/format.h>
-
+#include <QMessageBox>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
-
 #include <chrono>
+#include <fmt/format.h>
 #include <future>
 
 namespace ov::app {
@@ -393,11 +394,21 @@ void ConnectCompositionRoot::settingsClosed() {
     board_->update([&taken](const StageBoardState& state) { taken = state.takenPort; });
     // Started only to let the person choose another port: without one, closing the settings is
     // the end of that start.
-    if (taken) {
-        log_->info(appLog, fmt::format("the settings closed while port {} is still taken: the program quits",
-                                       taken->number()));
-        quitWithoutAsking();
+    if (!taken) {
+        return;
     }
+    log_->info(appLog,
+               fmt::format("the settings closed while port {} is still taken: the program quits", taken->number()));
+    if (options_.headless) {
+        quitWithoutAsking();
+        return;
+    }
+    // The person sees why the program goes, as a start refused for the port shows it.
+    quitNotice_ = StartWindows::openRefusal(portStillTakenAtSettingsEnd(*taken).sentence, [root = target_.handle()] {
+        if (ConnectCompositionRoot* living = root.get()) {
+            living->quitWithoutAsking();
+        }
+    });
 }
 
 void ConnectCompositionRoot::terminate() {
