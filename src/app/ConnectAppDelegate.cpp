@@ -228,6 +228,9 @@ struct StartToolkit {
         if (platform) {
             ::unsetenv("QT_QPA_PLATFORM");
         }
+        // The windows of a start come and go before the program's own: the last of them to close
+        // does not end a program that runs on.
+        QApplication::setQuitOnLastWindowClosed(false);
         ui::AppIcon::install();
     }
 

@@ -123,6 +123,24 @@ TEST_F(ProgramCopiesOnScreen, AStartBesideAStuckCopySaysInWindowsThatItWaitsAndW
         const auto ended = second->waitForEnd(5s);
         ASSERT_TRUE(ended) << "the start did not end on SIGTERM";
     }
+
+    // The stuck copy ends while a start waits in its window: that start runs the display itself.
+    startSecond();
+    ASSERT_TRUE(windowOfSecond(x, 10s)) << "no window";
+    ::kill(program->pid(), SIGKILL);
+    ASSERT_TRUE(program->waitForEnd(10s)) << "the stuck copy did not end";
+    EXPECT_TRUE(
+        sandbox::eventually([&] { return e2e::occurrences(program->log(), " runs the display role") == 2; }, 30s))
+        << "the waiting start did not run: " << program->log();
+    EXPECT_TRUE(
+        sandbox::eventually([&] { return e2e::occurrences(program->log(), "Advertisement: registered(") == 2; }, 30s))
+        << program->log();
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(second->process().poll()) << "the start that ran ended: " << second->output();
+    ::kill(second->pid(), SIGTERM);
+    const auto quit = second->waitForEnd(30s);
+    ASSERT_TRUE(quit) << "the start that ran did not quit";
+    EXPECT_TRUE(WIFEXITED(*quit) && WEXITSTATUS(*quit) == 0) << "exit status " << *quit;
 }
 
 } // namespace
