@@ -1,20 +1,20 @@
 #include "app/ConnectCompositionRoot.h"
 
-#include "app/CopyPlace.h"
 #include "app/LiveAboutFacade.h"
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/LiveFilesApprovalFacade.h"
-#include "app/StartWindows.h"
-#include "app/StartupChecks.h"
 #include "app/assembly/LinkAssembly.h"
 #include "app/assembly/MediaAssembly.h"
 #include "app/assembly/ServicesAssembly.h"
 #include "app/assembly/UpdatesAssembly.h"
+#include "app/CopyPlace.h"
 #include "app/host/QtSessionEndRelay.h"
 #include "app/host/QtSystemEventRelay.h"
 #include "app/onboarding/WindowlessOnboarding.h"
 #include "app/stage/StageAdapters.h"
 #include "app/stage/StageKeyboardMouse.h"
+#include "app/StartupChecks.h"
+#include "app/StartWindows.h"
 #include "application/devices/DesktopControlHub.h"
 #include "application/devices/KeyboardMouseForwarder.h"
 #include "application/files/DisplayFileSharing.h"
@@ -39,13 +39,15 @@
 #include "ui/shell/QuitRequest.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
+#include <fmt/format.h>
+
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
+
 #include <chrono>
-#include <fmt/format.h>
 #include <future>
+#include <QMessageBox>
 
 namespace ov::app {
 

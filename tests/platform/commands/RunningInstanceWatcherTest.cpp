@@ -1,36 +1,38 @@
 // Which running copies count as older, how long the watcher waits for them, which one it brings
 // forward; the per-user socket's answers; and a process's argument list.
 
-#include "platform/commands/RunningInstanceWatcher.h"
-
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "platform/commands/InstanceSocket.h"
+#include "platform/commands/RunningInstanceWatcher.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <atomic>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <gtest/gtest.h>
-#include <iostream>
-#include <map>
-#include <memory>
-#include <optional>
+
 #include <sched.h>
-#include <string>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace ov::instance_watcher_test {
