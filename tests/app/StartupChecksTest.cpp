@@ -358,6 +358,48 @@ TEST(StartDecisionTest, ACopyThatHoldsTheClaimIsWaitedForABoundedTimeAndNeverRun
     EXPECT_TRUE(copies.claim()) << "the start that runs holds the claim";
 }
 
+// Where the claim cannot be kept (here a directory stands at its lock file's name), no copy is
+// waited for on its account: a copy that answers at the socket is handed over to as ever, and
+// without one the start runs, knowing why it holds no claim.
+TEST(StartDecisionTest, WhereTheClaimCannotBeKeptTheSocketAloneTellsWhetherACopyRuns) {
+    using Step = StartDecision::Step;
+    struct Case {
+        const char* name;
+        bool copyAnswers;
+        Step step;
+    };
+    const std::vector<Case> cases{
+        {"a copy answers at the socket", true, Step::handsOver},
+        {"nobody at the socket", false, Step::runs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ov::testing::TemporaryFolder folder;
+        std::optional<RunningCopy> copy;
+        if (c.copyAnswers) {
+            copy.emplace(folder.path());
+            ASSERT_TRUE(copy->holds());
+        }
+        const auto socket = folder.path() / "app.instance";
+        std::filesystem::create_directory(socket.string() + ".lock");
+        UptimeClock clock;
+        ClaimedInstance copies(clock, socket);
+        const auto begun = std::chrono::steady_clock::now();
+        const auto decision =
+            ov::testing::runNow(decideStart(copies, clock, TimeSpan::seconds(std::int64_t{20}), std::nullopt,
+                                            folder.path() / "s.json"));
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10)) << "it waited for nobody";
+        EXPECT_EQ(decision.step, c.step);
+        EXPECT_FALSE(copies.claim());
+        EXPECT_NE(copies.unavailable().find("cannot be opened (Is a directory)"), std::string::npos)
+            << copies.unavailable();
+        if (c.copyAnswers) {
+            EXPECT_EQ(copy->asked(std::chrono::milliseconds(10'000)),
+                      std::vector<InstanceSocket::Request>{InstanceSocket::Request::forward});
+        }
+    }
+}
+
 // A copy that holds the claim and its socket but is stuck (stopped: it accepts nothing and answers
 // nothing) keeps every request for the whole of its limit; the wait is the clock's all the same,
 // and the refusal names the process and how to end it, which its own "--quit" cannot.
