@@ -385,9 +385,8 @@ TEST(StartDecisionTest, WhereTheClaimCannotBeKeptTheSocketAloneTellsWhetherACopy
         UptimeClock clock;
         ClaimedInstance copies(clock, socket);
         const auto begun = std::chrono::steady_clock::now();
-        const auto decision =
-            ov::testing::runNow(decideStart(copies, clock, TimeSpan::seconds(std::int64_t{20}), std::nullopt,
-                                            folder.path() / "s.json"));
+        const auto decision = ov::testing::runNow(
+            decideStart(copies, clock, TimeSpan::seconds(std::int64_t{20}), std::nullopt, folder.path() / "s.json"));
         EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10)) << "it waited for nobody";
         EXPECT_EQ(decision.step, c.step);
         EXPECT_FALSE(copies.claim());
