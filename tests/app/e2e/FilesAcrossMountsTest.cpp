@@ -227,8 +227,9 @@ TEST_F(FilesAcrossMounts, aListedFolderMountedOverAndUnmountedIsNotedAndFollowed
         }
     } unmount{a};
     const auto aNotes = [&] { return said(" /a\n"); };
-    const auto awaitANote = [&](std::chrono::steady_clock::time_point since) {
-        return awaitSaid(" /a\n", aNotes() + 1, since);
+    // Counted before the step: its note may come before the step's call returns.
+    const auto awaitANote = [&](std::size_t before, std::chrono::steady_clock::time_point since) {
+        return awaitSaid(" /a\n", before + 1, since);
     };
     const auto settle = [] { std::this_thread::sleep_for(1500ms); };
     const auto fileNote = [&](const std::string& name) {
@@ -241,20 +242,22 @@ TEST_F(FilesAcrossMounts, aListedFolderMountedOverAndUnmountedIsNotedAndFollowed
         return took ? std::to_string(took->count()) + " ms" : std::string("none");
     };
 
+    auto before = aNotes();
     auto at = std::chrono::steady_clock::now();
     ASSERT_EQ(::mount("tmpfs", a.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m"), 0) << std::strerror(errno);
     unmount.mounted = true;
-    const auto mounted = awaitANote(at);
+    const auto mounted = awaitANote(before, at);
     EXPECT_TRUE(mounted) << "no note for a once a tmpfs was mounted over it:\n" << computer->output();
     settle();
     const auto onTmpfs = fileNote("on-the-tmpfs.txt");
     EXPECT_TRUE(onTmpfs) << "no note for a file made on the tmpfs:\n" << computer->output();
 
     settle();
+    before = aNotes();
     at = std::chrono::steady_clock::now();
     ASSERT_EQ(::umount2(a.c_str(), 0), 0) << std::strerror(errno);
     unmount.mounted = false;
-    const auto unmounted = awaitANote(at);
+    const auto unmounted = awaitANote(before, at);
     EXPECT_TRUE(unmounted) << "no note for a once the tmpfs was unmounted:\n" << computer->output();
     settle();
     const auto underneath = fileNote("underneath.txt");
