@@ -7,9 +7,9 @@
 #include "app/ConnectEnvironment.h"
 #include "app/QtMessageLog.h"
 #include "app/QuitSignals.h"
-#include "app/StartWindows.h"
-#include "app/StartupChecks.h"
 #include "app/UnaskedExit.h"
+#include "app/StartupChecks.h"
+#include "app/StartWindows.h"
 #include "core/concurrency/ThreadReaper.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/commands/InstanceSocket.h"
@@ -24,6 +24,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
+
+#include <fmt/format.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -31,7 +34,6 @@
 #include <exception>
 #include <expected>
 #include <filesystem>
-#include <fmt/format.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -228,6 +230,9 @@ struct StartToolkit {
         if (platform) {
             ::unsetenv("QT_QPA_PLATFORM");
         }
+        // The windows of a start come and go before the program's own: the last of them to close
+        // does not end a program that runs on.
+        QApplication::setQuitOnLastWindowClosed(false);
         ui::AppIcon::install();
     }
 

@@ -13,6 +13,8 @@
 #include "app/onboarding/WindowlessOnboarding.h"
 #include "app/stage/StageAdapters.h"
 #include "app/stage/StageKeyboardMouse.h"
+#include "app/StartupChecks.h"
+#include "app/StartWindows.h"
 #include "application/devices/DesktopControlHub.h"
 #include "application/devices/KeyboardMouseForwarder.h"
 #include "application/files/DisplayFileSharing.h"
@@ -45,6 +47,7 @@
 
 #include <chrono>
 #include <future>
+#include <QMessageBox>
 
 namespace ov::app {
 
@@ -393,11 +396,21 @@ void ConnectCompositionRoot::settingsClosed() {
     board_->update([&taken](const StageBoardState& state) { taken = state.takenPort; });
     // Started only to let the person choose another port: without one, closing the settings is
     // the end of that start.
-    if (taken) {
-        log_->info(appLog, fmt::format("the settings closed while port {} is still taken: the program quits",
-                                       taken->number()));
-        quitWithoutAsking();
+    if (!taken) {
+        return;
     }
+    log_->info(appLog,
+               fmt::format("the settings closed while port {} is still taken: the program quits", taken->number()));
+    if (options_.headless) {
+        quitWithoutAsking();
+        return;
+    }
+    // The person sees why the program goes, as a start refused for the port shows it.
+    quitNotice_ = StartWindows::openRefusal(portStillTakenAtSettingsEnd(*taken).sentence, [root = target_.handle()] {
+        if (ConnectCompositionRoot* living = root.get()) {
+            living->quitWithoutAsking();
+        }
+    });
 }
 
 void ConnectCompositionRoot::terminate() {

@@ -32,6 +32,8 @@
 #include <optional>
 #include <string>
 
+class QMessageBox;
+
 namespace ov {
 class DisplayFileSharing;
 class InterfaceListWatching;
@@ -230,6 +232,8 @@ private:
     /// The per-user socket through which a later copy asks this one to come forward; it goes after
     /// the runtime's threads have ended.
     std::unique_ptr<InstanceSocket> instanceSocket_;
+    /// Why the program quits, shown when its settings closed with the port they fix still taken.
+    std::unique_ptr<QMessageBox> quitNotice_;
 };
 
 } // namespace ov::app

@@ -86,4 +86,14 @@ void showRefusal(const std::string& sentence) {
     box.exec();
 }
 
+std::unique_ptr<QMessageBox> openRefusal(const std::string& sentence, std::function<void()> closed) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QString::fromStdString(CommonWording::appName()),
+                                             QString::fromStdString(sentence), QMessageBox::Ok);
+    dressBox(*box, "startRefused");
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box.get(), &QMessageBox::finished, [closed = std::move(closed)] { closed(); });
+    ui::bringForward(*box);
+    return box;
+}
+
 } // namespace ov::app::StartWindows

@@ -2,7 +2,11 @@
 
 #include "app/ClaimWait.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+
+class QMessageBox;
 
 namespace ov::app::StartWindows {
 
@@ -21,5 +25,9 @@ WaitEnded showWhileWaiting(ClaimWait& wait, const std::string& sentence);
 
 /// Shows the refusal `sentence` ("startRefused") until the person presses OK or a quit signal comes.
 void showRefusal(const std::string& sentence);
+
+/// The refusal `sentence` in a window of a program that runs ("startRefused"), shown without
+/// waiting; `closed` runs once the person pressed OK or closed it. The caller keeps the window.
+std::unique_ptr<QMessageBox> openRefusal(const std::string& sentence, std::function<void()> closed);
 
 } // namespace ov::app::StartWindows

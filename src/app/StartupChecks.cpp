@@ -313,6 +313,13 @@ std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::
         ListeningPort::allowedMinimum, ListeningPort::allowedMaximum)};
 }
 
+StartupProblem portStillTakenAtSettingsEnd(ListeningPort port) {
+    return {fmt::format("Orvane quits: port {} is still taken by another program, and the settings fix it as the port "
+                        "to listen on; quit that program (ss -ltnp names it) and start Orvane again, or start "
+                        "\"orvane --settings\" and choose another port on Advanced.",
+                        port.number())};
+}
+
 StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait, std::optional<pid_t> holder) {
     const auto seconds = static_cast<long long>(readyWait.seconds());
     if (!holder) {

@@ -92,6 +92,10 @@ std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::pat
 /// that file stores it, with the values it takes: the person cannot open Settings to change it.
 std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::filesystem::path& settingsFile);
 
+/// Why the program quits when its settings, opened because another program holds the port they fix,
+/// close while that port is still taken.
+StartupProblem portStillTakenAtSettingsEnd(ListeningPort port);
+
 /// That the copy that holds the session's claim, process `holder` where it is known, neither
 /// answered nor ended within `readyWait`; with the process, how to end it when it is stuck (a stuck
 /// copy answers no "--quit").

@@ -11,24 +11,28 @@
 
 #include <QString>
 #include <QtGlobal>
+
 #include <asio/io_context.hpp>
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace ov::app::startup_checks_test {
@@ -352,6 +356,47 @@ TEST(StartDecisionTest, ACopyThatHoldsTheClaimIsWaitedForABoundedTimeAndNeverRun
     ends.join();
     EXPECT_EQ(decision.step, StartDecision::Step::runs);
     EXPECT_TRUE(copies.claim()) << "the start that runs holds the claim";
+}
+
+// Where the claim cannot be kept (here a directory stands at its lock file's name), no copy is
+// waited for on its account: a copy that answers at the socket is handed over to as ever, and
+// without one the start runs, knowing why it holds no claim.
+TEST(StartDecisionTest, WhereTheClaimCannotBeKeptTheSocketAloneTellsWhetherACopyRuns) {
+    using Step = StartDecision::Step;
+    struct Case {
+        const char* name;
+        bool copyAnswers;
+        Step step;
+    };
+    const std::vector<Case> cases{
+        {"a copy answers at the socket", true, Step::handsOver},
+        {"nobody at the socket", false, Step::runs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ov::testing::TemporaryFolder folder;
+        std::optional<RunningCopy> copy;
+        if (c.copyAnswers) {
+            copy.emplace(folder.path());
+            ASSERT_TRUE(copy->holds());
+        }
+        const auto socket = folder.path() / "app.instance";
+        std::filesystem::create_directory(socket.string() + ".lock");
+        UptimeClock clock;
+        ClaimedInstance copies(clock, socket);
+        const auto begun = std::chrono::steady_clock::now();
+        const auto decision = ov::testing::runNow(
+            decideStart(copies, clock, TimeSpan::seconds(std::int64_t{20}), std::nullopt, folder.path() / "s.json"));
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10)) << "it waited for nobody";
+        EXPECT_EQ(decision.step, c.step);
+        EXPECT_FALSE(copies.claim());
+        EXPECT_NE(copies.unavailable().find("cannot be opened (Is a directory)"), std::string::npos)
+            << copies.unavailable();
+        if (c.copyAnswers) {
+            EXPECT_EQ(copy->asked(std::chrono::milliseconds(10'000)),
+                      std::vector<InstanceSocket::Request>{InstanceSocket::Request::forward});
+        }
+    }
 }
 
 // A copy that holds the claim and its socket but is stuck (stopped: it accepts nothing and answers

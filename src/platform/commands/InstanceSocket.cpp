@@ -3,27 +3,29 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/local/stream_protocol.hpp>
-#include <asio/read_until.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <asio/read_until.hpp>
 #include <asio/streambuf.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <poll.h>
-#include <pwd.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace ov {
@@ -45,9 +47,9 @@ std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
     return address;
 }
 
-/// A connection to the holder at `address`, made by `until` (or `stop`); -1 when none was made. A local
-/// connection is made at once or refused, except while the holder's queue of connections is full:
-/// then it is tried again until the deadline. The descriptor is non-blocking.
+/// A connection to the holder at `address`, made by `until` (or `stop`); -1 when none was made. A
+/// local connection is made at once or refused, except while the holder's queue of connections is
+/// full: then it is tried again until the deadline. The descriptor is non-blocking.
 int connectInTime(const sockaddr_un& address, std::chrono::steady_clock::time_point until,
                   const std::stop_token& stop) {
     for (;;) {

@@ -4,13 +4,14 @@
 #include "platform/commands/InstanceSocket.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <fstream>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace ov {
 namespace instance_watcher {

@@ -24,11 +24,9 @@ DesktopScreenSaverInhibitor::DesktopScreenSaverInhibitor(std::string appName, st
                                                          LogSink* log)
     : appName_(std::move(appName)), log_(log),
       bus_(std::move(busAddress), DefaultBus::session, "ov-screen-saver", [this] { return holdsSomething(); },
-           [this] {
-               // The desktop ends what a closed connection held.
-               const std::lock_guard lock(mutex_);
-               cookies_.clear();
-               awaited_.clear();
+           [] {
+               // A desktop that noticed the break ended what the connection held; the cookies are
+               // still given back when their sessions end, for one that did not.
            }) {}
 
 DesktopScreenSaverInhibitor::~DesktopScreenSaverInhibitor() = default;
@@ -48,12 +46,19 @@ DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(con
         awaited_.emplace(awaited, std::nullopt);
     }
     Inhibition inhibition;
-    auto answer = bus_.call(
-        screenSaverMethod("Inhibit"),
-        [app = appName_, reason](sd_bus_message* message) {
-            return sd_bus_message_append(message, "ss", app.c_str(), reason.c_str());
-        },
-        [this, awaited](ListeningBus::Answer late) { takeLate(awaited, std::move(late)); });
+    const auto ask = [&] {
+        return bus_.call(
+            screenSaverMethod("Inhibit"),
+            [app = appName_, reason](sd_bus_message* message) {
+                return sd_bus_message_append(message, "ss", app.c_str(), reason.c_str());
+            },
+            [this, awaited](ListeningBus::Answer late) { takeLate(awaited, std::move(late)); });
+    };
+    auto answer = ask();
+    if (answer.isConnectionLost) {
+        // The connection broke under the call, not the screen saver: asked once more on a new one.
+        answer = ask();
+    }
     inhibition.unanswered = answer.isUnanswered();
     if (answer.result < 0) {
         inhibition.failure = answer.failure;
@@ -119,9 +124,15 @@ void DesktopScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
             return;
         }
         cookies_.erase(held);
+        // The connection that holds the cookie stays open until it has been given back on it.
+        ++asking_;
     }
     bus_.call(screenSaverMethod("UnInhibit"),
               [cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); }, {});
+    {
+        const std::lock_guard lock(mutex_);
+        --asking_;
+    }
     bus_.closeWhenIdle();
 }
 
@@ -136,11 +147,16 @@ void DesktopScreenSaverInhibitor::forget(std::uint64_t awaited) {
         // A cookie still awaited is given back when it comes: it finds nothing that wants it.
         cookie = found->second;
         awaited_.erase(found);
+        ++asking_;
     }
     if (cookie) {
         bus_.call(screenSaverMethod("UnInhibit"),
                   [value = *cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", value); },
                   {});
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        --asking_;
     }
     bus_.closeWhenIdle();
 }

@@ -18,10 +18,11 @@ class LogSink;
 /// UnInhibit on the user's session bus, where the desktop offers them (KDE Plasma, Xfce and others
 /// own that name; a desktop that does not is told by the bus, and nothing is started for it).
 ///
-/// Promises: the connection is opened at the first inhibition and kept while one is held or
-/// awaited (a desktop ends the inhibitions of a connection that closes); a connection that failed
-/// is opened again at the next inhibition. Only cookies the desktop handed out are given back,
-/// each once. Calls wait at most 2 s; a screen saver that answers later is still heard: the
+/// Promises: the connection is opened at the first inhibition and kept while one is held, awaited
+/// or being given back (a desktop ends the inhibitions of a connection that closes); a connection
+/// that failed is opened again at the next call, and an inhibition whose call it broke is asked once
+/// more on the new one. Only cookies the desktop handed out are given back, each once, also where
+/// the connection they were handed out on broke meanwhile. Calls wait at most 2 s; a screen saver that answers later is still heard: the
 /// inhibition is handed out as awaited, its late cookie is kept for it, and given back at once
 /// where the awaited inhibition was forgotten before the cookie came. Callable from any thread;
 /// nothing throws.

@@ -161,6 +161,14 @@ void ListeningBus::start(const std::shared_ptr<Awaited>& awaited, const Method& 
     if (result < 0) {
         failed.result = result;
         failed.failure = std::strerror(-result);
+        if (sd_bus_is_open(bus) <= 0) {
+            // Found broken as the call went out: the next call opens a new connection.
+            failed.isConnectionLost = true;
+            drop(true);
+            if (lost_) {
+                lost_();
+            }
+        }
         deliver(*awaited, std::move(failed));
         return;
     }

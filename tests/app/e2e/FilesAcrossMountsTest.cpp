@@ -5,7 +5,7 @@
 // once let in: each time the display tells it its one root again, and a file made there 2 s later
 // still gives a change note. And a folder the computer listed that is renamed away and made again,
 // deleted and made again, or moved out of the shared home and back, is announced and followed
-// again without the computer listing it again.
+// again without the computer listing it again; so is one a tmpfs is mounted over and unmounted from.
 
 #include "app/e2e/ProgramOnLink.h"
 
@@ -201,6 +201,71 @@ TEST_F(FilesAcrossMounts, aListedFolderRenamedAwayDeletedOrMovedOutAndMadeAgainI
               << ", a file in it " << ms(renamedFile) << "; deleted and made again " << ms(deletedMade)
               << ", a file in it " << ms(deletedFile) << "; moved out and back " << ms(movedBack)
               << ", a file in it " << ms(movedFile) << "\n";
+}
+
+// A file system mounted over the listed folder itself, as a disk is mounted on a folder of the
+// home, and unmounted again: each time the computer is told the folder changed, and a file made
+// there, on what is mounted now, gives a note.
+TEST_F(FilesAcrossMounts, aListedFolderMountedOverAndUnmountedIsNotedAndFollowedOnWhatIsThereNow) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs takes root";
+    }
+    startAdvertised();
+    startComputer({"--sealed", "--greet", "--files", "--files-seed", seed, "--files-list", "a", "--files-wait-change",
+                   "30", "--files-change-folder", "a", "--files-change-count", "100"},
+                  "test-computer-files-mounted-over.out");
+    ASSERT_TRUE(sandbox::eventually([&] { return said("waiting for a change note") >= 1; }, 60s))
+        << "the computer was not let in or did not list a:\n" << computer->output();
+    const auto a = home / "a";
+    struct Unmount {
+        const fs::path& at;
+        bool mounted = false;
+        ~Unmount() {
+            if (mounted) {
+                ::umount2(at.c_str(), MNT_DETACH);
+            }
+        }
+    } unmount{a};
+    const auto aNotes = [&] { return said(" /a\n"); };
+    // Counted before the step: its note may come before the step's call returns.
+    const auto awaitANote = [&](std::size_t before, std::chrono::steady_clock::time_point since) {
+        return awaitSaid(" /a\n", before + 1, since);
+    };
+    const auto settle = [] { std::this_thread::sleep_for(1500ms); };
+    const auto fileNote = [&](const std::string& name) {
+        const auto at = std::chrono::steady_clock::now();
+        const auto before = aNotes();
+        std::ofstream(a / name) << "new";
+        return awaitSaid(" /a\n", before + 1, at);
+    };
+    const auto ms = [](const std::optional<std::chrono::milliseconds>& took) {
+        return took ? std::to_string(took->count()) + " ms" : std::string("none");
+    };
+
+    auto before = aNotes();
+    auto at = std::chrono::steady_clock::now();
+    ASSERT_EQ(::mount("tmpfs", a.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m"), 0) << std::strerror(errno);
+    unmount.mounted = true;
+    const auto mounted = awaitANote(before, at);
+    EXPECT_TRUE(mounted) << "no note for a once a tmpfs was mounted over it:\n" << computer->output();
+    settle();
+    const auto onTmpfs = fileNote("on-the-tmpfs.txt");
+    EXPECT_TRUE(onTmpfs) << "no note for a file made on the tmpfs:\n" << computer->output();
+
+    settle();
+    before = aNotes();
+    at = std::chrono::steady_clock::now();
+    ASSERT_EQ(::umount2(a.c_str(), 0), 0) << std::strerror(errno);
+    unmount.mounted = false;
+    const auto unmounted = awaitANote(before, at);
+    EXPECT_TRUE(unmounted) << "no note for a once the tmpfs was unmounted:\n" << computer->output();
+    settle();
+    const auto underneath = fileNote("underneath.txt");
+    EXPECT_TRUE(underneath) << "no note for a file made in a after the unmount:\n" << computer->output();
+
+    std::cout << "[ measured ] note after a tmpfs was mounted over a: " << ms(mounted) << ", a file on it "
+              << ms(onTmpfs) << "; after the unmount " << ms(unmounted) << ", a file in a " << ms(underneath)
+              << "\n";
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // the port held by another program and no copy running, a start from the desktop's menu (no
 // terminal to read) shows its refusal in a small window of its own and ends with 1 after OK, while
 // its Settings action opens the settings on Advanced, where the port is chosen: the display listens
-// once the port is free, and closing the settings while it is still taken ends the program.
+// once the port is free, and closing the settings while it is still taken ends the program after a
+// window has said why.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XStacking.h"
@@ -220,6 +221,24 @@ TEST_F(FixedPortCopiesOnScreen, TheSettingsActionWithThePortTakenEndsWithItsSett
         return;
     }
     ASSERT_TRUE(e2e::pressChordWithXTest(screen.display(), {e2e::leftControlKeysym, e2e::wKeysym}));
+    // Before it goes, the program says why in a window, as a start refused for the port does.
+    XStacking x(screen.display());
+    // The active window, titled as the program (as its stage is too).
+    std::optional<XStacking::Client> notice;
+    ASSERT_TRUE(sandbox::eventually(
+        [&] {
+            const auto active = x.activeWindow();
+            notice = x.clientOf(program->pid(), [active](const XStacking::Client& c) {
+                return c.viewable && c.title == "Orvane" && c.window == active;
+            });
+            return notice.has_value();
+        },
+        20s))
+        << "no window says why the program quits";
+    EXPECT_FALSE(x.iconSides(notice->window).empty()) << "the window has the window manager's generic icon";
+    ASSERT_TRUE(shoot("fixed-port-held-settings-closed-notice"));
+    EXPECT_FALSE(program->process().poll()) << "the program waits for OK";
+    ASSERT_TRUE(e2e::pressKeyWithXTest(screen.display(), e2e::returnKeysym)) << "no XTest keyboard";
     const auto status = program->waitForEnd(30s);
     ASSERT_TRUE(status) << "the program did not end with its settings";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
@@ -250,6 +269,7 @@ TEST_F(FixedPortCopiesOnScreen, AStartWithoutATerminalShowsItsRefusalInAWindowOf
         },
         20s))
         << "no window tells the refusal";
+    EXPECT_FALSE(x.iconSides(refusal->window).empty()) << "the window has the window manager's generic icon";
     ASSERT_TRUE(shoot("fixed-port-held-refusal"));
     EXPECT_FALSE(program->process().poll()) << "the start waits for OK";
     // The sentence is the log's too.

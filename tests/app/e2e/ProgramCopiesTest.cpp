@@ -7,12 +7,12 @@
 
 #include "app/e2e/ProgramOnLink.h"
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
 #include <csignal>
+#include <fmt/format.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace ov::program_copies_test {
@@ -124,6 +124,130 @@ TEST_F(ProgramCopies, TheDesktopEntrysActionsReachTheRunningCopy) {
     const auto log = program->log();
     EXPECT_NE(log.find("said goodbye to"), std::string::npos) << log;
     EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "neither later copy built a role";
+}
+
+// The claim cannot be kept where its lock file cannot be opened: a runtime folder that does not
+// exist (a session started through su, sudo -u or some remote logins), a directory at the lock
+// file's name, a lock file the program may not open. No copy runs there, so the start runs (as it
+// does without a runtime folder), says why once in its log, and a computer greets it.
+TEST_F(ProgramCopies, AStartWhoseClaimCannotBeKeptRunsSaysWhyAndIsGreeted) {
+    struct Case {
+        const char* what;
+        /// Prepares the program's folders; answers the runtime folder it is started with.
+        std::function<std::filesystem::path(const std::filesystem::path& runtime)> make;
+        std::string reason;
+    };
+    const std::string lockName = "app.orvane.Orvane.instance.lock";
+    const std::vector<Case> cases{
+        {"a runtime folder that does not exist",
+         [](const auto& runtime) { return runtime.parent_path() / "no-runtime-folder"; },
+         "cannot be opened (No such file or directory)"},
+        {"a directory at the lock file's name",
+         [&lockName](const auto& runtime) {
+             std::filesystem::create_directory(runtime / lockName);
+             return runtime;
+         },
+         "cannot be opened (Is a directory)"},
+        // One that another account left (a run as root); run as root, a link at its name, which the
+        // program does not follow either.
+        {"a lock file the program may not open",
+         [&lockName](const auto& runtime) {
+             if (::geteuid() == 0) {
+                 std::filesystem::create_symlink(runtime / "elsewhere", runtime / lockName);
+             } else {
+                 std::ofstream(runtime / lockName) << "";
+                 ::chmod((runtime / lockName).c_str(), 0000);
+             }
+             return runtime;
+         },
+         ::geteuid() == 0 ? "cannot be opened (Too many levels of symbolic links)"
+                          : "cannot be opened (Permission denied)"},
+    };
+    const auto root = std::filesystem::path(sandbox::Layout::root);
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        const auto& c = cases[at];
+        SCOPED_TRACE(c.what);
+        program = std::make_unique<e2e::ProgramRun>(root / fmt::format("copies-unclaimed-{}", at), ORVANE_PROGRAM,
+                                                    display.busAddress());
+        program->writeReturningProfile();
+        const auto runtime = c.make(program->folder() / "runtime");
+        program->setEnvironment("XDG_RUNTIME_DIR", runtime.string());
+        const auto begun = std::chrono::steady_clock::now();
+        startAdvertised();
+        if (HasFatalFailure()) {
+            return;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s) << "the start waited for a copy that does not run";
+        const auto log = program->log();
+        const std::string said = "the copies' claim cannot be kept here: the lock file " +
+                                 (runtime / lockName).string() + " " + c.reason + "; this copy runs without it";
+        EXPECT_EQ(e2e::occurrences(log, said), 1u) << log;
+        EXPECT_NE(e2e::lineWith(log, said).find(" WARN  "), std::string_view::npos) << log;
+        startComputer({"--greet"}, fmt::format("copies-unclaimed-computer-{}.out", at));
+        EXPECT_TRUE(sandbox::eventually(
+            [&] { return computer->output().find("greeted by display") != std::string::npos; }, 30s))
+            << computer->output();
+        computer.reset();
+        ::kill(program->pid(), SIGTERM);
+        const auto end = program->waitForEnd(30s);
+        ASSERT_TRUE(end) << "the program did not quit";
+        EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 0) << "exit status " << *end;
+    }
+}
+
+// The running copy stopped (SIGSTOP; a copy that is stuck is the same to a later start): a later
+// start says within moments that it waits, and for which process; it ends within the wait's 30 s
+// naming that process and how to end it, since "--quit" cannot reach it; a start that waits ends
+// at once on SIGTERM. Once the copy goes on, the starts that gave up have left it nothing to do,
+// and a start beside it hands over as ever.
+TEST_F(ProgramCopies, AStartBesideAStoppedCopySaysItWaitsAndEndsNamingIt) {
+    startAdvertised();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto copy = std::to_string(program->pid());
+    ASSERT_EQ(::kill(program->pid(), SIGSTOP), 0);
+    const auto begun = std::chrono::steady_clock::now();
+    startSecond();
+    const std::string waits = "Orvane waits for the running copy (process " + copy + ")";
+    EXPECT_TRUE(sandbox::eventually([&] { return second->output().find(waits) != std::string::npos; }, 5s))
+        << second->output();
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 3s) << "the start said late that it waits";
+    const auto status = second->waitForEnd(40s);
+    const auto took = std::chrono::steady_clock::now() - begun;
+    ASSERT_TRUE(status) << "the start beside a stopped copy did not end";
+    EXPECT_LT(took, 31s) << "it waited longer than its 30 s";
+    EXPECT_GE(took, 29s) << "it gave up before its 30 s";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "exit status " << *status;
+    const auto output = second->output();
+    EXPECT_NE(output.find("(process " + copy + ") but did not answer within 30 seconds"), std::string::npos) << output;
+    EXPECT_NE(output.find("end it with \"kill " + copy + "\""), std::string::npos) << output;
+    EXPECT_EQ(e2e::occurrences(output, waits), 1u) << "said once: " << output;
+
+    // A start that waits ends on SIGTERM at once, before and after it said that it waits.
+    for (const auto after : {500ms, 2500ms}) {
+        startSecond();
+        std::this_thread::sleep_for(after);
+        ASSERT_FALSE(second->process().poll()) << second->output();
+        ::kill(second->pid(), SIGTERM);
+        const auto asked = std::chrono::steady_clock::now();
+        const auto ended = second->waitForEnd(10s);
+        ASSERT_TRUE(ended) << "the waiting start did not end on SIGTERM";
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "it ended late";
+        EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << "exit status " << *ended;
+    }
+
+    ASSERT_EQ(::kill(program->pid(), SIGCONT), 0);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(program->log().find("another copy asked this one to come forward"), std::string::npos)
+        << "a start that gave up brought the copy forward: " << program->log();
+    startSecond();
+    const auto handedOver = second->waitForEnd(30s);
+    ASSERT_TRUE(handedOver) << "the later copy did not give way";
+    EXPECT_TRUE(WIFEXITED(*handedOver) && WEXITSTATUS(*handedOver) == 0) << "exit status " << *handedOver;
+    EXPECT_TRUE(program->waitForLog("another copy asked this one to come forward"));
+    EXPECT_EQ(e2e::occurrences(program->log(), "another copy asked this one to come forward"), 1u) << program->log();
+    EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
 }
 
 /// Starts of the program on one fresh returning profile, each `offsets` after the first's; with

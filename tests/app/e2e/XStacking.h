@@ -209,6 +209,31 @@ public:
         return state;
     }
 
+    /// The sides of the pictures `client` gives the window manager as its icon (_NET_WM_ICON), in
+    /// the order it gives them; empty when it gives none (the manager then shows its generic icon).
+    std::vector<unsigned long> iconSides(Window client) {
+        const Atom property = XInternAtom(connection_, "_NET_WM_ICON", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> sides;
+        if (XGetWindowProperty(connection_, client, property, 0, 1L << 22, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data) == Success &&
+            data != nullptr && format == 32) {
+            const auto* words = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long at = 0; at + 2 <= count && words[at] > 0;) {
+                sides.push_back(words[at]);
+                at += 2 + words[at] * words[at + 1];
+            }
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return sides;
+    }
+
     /// Whether `client`'s _NET_WM_STATE holds `state` (such as "_NET_WM_STATE_FULLSCREEN").
     bool hasState(Window client, const char* state) { return atomListHolds(client, "_NET_WM_STATE", state); }
 

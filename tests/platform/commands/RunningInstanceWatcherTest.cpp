@@ -1,36 +1,43 @@
 // Which running copies count as older, how long the watcher waits for them, which one it brings
 // forward; the per-user socket's answers; and a process's argument list.
 
-#include "platform/commands/RunningInstanceWatcher.h"
-
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "platform/commands/InstanceSocket.h"
+#include "platform/commands/RunningInstanceWatcher.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <atomic>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <gtest/gtest.h>
-#include <iostream>
-#include <map>
-#include <memory>
-#include <optional>
+
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
-#include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace ov::instance_watcher_test {
@@ -322,9 +329,22 @@ std::string attemptElsewhere(const std::filesystem::path& socket, const std::fun
     return said;
 }
 
+/// Makes every flock of this process fail with `error`, as a file system without locks (a network
+/// runtime folder) makes it fail; false where no filter can be installed.
+bool flockFailsWith(int error) {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
 // Only a lock that another process holds is another copy. A lock file that cannot be opened or
 // locked (a runtime folder that is missing, read-only or another account's, a directory or a link
-// at the file's name) is this folder's failure: the start is told why, and runs without the claim
+// at the file's name, a file system without locks) is this folder's failure: the start is told why, and runs without the claim
 // instead of waiting for a copy that does not exist.
 TEST(InstanceClaim, OnlyALockHeldByAnotherProcessIsAnotherCopy) {
     const auto folder = std::filesystem::temp_directory_path() / ("orvane-claim-kinds-" + std::to_string(::getpid()));
@@ -387,6 +407,8 @@ TEST(InstanceClaim, OnlyALockHeldByAnotherProcessIsAnotherCopy) {
                     ::mount("tmpfs", at.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0;
          },
          "unavailable: the lock file "},
+        {"a file system without locks", [](const auto& at) { return at / "app.instance"; },
+         [] { return flockFailsWith(ENOLCK); }, "unavailable: the lock file "},
     };
     const std::map<std::string, std::string> reasons{
         {"a runtime folder that does not exist", "cannot be opened (No such file or directory)"},
@@ -394,6 +416,7 @@ TEST(InstanceClaim, OnlyALockHeldByAnotherProcessIsAnotherCopy) {
         {"a link at the lock file's name", "cannot be opened (Too many levels of symbolic links)"},
         {"a lock file of another account", "cannot be opened (Permission denied)"},
         {"a read-only runtime folder", "cannot be opened (Read-only file system)"},
+        {"a file system without locks", "cannot be locked (No locks available)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include <fcntl.h>
@@ -482,40 +484,35 @@ TEST_F(TreeFixture, AFollowedFolderIsNamedWhereItIsWhateverWasRenamedBefore) {
     }
 }
 
-/// Runs `scenario` in a child process with a mount namespace of its own, where the tmpfs it mounts
-/// is seen by no one else; the child writes what went wrong. None: it ran; otherwise why it could
-/// not run, or what it found wrong after "failed: ".
-std::optional<std::string> inMountNamespace(const std::function<std::string()>& scenario) {
-    std::array<int, 2> pipe{};
-    if (::pipe2(pipe.data(), O_CLOEXEC) != 0) {
-        return "no pipe";
-    }
+/// Why this process cannot have a mount namespace of its own, none when it can: a child tries.
+std::optional<std::string> mountNamespaceRefusal() {
     const pid_t child = ::fork();
     if (child == 0) {
-        ::close(pipe[0]);
-        std::string said;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            said = std::string("cannot make a mount namespace: ") + std::strerror(errno);
-        } else {
-            const auto wrong = scenario();
-            said = wrong.empty() ? "" : "failed: " + wrong;
-        }
-        [[maybe_unused]] const auto written = ::write(pipe[1], said.data(), said.size());
-        ::_exit(0);
+        ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : errno);
     }
-    ::close(pipe[1]);
-    std::string said;
-    std::array<char, 4096> chunk{};
-    for (ssize_t length = 0; (length = ::read(pipe[0], chunk.data(), chunk.size())) > 0;) {
-        said.append(chunk.data(), static_cast<std::size_t>(length));
-    }
-    ::close(pipe[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) {
-        return "failed: the child ended by a signal";
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return std::string("no child could try it");
     }
-    return said.empty() ? std::nullopt : std::optional(said);
+    if (WEXITSTATUS(status) != 0) {
+        return std::string("no mount namespace could be made: ") + std::strerror(WEXITSTATUS(status));
+    }
+    return std::nullopt;
+}
+
+/// In a death test's child (a fresh process with no other thread): gives the process a mount
+/// namespace of its own, where the tmpfs `scenario` mounts is seen by no one else, runs it and ends
+/// with 0 when it found nothing wrong, else with 1 after writing what it found.
+[[noreturn]] void inMountNamespace(const std::function<std::string()>& scenario) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        std::fprintf(stderr, "no mount namespace: %s\n", std::strerror(errno));
+        std::_Exit(2);
+    }
+    const auto wrong = scenario();
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "%s\n", wrong.c_str());
+    }
+    std::_Exit(wrong.empty() ? 0 : 1);
 }
 
 // Another file system mounted over a followed folder, or over the folder holding it, and then
@@ -525,6 +522,11 @@ TEST_F(TreeFixture, AFollowedFolderIsNotedAndFollowedAcrossAMountOverItAndItsUnm
         GTEST_SKIP() << "mounting needs root (in a mount namespace of the test's own): mounts over followed folders "
                         "are not checked";
     }
+    if (const auto refused = mountNamespaceRefusal()) {
+        GTEST_SKIP() << *refused << ": mounts over followed folders are not checked";
+    }
+    // Each row runs in a fresh process, which alone may take a mount namespace of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char* what;
         fs::path mountedOver;
@@ -541,7 +543,7 @@ TEST_F(TreeFixture, AFollowedFolderIsNotedAndFollowedAcrossAMountOverItAndItsUnm
         for (const auto& name : c.followed) {
             inside /= name;
         }
-        const auto outcome = inMountNamespace([&]() -> std::string {
+        const auto scenario = [&]() -> std::string {
             Changes changes;
             auto watch = tree->watch({homeVolume()}, changes.handler());
             std::string wrong;
@@ -574,11 +576,8 @@ TEST_F(TreeFixture, AFollowedFolderIsNotedAndFollowedAcrossAMountOverItAndItsUnm
             expect(isNamedAs(changes, inside, followed, "after the unmount"), "a change after the unmount not named");
             watch->cancel();
             return wrong;
-        });
-        if (outcome && !outcome->starts_with("failed: ")) {
-            GTEST_SKIP() << *outcome << ": mounts over followed folders are not checked";
-        }
-        EXPECT_EQ(outcome, std::nullopt) << c.what;
+        };
+        EXPECT_EXIT(inMountNamespace(scenario), ::testing::ExitedWithCode(0), "") << c.what;
     }
 }
 

@@ -210,6 +210,28 @@ TEST_F(LateServices, AGrantOutlivesTheConnectionThatBrokeAndTheCallItBrokeIsAske
     EXPECT_EQ(inhibitor.heldCount(), 0U);
 }
 
+// The same for the desktop's screen saver: its cookie, handed out on a connection that broke since,
+// is given back when the session ends.
+TEST_F(LateServices, AScreenSaversCookieOutlivesTheConnectionThatBroke) {
+    testing::FakeScreenSaver saver(bus->address());
+    ASSERT_TRUE(saver.isReady());
+    const auto before = openSockets();
+    DesktopScreenSaverInhibitor inhibitor("Orvane", bus->address(), log.get());
+    const auto session = inhibitor.inhibit("Orvane session");
+    ASSERT_TRUE(session.cookie) << session.failure;
+    std::vector<int> opened;
+    std::ranges::set_difference(openSockets(), before, std::back_inserter(opened));
+    ASSERT_EQ(opened.size(), 1U) << "the inhibitor's connection is not told apart";
+    ::shutdown(opened[0], SHUT_RDWR);
+    // A second session's call finds the connection broken and is asked again on a new one.
+    const auto second = inhibitor.inhibit("Orvane session");
+    ASSERT_TRUE(second.cookie) << second.failure;
+    inhibitor.uninhibit(*session.cookie);
+    inhibitor.uninhibit(*second.cookie);
+    EXPECT_TRUE(soon([&] { return saver.held().empty(); })) << saver.held().size() << " cookies still held";
+    EXPECT_EQ(inhibitor.heldCount(), 0U);
+}
+
 TEST_F(LateServices, GnomesLateCookieHoldsItsActivityOrIsGivenBackWhereTheActivityHasEnded) {
     for (const bool endsFirst : {false, true}) {
         SCOPED_TRACE(endsFirst ? "the activity ended before the cookie came" : "the cookie came during the activity");
