@@ -78,7 +78,9 @@ class XdgAutostartLoginItemTest : public ::testing::Test {
 protected:
     XdgAutostartLoginItem item(std::filesystem::path executable, bool installed = true) {
         return XdgAutostartLoginItem(
-            {"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path(), "orvane"}, *log);
+            {"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path(), "orvane",
+             std::vector{folder.path() / "system"}},
+            *log);
     }
     std::filesystem::path entryPath() const { return folder.path() / "autostart" / "app.orvane.Orvane.open-at-login.desktop"; }
     void writeEntry(const std::string& text) {
@@ -140,32 +142,58 @@ TEST_F(XdgAutostartLoginItemTest, ACopyOutsideItsInstalledPlaceMakesNoEntry) {
     EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
 }
 
-TEST_F(XdgAutostartLoginItemTest, OnlyAnEntryThatOpensThisProgramCounts) {
+TEST_F(XdgAutostartLoginItemTest, AnEntryOpensTheProgramWhenItRunsACopyOfIt) {
     struct Row {
         const char* name;
         std::string text;
+        /// What the entry reads: on when it opens this copy or another copy of the program.
+        LoginItemStatus status;
     };
     const Row rows[] = {
-        {"an older place", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane\n"},
-        {"hidden", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nHidden=true\n"},
+        {"an older place", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane\n",
+         LoginItemStatus::enabled},
+        {"with a field code", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane %u\n",
+         LoginItemStatus::enabled},
+        {"through the search path", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=orvane\n",
+         LoginItemStatus::enabled},
+        {"another program", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane-helper\n",
+         LoginItemStatus::disabled},
+        {"hidden", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nHidden=true\n",
+         LoginItemStatus::disabled},
         {"turned off in GNOME's tools",
-         "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nX-GNOME-Autostart-enabled=false\n"},
-        {"with a field code", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane %u\n"},
-        {"no Exec", "[Desktop Entry]\nType=Application\nName=Orvane\n"},
-        {"not a desktop file", "\x01\x02 garbage"},
+         "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nX-GNOME-Autostart-enabled=false\n",
+         LoginItemStatus::disabled},
+        {"no Exec", "[Desktop Entry]\nType=Application\nName=Orvane\n", LoginItemStatus::disabled},
+        {"not a desktop file", "\x01\x02 garbage", LoginItemStatus::disabled},
     };
+    const auto own = item("/usr/bin/orvane").entryText().value();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const auto left = [this]() -> std::optional<std::string> {
+            if (!std::filesystem::exists(entryPath())) {
+                return std::nullopt;
+            }
+            std::stringstream text;
+            text << std::ifstream(entryPath()).rdbuf();
+            return text.str();
+        };
         writeEntry(row.text);
         auto login = item("/usr/bin/orvane");
-        EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
-        // Off leaves another program's entry, or one turned off, as it is; on replaces it with this one's.
+        EXPECT_EQ(runNow(login.status()), row.status);
+        EXPECT_EQ(runNow(login.opensAnotherCopy()), row.status == LoginItemStatus::enabled);
+        // Off removes an entry that opens a copy of the program; it leaves another program's entry,
+        // or one turned off, as it is.
         EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
-        std::stringstream left;
-        left << std::ifstream(entryPath()).rdbuf();
-        EXPECT_EQ(left.str(), row.text);
+        EXPECT_EQ(left(), row.status == LoginItemStatus::enabled ? std::nullopt : std::optional(row.text));
+        // On replaces whatever stood there with this copy's.
+        writeEntry(row.text);
         EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(true)));
+        EXPECT_EQ(left(), own);
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
+        EXPECT_FALSE(runNow(login.opensAnotherCopy()));
+        // A copy outside its installed place claims none of them.
+        writeEntry(row.text);
+        EXPECT_EQ(runNow(item("/home/me/build/orvane", false).status()), LoginItemStatus::needsInstalledPlace);
     }
 }
 
