@@ -31,8 +31,6 @@ struct PulseMicrophonePresence::State {
             }
             pa_threaded_mainloop_stop(loop);
             pa_threaded_mainloop_free(loop);
-        } else if (context != nullptr) {
-            pa_context_unref(context);
         }
         const std::lock_guard lock(mutex);
         for (const auto& feeder : feeders) {

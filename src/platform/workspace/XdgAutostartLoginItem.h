@@ -78,10 +78,9 @@ public:
     /// "$XDG_CONFIG_DIRS"'s absolute paths, else "/etc/xdg".
     static std::vector<std::filesystem::path> defaultSystemConfigFolders();
 
+private:
     /// What an entry says about opening at login.
     enum class Reading { none, off, opensThisCopy, opensAnotherCopy };
-
-private:
     struct UserEntry {
         Reading reading = Reading::none;
         /// The file a link of this user's leads to, which on writes.
