@@ -12,6 +12,9 @@
 #include <asio/use_future.hpp>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -194,6 +197,78 @@ TEST_F(XdgAutostartLoginItemTest, AnEntryOpensTheProgramWhenItRunsACopyOfIt) {
         // A copy outside its installed place claims none of them.
         writeEntry(row.text);
         EXPECT_EQ(runNow(item("/home/me/build/orvane", false).status()), LoginItemStatus::needsInstalledPlace);
+    }
+}
+
+TEST_F(XdgAutostartLoginItemTest, OnlyThisUsersLinkToThisUsersFileIsReadThrough) {
+    // Every entry below opens this copy where it can be read; none may be read or written through.
+    const auto own = item("/usr/bin/orvane").entryText().value();
+    const auto elsewhere = folder.path() / "elsewhere";
+    const auto target = elsewhere / "entry.desktop";
+    const bool asRoot = geteuid() == 0;
+    struct Row {
+        const char* name;
+        std::function<void()> place;
+        /// Whether it needs root, to hand a file to another user.
+        bool needsRoot = false;
+    };
+    const auto link = [&] {
+        std::filesystem::create_directories(entryPath().parent_path());
+        std::filesystem::create_symlink(target, entryPath());
+    };
+    const auto ownTarget = [&] { std::ofstream(target) << own; };
+    const Row rows[] = {
+        {"a FIFO in the entry's place", [&] {
+             std::filesystem::create_directories(entryPath().parent_path());
+             ASSERT_EQ(mkfifo(entryPath().c_str(), 0600), 0);
+         }},
+        {"a link to a FIFO", [&] {
+             ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+             link();
+         }},
+        {"a link to a folder", [&] {
+             std::filesystem::create_directories(target);
+             link();
+         }},
+        {"a link to another user's entry", [&] {
+             ownTarget();
+             ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+             link();
+         }, true},
+        {"another user's link to this user's entry", [&] {
+             ownTarget();
+             link();
+             ASSERT_EQ(lchown(entryPath().c_str(), 65534, 65534), 0);
+         }, true},
+    };
+    const auto targetBytes = [&]() -> std::optional<std::string> {
+        if (!std::filesystem::is_regular_file(target)) {
+            return std::nullopt;
+        }
+        std::stringstream text;
+        text << std::ifstream(target).rdbuf();
+        return text.str();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && !asRoot) {
+            continue; // only root can hand a file to another user
+        }
+        std::filesystem::remove_all(folder.path() / "autostart");
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(elsewhere);
+        row.place();
+        const auto before = targetBytes();
+        auto login = item("/usr/bin/orvane");
+        // Read without waiting on what stands there, and as no entry of this program's.
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
+        EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
+        EXPECT_TRUE(std::filesystem::symlink_status(entryPath()).type() != std::filesystem::file_type::not_found);
+        // On puts this program's entry in the link's place and writes nothing it led to.
+        EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(true)));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entryPath())));
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
+        EXPECT_EQ(targetBytes(), before) << "what the link led to changed";
     }
 }
 
