@@ -132,7 +132,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
                                       std::move(alsoResetAll)});
         role->buildFacades({linkInspector, cameraHub, microphoneHub,
                             [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); },
-                            ports.cablePorts});
+                            ports.cablePorts, ports.microphonePresence});
     }
     role->buildUnattendedUpdates();
     return role;
@@ -186,7 +186,8 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
                                    SettingsAppStyle::systemSettings,
                                    made.desktopControlApprovals,
                                    desktopInputGap(made),
-                                   loginName().value_or("")};
+                                   loginName().value_or(""),
+                                   sources.microphonePresence};
     facades->permissions = LivePermissionsSettingsFacade::make(
         facades->executor, {.display = std::move(inputs),
                             .settings = *settings_,

@@ -102,6 +102,8 @@ struct DisplayPorts {
     std::shared_ptr<StageBoard> board;
     /// Reads the cable ports more often while the onboarding shows its cable step; none: never.
     std::shared_ptr<CablePortPolling> cablePorts;
+    /// Whether the sound server has a microphone; none without a sound server.
+    std::shared_ptr<MicrophonePresence> microphonePresence;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the
@@ -111,9 +113,9 @@ struct DisplayPorts {
 /// closes the sessions' statistics windows, logs their lines and publishes the overlay readouts. It
 /// stops when the role prepares to quit.
 ///
-/// The settings controller is made with the role: at start it brings the login item in line with
-/// the stored "general.opensAtLogin" and the log's level with "advanced.logVerbosity" (followed
-/// from then on), and the settings it changes reach the stage board and the registry.
+/// The settings controller is made with the role: at start a returning user's "general.opensAtLogin"
+/// comes to say what the login item does (no start changes the item), and the log's level follows
+/// "advanced.logVerbosity" (from then on), and the settings it changes reach the stage board and the registry.
 ///
 /// The onboarding is built with the settings facades: at start, a display whose onboarding was
 /// completed starts its registry and is advertised at once; otherwise the first run opens and the
@@ -166,6 +168,7 @@ private:
         std::shared_ptr<DisplayMicrophoneHub> microphoneHub;
         DeviceAnalytics analytics;
         std::shared_ptr<CablePortPolling> cablePorts;
+        std::shared_ptr<MicrophonePresence> microphonePresence;
     };
     void buildFacades(const FacadeSources& sources);
     /// Starts the facades and logs what they show. Not a coroutine.

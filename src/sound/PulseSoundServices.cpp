@@ -1,5 +1,6 @@
 #include "sound/PulseSoundServices.h"
 
+#include "sound/PulseMicrophonePresence.h"
 #include "sound/PulseSoundOutputMonitor.h"
 #include "sound/PulseSoundPlayer.h"
 
@@ -18,7 +19,17 @@ std::optional<PulseSoundServices> makePulseSoundServices(PulseSoundSettings sett
         }
         return std::nullopt;
     }
-    return PulseSoundServices{std::make_shared<PulseSoundPlayerFactory>(std::move(settings)), monitor, monitor};
+    std::shared_ptr<MicrophonePresence> presence;
+    try {
+        presence = std::make_shared<PulseMicrophonePresence>(settings);
+    } catch (const std::runtime_error& failure) {
+        if (settings.log) {
+            settings.log->warning(LogCategory::sound,
+                                  std::string("Whether there is a microphone cannot be followed: ") + failure.what());
+        }
+    }
+    return PulseSoundServices{std::make_shared<PulseSoundPlayerFactory>(std::move(settings)), monitor, monitor,
+                              std::move(presence)};
 }
 
 } // namespace ov::sound

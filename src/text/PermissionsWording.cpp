@@ -29,6 +29,13 @@ namespace ov {
     X(ipv6OffSeveral, "permissions.ipv6OffSeveral")                                                          \
     X(ipv6OffPreferences, "permissions.ipv6OffPreferences")                                                  \
     X(ipv6OffSeveralPreferences, "permissions.ipv6OffSeveralPreferences")                                    \
+    X(ipv6OffRepair, "permissions.ipv6OffRepair")                                                            \
+    X(ipv6OffSeveralRepair, "permissions.ipv6OffSeveralRepair")                                              \
+    X(ipv6RepairDidNotHelp, "permissions.ipv6RepairDidNotHelp")                                              \
+    X(ipv6RepairNotAuthorized, "permissions.ipv6RepairNotAuthorized")                                        \
+    X(ipv6RepairNoAuthenticationAgent, "permissions.ipv6RepairNoAuthenticationAgent")                        \
+    X(ipv6RepairFailed, "permissions.ipv6RepairFailed")                                                      \
+    X(ipv6RepairDamaged, "permissions.ipv6RepairDamaged")                                                    \
     X(ipv6OffManaged, "permissions.ipv6OffManaged")                                                          \
     X(ipv6OffManagedSeveral, "permissions.ipv6OffManagedSeveral")                                            \
     X(ipv6OffNetworkd, "permissions.ipv6OffNetworkd")                                                        \
@@ -108,15 +115,53 @@ std::string localNetworkCaption(LocalNetworkAccess access, Role role) {
     return literal("onboarding.localNetworkDenied");
 }
 
+namespace {
+
+/// What a repair that did not help left, and why.
+std::string didNotHelpSentence(std::optional<LinkLocalRepairFailure> failure) {
+    if (!failure) {
+        return text(Key::ipv6RepairDidNotHelp);
+    }
+    switch (*failure) {
+    case LinkLocalRepairFailure::notAuthorized: return text(Key::ipv6RepairNotAuthorized);
+    case LinkLocalRepairFailure::noAuthenticationAgent: return text(Key::ipv6RepairNoAuthenticationAgent);
+    case LinkLocalRepairFailure::damaged: return text(Key::ipv6RepairDamaged);
+    case LinkLocalRepairFailure::cancelled:
+    case LinkLocalRepairFailure::failed: break;
+    }
+    return text(Key::ipv6RepairFailed);
+}
+
+} // namespace
+
 std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bool repairDidNotHelp,
-                             SettingsAppStyle settingsApp) {
+                             SettingsAppStyle settingsApp, std::optional<LinkLocalRepairFailure> repairFailure) {
     const auto* missing = std::get_if<LinkLocalVerdict::Missing>(&verdict.value);
     if (missing == nullptr) {
         return text(Key::linkLocalCaption);
     }
     if (const auto* off = std::get_if<LinkLocalCause::IPv6Off>(&missing->cause.value)) {
+        const auto repairable = off->repairable();
+        // Where the Repair button stands beside the caption, the caption names it, and says how
+        // the last repair went when it did not help.
+        const bool offersRepair = canRepair && !repairable.empty();
+        std::vector<std::string> sentences;
+        if (offersRepair && repairDidNotHelp) {
+            sentences.push_back(didNotHelpSentence(repairFailure));
+        }
+        if (offersRepair) {
+            sentences.push_back(catalog().format(repairable.size() >= 2 ? Key::ipv6OffSeveralRepair : Key::ipv6OffRepair,
+                                                 icutext::list(repairable, catalog().presentationLocale())));
+        }
         if (off->managed.empty()) {
-            return ipv6Off(off->services, settingsApp);
+            if (!offersRepair) {
+                sentences.push_back(ipv6Off(off->services, settingsApp));
+            }
+            std::string caption;
+            for (const auto& sentence : sentences) {
+                caption += caption.empty() ? sentence : " " + sentence;
+            }
+            return caption;
         }
         // Each manager's links are turned on where that manager keeps them: NetworkManager's in the
         // network settings, systemd-networkd's in its configuration files.
@@ -127,8 +172,7 @@ std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bo
                 byNetworkManager.push_back(service);
             }
         }
-        std::vector<std::string> sentences;
-        if (const auto repairable = off->repairable(); !repairable.empty()) {
+        if (!offersRepair && !repairable.empty()) {
             sentences.push_back(ipv6Off(repairable, settingsApp));
         }
         if (!byNetworkManager.empty()) {

@@ -6,6 +6,7 @@
 #include "core/session/Permissions.h"
 #include "core/updates/ComputerRoleAvailability.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,11 @@ PrivilegedPrompt linkLocalRepairPrompt(const std::vector<std::string>& interface
 
 std::string localNetworkCaption(LocalNetworkAccess access, Role role);
 /// The caption under the link-local state, from the verdict and the repair flags of its status
-/// (whether a repair can be offered and whether a finished one did not help).
+/// (whether a repair can be offered, whether a finished one did not help and why it never ran to
+/// its end). Beside the Repair button it names the button, not the network settings.
 std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bool repairDidNotHelp,
-                             SettingsAppStyle settingsApp);
+                             SettingsAppStyle settingsApp,
+                             std::optional<LinkLocalRepairFailure> repairFailure = std::nullopt);
 /// The network services joined into one list of the user's language; a singular text for fewer
 /// than two names.
 std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp);

@@ -1,7 +1,9 @@
 // Open at login over a real autostart entry, as the program's start and the person's switch in
 // Settings change it: an entry the person turned off in their desktop's tools stays off and
 // unchanged, only the switch writes or removes the entry, and the stored setting always says what
-// the entry does, also after a change the folder refused.
+// the entry does, also after a change the folder refused. An entry kept behind a link (a dotfiles
+// folder's) is read through it and only the link is ever removed; a system-wide entry shows, and
+// off hides it with the user's entry of its name; an entry of another copy is this copy's to replace.
 
 #include "app/LiveGeneralSettingsFacade.h"
 
@@ -28,10 +30,10 @@ using namespace settingsfacadetest;
 
 constexpr const char* executable = "/usr/bin/orvane";
 
-/// What one start or change left: the entry's bytes (or that there is none), the stored setting
-/// and the Settings row.
+/// What one start or change left: the entry's bytes (or that there is none, or the link it is), the
+/// stored setting and the Settings row.
 std::string outcome(const std::optional<std::string>& entry, bool stored, const GeneralSettingsSnapshot& snapshot) {
-    return fmt::format("entry: {}\nstored: {}\nrow: {}{}", entry ? "\"" + *entry + "\"" : std::string("none"), stored,
+    return fmt::format("entry: {}\nstored: {}\nrow: {}{}", entry ? *entry : std::string("none"), stored,
                        snapshot.opensAtLogin.isRequested() ? "on" : "off",
                        snapshot.openAtLoginProblem ? std::string(", ") + std::string(toToken(*snapshot.openAtLoginProblem))
                                                    : std::string());
@@ -89,13 +91,29 @@ protected:
 
     std::filesystem::path folder() const { return config.path() / "autostart"; }
     std::filesystem::path entryPath() const { return folder() / "app.orvane.Orvane.open-at-login.desktop"; }
-    std::optional<std::string> entry() const {
-        if (!std::filesystem::exists(entryPath())) {
-            return std::nullopt;
-        }
+    std::filesystem::path dotfile() const { return dotfiles.path() / "autostart" / entryPath().filename(); }
+    std::filesystem::path systemEntry() const { return system.path() / "autostart" / entryPath().filename(); }
+    static std::string bytes(const std::filesystem::path& file) {
         std::stringstream text;
-        text << std::ifstream(entryPath()).rdbuf();
-        return text.str();
+        text << std::ifstream(file).rdbuf();
+        return "\"" + text.str() + "\"";
+    }
+    /// The user's entry as the test sees it: its bytes, or the link it is and, after it, the bytes
+    /// of the dotfile it leads to (or that there is none), and the system-wide entry's bytes.
+    std::optional<std::string> entry() const {
+        std::string seen;
+        if (std::filesystem::is_symlink(entryPath())) {
+            seen = "link to " + std::filesystem::read_symlink(entryPath()).string();
+        } else if (std::filesystem::exists(entryPath())) {
+            seen = bytes(entryPath());
+        }
+        if (std::filesystem::exists(dotfiles.path() / "autostart")) {
+            seen += "\ndotfile: " + (std::filesystem::exists(dotfile()) ? bytes(dotfile()) : std::string("none"));
+        }
+        if (std::filesystem::exists(systemEntry())) {
+            seen += "\nsystem-wide: " + bytes(systemEntry());
+        }
+        return seen.empty() ? std::nullopt : std::optional(seen);
     }
 
     /// A fresh start of the program over the entry as it is on disk: the stored setting at its
@@ -103,7 +121,8 @@ protected:
     void start() {
         drop();
         freshStore();
-        item.emplace(XdgAutostartLoginItem::Setup{"app.orvane.Orvane", "Orvane", executable, true, config.path(), "orvane"},
+        item.emplace(XdgAutostartLoginItem::Setup{"app.orvane.Orvane", "Orvane", executable, true, config.path(),
+                                                  "orvane", std::vector{system.path()}},
                      log);
         settings.emplace(step.executor(), Role::display,
                          SettingsController::Ports{store(), peers, *item, nullptr, propagation, live, nullptr,
@@ -127,6 +146,8 @@ protected:
     }
 
     testing::TemporaryFolder config;
+    testing::TemporaryFolder dotfiles;
+    testing::TemporaryFolder system;
     std::optional<XdgAutostartLoginItem> item;
     std::shared_ptr<testing::FakeSettingsStore> applicationStore = std::make_shared<testing::FakeSettingsStore>();
     std::shared_ptr<ApplicationStateController> applicationState =
@@ -137,19 +158,26 @@ protected:
 };
 
 TEST_F(OpenAtLoginEntry, TheEntryIsThePersonsAndOnlyTheSwitchChangesIt) {
-    const auto own = XdgAutostartLoginItem({"app.orvane.Orvane", "Orvane", executable, true, config.path(), "orvane"}, log)
-                         .entryText()
-                         .value();
+    const XdgAutostartLoginItem reference({"app.orvane.Orvane", "Orvane", executable, true, config.path(), "orvane"}, log);
+    const auto own = reference.entryText().value();
+    const auto hiding = reference.hidingEntryText();
     const auto gnomeOff = [&own] {
         auto text = own;
         const std::string on = "X-GNOME-Autostart-enabled=true";
         text.replace(text.find(on), on.size(), "X-GNOME-Autostart-enabled=false");
         return text;
     }();
+    const std::string otherCopy = "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane\n";
+    const std::string otherProgram = "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane-helper\n";
+    /// Where the person's entry stands.
+    enum class Place { file, linkToDotfile, danglingLink };
     struct Entry {
         const char* what;
         std::optional<std::string> text;
         bool opens;
+        Place place = Place::file;
+        /// The system-wide entry of the same name.
+        std::optional<std::string> systemWide = std::nullopt;
     };
     const std::vector<Entry> entries{
         {"no entry", std::nullopt, false},
@@ -157,14 +185,51 @@ TEST_F(OpenAtLoginEntry, TheEntryIsThePersonsAndOnlyTheSwitchChangesIt) {
         {"hidden by the desktop's tool", own + "Hidden=true\n", false},
         {"turned off by GNOME's tools", gnomeOff, false},
         {"hidden and turned off", gnomeOff + "Hidden=true\n", false},
-        {"another program's path", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane\n", false},
+        {"another copy of the program", otherCopy, true},
+        {"another program", otherProgram, false},
+        {"a link to this program's entry in a dotfiles folder", own, true, Place::linkToDotfile},
+        {"a link to a hidden entry in a dotfiles folder", own + "Hidden=true\n", false, Place::linkToDotfile},
+        {"a link to another copy's entry in a dotfiles folder", otherCopy, true, Place::linkToDotfile},
+        {"a link that leads nowhere", std::nullopt, false, Place::danglingLink},
+        {"a system-wide entry", std::nullopt, true, Place::file, own},
+        {"a system-wide entry of another copy", std::nullopt, true, Place::file, otherCopy},
+        {"a system-wide entry the person hid", hiding, false, Place::file, own},
+        {"a system-wide entry and this program's own", own, true, Place::file, own},
+        {"a system-wide entry turned off", std::nullopt, false, Place::file, gnomeOff},
+        {"a system-wide entry behind a link that leads nowhere", std::nullopt, true, Place::danglingLink, own},
     };
-    const auto place = [this](const std::optional<std::string>& text) {
+    const auto linkText = "link to " + dotfile().string();
+    /// Sets the row's entries in place, as the person and the system left them.
+    const auto place = [&](const Entry& e) {
+        std::filesystem::remove_all(folder());
+        std::filesystem::remove_all(dotfiles.path() / "autostart");
+        std::filesystem::remove_all(system.path() / "autostart");
         std::filesystem::create_directories(folder());
-        std::filesystem::remove(entryPath());
-        if (text) {
-            std::ofstream(entryPath()) << *text;
+        if (e.place != Place::file) {
+            std::filesystem::create_directories(dotfile().parent_path());
+            std::filesystem::create_symlink(dotfile(), entryPath());
         }
+        if (e.text) {
+            std::ofstream(e.place == Place::file ? entryPath() : dotfile()) << *e.text;
+        }
+        if (e.systemWide) {
+            std::filesystem::create_directories(systemEntry().parent_path());
+            std::ofstream(systemEntry()) << *e.systemWide;
+        }
+    };
+    /// What the test sees: the user's entry, the dotfile after it and the system-wide entry.
+    const auto seen = [&](const Entry& e, std::optional<std::string> user, std::optional<std::string> dot) {
+        std::string told = user.value_or("");
+        if (e.place != Place::file) {
+            told += "\ndotfile: " + (dot ? "\"" + *dot + "\"" : std::string("none"));
+        }
+        if (e.systemWide) {
+            told += "\nsystem-wide: \"" + *e.systemWide + "\"";
+        }
+        return told.empty() ? std::nullopt : std::optional(told);
+    };
+    const auto quoted = [](const std::optional<std::string>& text) {
+        return text ? std::optional("\"" + *text + "\"") : std::nullopt;
     };
     const auto expected = [](const std::optional<std::string>& text, bool opens, const char* problem = "") {
         GeneralSettingsSnapshot shown;
@@ -174,26 +239,44 @@ TEST_F(OpenAtLoginEntry, TheEntryIsThePersonsAndOnlyTheSwitchChangesIt) {
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.what);
+        const bool isLink = e.place != Place::file;
+        const auto asPlaced = isLink ? seen(e, linkText, e.text) : seen(e, quoted(e.text), std::nullopt);
         // The start changes no entry; the stored setting and the row say what the entry does.
-        place(e.text);
+        place(e);
         start();
-        EXPECT_EQ(now(), expected(e.text, e.opens)) << "at the start";
+        EXPECT_EQ(now(), expected(asPlaced, e.opens)) << "at the start";
 
-        // The switch on writes this program's entry, whatever stood there.
-        place(e.text);
+        // The switch on makes the entry this program's, whatever stood there: the dotfile a link
+        // leads to is written and the link stays; a link that leads nowhere gives way to the entry.
+        // An entry that opens this copy already stays as it is.
+        place(e);
         start();
         turn(true);
-        EXPECT_EQ(now(), expected(own, true)) << "switched on";
+        const bool opensThisCopy = e.opens && e.text != otherCopy && (e.text || e.systemWide != otherCopy);
+        const auto switchedOn = opensThisCopy                     ? asPlaced
+                                : e.place == Place::linkToDotfile ? seen(e, linkText, own)
+                                                                  : seen(e, quoted(own), std::nullopt);
+        EXPECT_EQ(now(), expected(switchedOn, true)) << "switched on";
 
-        // The switch off removes only this program's own entry that opens it; any other stays.
-        place(e.text);
+        // The switch off removes an entry that opens the program, a link and never what it leads
+        // to; a system-wide entry that would still open it is hidden by the user's entry of its
+        // name. Any other entry stays.
+        place(e);
         start();
         turn(false);
-        EXPECT_EQ(now(), expected(e.opens ? std::nullopt : e.text, false)) << "switched off";
+        std::optional<std::string> switchedOff = asPlaced;
+        if (e.opens) {
+            const auto user = e.systemWide ? quoted(hiding) : std::nullopt;
+            switchedOff = seen(e, user, e.place == Place::linkToDotfile ? e.text : std::nullopt);
+        }
+        EXPECT_EQ(now(), expected(switchedOff, false)) << "switched off";
 
         // A change the folder refuses leaves the entry, the setting and the row as they were, and
-        // says so.
-        place(e.text);
+        // says so. (Turning on a link's dotfile writes outside the folder.)
+        if (e.place == Place::linkToDotfile && !e.opens) {
+            continue;
+        }
+        place(e);
         const auto refused = withUnwritableFolder(folder(), [&] {
             start();
             turn(!e.opens);
@@ -203,7 +286,7 @@ TEST_F(OpenAtLoginEntry, TheEntryIsThePersonsAndOnlyTheSwitchChangesIt) {
             ADD_FAILURE() << "the autostart folder could not be made unwritable";
             continue;
         }
-        EXPECT_EQ(refused, expected(e.text, e.opens, e.opens ? ", notTurnedOff" : ", notTurnedOn"))
+        EXPECT_EQ(refused, expected(asPlaced, e.opens, e.opens ? ", notTurnedOff" : ", notTurnedOn"))
             << "the folder refused";
     }
 }

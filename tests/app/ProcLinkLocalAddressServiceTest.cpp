@@ -297,16 +297,33 @@ TEST_F(ProcLinkLocalAddressServiceTest, TheRunnersOutcomeBecomesTheRepairsFailur
     struct Row {
         std::optional<DisplayAccountChangeFailure> runner;
         std::optional<LinkLocalRepairFailure> repair;
+        /// How pkexec itself ended, where it gave no right: its status and what it printed.
+        std::optional<SystemCommandOutput> pkexec = std::nullopt;
     };
-    for (const Row& row : {Row{std::nullopt, std::nullopt},
-                           Row{DisplayAccountChangeFailure::cancelled, LinkLocalRepairFailure::cancelled},
-                           Row{DisplayAccountChangeFailure::damaged, LinkLocalRepairFailure::damaged},
-                           Row{DisplayAccountChangeFailure::failedPartly, LinkLocalRepairFailure::failed},
-                           Row{DisplayAccountChangeFailure::failedAndUndone, LinkLocalRepairFailure::failed}}) {
+    const auto refused = [](std::int32_t status, std::string said) {
+        return SystemCommandOutput{status, "", std::move(said)};
+    };
+    for (const Row& row :
+         {Row{std::nullopt, std::nullopt},
+          Row{DisplayAccountChangeFailure::cancelled, LinkLocalRepairFailure::cancelled},
+          Row{DisplayAccountChangeFailure::damaged, LinkLocalRepairFailure::damaged},
+          Row{DisplayAccountChangeFailure::failedPartly, LinkLocalRepairFailure::failed},
+          Row{DisplayAccountChangeFailure::failedAndUndone, LinkLocalRepairFailure::failed},
+          Row{std::nullopt, LinkLocalRepairFailure::cancelled, refused(126, "")},
+          Row{std::nullopt, LinkLocalRepairFailure::notAuthorized,
+              refused(127, "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n")},
+          Row{std::nullopt, LinkLocalRepairFailure::notAuthorized,
+              refused(127, "==== AUTHENTICATION FAILED ====\nError executing command as another user: Not authorized\n")},
+          Row{std::nullopt, LinkLocalRepairFailure::noAuthenticationAgent,
+              refused(127, "Error executing command as another user: No authentication agent found.\n")},
+          Row{std::nullopt, LinkLocalRepairFailure::failed, refused(1, "/bin/sh: 1: cannot create: Read-only file system\n")}}) {
         std::vector<std::string> batches;
         AdministratorBatchRunner::Executor scripted =
             [&batches, row](std::string batch) -> asio::awaitable<AdministratorBatchReply> {
             batches.push_back(std::move(batch));
+            if (row.pkexec) {
+                co_return AdministratorBatchRunner::replyOf(*row.pkexec);
+            }
             if (row.runner == DisplayAccountChangeFailure::cancelled) {
                 co_return AdministratorBatchReply{AdministratorBatchReply::Error{AdministratorBatchReply::Error::cancelledNumber, ""}};
             }
@@ -336,7 +353,7 @@ TEST_F(ProcLinkLocalAddressServiceTest, TheRunnersOutcomeBecomesTheRepairsFailur
         });
         io.restart();
         io.run();
-        EXPECT_EQ(failure, row.repair);
+        EXPECT_EQ(failure, row.repair) << (row.pkexec ? row.pkexec->standardError : std::string());
     }
 }
 

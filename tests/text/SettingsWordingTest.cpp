@@ -28,7 +28,7 @@ TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
         {"settings", SettingsWording::keys(), 76, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 101, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
-        {"permissions", PermissionsWording::keys(), 36, "permissions.accessibility",
+        {"permissions", PermissionsWording::keys(), 43, "permissions.accessibility",
          "permissions.cameraNotInVideoGroup"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
     });
@@ -228,6 +228,15 @@ TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {
                   LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::ipv6Off({"Wired", "Dock"})), false, false,
                   SettingsAppStyle::systemPreferences),
               "IPv6 is turned off for Wired and Dock. Turn it on for them in the network settings.");
+    // Beside the Repair button the caption names the button; without it, the network settings.
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(
+                  LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::ipv6Off({"Wired", "Dock"})), true, false, style),
+              "IPv6 is turned off for Wired and Dock. Click Repair\u2026 to turn it back on for them.");
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(
+                  LinkLocalVerdict::missing({"eth0", "usb0"}, LinkLocalCause::ipv6Off({"eth0", "usb0"}, {"eth0"})), false,
+                  true, style),
+              "IPv6 is turned off for usb0. Turn it on in the network settings. NetworkManager keeps IPv6 turned off "
+              "for eth0. Turn it on for that connection in the network settings.");
     // NetworkManager's links are turned on in its settings; the others may also be repaired here.
     EXPECT_EQ(PermissionsWording::linkLocalCaption(
                   LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::ipv6Off({"eth0"}, {"eth0"})), true, false, style),
@@ -236,7 +245,7 @@ TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {
                   LinkLocalVerdict::missing({"eth0", "eth1", "usb0"},
                                             LinkLocalCause::ipv6Off({"eth0", "eth1", "usb0"}, {"eth0", "eth1"})),
                   true, false, style),
-              "IPv6 is turned off for usb0. Turn it on in the network settings. NetworkManager keeps IPv6 turned off "
+              "IPv6 is turned off for usb0. Click Repair\u2026 to turn it back on. NetworkManager keeps IPv6 turned off "
               "for eth0 and eth1. Turn it on for those connections in the network settings.");
     // systemd-networkd's links are turned on in the file it keeps each by.
     EXPECT_EQ(PermissionsWording::linkLocalCaption(
@@ -245,7 +254,7 @@ TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {
                       LinkLocalCause::ipv6Off({"eth0", "eth1", "eth2", "usb0"}, {"eth0", "eth1", "eth2"},
                                               {{"eth1", "/etc/systemd/network/20-eth1.network"}, {"eth2", ""}})),
                   true, false, style),
-              "IPv6 is turned off for usb0. Turn it on in the network settings. NetworkManager keeps IPv6 turned off "
+              "IPv6 is turned off for usb0. Click Repair\u2026 to turn it back on. NetworkManager keeps IPv6 turned off "
               "for eth0. Turn it on for that connection in the network settings. systemd-networkd keeps IPv6 turned "
               "off for eth1. Turn it on with LinkLocalAddressing= in /etc/systemd/network/20-eth1.network, then run "
               "“networkctl reload”. systemd-networkd keeps IPv6 turned off for eth2. Turn it on with "

@@ -38,6 +38,7 @@ std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::st
     auto services = sound::makePulseSoundServices(sound::PulseSoundSettings{std::nullopt, name, std::move(log)});
     if (services) {
         ports.reachability.soundOutput = services->outputMonitor;
+        ports.microphonePresence = services->microphonePresence;
     }
     ports.registry.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
     return services ? services->players : nullptr;

@@ -196,14 +196,20 @@ asio::awaitable<void> ProcLinkLocalAddressService::repair(const PrivilegedPrompt
     }
     const auto batch = repairBatch(interfaces);
     std::optional<DisplayAccountChangeFailure> failure;
+    std::optional<PrivilegeRefusal> refusal;
     try {
         AdministratorBatchRunner::Script script{batch, batch, std::nullopt};
         co_await runner_->run(std::move(script), prompt);
     } catch (const DisplayAccountChangeError& error) {
         failure = error.failure();
+        refusal = error.refusal();
     }
     if (!failure) {
         co_return;
+    }
+    if (refusal) {
+        throw LinkLocalRepairError(*refusal == PrivilegeRefusal::notAuthorized ? LinkLocalRepairFailure::notAuthorized
+                                                                               : LinkLocalRepairFailure::noAuthenticationAgent);
     }
     switch (*failure) {
     case DisplayAccountChangeFailure::cancelled:

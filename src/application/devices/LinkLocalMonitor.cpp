@@ -171,6 +171,7 @@ asio::awaitable<void> LinkLocalMonitor::repairOnStrand(const PrivilegedPrompt& p
     updateStatus([](LinkLocalStatus& status) {
         status.isRepairing = true;
         status.repairDidNotHelp = false;
+        status.repairFailure.reset();
     });
     log_->info(LogCategory::link, "Repairing the IPv6 link-local addresses: IPv6 and its address generation are "
                                   "turned back on");
@@ -214,8 +215,11 @@ asio::awaitable<void> LinkLocalMonitor::repairOnStrand(const PrivilegedPrompt& p
         if (analytics_) {
             analytics_(AnalyticsEvent::linkLocalRepaired(linkLocalRepairOutcome(*failure)));
         }
-        updateStatus([helped = *failure == LinkLocalRepairFailure::cancelled](LinkLocalStatus& status) {
+        updateStatus([failure](LinkLocalStatus& status) {
+            // A dismissed prompt is no repair that failed: the row stays as it was before.
+            const bool helped = *failure == LinkLocalRepairFailure::cancelled;
             status.repairDidNotHelp = !helped;
+            status.repairFailure = helped ? std::nullopt : failure;
             status.isRepairing = false;
         });
         co_return;
@@ -236,7 +240,10 @@ asio::awaitable<void> LinkLocalMonitor::repairOnStrand(const PrivilegedPrompt& p
             analytics_(AnalyticsEvent::linkLocalRepaired(repaired ? LinkLocalRepairOutcome::repaired
                                                                   : LinkLocalRepairOutcome::stillMissing));
         }
-        updateStatus([repaired](LinkLocalStatus& status) { status.repairDidNotHelp = !repaired; });
+        updateStatus([repaired](LinkLocalStatus& status) {
+            status.repairDidNotHelp = !repaired;
+            status.repairFailure.reset();
+        });
     }
     updateStatus([](LinkLocalStatus& status) { status.isRepairing = false; });
 }
@@ -328,6 +335,7 @@ void LinkLocalMonitor::judge(bool networkChanged) {
     status.verdict = tracker_.verdict;
     if (!status.verdict.isMissing()) {
         status.repairDidNotHelp = false;
+        status.repairFailure.reset();
     }
     publish(status);
     schedule();

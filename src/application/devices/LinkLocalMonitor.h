@@ -32,9 +32,12 @@ struct LinkLocalStatus {
     bool canRepair = false;
     bool isRepairing = false;
     bool repairDidNotHelp = false;
+    /// Why the repair that did not help never ran to its end; none when it ran and the addresses
+    /// stayed missing, or when no repair failed.
+    std::optional<LinkLocalRepairFailure> repairFailure;
 
     /// The status a monitor holds before it observed anything.
-    static LinkLocalStatus initial() { return {LinkLocalVerdict::ok(), true, false, false}; }
+    static LinkLocalStatus initial() { return {LinkLocalVerdict::ok(), true, false, false, std::nullopt}; }
 
     bool offersRepair() const { return canRepair && !repairable().empty(); }
     /// The services the repair would turn back on: those with IPv6 off that no network manager keeps.

@@ -48,7 +48,9 @@ void LivePermissionsSettingsFacade::publish() {
                                : deviceGrant(display->camera->currentPermission());
         }
         if (display->microphone) {
-            shown.microphone = deviceGrant(display->microphone->currentPermission());
+            // Likewise the microphone's permission: the sound server says whether there is one.
+            shown.microphone = hasMicrophone_ == false ? DeviceGrant::noDevice
+                                                       : deviceGrant(display->microphone->currentPermission());
         }
         shown.settingsApp = display->settingsApp;
         snapshot.display = shown;
@@ -94,6 +96,15 @@ asio::awaitable<void> LivePermissionsSettingsFacade::start() {
     if (parts_.display && parts_.display->camera) {
         // A camera plugged in or pulled out changes its row.
         observations_.push_back(follow(executor_, weak, parts_.display->camera->availabilityUpdates(), published));
+    }
+    if (parts_.display && parts_.display->microphonePresence) {
+        // A microphone plugged in or pulled out changes its row.
+        observations_.push_back(follow(executor_, weak, parts_.display->microphonePresence->presenceUpdates(),
+                                       [](LivePermissionsSettingsFacade& facade, const bool& present) -> asio::awaitable<void> {
+                                           facade.hasMicrophone_ = present;
+                                           facade.publish();
+                                           co_return;
+                                       }));
     }
     if (parts_.display && parts_.display->files) {
         observations_.push_back(follow(executor_, weak, parts_.display->files->sharingState().stream(),

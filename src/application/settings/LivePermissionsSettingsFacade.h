@@ -13,6 +13,7 @@
 #include "application/settings/SettingsController.h"
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/Task.h"
+#include "ports/sound/MicrophonePorts.h"
 
 #include <asio/any_io_executor.hpp>
 #include <functional>
@@ -38,6 +39,8 @@ struct DisplayPermissionInputs {
     /// This account's login name, which the cure for a camera it may not open names; empty where
     /// none is known.
     std::string accountName;
+    /// Whether there is a microphone at all; none: the microphone's row says only its permission.
+    std::shared_ptr<MicrophonePresence> microphonePresence;
 };
 
 /// The Permissions settings tab: whether the program holds what its features need (desktop control,
@@ -120,6 +123,7 @@ private:
     std::optional<AccessibilityPermission> desktopControl_;
     std::optional<std::vector<DesktopControlApproval>> desktopControlComputers_;
     std::optional<bool> sharesFiles_;
+    std::optional<bool> hasMicrophone_;
     std::vector<Task<void>> observations_;
     Task<void> displayWatch_;
 };

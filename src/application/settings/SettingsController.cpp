@@ -488,6 +488,9 @@ asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItemOnStrand(boo
     bool changes = false;
     switch (status) {
     case LoginItemStatus::enabled:
+        // An item of another copy of the program is made this copy's by turning it on.
+        changes = !target || co_await loginItems_.opensAnotherCopy();
+        break;
     case LoginItemStatus::requiresApproval:
         changes = !target;
         break;

@@ -98,15 +98,28 @@ struct EnumTokens<DisplayAccountChangeFailure> {
                                                             "failedPartly", "accountKept",      "damaged"};
 };
 
-/// Thrown by the administrator batch runner and the installer.
+/// Why the administrator's right was not given, as the prompt told: this account may not make the
+/// change, or nothing runs that could ask for an administrator's password.
+enum class PrivilegeRefusal { notAuthorized, noAuthenticationAgent };
+template <>
+struct EnumTokens<PrivilegeRefusal> {
+    static constexpr std::array<std::string_view, 2> tokens{"notAuthorized", "noAuthenticationAgent"};
+};
+
+/// Thrown by the administrator batch runner and the installer; `refusal` says why the right was
+/// not given, where the batch never ran for that.
 class DisplayAccountChangeError : public std::exception {
 public:
-    explicit DisplayAccountChangeError(DisplayAccountChangeFailure failure) : failure_(failure) {}
+    explicit DisplayAccountChangeError(DisplayAccountChangeFailure failure,
+                                       std::optional<PrivilegeRefusal> refusal = std::nullopt)
+        : failure_(failure), refusal_(refusal) {}
     DisplayAccountChangeFailure failure() const noexcept { return failure_; }
+    std::optional<PrivilegeRefusal> refusal() const noexcept { return refusal_; }
     const char* what() const noexcept override { return toToken(failure_).data(); }
 
 private:
     DisplayAccountChangeFailure failure_;
+    std::optional<PrivilegeRefusal> refusal_;
 };
 
 } // namespace ov

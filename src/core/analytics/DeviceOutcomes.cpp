@@ -83,6 +83,8 @@ LinkLocalRepairOutcome linkLocalRepairOutcome(LinkLocalRepairFailure failure) no
     case LinkLocalRepairFailure::cancelled:
         return LinkLocalRepairOutcome::cancelled;
     case LinkLocalRepairFailure::failed:
+    case LinkLocalRepairFailure::notAuthorized:
+    case LinkLocalRepairFailure::noAuthenticationAgent:
         return LinkLocalRepairOutcome::failed;
     case LinkLocalRepairFailure::damaged:
         return LinkLocalRepairOutcome::damaged;

@@ -87,10 +87,14 @@ struct LinkLocalVerdict {
     bool operator==(const LinkLocalVerdict&) const = default;
 };
 
-enum class LinkLocalRepairFailure { cancelled, failed, damaged };
+/// Why a repair did not run to its end: the prompt dismissed, the administrator's right refused to
+/// this account, no authentication agent to ask for it, the change failed, or a copy others may
+/// change asked for no right.
+enum class LinkLocalRepairFailure { cancelled, failed, damaged, notAuthorized, noAuthenticationAgent };
 template <>
 struct EnumTokens<LinkLocalRepairFailure> {
-    static constexpr std::array<std::string_view, 3> tokens{"cancelled", "failed", "damaged"};
+    static constexpr std::array<std::string_view, 5> tokens{"cancelled", "failed", "damaged", "notAuthorized",
+                                                            "noAuthenticationAgent"};
 };
 
 enum class NeighborReply { silent, answering, unknown };

@@ -84,6 +84,17 @@ AdministratorBatchRunner::Executor AdministratorBatchRunner::pkexecExecutor() {
     };
 }
 
+std::optional<PrivilegeRefusal> AdministratorBatchRunner::refusalOf(const AdministratorBatchReply& reply) {
+    const auto* error = std::get_if<AdministratorBatchReply::Error>(&reply.value);
+    if (error == nullptr || error->number != pkexecRefused || error->message.find("OVSTEP:") != std::string::npos) {
+        return std::nullopt;
+    }
+    if (error->message.find("No authentication agent found") != std::string::npos) {
+        return PrivilegeRefusal::noAuthenticationAgent;
+    }
+    return PrivilegeRefusal::notAuthorized;
+}
+
 bool AdministratorBatchRunner::programIsIntact() {
     struct stat status {};
     if (::stat("/proc/self/exe", &status) != 0) {
@@ -141,7 +152,7 @@ asio::awaitable<void> AdministratorBatchRunner::run(Script script, PrivilegedPro
     if (const auto failure = AdministratorBatchTranscript::outcome(reply)) {
         log_.warning(LogCategory::app,
                      fmt::format("The administrator batch ended: {} after {} s", toToken(*failure), elapsed));
-        throw DisplayAccountChangeError(*failure);
+        throw DisplayAccountChangeError(*failure, refusalOf(reply));
     }
     log_.info(LogCategory::app, fmt::format("The administrator batch finished in {} s", elapsed));
 }

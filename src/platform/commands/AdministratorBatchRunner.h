@@ -62,6 +62,10 @@ public:
     /// What pkexec's end means: status 0 the batch's output; the dismissed status the cancelled
     /// reply; any other status an error carrying everything printed.
     static AdministratorBatchReply replyOf(const SystemCommandOutput& output);
+    /// Why pkexec gave no right, where it said so and the batch never ran: its refusal status with
+    /// polkit's words for a missing authentication agent, or for any other refusal (this account
+    /// not allowed, the password wrong).
+    static std::optional<PrivilegeRefusal> refusalOf(const AdministratorBatchReply& reply);
     /// True unless this program's file may be changed by someone other than its owner and root.
     static bool programIsIntact();
 

@@ -196,13 +196,17 @@ std::error_code createFile(const std::filesystem::path& file, std::span<const st
     return error;
 }
 
-ReadResult readFile(const std::filesystem::path& file, std::size_t limit) {
+namespace {
+
+/// Reads the opened file whole when it is a regular file whose owner `owns` accepts.
+template <class Owns>
+ReadResult readOpened(const Descriptor& fd, std::size_t limit, Owns owns) {
     ReadResult result;
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.get() < 0) {
         result.error = lastError();
         return result;
     }
+    // The type and owner are those of what was opened, not of what the name says now.
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) {
         result.error = lastError();
@@ -212,7 +216,7 @@ ReadResult readFile(const std::filesystem::path& file, std::size_t limit) {
         result.error = {EISDIR, std::generic_category()};
         return result;
     }
-    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    if (!S_ISREG(status.st_mode) || !owns(status.st_uid)) {
         result.error = {EPERM, std::generic_category()};
         return result;
     }
@@ -239,6 +243,54 @@ ReadResult readFile(const std::filesystem::path& file, std::size_t limit) {
     }
     result.bytes.resize(done);
     return result;
+}
+
+bool isThisUser(uid_t owner) { return owner == ::geteuid(); }
+
+} // namespace
+
+ReadResult readFile(const std::filesystem::path& file, std::size_t limit) {
+    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return readOpened(fd, limit, isThisUser);
+}
+
+LinkedReadResult readFileThroughOwnLink(const std::filesystem::path& file, std::size_t limit) {
+    LinkedReadResult result;
+    struct stat named {};
+    if (::lstat(file.c_str(), &named) != 0) {
+        result.read.error = lastError();
+        return result;
+    }
+    if (!S_ISLNK(named.st_mode)) {
+        result.read = readFile(file, limit);
+        return result;
+    }
+    result.isLink = true;
+    if (!isThisUser(named.st_uid)) {
+        result.read.error = {EPERM, std::generic_category()};
+        return result;
+    }
+    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    result.read = readOpened(fd, limit, isThisUser);
+    if (result.read.error) {
+        return result;
+    }
+    // The file's own name, for a write that keeps the link: only while that name still is the file
+    // that was read.
+    std::error_code error;
+    auto target = std::filesystem::canonical(file, error);
+    struct stat opened {};
+    struct stat there {};
+    if (!error && ::fstat(fd.get(), &opened) == 0 && ::lstat(target.c_str(), &there) == 0 &&
+        opened.st_dev == there.st_dev && opened.st_ino == there.st_ino) {
+        result.target = std::move(target);
+    }
+    return result;
+}
+
+ReadResult readSystemFile(const std::filesystem::path& file, std::size_t limit) {
+    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    return readOpened(fd, limit, [](uid_t owner) { return owner == 0 || isThisUser(owner); });
 }
 
 bool isTemporaryName(std::string_view name, std::optional<std::string_view> file) {

@@ -24,7 +24,8 @@ std::error_code replaceFile(const std::filesystem::path& file, std::span<const s
 /// Makes the file with the bytes, complete or not at all; `EEXIST` when it already exists.
 std::error_code createFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
-/// The whole content of a regular file of this user's, opened without following a symbolic link.
+/// The whole content of a regular file of this user's, opened without following a symbolic link and
+/// without waiting on whatever else stands in its place (a FIFO).
 /// `ENOENT` when it does not exist, `EISDIR` for a folder, `EPERM` for anything else that is not a
 /// regular file of this user's.
 struct ReadResult {
@@ -32,6 +33,21 @@ struct ReadResult {
     std::error_code error;
 };
 ReadResult readFile(const std::filesystem::path& file, std::size_t limit);
+
+/// `readFile` for a file a person may keep elsewhere behind a link (a dotfiles folder's): a
+/// symbolic link of this user's in the file's place is read through, and what it leads to must be
+/// a regular file of this user's (`EPERM` otherwise, also for a link of another user's); a link
+/// that leads nowhere is `ENOENT`. `target` names the file read when a link led to it.
+struct LinkedReadResult {
+    ReadResult read;
+    bool isLink = false;
+    std::optional<std::filesystem::path> target;
+};
+LinkedReadResult readFileThroughOwnLink(const std::filesystem::path& file, std::size_t limit);
+
+/// The whole content of a regular file of root's or this user's, its links followed: a file of a
+/// system-wide folder, which an administrator keeps. The same errors as `readFile`.
+ReadResult readSystemFile(const std::filesystem::path& file, std::size_t limit);
 
 /// Whether `name` is a temporary file that `replaceFile` or `createFile` makes beside a file of its
 /// folder: "." + the file's name + "." + six letters or digits; beside `file` alone when given.

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <span>
+#include <string_view>
 
 namespace ov {
 
@@ -32,13 +34,39 @@ std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultFolder() {
     return config ? std::optional(*config / "autostart") : std::nullopt;
 }
 
+std::vector<std::filesystem::path> XdgAutostartLoginItem::defaultSystemConfigFolders() {
+    std::vector<std::filesystem::path> folders;
+    if (const char* listed = std::getenv("XDG_CONFIG_DIRS"); listed != nullptr) {
+        std::string_view rest(listed);
+        while (!rest.empty()) {
+            const auto colon = rest.find(':');
+            const std::filesystem::path folder(rest.substr(0, colon));
+            if (folder.is_absolute()) {
+                folders.push_back(folder);
+            }
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    if (folders.empty()) {
+        folders.emplace_back("/etc/xdg");
+    }
+    return folders;
+}
+
 XdgAutostartLoginItem::XdgAutostartLoginItem(Setup setup, LogSink& log) : setup_(std::move(setup)), log_(log) {
     const auto config = setup_.configHome ? setup_.configHome : defaultConfigHome();
     // The identifier becomes a file name: one that could leave the folder makes no entry.
     const bool isFileName = !setup_.identifier.empty() && setup_.identifier.find('/') == std::string::npos &&
                             setup_.identifier != "." && setup_.identifier != "..";
-    if (config && isFileName) {
-        entry_ = *config / "autostart" / (setup_.identifier + ".open-at-login.desktop");
+    if (!isFileName) {
+        return;
+    }
+    const auto name = setup_.identifier + ".open-at-login.desktop";
+    if (config) {
+        entry_ = *config / "autostart" / name;
+    }
+    for (const auto& folder : setup_.systemConfigFolders ? *setup_.systemConfigFolders : defaultSystemConfigFolders()) {
+        systemEntries_.push_back(folder / "autostart" / name);
     }
 }
 
@@ -49,7 +77,7 @@ std::optional<std::string> XdgAutostartLoginItem::entryText() const {
     }
     std::string text = "[Desktop Entry]\n";
     text += "Type=Application\n";
-    text += "Name=" + desktopEntry::escapeString(setup_.name.empty() ? setup_.identifier : setup_.name) + "\n";
+    text += "Name=" + entryName() + "\n";
     text += "Comment=Opens when you log in, to be a display for your other computers\n";
     text += "Exec=" + *exec + "\n";
     if (!setup_.icon.empty()) {
@@ -60,18 +88,19 @@ std::optional<std::string> XdgAutostartLoginItem::entryText() const {
     return text;
 }
 
-bool XdgAutostartLoginItem::opensThisProgram() const {
-    if (!entry_) {
-        return false;
-    }
-    const auto read = privateFiles::readFile(*entry_, entryReadLimit);
-    if (read.error) {
-        return false;
-    }
-    const auto keys =
-        desktopEntry::readMainGroup(std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
+std::string XdgAutostartLoginItem::hidingEntryText() const {
+    // No Exec: a session that overlooked Hidden would still have nothing to start.
+    return "[Desktop Entry]\nType=Application\nName=" + entryName() + "\nHidden=true\n";
+}
+
+std::string XdgAutostartLoginItem::entryName() const {
+    return desktopEntry::escapeString(setup_.name.empty() ? setup_.identifier : setup_.name);
+}
+
+XdgAutostartLoginItem::Reading XdgAutostartLoginItem::readingOf(std::string_view text) const {
+    const auto keys = desktopEntry::readMainGroup(text);
     if (!keys) {
-        return false;
+        return Reading::off;
     }
     // Turned off in the desktop's own tools (XFCE and LXQt hide the entry, GNOME's tools disable
     // it): the entry is the person's, and it says off.
@@ -80,28 +109,100 @@ bool XdgAutostartLoginItem::opensThisProgram() const {
         return found != keys->end() && found->second == value;
     };
     if (says("Hidden", "true") || says("X-GNOME-Autostart-enabled", "false")) {
-        return false;
+        return Reading::off;
     }
     const auto exec = keys->find("Exec");
     if (exec == keys->end()) {
-        return false;
+        return Reading::off;
     }
-    const auto arguments = desktopEntry::commandArguments(exec->second);
-    return arguments && *arguments == std::vector<std::string>{setup_.executable.string()};
+    const std::string& thisCopy = setup_.executable.string();
+    if (const auto arguments = desktopEntry::commandArguments(exec->second)) {
+        if (*arguments == std::vector<std::string>{thisCopy}) {
+            return Reading::opensThisCopy;
+        }
+        if (!arguments->empty() && std::filesystem::path(arguments->front()).filename() == setup_.executable.filename()) {
+            return Reading::opensAnotherCopy;
+        }
+        return Reading::off;
+    }
+    // A command with a field code ("%u") or written loosely: its first word names what it runs.
+    const auto& command = exec->second;
+    const auto program = std::filesystem::path(command.substr(0, command.find(' ')));
+    return !command.starts_with('"') && program.filename() == setup_.executable.filename() ? Reading::opensAnotherCopy
+                                                                                          : Reading::off;
+}
+
+XdgAutostartLoginItem::UserEntry XdgAutostartLoginItem::userEntry() const {
+    UserEntry entry;
+    if (!entry_) {
+        return entry;
+    }
+    const auto read = privateFiles::readFileThroughOwnLink(*entry_, entryReadLimit);
+    if (read.read.error == std::errc::no_such_file_or_directory) {
+        // Nothing there, or a link that leads nowhere: the session starts nothing from it.
+        return entry;
+    }
+    entry.linkTarget = read.target;
+    entry.reading = read.read.error ? Reading::off
+                                    : readingOf(std::string_view(reinterpret_cast<const char*>(read.read.bytes.data()),
+                                                                 read.read.bytes.size()));
+    return entry;
+}
+
+XdgAutostartLoginItem::Reading XdgAutostartLoginItem::systemEntry() const {
+    for (const auto& path : systemEntries_) {
+        const auto read = privateFiles::readSystemFile(path, entryReadLimit);
+        if (read.error == std::errc::no_such_file_or_directory) {
+            continue;
+        }
+        return read.error ? Reading::off
+                          : readingOf(std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
+    }
+    return Reading::none;
+}
+
+XdgAutostartLoginItem::Reading XdgAutostartLoginItem::reading() const {
+    const auto user = userEntry();
+    return user.reading != Reading::none ? user.reading : systemEntry();
 }
 
 LoginItemStatus XdgAutostartLoginItem::currentStatus() const {
     if (!entry_) {
         return LoginItemStatus::notSupported;
     }
-    if (opensThisProgram()) {
+    switch (reading()) {
+    case Reading::opensThisCopy:
         return LoginItemStatus::enabled;
+    case Reading::opensAnotherCopy:
+        // A copy outside its installed place claims no installed copy's entry.
+        if (setup_.runsFromInstalledPlace) {
+            return LoginItemStatus::enabled;
+        }
+        break;
+    case Reading::none:
+    case Reading::off:
+        break;
     }
     return setup_.runsFromInstalledPlace ? LoginItemStatus::disabled : LoginItemStatus::needsInstalledPlace;
 }
 
 asio::awaitable<LoginItemStatus> XdgAutostartLoginItem::status() {
     co_return currentStatus();
+}
+
+asio::awaitable<bool> XdgAutostartLoginItem::opensAnotherCopy() {
+    co_return entry_ && setup_.runsFromInstalledPlace && reading() == Reading::opensAnotherCopy;
+}
+
+std::error_code XdgAutostartLoginItem::writeEntry(const std::string& text, const UserEntry& entry) const {
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (entry.linkTarget) {
+        // The person keeps the entry behind a link: the link stays, the file it leads to changes.
+        return privateFiles::replaceFile(*entry.linkTarget, bytes);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(entry_->parent_path(), error);
+    return error ? error : privateFiles::replaceFile(*entry_, bytes);
 }
 
 asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
@@ -116,43 +217,51 @@ asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
             throw LoginItemError(LoginItemFailure::needsInstalledPlace);
         }
         const auto text = entryText();
-        std::error_code error;
         if (!text) {
             log_.warning(autostartLog, "Open at login could not be turned on: the program's path cannot stand in an "
                                        "autostart entry");
         } else {
-            std::filesystem::create_directories(entry_->parent_path(), error);
-            if (!error) {
-                error = privateFiles::replaceFile(
-                    *entry_, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
-            }
-            if (error) {
+            const auto user = userEntry();
+            if (const auto error = writeEntry(*text, user)) {
                 log_.warning(autostartLog, "Open at login could not be turned on: " +
-                                               privateFiles::describe("writing", *entry_, error));
+                                               privateFiles::describe("writing", user.linkTarget.value_or(*entry_), error));
             }
         }
-        if (currentStatus() != LoginItemStatus::enabled) {
+        if (reading() != Reading::opensThisCopy) {
             throw LoginItemError(LoginItemFailure::failed);
         }
         log_.info(autostartLog, "Open at login is on");
         co_return;
     }
 
-    // Off: only an entry that opens this program is ours to remove.
+    // Off: only an entry that opens the program is ours to remove; one the session would take from
+    // a system-wide folder is hidden.
     if (currentStatus() != LoginItemStatus::enabled) {
         co_return;
     }
+    const auto opensTheProgram = [](Reading reading) {
+        return reading == Reading::opensThisCopy || reading == Reading::opensAnotherCopy;
+    };
     std::error_code error;
-    std::filesystem::remove(*entry_, error);
-    if (error) {
-        log_.warning(autostartLog,
-                     "Open at login could not be turned off: " + privateFiles::describe("removing", *entry_, error));
-        if (currentStatus() == LoginItemStatus::enabled) {
-            throw LoginItemError(LoginItemFailure::failed);
-        }
-        co_return;
+    std::string what = "removing";
+    if (opensTheProgram(userEntry().reading)) {
+        // A link goes, never the file it leads to.
+        std::filesystem::remove(*entry_, error);
     }
-    log_.info(autostartLog, "Open at login is off");
+    if (!error && userEntry().reading == Reading::none && opensTheProgram(systemEntry())) {
+        what = "writing";
+        error = writeEntry(hidingEntryText(), {});
+    }
+    const bool stillOpens = currentStatus() == LoginItemStatus::enabled;
+    if (error) {
+        log_.warning(autostartLog, "Open at login could not be turned off: " + privateFiles::describe(what, *entry_, error));
+    }
+    if (stillOpens) {
+        throw LoginItemError(LoginItemFailure::failed);
+    }
+    if (!error) {
+        log_.info(autostartLog, "Open at login is off");
+    }
 }
 
 } // namespace ov

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/concurrency/AsyncQueue.h"
 #include "core/time/TimeSpan.h"
 #include "ports/sound/SoundPorts.h"
 
@@ -66,6 +67,15 @@ public:
     virtual MicrophoneSendOutcome send(const OutboundSoundPacket& packet) = 0;
     /// Closes with `closedByThisDisplay(sessionEnded)`.
     virtual void close() = 0;
+};
+
+/// Whether this machine has a microphone to lend: the sound server's default input, unless that only
+/// listens to an output (a monitor).
+class MicrophonePresence {
+public:
+    virtual ~MicrophonePresence() = default;
+    /// The latest answer, then every change; a slow reader skips to the newest.
+    virtual AsyncQueue<bool> presenceUpdates() = 0;
 };
 
 /// Whether a packet's header and payload agree: the header is valid and states the payload's length.

@@ -103,6 +103,9 @@ public:
     virtual asio::awaitable<LoginItemStatus> status() = 0;
     /// Throws `LoginItemError`.
     virtual asio::awaitable<void> setOpensAtLogin(bool opens) = 0;
+    /// Whether the item, though it reads `enabled`, opens another copy of the program; turning it
+    /// on then makes it open this copy.
+    virtual asio::awaitable<bool> opensAnotherCopy() { co_return false; }
 };
 
 class ApplicationMover {

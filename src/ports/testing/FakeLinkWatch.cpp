@@ -34,9 +34,21 @@ std::vector<std::string> FakeLinkLocalAddressService::managedServices(std::vecto
 }
 
 asio::awaitable<void> FakeLinkLocalAddressService::repair(const PrivilegedPrompt&) {
-    const std::lock_guard lock(mutex_);
-    ++repairs_;
+    std::optional<LinkLocalRepairFailure> failure;
+    {
+        const std::lock_guard lock(mutex_);
+        ++repairs_;
+        failure = repairFailure_;
+    }
+    if (failure) {
+        throw LinkLocalRepairError(*failure);
+    }
     co_return;
+}
+
+void FakeLinkLocalAddressService::setRepairFailure(std::optional<LinkLocalRepairFailure> failure) {
+    const std::lock_guard lock(mutex_);
+    repairFailure_ = failure;
 }
 
 void FakeLinkLocalAddressService::setServicesWithIPv6Off(std::vector<std::string> services) {

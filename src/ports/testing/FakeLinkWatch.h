@@ -38,6 +38,8 @@ public:
 
     void setServicesWithIPv6Off(std::vector<std::string> services);
     void setManagedServices(std::vector<std::string> services);
+    /// How each later repair ends: thrown as the failure, or a success when none.
+    void setRepairFailure(std::optional<LinkLocalRepairFailure> failure);
     int reads() const;
     int repairs() const;
 
@@ -47,6 +49,7 @@ private:
     std::vector<std::string> managed_;
     int reads_ = 0;
     int repairs_ = 0;
+    std::optional<LinkLocalRepairFailure> repairFailure_;
 };
 
 /// System events the test sends.

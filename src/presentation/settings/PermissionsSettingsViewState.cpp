@@ -60,7 +60,8 @@ std::optional<PermissionsRow> localNetworkRow(LocalNetworkAccess access, Role ro
 PermissionsRow linkLocalRow(const LinkLocalStatus& status, SettingsAppStyle settingsApp) {
     PermissionsRow row{
         "network", PermissionsWording::linkLocalTitle(),
-        PermissionsWording::linkLocalCaption(status.verdict, status.canRepair, status.repairDidNotHelp, settingsApp),
+        PermissionsWording::linkLocalCaption(status.verdict, status.canRepair, status.repairDidNotHelp, settingsApp,
+                                             status.repairFailure),
         PermissionsRow::Met{PermissionsWording::linkLocalReady()}};
     if (status.verdict.cause()) {
         // The button stands wherever the monitor offers this system's repair.

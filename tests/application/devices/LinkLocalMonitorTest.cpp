@@ -269,6 +269,51 @@ TEST_F(LinkLocalMonitorTest, OnlyIPv6SwitchedOffIsRepairedAndTheRepairIsJudged) 
     EXPECT_EQ(clock->sleeperCount(), 0u);
 }
 
+TEST_F(LinkLocalMonitorTest, ARepairThatDidNotHelpSaysWhy) {
+    struct Row {
+        const char* name;
+        /// How the batch ended; none: it ran.
+        std::optional<LinkLocalRepairFailure> failure;
+        bool didNotHelp;
+        std::optional<LinkLocalRepairFailure> why;
+    };
+    const Row rows[] = {
+        {"ran, and the address is still missing", std::nullopt, true, std::nullopt},
+        {"the prompt dismissed", LinkLocalRepairFailure::cancelled, false, std::nullopt},
+        {"the right refused", LinkLocalRepairFailure::notAuthorized, true, LinkLocalRepairFailure::notAuthorized},
+        {"no authentication agent", LinkLocalRepairFailure::noAuthenticationAgent, true,
+         LinkLocalRepairFailure::noAuthenticationAgent},
+        {"the batch failed", LinkLocalRepairFailure::failed, true, LinkLocalRepairFailure::failed},
+        {"a copy others may change", LinkLocalRepairFailure::damaged, true, LinkLocalRepairFailure::damaged},
+    };
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
+    addresses->setServicesWithIPv6Off({"usb0"});
+    clock->advance(TimeSpan::seconds(20));
+    ASSERT_TRUE(monitor->status().offersRepair());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        addresses->setRepairFailure(row.failure);
+        auto repair = spawnTask(step.executor(), [this]() -> asio::awaitable<void> {
+            const PrivilegedPrompt prompt{"repair"}; // named: a temporary in a co_await would be destroyed twice
+            co_await monitor->repair(prompt);
+        });
+        step.runReady();
+        clock->advance(LinkLocalMonitor::repairSettling);
+        step.runReady();
+        ASSERT_TRUE(repair.isFinished());
+        EXPECT_FALSE(monitor->status().isRepairing);
+        EXPECT_EQ(monitor->status().repairDidNotHelp, row.didNotHelp);
+        EXPECT_EQ(monitor->status().repairFailure, row.why);
+        EXPECT_TRUE(monitor->status().offersRepair()) << "the row still offers the repair";
+    }
+    // The address back clears what the last repair left.
+    addresses->setServicesWithIPv6Off({});
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, true)}));
+    EXPECT_FALSE(monitor->status().isMissing());
+    EXPECT_FALSE(monitor->status().repairDidNotHelp);
+    EXPECT_FALSE(monitor->status().repairFailure.has_value());
+}
+
 TEST_F(LinkLocalMonitorTest, TheRepairAsksAfreshThroughTheQuestionRunnerAndWaitsForItOffTheStrand) {
     addresses->setServicesWithIPv6Off({"usb0"});
     publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));

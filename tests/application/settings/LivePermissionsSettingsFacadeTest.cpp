@@ -3,6 +3,7 @@
 #include "application/settings/SettingsFacadeFixture.h"
 #include "core/concurrency/VirtualClock.h"
 #include "ports/testing/FakeCameraStates.h"
+#include "ports/testing/FakeDevicePermissions.h"
 #include "ports/testing/FakeDesktopControl.h"
 #include "ports/testing/FakeLinkWatch.h"
 
@@ -30,6 +31,13 @@ OnboardingWaitingProgress progress(bool picture, bool speedTest, DisplayVisibili
     return value;
 }
 
+/// Whether the sound server has a microphone, as the test says.
+class ScriptedMicrophonePresence final : public MicrophonePresence {
+public:
+    AsyncQueue<bool> presenceUpdates() override { return answers.makeStream(); }
+    Broadcast<bool> answers{BroadcastReplay::latest(), StreamBuffering::unbounded()};
+};
+
 const DisplayVisibility deniedVisibility = DisplayVisibility::hidden(DisplayHiddenReason::localNetworkDenied);
 
 class PermissionsFacadeTest : public SettingsFacadeFixture {
@@ -39,6 +47,9 @@ protected:
         if (camera) {
             camera->stop();
         }
+        if (microphone) {
+            microphone->stop();
+        }
         facade.reset();
         step.runReady();
     }
@@ -46,7 +57,8 @@ protected:
         auto& controller = makeSettings(Role::display);
         std::optional<DisplayPermissionInputs> display;
         if (withDisplay) {
-            display = DisplayPermissionInputs{trust, nullptr, camera, nullptr, SettingsAppStyle::systemPreferences};
+            display = DisplayPermissionInputs{trust, nullptr, camera, microphone, SettingsAppStyle::systemPreferences};
+            display->microphonePresence = microphonePresence;
         }
         facade = LivePermissionsSettingsFacade::make(
             step.executor(), {.display = display,
@@ -86,6 +98,9 @@ protected:
     int relaunches = 0;
     /// None unless a test gives the display a camera hub.
     std::shared_ptr<DisplayCameraHub> camera;
+    /// None unless a test gives the display a microphone hub, and what says whether there is one.
+    std::shared_ptr<DisplayMicrophoneHub> microphone;
+    std::shared_ptr<MicrophonePresence> microphonePresence;
     std::shared_ptr<LivePermissionsSettingsFacade> facade;
 };
 
@@ -114,6 +129,32 @@ TEST_F(PermissionsFacadeTest, TheCameraRowSaysWhenThisMachineHasNoCameraAndFollo
     source->publish(CameraSourceState::noCamera());
     step.runReady();
     EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::noDevice) << "pulled out again";
+}
+
+TEST_F(PermissionsFacadeTest, TheMicrophoneRowSaysWhenTheSoundServerHasNoMicrophoneAndFollowsOnePluggedIn) {
+    // Linux asks nothing of a microphone either: its permission reads as granted whether or not
+    // there is one, and only the sound server tells.
+    auto permission = std::make_shared<testing::FakeMicrophonePermissionService>(MicrophonePermission::granted);
+    microphone = DisplayMicrophoneHub::make(
+        step.executor(), permission, [](MicrophonePipeline::Output) -> std::unique_ptr<MicrophonePipeline> { return nullptr; },
+        clock, [](const AnalyticsEvent&) {}, std::make_shared<RecordingLogSink>());
+    auto presence = std::make_shared<ScriptedMicrophonePresence>();
+    microphonePresence = presence;
+    presence->answers.publish(false);
+    auto& facade = started();
+    EXPECT_EQ(facade.snapshot().display->microphone, DeviceGrant::noDevice);
+
+    presence->answers.publish(true);
+    step.runReady();
+    EXPECT_EQ(facade.snapshot().display->microphone, DeviceGrant::allowed) << "one plugged in";
+    presence->answers.publish(false);
+    step.runReady();
+    EXPECT_EQ(facade.snapshot().display->microphone, DeviceGrant::noDevice) << "pulled out again";
+
+    // Without a way to tell, the row says the permission, as before.
+    TearDown();
+    microphonePresence = nullptr;
+    EXPECT_EQ(started().snapshot().display->microphone, DeviceGrant::allowed);
 }
 
 TEST_F(PermissionsFacadeTest, TheDisplayPartAppearsWithTheFirstReadAfterStart) {

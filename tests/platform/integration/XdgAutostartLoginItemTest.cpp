@@ -12,6 +12,9 @@
 #include <asio/use_future.hpp>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -78,7 +81,9 @@ class XdgAutostartLoginItemTest : public ::testing::Test {
 protected:
     XdgAutostartLoginItem item(std::filesystem::path executable, bool installed = true) {
         return XdgAutostartLoginItem(
-            {"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path(), "orvane"}, *log);
+            {"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path(), "orvane",
+             std::vector{folder.path() / "system"}},
+            *log);
     }
     std::filesystem::path entryPath() const { return folder.path() / "autostart" / "app.orvane.Orvane.open-at-login.desktop"; }
     void writeEntry(const std::string& text) {
@@ -140,32 +145,130 @@ TEST_F(XdgAutostartLoginItemTest, ACopyOutsideItsInstalledPlaceMakesNoEntry) {
     EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
 }
 
-TEST_F(XdgAutostartLoginItemTest, OnlyAnEntryThatOpensThisProgramCounts) {
+TEST_F(XdgAutostartLoginItemTest, AnEntryOpensTheProgramWhenItRunsACopyOfIt) {
     struct Row {
         const char* name;
         std::string text;
+        /// What the entry reads: on when it opens this copy or another copy of the program.
+        LoginItemStatus status;
     };
     const Row rows[] = {
-        {"an older place", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane\n"},
-        {"hidden", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nHidden=true\n"},
+        {"an older place", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane\n",
+         LoginItemStatus::enabled},
+        {"with a field code", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane %u\n",
+         LoginItemStatus::enabled},
+        {"through the search path", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=orvane\n",
+         LoginItemStatus::enabled},
+        {"another program", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane-helper\n",
+         LoginItemStatus::disabled},
+        {"hidden", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nHidden=true\n",
+         LoginItemStatus::disabled},
         {"turned off in GNOME's tools",
-         "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nX-GNOME-Autostart-enabled=false\n"},
-        {"with a field code", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane %u\n"},
-        {"no Exec", "[Desktop Entry]\nType=Application\nName=Orvane\n"},
-        {"not a desktop file", "\x01\x02 garbage"},
+         "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nX-GNOME-Autostart-enabled=false\n",
+         LoginItemStatus::disabled},
+        {"no Exec", "[Desktop Entry]\nType=Application\nName=Orvane\n", LoginItemStatus::disabled},
+        {"not a desktop file", "\x01\x02 garbage", LoginItemStatus::disabled},
+    };
+    const auto own = item("/usr/bin/orvane").entryText().value();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto left = [this]() -> std::optional<std::string> {
+            if (!std::filesystem::exists(entryPath())) {
+                return std::nullopt;
+            }
+            std::stringstream text;
+            text << std::ifstream(entryPath()).rdbuf();
+            return text.str();
+        };
+        writeEntry(row.text);
+        auto login = item("/usr/bin/orvane");
+        EXPECT_EQ(runNow(login.status()), row.status);
+        EXPECT_EQ(runNow(login.opensAnotherCopy()), row.status == LoginItemStatus::enabled);
+        // Off removes an entry that opens a copy of the program; it leaves another program's entry,
+        // or one turned off, as it is.
+        EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
+        EXPECT_EQ(left(), row.status == LoginItemStatus::enabled ? std::nullopt : std::optional(row.text));
+        // On replaces whatever stood there with this copy's.
+        writeEntry(row.text);
+        EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(true)));
+        EXPECT_EQ(left(), own);
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
+        EXPECT_FALSE(runNow(login.opensAnotherCopy()));
+        // A copy outside its installed place claims none of them.
+        writeEntry(row.text);
+        EXPECT_EQ(runNow(item("/home/me/build/orvane", false).status()), LoginItemStatus::needsInstalledPlace);
+    }
+}
+
+TEST_F(XdgAutostartLoginItemTest, OnlyThisUsersLinkToThisUsersFileIsReadThrough) {
+    // Every entry below opens this copy where it can be read; none may be read or written through.
+    const auto own = item("/usr/bin/orvane").entryText().value();
+    const auto elsewhere = folder.path() / "elsewhere";
+    const auto target = elsewhere / "entry.desktop";
+    const bool asRoot = geteuid() == 0;
+    struct Row {
+        const char* name;
+        std::function<void()> place;
+        /// Whether it needs root, to hand a file to another user.
+        bool needsRoot = false;
+    };
+    const auto link = [&] {
+        std::filesystem::create_directories(entryPath().parent_path());
+        std::filesystem::create_symlink(target, entryPath());
+    };
+    const auto ownTarget = [&] { std::ofstream(target) << own; };
+    const Row rows[] = {
+        {"a FIFO in the entry's place", [&] {
+             std::filesystem::create_directories(entryPath().parent_path());
+             ASSERT_EQ(mkfifo(entryPath().c_str(), 0600), 0);
+         }},
+        {"a link to a FIFO", [&] {
+             ASSERT_EQ(mkfifo(target.c_str(), 0600), 0);
+             link();
+         }},
+        {"a link to a folder", [&] {
+             std::filesystem::create_directories(target);
+             link();
+         }},
+        {"a link to another user's entry", [&] {
+             ownTarget();
+             ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+             link();
+         }, true},
+        {"another user's link to this user's entry", [&] {
+             ownTarget();
+             link();
+             ASSERT_EQ(lchown(entryPath().c_str(), 65534, 65534), 0);
+         }, true},
+    };
+    const auto targetBytes = [&]() -> std::optional<std::string> {
+        if (!std::filesystem::is_regular_file(target)) {
+            return std::nullopt;
+        }
+        std::stringstream text;
+        text << std::ifstream(target).rdbuf();
+        return text.str();
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        writeEntry(row.text);
+        if (row.needsRoot && !asRoot) {
+            continue; // only root can hand a file to another user
+        }
+        std::filesystem::remove_all(folder.path() / "autostart");
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(elsewhere);
+        row.place();
+        const auto before = targetBytes();
         auto login = item("/usr/bin/orvane");
+        // Read without waiting on what stands there, and as no entry of this program's.
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
-        // Off leaves another program's entry, or one turned off, as it is; on replaces it with this one's.
         EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
-        std::stringstream left;
-        left << std::ifstream(entryPath()).rdbuf();
-        EXPECT_EQ(left.str(), row.text);
+        EXPECT_TRUE(std::filesystem::symlink_status(entryPath()).type() != std::filesystem::file_type::not_found);
+        // On puts this program's entry in the link's place and writes nothing it led to.
         EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(true)));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entryPath())));
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
+        EXPECT_EQ(targetBytes(), before) << "what the link led to changed";
     }
 }
 

@@ -271,6 +271,55 @@ TEST_F(PermissionsSettingsViewModelTest, RepairAsksFirstAndNeverRunsTwice) {
     EXPECT_EQ(facade->calls.size(), 1u);
 }
 
+TEST_F(PermissionsSettingsViewModelTest, AfterEachRepairTheRowSaysWhetherItHelpedAndWhyBesideItsButton) {
+    const auto offered = [](bool didNotHelp, std::optional<LinkLocalRepairFailure> why, bool canRepair = true) {
+        LinkLocalStatus status{LinkLocalVerdict::missing({"usb0"}, LinkLocalCause::ipv6Off({"usb0"})), canRepair, false,
+                               didNotHelp, why};
+        return status;
+    };
+    const Row::Status button = Row::Attention{"Repair\u2026", Intent::repairLinkLocal};
+    const std::string off = "IPv6 is turned off for usb0. Click Repair\u2026 to turn it back on.";
+    const std::string notBack = "The repair didn\u2019t bring the link-local addresses back";
+    struct Case {
+        const char* name;
+        LinkLocalStatus status;
+        std::string caption;
+        Row::Status shown;
+    };
+    const Case cases[] = {
+        {"before any repair", offered(false, std::nullopt), off, button},
+        {"repaired", LinkLocalStatus::initial(),
+         "Direct connections by cable or Wi-Fi can use IPv6 link-local addresses.", Row::Met{"Ready"}},
+        {"ran, and the address is still missing", offered(true, std::nullopt), notBack + ". " + off, button},
+        {"the prompt dismissed", offered(false, std::nullopt), off, button},
+        {"the right refused", offered(true, LinkLocalRepairFailure::notAuthorized),
+         notBack + ": this account wasn\u2019t given the administrator\u2019s right. " + off, button},
+        {"no authentication agent", offered(true, LinkLocalRepairFailure::noAuthenticationAgent),
+         notBack + ": no authentication agent is running to ask for an administrator\u2019s password. " + off, button},
+        {"the batch failed", offered(true, LinkLocalRepairFailure::failed),
+         notBack + ": turning IPv6 back on failed, and the log says why. " + off, button},
+        {"a copy others may change", offered(true, LinkLocalRepairFailure::damaged),
+         notBack + ": this copy of Orvane can be changed by other users, so it asks for no administrator\u2019s right. " +
+             off,
+         button},
+        // Without the button the caption sends the person to the network settings.
+        {"not an administrator", offered(false, std::nullopt, false),
+         "IPv6 is turned off for usb0. Turn it on in the network settings.", Row::AttentionNote{"Not ready"}},
+    };
+    make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = displayRole();
+        shown.linkLocal = c.status;
+        facade->published.setValue(shown);
+        settle();
+        const auto& row = model->state().rows.at(1);
+        EXPECT_EQ(row.symbolName, "network");
+        EXPECT_EQ(row.caption, c.caption);
+        EXPECT_EQ(row.status, c.shown);
+    }
+}
+
 TEST_F(PermissionsSettingsViewModelTest, FileSharingSwitchFlipsAtOnceAndIsBusyUntilTheFacadeReturns) {
     make();
     facade->gate.close();

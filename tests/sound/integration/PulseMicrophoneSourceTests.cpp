@@ -1,8 +1,11 @@
 #include "sound/integration/support/PulseTestServer.h"
 
+#include "sound/PulseMicrophonePresence.h"
 #include "sound/PulseMicrophoneSource.h"
+#include "sound/PulseSoundServices.h"
 #include "sound/PulseSoundPlayer.h"
 
+#include <asio/bind_executor.hpp>
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
@@ -103,6 +106,42 @@ TEST_F(PulseMicrophoneIntegration, AMonitorOfAnOutputIsNoMicrophone) {
         EXPECT_EQ(failure.which, MicrophoneSourceFailure::Case::noInputDevice);
     }
     EXPECT_EQ(microphone.drain(240), 0);
+}
+
+TEST_F(PulseMicrophoneIntegration, ThePresenceFollowsWhetherTheServerHasAMicrophone) {
+    auto services = makePulseSoundServices(PulseSoundSettings{server.address(), "Orvane tests", nullptr});
+    ASSERT_TRUE(services.has_value());
+    ASSERT_NE(services->microphonePresence, nullptr);
+    auto updates = services->microphonePresence->presenceUpdates();
+    // The next answer; none when nothing came within the (generous) safety net.
+    const auto next = [&] {
+        std::optional<bool> received;
+        bool done = false;
+        updates.next(asio::bind_executor(delivery, [&](std::error_code, std::optional<bool> value) {
+            received = value;
+            done = true;
+        }));
+        delivery.restart();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            delivery.run_for(std::chrono::milliseconds(50));
+        }
+        return received;
+    };
+    ASSERT_EQ(server.run({"pactl", "set-default-source", "ovmic"}), 0);
+    EXPECT_EQ(next(), std::optional(true));
+    // Only the outputs' monitors left as the default: no microphone.
+    ASSERT_EQ(server.run({"pactl", "set-default-source", "ovfirst.monitor"}), 0);
+    EXPECT_EQ(next(), std::optional(false));
+    ASSERT_EQ(server.run({"pactl", "set-default-source", "ovmic"}), 0);
+    EXPECT_EQ(next(), std::optional(true));
+    // The microphone taken away: the server falls back to a monitor.
+    ASSERT_EQ(server.shell("pactl unload-module module-remap-source"), 0);
+    EXPECT_EQ(next(), std::optional(false));
+    // A new stream starts from the latest answer.
+    auto later = services->microphonePresence->presenceUpdates();
+    updates = std::move(later);
+    EXPECT_EQ(next(), std::optional(false));
 }
 
 } // namespace
