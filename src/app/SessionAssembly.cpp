@@ -217,6 +217,9 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
     if (inputs.brightness) {
         registry.brightness = inputs.brightness;
     }
+    if (inputs.desktopControl) {
+        registry.personApprovals = [hub = inputs.desktopControl] { return hub->personApprovals(); };
+    }
     if (inputs.files) {
         registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
     }

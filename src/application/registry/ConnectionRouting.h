@@ -158,6 +158,8 @@ public:
     asio::awaitable<void> admit(std::shared_ptr<DisplayPeerConnection> connection);
     /// Closes every connection not routed yet.
     void closeUnrouted();
+    /// The person approved `computer` for something: it is the person's computer from now on.
+    void approvedByPerson(const InstallationID& computer) { becomePersons(computer, true); }
 
     const Sessions& sessions() const noexcept { return sessions_; }
     std::size_t unroutedCount() const noexcept { return unrouted_.size(); }
