@@ -218,10 +218,11 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
         registry.brightness = inputs.brightness;
     }
     if (inputs.desktopControl) {
-        registry.personApprovals = [hub = inputs.desktopControl] { return hub->personApprovals(); };
+        registry.personApprovals.emplace_back([hub = inputs.desktopControl] { return hub->personApprovals(); });
     }
     if (inputs.files) {
         registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
+        registry.personApprovals.emplace_back([files = inputs.files] { return files->personApprovals(); });
     }
     registry.offers = offers(shared, inputs);
 }

@@ -156,8 +156,8 @@ void DisplaySessionRegistry::watch() {
                    return registry.handleListenerEvent(std::move(event));
                });
     }
-    if (environment_.personApprovals) {
-        follow(environment_.personApprovals,
+    for (const auto& approvals : environment_.personApprovals) {
+        follow(approvals,
                [](DisplaySessionRegistry& registry, InstallationID computer) -> asio::awaitable<void> {
                    registry.routing_.approvedByPerson(computer);
                    co_return;

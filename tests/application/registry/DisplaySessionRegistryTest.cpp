@@ -127,7 +127,7 @@ protected:
         environment.surfaces = surfaces;
         environment.computerWake = computerWake;
         environment.device = device;
-        environment.personApprovals = [approvals = personApprovals] { return approvals->makeStream(); };
+        environment.personApprovals = {[approvals = personApprovals] { return approvals->makeStream(); }};
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -197,7 +197,7 @@ protected:
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
     std::shared_ptr<testing::FakePeerRecordStore> peers = std::make_shared<testing::FakePeerRecordStore>();
-    /// The computers the person approves (for desktop control) as it happens.
+    /// The computers the person approves (for files or desktop control) as it happens.
     std::shared_ptr<Broadcast<InstallationID>> personApprovals =
         std::make_shared<Broadcast<InstallationID>>(BroadcastReplay::nothing(), StreamBuffering::unbounded());
     std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
