@@ -586,6 +586,21 @@ TEST_F(RegistryJoinQuestions, AComputerArrivingWhileAnotherIsShownWaitsForTheAns
     EXPECT_EQ(made(), 2U);
 }
 
+// A join the person accepts makes the computer the person's, and its record says so; one the
+// person declines leaves none.
+TEST_F(RegistryJoinQuestions, AnAcceptedJoinMakesThePersonsComputerAndADeclinedOneLeavesNoRecord) {
+    const auto declined = Uuid::random();
+    greeted(declined);
+    answer(declined, false);
+    greeted(newcomer);
+    answer(newcomer, true);
+    ASSERT_EQ(made(), 2U);
+    const auto record = runToEnd(step, peers->record(InstallationID(newcomer)));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->approvedByPerson);
+    EXPECT_FALSE(runToEnd(step, peers->record(InstallationID(declined))));
+}
+
 TEST_F(RegistryJoinQuestions, ADeclinedComputerIsRefusedAtOnceButJoinsWhileTheDisplayIsOutOfSight) {
     const auto first = greeted(newcomer);
     answer(newcomer, false);
