@@ -217,8 +217,12 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
     if (inputs.brightness) {
         registry.brightness = inputs.brightness;
     }
+    if (inputs.desktopControl) {
+        registry.personApprovals.emplace_back([hub = inputs.desktopControl] { return hub->personApprovals(); });
+    }
     if (inputs.files) {
         registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
+        registry.personApprovals.emplace_back([files = inputs.files] { return files->personApprovals(); });
     }
     registry.offers = offers(shared, inputs);
 }

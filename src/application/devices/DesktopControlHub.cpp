@@ -153,6 +153,9 @@ asio::awaitable<void> DesktopControlHub::start(Ask ask) {
     ++claims_;
     lastClaimAt_ = clock_->now();
     const bool isActive = approved && answer == AccessibilityPermission::granted;
+    if (approved) {
+        personApprovals_.publish(computer);
+    }
     claim_ = Claim{.computer = computer,
                    .connection = ask.connection,
                    .number = claims_,
@@ -288,6 +291,7 @@ asio::awaitable<void> DesktopControlHub::answerPermission(std::int64_t claim, bo
                 }
             }
             self->claim_->isApproved = true;
+            self->personApprovals_.publish(self->claim_->computer);
             self->log_->info(LogCategory::displaySession,
                              "the user allowed " + self->claim_->computer.uuidString() + " to control this computer" +
                                  (key ? std::string() : " this time: its key is stated, not proven, so it is asked again"));

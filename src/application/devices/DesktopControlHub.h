@@ -2,6 +2,7 @@
 
 #include "application/stage/DesktopControlAnswers.h"
 #include "core/concurrency/Actor.h"
+#include "core/concurrency/Broadcast.h"
 #include "core/concurrency/Task.h"
 #include "core/identity/Identifier.h"
 #include "core/logging/ComputerLogs.h"
@@ -78,6 +79,9 @@ public:
     /// The logs of the computers whose sessions are live: the lines a computer's messages cause
     /// here go through its own log.
     ComputerLogs& computerLogs() noexcept { return computerLogs_; }
+    /// The computers the person approved to control this desktop, each as its claim is approved:
+    /// by the person's yes, or by an earlier approval of the key it proved. From any task.
+    AsyncQueue<InstallationID> personApprovals() { return personApprovals_.makeStream(); }
     /// Starts following the stage placements; only the first call does anything.
     void start();
     /// The computer asks to start or stop controlling the desktop, over a sealed session (its
@@ -171,6 +175,7 @@ private:
     const std::shared_ptr<ClockService> clock_;
     const std::shared_ptr<LogSink> log_;
     ComputerLogs computerLogs_;
+    Broadcast<InstallationID> personApprovals_{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
 
     std::optional<Claim> claim_;
     std::int64_t claims_ = 0;

@@ -194,6 +194,8 @@ void DisplayFileSharing::allow(Identity identity) {
     }
     served->second.isAllowed = true;
     served->second.service->allow(volumes_);
+    // Its key is proven on this connection: the person's approval makes it the person's computer.
+    personApprovals_.publish(served->second.computer.installationID);
 }
 
 void DisplayFileSharing::asked(Identity identity) {
@@ -288,8 +290,7 @@ asio::awaitable<void> DisplayFileSharing::answer(FilesApprovalQuestion question,
         co_await self->approvals_->setApprovals(std::move(approvals));
         for (auto& [identity, served] : self->served_) {
             if (served.key == entry->key) {
-                served.isAllowed = true;
-                served.service->allow(self->volumes_);
+                self->allow(identity);
             }
         }
         self->publishQuestion();

@@ -4,6 +4,7 @@
 #include "application/services/StateBroadcast.h"
 #include "application/session/SessionNeighbours.h"
 #include "core/concurrency/Actor.h"
+#include "core/concurrency/Broadcast.h"
 #include "core/concurrency/Task.h"
 #include "ports/files/FileTreeAccess.h"
 #include "ports/files/FilesDiskQueue.h"
@@ -78,6 +79,9 @@ public:
     StateBroadcast<bool>& sharingState() noexcept { return sharing_; }
     StateBroadcast<std::vector<FilesApproval>>& approvedComputers() noexcept { return approved_; }
     StateBroadcast<std::optional<FilesApprovalQuestion>>& question() noexcept { return question_; }
+    /// The computers served as approved, each as a files connection that proved an approved key
+    /// is allowed (at once, or on the person's yes). From any task.
+    AsyncQueue<InstallationID> personApprovals() { return personApprovals_.makeStream(); }
     /// The shared volumes now.
     asio::awaitable<std::vector<FileTreeVolume>> volumes();
 
@@ -118,6 +122,7 @@ private:
     StateBroadcast<bool> sharing_{false};
     StateBroadcast<std::vector<FilesApproval>> approved_{std::vector<FilesApproval>{}};
     StateBroadcast<std::optional<FilesApprovalQuestion>> question_{std::nullopt};
+    Broadcast<InstallationID> personApprovals_{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
     std::optional<bool> includesDisks_;
     std::vector<FileTreeVolume> volumes_;
     std::map<Identity, Served> served_;

@@ -66,7 +66,8 @@ void ConnectionRouting::bindRemembered(const std::vector<PeerRecord>& records) {
     }
 }
 
-void ConnectionRouting::becomePersons(const InstallationID& computer, bool approved) {
+void ConnectionRouting::becomePersons(const InstallationID& computer, bool approved,
+                                      const std::optional<RememberedPeer>& named) {
     const bool already = persons_.contains(computer);
     persons_.insert(computer);
     boundNewcomers_.erase(computer);
@@ -87,14 +88,14 @@ void ConnectionRouting::becomePersons(const InstallationID& computer, bool appro
     }
     // An approval is written even for a computer that was the person's already: it is never expired.
     if (!already || approved) {
-        savePersonsRecord(computer, approved);
+        savePersonsRecord(computer, approved, named);
     }
 }
 
-void ConnectionRouting::savePersonsRecord(const InstallationID& computer, std::optional<bool> approved) {
+void ConnectionRouting::savePersonsRecord(const InstallationID& computer, std::optional<bool> approved,
+                                          std::optional<RememberedPeer> named) {
     // Its record says so, with the key it is bound to: the next run knows it from the start, and
     // the store sees when it was here last.
-    std::optional<RememberedPeer> named;
     if (const auto book = books_.find(computer); book != books_.end()) {
         named = book->second.peer;
     }
@@ -322,14 +323,14 @@ asio::awaitable<bool> ConnectionRouting::admits(const RememberedPeer& peer, cons
         co_return false;
     }
     if (joins_.takeAcceptance(installation)) {
-        becomePersons(installation, true);
+        becomePersons(installation, true, peer);
         co_return true;
     }
     AsyncQueue<bool> answer;
     joins_.hold(peer, connection, answer.feeder());
     const auto answered = co_await answer.next();
     if (answered.value_or(false)) {
-        becomePersons(installation, true);
+        becomePersons(installation, true, peer);
     }
     co_return answered.value_or(false);
 }

@@ -158,6 +158,8 @@ public:
     asio::awaitable<void> admit(std::shared_ptr<DisplayPeerConnection> connection);
     /// Closes every connection not routed yet.
     void closeUnrouted();
+    /// The person approved `computer` for something: it is the person's computer from now on.
+    void approvedByPerson(const InstallationID& computer) { becomePersons(computer, true); }
 
     const Sessions& sessions() const noexcept { return sessions_; }
     std::size_t unroutedCount() const noexcept { return unrouted_.size(); }
@@ -208,10 +210,13 @@ private:
     /// `computer` has become the person's (`approved`: the person approved it; else its picture
     /// lasted): it stands above every stranger from now on, its lines its own and its key bound,
     /// and its peer record says so.
-    void becomePersons(const InstallationID& computer, bool approved);
+    /// `named`: the computer as its greeting named it, for a record made before its session.
+    void becomePersons(const InstallationID& computer, bool approved,
+                       const std::optional<RememberedPeer>& named = std::nullopt);
     /// Saves the record of the person's `computer`, with its key and, when `approved` is set, the
     /// flag it earned (true: approved; false: its picture lasted); the store keeps what it had.
-    void savePersonsRecord(const InstallationID& computer, std::optional<bool> approved);
+    void savePersonsRecord(const InstallationID& computer, std::optional<bool> approved,
+                           std::optional<RememberedPeer> named = std::nullopt);
     /// Logs a refusal, or counts it while one was logged less than `refusalLogInterval` ago.
     void sayRefused(std::string refusal);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,

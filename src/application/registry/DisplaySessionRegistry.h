@@ -119,6 +119,10 @@ struct RegistryEnvironment {
     std::optional<RegistryCameraFacts> camera;
     /// Whether files are shared, starting with the value now; absent without a files host.
     std::function<AsyncQueue<bool>()> filesSharing;
+    /// The computers the person approves for something as it happens (files, desktop control),
+    /// one stream a service: each is the person's computer from then on. None: only joins and
+    /// lasting pictures make one.
+    std::vector<std::function<AsyncQueue<InstallationID>()>> personApprovals;
     /// The consent switches the hubs and the sound follow. Stays nullable: without a consent source
     /// nothing switches the hubs' features off and their permission prompts decide alone.
     std::shared_ptr<DeviceConsentState> consent;  // optional

@@ -156,6 +156,13 @@ void DisplaySessionRegistry::watch() {
                    return registry.handleListenerEvent(std::move(event));
                });
     }
+    for (const auto& approvals : environment_.personApprovals) {
+        follow(approvals,
+               [](DisplaySessionRegistry& registry, InstallationID computer) -> asio::awaitable<void> {
+                   registry.routing_.approvedByPerson(computer);
+                   co_return;
+               });
+    }
     // Sessions re-read these facts from their holders; the registry only tells them to.
     if (environment_.filesSharing) {
         follow(environment_.filesSharing, tellingEverySession({RoutedSessionInput::FilesSharingChanged{}}));

@@ -215,8 +215,6 @@ TEST_F(PersonsComputerFirst, AStrangerOnThePersonsNetworkKeepsNoOtherComputerOut
                     << "no line names the computer " << seen.installation;
             }
         }
-        std::cout << row.name << ": " << e2e::occurrences(log, "more than its share, and it connected first of those")
-                  << " of the crowd's computers have given way so far\n";
     }
     ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm());
 }

@@ -175,6 +175,44 @@ protected:
     ControlComputer second;
 };
 
+// A computer the person approves to control the desktop is told on as the person's: by the yes on
+// the question, or by an earlier approval of the key it proved; one declined, or whose approval
+// stands for an unproven key only, is not.
+TEST_F(DesktopControlHubTest, TheComputersThePersonApprovesAreToldAsThePersons) {
+    struct Case {
+        const char* name;
+        bool approvedEarlier;
+        bool proves;
+        std::optional<bool> answers;
+        bool told;
+    };
+    // In this order: a yes is remembered for the key, which every computer here names.
+    const std::vector<Case> cases{
+        {"no on the question", false, true, false, false},
+        {"yes on the question", false, true, true, true},
+        {"approved earlier, key only stated", true, false, std::nullopt, false},
+        {"approved earlier, key proven", true, true, std::nullopt, true},
+    };
+    permission->set(AccessibilityPermission::granted);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto told = hub->personApprovals();
+        ControlComputer computer;
+        if (!c.proves) {
+            computer.proven.reset();
+        }
+        if (c.approvedEarlier) {
+            approve(computer);
+        }
+        ask(true, computer);
+        if (c.answers) {
+            answer(*c.answers);
+        }
+        EXPECT_EQ(told.bufferedCount(), c.told ? 1U : 0U);
+        ask(false, computer);
+    }
+}
+
 TEST_F(DesktopControlHubTest, AComputerThatNamesNoKeyNeverControlsTheDesktopAndNobodyIsAsked) {
     permission->set(AccessibilityPermission::granted);
     approve(first);

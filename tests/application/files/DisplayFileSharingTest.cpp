@@ -102,10 +102,12 @@ struct DisplayFileSharingTest : ::testing::Test {
         auto task = spawnTask(step.executor(), std::move(body));
         step.runReady();
     }
-    std::shared_ptr<RecordingConnection> connect(std::uint8_t seed, const std::string& name = "Studio") {
+    std::shared_ptr<RecordingConnection> connect(std::uint8_t seed, const std::string& name = "Studio",
+                                                 InstallationID installation = InstallationID::random()) {
         auto connection = std::make_shared<RecordingConnection>(step.executor(), keyOf(seed));
         PeerDescription computer;
         computer.name = name;
+        computer.installationID = installation;
         run([&]() -> asio::awaitable<void> { co_await sharing->serve(connection, computer, nullptr); });
         connections.push_back(connection);
         return connection;
@@ -265,6 +267,35 @@ TEST_F(DisplayFileSharingTest, AComputerLeftUnseenBehindTheShownOneIsDroppedAfte
     EXPECT_EQ(sharing->question().value()->computerName, "First") << "the shown question waits as long as it takes";
     answer(7, true);
     EXPECT_EQ(sharing->question().value()->computerName, "First") << "an answer for another computer is ignored";
+}
+
+// A computer whose files connection proved an approved key is told on as the person's: approved
+// earlier, at once; else on the person's yes. One denied, or never asked about, is not.
+TEST_F(DisplayFileSharingTest, AComputerServedAsApprovedIsToldAsThePersons) {
+    approvals->stored = {FilesApproval{keyOf(1), "Studio"}};
+    start(true);
+    auto told = sharing->personApprovals();
+    const auto toldOf = [&] {
+        std::vector<InstallationID> computers;
+        while (told.bufferedCount() > 0) {
+            run([&]() -> asio::awaitable<void> { computers.push_back(*co_await told.next()); });
+        }
+        return computers;
+    };
+    const auto earlier = InstallationID::random();
+    connect(1, "Studio", earlier);
+    EXPECT_EQ(toldOf(), std::vector{earlier}) << "approved earlier";
+    const auto unasked = InstallationID::random();
+    connect(2, "Laptop", unasked);
+    EXPECT_TRUE(toldOf().empty()) << "never asked about";
+    const auto asking = InstallationID::random();
+    ask(connect(3, "Tablet", asking));
+    EXPECT_TRUE(toldOf().empty()) << "waiting for the answer";
+    answer(3, true);
+    EXPECT_EQ(toldOf(), std::vector{asking}) << "allowed on the question";
+    ask(connect(4, "Other", InstallationID::random()));
+    answer(4, false);
+    EXPECT_TRUE(toldOf().empty()) << "denied";
 }
 
 TEST(FilesApprovalQueueTest, TheHeadIsKeptWhileShownAndOthersHaveTenSecondsFromTheirFirstAsk) {

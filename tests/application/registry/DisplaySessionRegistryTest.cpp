@@ -127,6 +127,7 @@ protected:
         environment.surfaces = surfaces;
         environment.computerWake = computerWake;
         environment.device = device;
+        environment.personApprovals = {[approvals = personApprovals] { return approvals->makeStream(); }};
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -196,6 +197,9 @@ protected:
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
     std::shared_ptr<testing::FakePeerRecordStore> peers = std::make_shared<testing::FakePeerRecordStore>();
+    /// The computers the person approves (for files or desktop control) as it happens.
+    std::shared_ptr<Broadcast<InstallationID>> personApprovals =
+        std::make_shared<Broadcast<InstallationID>>(BroadcastReplay::nothing(), StreamBuffering::unbounded());
     std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
     std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
     /// The power service the registry is given instead of `power`, when set.
@@ -580,6 +584,21 @@ TEST_F(RegistryJoinQuestions, AComputerArrivingWhileAnotherIsShownWaitsForTheAns
     EXPECT_EQ(unrouted(), 0U);
     answer(Uuid::random(), false);  // nobody asked: nothing happens
     EXPECT_EQ(made(), 2U);
+}
+
+// A join the person accepts makes the computer the person's, and its record says so; one the
+// person declines leaves none.
+TEST_F(RegistryJoinQuestions, AnAcceptedJoinMakesThePersonsComputerAndADeclinedOneLeavesNoRecord) {
+    const auto declined = Uuid::random();
+    greeted(declined);
+    answer(declined, false);
+    greeted(newcomer);
+    answer(newcomer, true);
+    ASSERT_EQ(made(), 2U);
+    const auto record = runToEnd(step, peers->record(InstallationID(newcomer)));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->approvedByPerson);
+    EXPECT_FALSE(runToEnd(step, peers->record(InstallationID(declined))));
 }
 
 TEST_F(RegistryJoinQuestions, ADeclinedComputerIsRefusedAtOnceButJoinsWhileTheDisplayIsOutOfSight) {
@@ -1782,8 +1801,9 @@ TEST_F(RegistryAgainstHostileComputers, BehindOneAddressThePersonsComputerIsAdmi
     EXPECT_EQ(beforeGreeting->origin, "192.0.2.7");
 }
 
-// The person's computer comes first, wherever it sits: a computer whose picture lasted is the
-// person's from then on, in this run and the next (its record says so); it comes back while
+// The person's computer comes first, wherever it sits: a computer whose picture lasted, or that
+// the person approved, is the person's from then on, in this run and the next (its record says
+// so); it comes back while
 // strangers from new addresses of its own /64 hold every place, and the stranger that connected
 // longest ago gives way to it; strangers that only greeted, sealed with keys, leave no record.
 TEST_F(RegistryAgainstHostileComputers, ThePersonsComputerIsNeverRefusedWhileAStrangerHoldsAPlace) {
@@ -1791,8 +1811,12 @@ TEST_F(RegistryAgainstHostileComputers, ThePersonsComputerIsNeverRefusedWhileASt
         const char* name;
         /// The registry starts again between its picture and its return: it is known from its record.
         bool restarted;
+        /// The person approved it (for desktop control); else its picture lasted.
+        bool approved;
     };
-    const std::vector<Row> rows{{"in the same run", false}, {"in a later run", true}};
+    const std::vector<Row> rows{{"its picture lasted, in the same run", false, false},
+                                {"its picture lasted, in a later run", true, false},
+                                {"approved, in a later run", true, true}};
     std::uint16_t next = 1;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1803,13 +1827,20 @@ TEST_F(RegistryAgainstHostileComputers, ThePersonsComputerIsNeverRefusedWhileASt
         const auto own = greetedAs(installation, true, registryTestKey(3), registryTestV6(1, next++));
         announceStream(*own);
         ASSERT_EQ(sessions.made().size(), base + 1);
-        // The session says its picture lasted.
-        sessions.made().back()->seed().pictureLasted(computer);
+        if (row.approved) {
+            personApprovals->publish(computer);
+        } else {
+            // The session says its picture lasted.
+            sessions.made().back()->seed().pictureLasted(computer);
+        }
         step.runReady();
-        EXPECT_EQ(lines("Computer " + computer.uuidString() + " is one of yours from now on: its picture lasted"), 1U);
+        EXPECT_EQ(lines("Computer " + computer.uuidString() + " is one of yours from now on: " +
+                        (row.approved ? "you approved it" : "its picture lasted")),
+                  1U);
         const auto record = runToEnd(step, peers->record(computer));
         ASSERT_TRUE(record);
-        EXPECT_TRUE(record->pictureLasted);
+        EXPECT_EQ(record->pictureLasted, !row.approved);
+        EXPECT_EQ(record->approvedByPerson, row.approved);
         EXPECT_EQ(record->computerKey, registryTestKey(3));
         own->endChannel(false, std::nullopt);
         step.runReady();
