@@ -123,7 +123,8 @@ asio::awaitable<void> DisplayReachability::advertise() {
     announcement.protocolVersion = local_->protocolVersions.current();
     announcement.port = *port_;
     announcement.deviceKind = environment_.device;
-    announcement.isIPv6Off = isIPv6Off_;
+    // A machine without IPv6 listens on IPv4 alone: computers are told to come that way.
+    announcement.isIPv6Off = isIPv6Off_ || !environment_.local->listener->takesIPv6();
     announcement.offersKeyboardMouse = environment_.offersKeyboardMouse;
     co_await environment_.local->advertiser->advertise(std::move(announcement));
 }

@@ -57,6 +57,8 @@ public:
     /// Starts the listener again when it is not ready.
     virtual asio::awaitable<void> checkHealth() = 0;
     virtual asio::awaitable<void> stop() = 0;
+    /// Whether computers can reach the listener over IPv6; false where this machine has none.
+    virtual bool takesIPv6() const noexcept { return true; }
 };
 
 } // namespace ov

@@ -22,6 +22,9 @@
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ov {
 
 struct TCPConnectionListener::Private {};
@@ -134,6 +137,7 @@ TCPConnectionListener::TCPConnectionListener(Private, asio::any_io_executor exec
       router_(std::make_shared<SessionTable>(options.maximumSessions), clock, log, std::move(options.makers)),
       tally_(IncomingConnectionTally::make(*clock, *log, executor)),
       bindAddress_(options.bindAddress),
+      openSocket_(options.openSocket ? std::move(options.openSocket) : SocketOpener(openSystemSocket)),
       keyUpdateLimits_(options.keyUpdateLimits),
       state_(State{.newcomers = UnprovenConnectionTable(options.unproven)}) {}
 
@@ -234,18 +238,51 @@ void TCPConnectionListener::launch(ListeningPortChoice choice, std::optional<Pen
     });
 }
 
-std::error_code TCPConnectionListener::listenOn(Platform& platform, std::uint16_t port) const {
+std::error_code TCPConnectionListener::listenOn(Platform& platform, std::uint16_t port) {
+    const bool bothFamilies = bindAddress_.is_v6() && bindAddress_.is_unspecified();
+    if (!bothFamilies || !ipv4Alone_.load()) {
+        bool refusesIPv4 = false;
+        const std::error_code error = listenOn(platform, asio::ip::tcp::endpoint(bindAddress_, port), refusesIPv4);
+        if (!bothFamilies || (!refusesIPv4 && (!error || !saysIPv6IsMissing(error)))) {
+            return error;
+        }
+        std::error_code ignored;
+        platform.acceptor.close(ignored);
+        if (!ipv4Alone_.exchange(true)) {
+            log_->warning(LogCategory::transport,
+                          refusesIPv4 ? fmt::format("IPv6 connections cannot take IPv4 as well on this machine ({}); "
+                                                    "listening on IPv4 alone",
+                                                    ListenerSystemAnswers::describe(error))
+                                      : fmt::format("IPv6 is not available on this machine ({}); listening on IPv4 alone",
+                                                    ListenerSystemAnswers::describe(error)));
+        }
+    }
+    bool unused = false;
+    return listenOn(platform, asio::ip::tcp::endpoint(asio::ip::address_v4::any(), port), unused);
+}
+
+std::error_code TCPConnectionListener::listenOn(Platform& platform, const asio::ip::tcp::endpoint& endpoint,
+                                                bool& refusesIPv4) const {
+    const auto protocol = endpoint.protocol();
+    const auto opened = openSocket_(protocol.family(), protocol.type() | SOCK_CLOEXEC, protocol.protocol());
+    if (!opened) {
+        return opened.error();
+    }
     std::error_code error;
-    const asio::ip::tcp::endpoint endpoint(bindAddress_, port);
-    platform.acceptor.open(endpoint.protocol(), error);
-    if (!error && bindAddress_.is_v6()) {
-        // Both families on one socket where the system allows it; where not, IPv6 alone.
+    platform.acceptor.assign(protocol, *opened, error);
+    if (error) {
+        ::close(*opened);
+        return error;
+    }
+    if (endpoint.address().is_v6() && endpoint.address().is_unspecified()) {
+        // Both families on one socket: a system that will not have it keeps IPv4 computers out.
         platform.acceptor.set_option(asio::ip::v6_only(false), error);
-        error = {};
+        if (error) {
+            refusesIPv4 = true;
+            return error;
+        }
     }
-    if (!error) {
-        platform.acceptor.set_option(asio::socket_base::reuse_address(true), error);
-    }
+    platform.acceptor.set_option(asio::socket_base::reuse_address(true), error);
     if (!error) {
         platform.acceptor.bind(endpoint, error);
     }

@@ -4,6 +4,7 @@
 #include "core/concurrency/LockedValue.h"
 #include "core/concurrency/Task.h"
 #include "core/session/UnprovenConnectionBackoff.h"
+#include "ports/channel/SocketOpener.h"
 #include "ports/listener/ConnectionListener.h"
 #include "transport/admission/Newcomer.h"
 #include "transport/admission/ProvenConnectionRouter.h"
@@ -15,6 +16,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/strand.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,13 +34,19 @@ class LogSink;
 /// peer connection is announced as `accepted`.
 /// Every decision is taken under one lock; nothing is called out while it is held. Launches carry
 /// a generation, so reports, timers and connections of an older launch change nothing.
+/// On any address it listens on one IPv6 socket that takes IPv4 as well; where the machine has no
+/// IPv6 (the family refused, no IPv6 address to bind) or refuses IPv4 on an IPv6 socket, it listens
+/// on IPv4's any address instead, says so once in the log, and keeps to IPv4 for its life.
 class TCPConnectionListener final : public ConnectionListener, public std::enable_shared_from_this<TCPConnectionListener> {
 public:
     static constexpr TimeSpan restartDelay = TimeSpan::seconds(1);
 
     struct Options {
-        /// The address to listen on; any address (both families) by default.
+        /// The address to listen on; any address (both families, or IPv4 alone where the machine
+        /// has no IPv6) by default.
         asio::ip::address bindAddress = asio::ip::address_v6::any();
+        /// Where the listening sockets come from.
+        SocketOpener openSocket = openSystemSocket;
         DataConnectionMakers makers;
         /// When every sealed connection replaces its keys; the standard usage limits unless a test
         /// needs to reach them.
@@ -68,6 +76,7 @@ public:
     const std::shared_ptr<SessionTable>& sessions() const noexcept { return router_.sessions(); }
     /// How many accepted connections are still to prove themselves (tests, diagnostics).
     std::size_t unprovenCount() const;
+    bool takesIPv6() const noexcept override { return !ipv4Alone_.load(); }
 
     struct Private;
     TCPConnectionListener(Private, asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
@@ -95,8 +104,11 @@ private:
     };
 
     void launch(ListeningPortChoice choice, std::optional<PendingStart> completion);
-    /// Opens, binds and listens on `port` of the bind address (0: one the system chooses).
-    std::error_code listenOn(Platform& platform, std::uint16_t port) const;
+    /// Opens, binds and listens on `port` of the bind address (0: one the system chooses), on
+    /// IPv4's any address where the machine cannot listen on IPv6's.
+    std::error_code listenOn(Platform& platform, std::uint16_t port);
+    /// The same on one address; `refusesIPv4` tells that an IPv6 socket would not take IPv4 too.
+    std::error_code listenOn(Platform& platform, const asio::ip::tcp::endpoint& endpoint, bool& refusesIPv4) const;
     void acceptLoop(std::shared_ptr<Platform> platform, std::int64_t generation);
     void becameReady(std::int64_t generation, std::optional<std::uint16_t> port);
     void failed(std::int64_t generation, std::optional<std::error_code> error);
@@ -116,6 +128,9 @@ private:
     /// This listener's alone; shared only so that its scheduled summary holds it weakly.
     std::shared_ptr<IncomingConnectionTally> tally_;
     asio::ip::address bindAddress_;
+    SocketOpener openSocket_;
+    /// Set once this machine was found unable to listen on IPv6's any address.
+    std::atomic<bool> ipv4Alone_{false};
     KeyUpdateLimits keyUpdateLimits_;
     LockedValue<State> state_;
 };
