@@ -14,13 +14,6 @@ constexpr LogCategory reachabilityLog = LogCategory::displaySession;
 /// A failed listener is started, or its health checked, again after this long.
 constexpr TimeSpan listenerRetryDelay = TimeSpan::seconds(1);
 
-std::string listenerFailureText(const ListenerFailure& failure) {
-    if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
-        return fmt::format("portInUse({})", failure.port()->number());
-    }
-    return "failed";
-}
-
 } // namespace
 
 DisplayReachability::DisplayReachability(Environment environment, const RegistryStanding& standing, Later later)
@@ -53,7 +46,7 @@ asio::awaitable<void> DisplayReachability::startListening() {
                                                                                             : std::nullopt);
     isListenerDown_ = true;
     if (failures_.admits(*failure)) {
-        environment_.log.error(reachabilityLog, "the listener is down: " + listenerFailureText(*failure));
+        environment_.log.error(reachabilityLog, "the listener is down: " + failure->description());
     }
     publish();
     retry(false);
@@ -72,7 +65,7 @@ asio::awaitable<void> DisplayReachability::listening(ListeningPort port) {
 void DisplayReachability::listenerFailed(const ListenerFailure& failure) {
     isListenerDown_ = true;
     if (failures_.admits(failure)) {
-        environment_.log.error(reachabilityLog, "the listener is down: " + listenerFailureText(failure));
+        environment_.log.error(reachabilityLog, "the listener is down: " + failure.description());
     }
     publish();
     retry(true);

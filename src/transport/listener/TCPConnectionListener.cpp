@@ -40,11 +40,10 @@ bool isAddressInUse(const std::optional<std::error_code>& error) {
     return error && (*error == std::errc::address_in_use || *error == asio::error::address_in_use);
 }
 
-std::string failureText(const ListenerFailure& failure) {
-    if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
-        return fmt::format("portInUse({})", failure.port()->number());
-    }
-    return "failed";
+/// The line that counts the starts that failed as the one said did, and were not said again.
+std::string repeatsLine(std::int64_t repeats) {
+    return repeats == 1 ? "Could not listen once more for the same reason"
+                        : fmt::format("Could not listen {} more times for the same reason", repeats);
 }
 
 } // namespace
@@ -343,6 +342,9 @@ void TCPConnectionListener::becameReady(std::int64_t generation, std::optional<s
         }
         return Report::resumed;
     });
+    if (report != Report::stale) {
+        endStartFailures();
+    }
     switch (report) {
         case Report::started:
             log_->info(LogCategory::transport, fmt::format("Listening on port {}", listening->number()));
@@ -391,8 +393,8 @@ void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::e
     switch (decision.next) {
         case Next::failStart: {
             const auto failure = ListenerSystemAnswers::failure(error, decision.choice);
-            log_->warning(LogCategory::transport, fmt::format("Could not listen: {} ({})", failureText(failure),
-                                                              ListenerSystemAnswers::describe(error)));
+            sayStartFailed(fmt::format("Could not listen: {} ({})", failure.description(),
+                                       ListenerSystemAnswers::describe(error)));
             decision.pending->push(failure);
             break;
         }
@@ -400,7 +402,7 @@ void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::e
             if (decision.isNew) {
                 const auto failure = ListenerSystemAnswers::failure(error, decision.choice);
                 log_->warning(LogCategory::transport,
-                              fmt::format("The listener failed: {} ({}); it starts again in {}", failureText(failure),
+                              fmt::format("The listener failed: {} ({}); it starts again in {}", failure.description(),
                                           ListenerSystemAnswers::describe(error), restartDelay.description()));
                 events_.push(ListenerEvent{ListenerEvent::Interrupted{failure}});
             }
@@ -411,6 +413,34 @@ void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::e
             launch(decision.choice, std::move(decision.pending));
             break;
         case Next::stale: break;
+    }
+}
+
+void TCPConnectionListener::sayStartFailed(const std::string& line) {
+    const MonotonicInstant now = clock_->now();
+    std::int64_t ended = 0;
+    const bool says = state_.withLock([&](State& state) {
+        auto& run = state.startFailures;
+        if (run && run->line == line && now - run->saidAt < failureReminder) {
+            run->repeats += 1;
+            return false;
+        }
+        ended = run ? run->repeats : 0;
+        run = FailureRun{line, now, 0};
+        return true;
+    });
+    if (ended > 0) {
+        log_->warning(LogCategory::transport, repeatsLine(ended));
+    }
+    if (says) {
+        log_->warning(LogCategory::transport, line);
+    }
+}
+
+void TCPConnectionListener::endStartFailures() {
+    const auto run = state_.withLock([](State& state) { return std::exchange(state.startFailures, std::nullopt); });
+    if (run && run->repeats > 0) {
+        log_->warning(LogCategory::transport, repeatsLine(run->repeats));
     }
 }
 
@@ -472,6 +502,7 @@ asio::awaitable<void> TCPConnectionListener::stop() {
     if (pending) {
         pending->push(ListenerFailure::failed());
     }
+    endStartFailures();
     co_return;
 }
 

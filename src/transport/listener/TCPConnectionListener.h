@@ -28,7 +28,7 @@ class IncomingConnectionTally;
 class LogSink;
 
 /// The display's TCP server. Keeps listening through failures by relaunching itself one second
-/// after each, gives every accepted connection its own strand and 5 s to prove itself, refuses
+/// after each (a start that fails as the last one did is counted, not said again), gives every accepted connection its own strand and 5 s to prove itself, refuses
 /// sources that keep failing to, shares the room for unproven connections fairly among sources
 /// (see `UnprovenConnectionTable`), and hands proven connections to the router; a new session's
 /// peer connection is announced as `accepted`.
@@ -40,6 +40,9 @@ class LogSink;
 class TCPConnectionListener final : public ConnectionListener, public std::enable_shared_from_this<TCPConnectionListener> {
 public:
     static constexpr TimeSpan restartDelay = TimeSpan::seconds(1);
+    /// A start that fails as the one before did is only counted; the count and the failure are
+    /// said again when the failure changes or ends, or when it was said this long ago.
+    static constexpr TimeSpan failureReminder = TimeSpan::minutes(std::int64_t{10});
 
     struct Options {
         /// The address to listen on; any address (both families, or IPv4 alone where the machine
@@ -87,6 +90,13 @@ private:
     using PendingStart = AsyncQueue<StartResult>::Feeder;
     struct Platform;
 
+    /// Starts that failed in one way in a row: the line said for the first, and how many came after.
+    struct FailureRun {
+        std::string line;
+        MonotonicInstant saidAt;
+        std::int64_t repeats = 0;
+    };
+
     struct State {
         std::optional<ListeningPortChoice> choice;
         /// Shared with its accept loop's pending accept and with the close posted when it is torn down.
@@ -101,6 +111,7 @@ private:
         UnprovenConnectionTable newcomers;
         UnprovenConnectionBackoff<ConnectionSource> backOff;
         SealedAdmission admission = SealedAdmission::plain();
+        std::optional<FailureRun> startFailures;
     };
 
     void launch(ListeningPortChoice choice, std::optional<PendingStart> completion);
@@ -113,6 +124,10 @@ private:
     void becameReady(std::int64_t generation, std::optional<std::uint16_t> port);
     void failed(std::int64_t generation, std::optional<std::error_code> error);
     void scheduleRestart(std::int64_t generation);
+    /// Says that a start failed, unless it is the same failure as the last start's (then counted).
+    void sayStartFailed(const std::string& line);
+    /// The starts that failed in a row are over (the listener listens, or stopped): their count is said.
+    void endStartFailures();
     void admit(asio::ip::tcp::socket socket, std::int64_t generation);
     void settle(const std::shared_ptr<Newcomer>& newcomer, Newcomer::Outcome outcome);
     static void tearDown(const std::shared_ptr<Platform>& platform);

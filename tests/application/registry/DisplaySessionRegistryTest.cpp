@@ -294,7 +294,7 @@ TEST_F(RegistrySteps, AFixedPortInUseIsLoggedOnceAndRetriedEverySecond) {
     for (int second = 0; second < 3; ++second) {
         clock->advance(TimeSpan::seconds(1));
     }
-    EXPECT_EQ(lines("the listener is down: portInUse(6000)"), 1U);
+    EXPECT_EQ(lines("the listener is down: port 6000 is taken by another program"), 1U);
     EXPECT_EQ(advertiser->announcements().size(), 0U);
     EXPECT_EQ(board->takenPort(), ListeningPort::fromNumber(6000)) << "the settings say which port is taken";
 

@@ -118,10 +118,10 @@ TEST_P(ListenerOnAnyAddress, AComputerIsAdmittedOverIPv4AndTheMissingIPv6IsSaidO
         EXPECT_TRUE(reaches("::1", port));
     }
 
-    // Stopped and started again, and relaunched by a health check after a stop: still IPv4, said
-    // no more.
+    // Stopped and started again: still IPv4, said no more.
     run(listener->stop());
-    EXPECT_EQ(run(listener->start(ListeningPortChoice::automatic())).number(), port);
+    // (The same port, or a new one where the old socket was not yet closed.)
+    port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
     EXPECT_TRUE(reaches("127.0.0.1", port));
     if (!machine.said.empty()) {
         EXPECT_EQ(linesSaying(machine.said), 1U);
