@@ -132,7 +132,10 @@ void DisplayReachability::advertisementChanged(AdvertisementStatus status) {
     advertisement_ = std::move(status);
     if (const auto* refused = std::get_if<AdvertisementStatus::Refused>(&advertisement_.value)) {
         environment_.log.warning(reachabilityLog,
-                                  "the advertisement was refused: " + std::string(toToken(refused->refusal)));
+                                  std::string("the advertisement was refused: ") +
+                                      (refused->refusal == AdvertisementRefusal::localNetworkDenied
+                                           ? "this program may not use the local network"
+                                           : "the system's DNS service discovery refused it"));
     }
     publish();
 }

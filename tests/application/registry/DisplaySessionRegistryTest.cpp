@@ -319,7 +319,7 @@ TEST_F(RegistrySteps, VisibilityFollowsTheListenerTheAdvertisementAndTheFlags) {
     advertiser->publish(AdvertisementStatus::refused(AdvertisementRefusal::localNetworkDenied));
     step.runReady();
     EXPECT_EQ(board->visibility(), DisplayVisibility::hidden(DisplayHiddenReason::localNetworkDenied));
-    EXPECT_EQ(lines("the advertisement was refused: localNetworkDenied"), 1U);
+    EXPECT_EQ(lines("the advertisement was refused: this program may not use the local network"), 1U);
 
     // A listener that is down hides the display before any advertisement status.
     listener->interrupt(ListenerFailure::failed());
