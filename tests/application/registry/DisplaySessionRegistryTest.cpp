@@ -1144,6 +1144,14 @@ TEST_F(RegistrySteps, TheAdvertisementSaysWhetherIPv6IsOffAndChangesOnlyWithIt) 
     EXPECT_FALSE(advertiser->announcements().back().isIPv6Off);
 }
 
+TEST_F(RegistrySteps, OnAMachineWithoutIPv6TheAdvertisementSaysIPv6IsOff) {
+    makeRegistry(true);
+    listener->listenOnIPv4Alone();
+    runToEnd(step, registry->allowAdvertising());
+    ASSERT_FALSE(advertiser->announcements().empty());
+    EXPECT_TRUE(advertiser->announcements().back().isIPv6Off);
+}
+
 // MARK: - Facts sessions re-read
 
 TEST_F(RegistrySteps, StageCountsAndPlacementsReachSessionsOnlyWhenTheyChange) {
