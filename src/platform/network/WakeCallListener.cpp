@@ -208,7 +208,7 @@ std::optional<std::uint16_t> WakeCallListener::openPort() {
         port_ = open();
         if (port_ && reader_->sockets.size() == 1) {
             log_.info(LogCategory::power,
-                      "listening for wake calls on UDP port " + std::to_string(*port_) + " of IPv4 alone (this machine has no IPv6)");
+                      "listening for wake calls on UDP port " + std::to_string(*port_) + " of IPv4 alone");
         } else if (port_) {
             log_.info(LogCategory::power, "listening for wake calls on UDP port " + std::to_string(*port_));
         } else {

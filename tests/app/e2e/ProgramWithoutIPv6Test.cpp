@@ -59,7 +59,10 @@ TEST_F(ProgramWithoutIPv6, ListensOnIPv4GreetsAComputerAtTheLoopbackAndSaysOnceT
     EXPECT_EQ(log.find("Could not listen"), std::string::npos) << log;
     EXPECT_EQ(log.find("the listener is down"), std::string::npos) << log;
     EXPECT_EQ(computer->output().find("wake port none"), std::string::npos) << computer->output();
-    EXPECT_TRUE(program->waitForLog("of IPv4 alone (this machine has no IPv6)", 10s)) << program->log();
+    EXPECT_TRUE(program->waitForLog("listening for wake calls on UDP port ", 10s)) << program->log();
+    EXPECT_NE(program->log().find(" of IPv4 alone"), std::string::npos) << program->log();
+    // Said once in all: the wake listener does not say it again.
+    EXPECT_EQ(e2e::occurrences(program->log(), "no IPv6"), 0U) << program->log();
 }
 
 } // namespace

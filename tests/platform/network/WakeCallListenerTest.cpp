@@ -176,7 +176,7 @@ TEST(WakeCallListener, OnAMachineWithoutIPv6HearsCallsOnIPv4Alone) {
         EXPECT_EQ(WakeCallListener::keptPort(*fixture.defaults), *port);
         EXPECT_EQ(fixture.log->messages(LogCategory::power),
                   std::vector<std::string>{"listening for wake calls on UDP port " + std::to_string(*port) +
-                                           " of IPv4 alone (this machine has no IPv6)"});
+                                           " of IPv4 alone"});
         sendIPv4(*port, {7, 8, 9});
         ASSERT_TRUE(waitFor(calls, 1));
         EXPECT_EQ(take(calls), (std::vector<std::uint8_t>{7, 8, 9}));
