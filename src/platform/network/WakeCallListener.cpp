@@ -58,7 +58,8 @@ std::expected<OwnedSocket, std::error_code> ipv6Socket(const SocketOpener& openS
         return std::unexpected(opened.error());
     }
     OwnedSocket socket(*opened);
-    if (!setOption(socket.fd, IPPROTO_IPV6, IPV6_V6ONLY, 1) || !setOption(socket.fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1)) {
+    if (!setOption(socket.fd, IPPROTO_IPV6, IPV6_V6ONLY, 1) ||
+        !setOption(socket.fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1)) {
         return std::unexpected(lastError());
     }
     sockaddr_in6 address{};

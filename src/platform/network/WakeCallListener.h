@@ -23,8 +23,9 @@ class LogSink;
 ///
 /// Promises:
 /// - `openPort` decides once for the life of the listener: the kept port when it can be opened on
-///   both families (on IPv4, where IPv6 cannot be made at all), else a fresh one (at most 5 tries, stored when it differs); a failed attempt is
-///   never repeated. Concurrent callers wait for the first one's outcome.
+///   both families (on IPv4, where IPv6 cannot be made at all), else a fresh one (at most 5
+///   tries, stored when it differs); a failed attempt is never repeated. Concurrent callers wait
+///   for the first one's outcome.
 /// - Only datagrams that `WakeCallSources` accepts are published on `calls`, each at most
 ///   `largestCall` bytes (a longer one is cut there); others are dropped without a log line.
 /// - A flood costs bounded work: the local links are read at most once every 3 seconds, refused
@@ -38,7 +39,8 @@ public:
 
     /// `log` outlives the listener; `openSocket` makes its sockets.
     WakeCallListener(asio::any_io_executor executor, std::shared_ptr<JsonDocumentFile> defaults,
-                     std::shared_ptr<WakeCallSources> sources, LogSink& log, SocketOpener openSocket = openSystemSocket);
+                     std::shared_ptr<WakeCallSources> sources, LogSink& log,
+                     SocketOpener openSocket = openSystemSocket);
     ~WakeCallListener();
     WakeCallListener(const WakeCallListener&) = delete;
     WakeCallListener& operator=(const WakeCallListener&) = delete;

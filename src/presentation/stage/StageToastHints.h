@@ -34,8 +34,8 @@ struct StageToastHints {
     /// Captures the facts of every connected toast whose sequence has none yet, with whether the
     /// keyboard and mouse are kept on this machine now. Entries are never removed; a stale one is
     /// ignored because its sequence no longer matches.
-    void fix(const StageSnapshot& snapshot, const StageToastLedger& toasts, const std::set<InstallationID>& inFullScreen,
-             bool isKeyboardMouseKeptHere = false);
+    void fix(const StageSnapshot& snapshot, const StageToastLedger& toasts,
+             const std::set<InstallationID>& inFullScreen, bool isKeyboardMouseKeptHere = false);
 
     friend bool operator==(const StageToastHints&, const StageToastHints&) = default;
 };

@@ -252,7 +252,8 @@ std::error_code TCPConnectionListener::listenOn(Platform& platform, std::uint16_
                           refusesIPv4 ? fmt::format("IPv6 connections cannot take IPv4 as well on this machine ({}); "
                                                     "listening on IPv4 alone",
                                                     ListenerSystemAnswers::describe(error))
-                                      : fmt::format("IPv6 is not available on this machine ({}); listening on IPv4 alone",
+                                      : fmt::format("IPv6 is not available on this machine ({}); listening on "
+                                                    "IPv4 alone",
                                                     ListenerSystemAnswers::describe(error)));
         }
     }

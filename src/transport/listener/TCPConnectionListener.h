@@ -28,8 +28,9 @@ class IncomingConnectionTally;
 class LogSink;
 
 /// The display's TCP server. Keeps listening through failures by relaunching itself one second
-/// after each (a start that fails as the last one did is counted, not said again), gives every accepted connection its own strand and 5 s to prove itself, refuses
-/// sources that keep failing to, shares the room for unproven connections fairly among sources
+/// after each (a start that fails as the last one did is counted, not said again), gives every
+/// accepted connection its own strand and 5 s to prove itself, refuses sources that keep failing
+/// to, shares the room for unproven connections fairly among sources
 /// (see `UnprovenConnectionTable`), and hands proven connections to the router; a new session's
 /// peer connection is announced as `accepted`.
 /// Every decision is taken under one lock; nothing is called out while it is held. Launches carry

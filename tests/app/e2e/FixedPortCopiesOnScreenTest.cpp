@@ -199,7 +199,8 @@ TEST_F(FixedPortCopiesOnScreen, TheSettingsActionWithThePortTakenOpensAdvancedAn
         return;
     }
     EXPECT_TRUE(program->waitForLog("the port the settings fix is taken by another program"));
-    EXPECT_TRUE(program->waitForLog("the listener is down: port " + std::to_string(held.port) + " is taken by another program"));
+    EXPECT_TRUE(program->waitForLog("the listener is down: port " + std::to_string(held.port) +
+                                    " is taken by another program"));
     ASSERT_TRUE(shoot("fixed-port-held-settings-advanced"));
     // The display tries the port again every second; the failure is said once, then counted.
     std::this_thread::sleep_for(3s);

@@ -76,14 +76,16 @@ TEST_F(KeyboardKeptHereOnScreen, ANewComputersNoticeAfterTheSwitchShortcutSaysWh
     // The switch shortcut: the keyboard and mouse stay on this computer.
     keys(screen.display(), {XK_Control_L, XK_Alt_L, XK_Super_L, XK_k}, true);
     keys(screen.display(), {XK_k, XK_Super_L, XK_Alt_L, XK_Control_L}, false);
-    ASSERT_TRUE(program->waitForLog("keyboard and mouse: forwarding \u2192 on this computer: switched to this computer", 5s))
+    ASSERT_TRUE(
+        program->waitForLog("keyboard and mouse: forwarding \u2192 on this computer: switched to this computer", 5s))
         << program->log();
 
     auto bravo = computerNamed("Bravo");
     ASSERT_TRUE(sandbox::eventually([&] { return e2e::occurrences(program->log(), "first frame ") >= 2; }, 30s))
         << "Bravo's picture did not show";
     const std::string clickToUse = "Click the picture to use this computer\u2019s keyboard and mouse on Bravo.";
-    const auto notice = awaitNode([&](const e2e::AccessibleNode& n) { return n.name.find(clickToUse) != std::string::npos; }, 30s);
+    const auto notice = awaitNode(
+        [&](const e2e::AccessibleNode& n) { return n.name.find(clickToUse) != std::string::npos; }, 30s);
     EXPECT_TRUE(notice) << "Bravo's notice does not say that a click on its picture gives it the keyboard and mouse";
     if (notice) {
         std::cout << "Bravo's notice: " << notice->name << "\n";
@@ -101,7 +103,8 @@ TEST_F(KeyboardKeptHereOnScreen, ANewComputersNoticeAfterTheSwitchShortcutSaysWh
     e2e::pressKeyWithXTest(screen.display(), XK_b);
     std::this_thread::sleep_for(500ms);
     const auto seen = x.sight();
-    const auto front = x.clientOf(program->pid(), [&](const e2e::XStacking::Client& c) { return c.window == seen.top; });
+    const auto front =
+        x.clientOf(program->pid(), [&](const e2e::XStacking::Client& c) { return c.window == seen.top; });
     ASSERT_TRUE(front) << "no stage of the program is on top";
     clickAt(screen.display(), 640, 400);
     ASSERT_TRUE(program->waitForLog("keyboard and mouse: on this computer \u2192 forwarding", 5s)) << program->log();

@@ -47,7 +47,8 @@ public:
         thread.join();
     }
     WakeCallListener& make(SocketOpener opener = openSystemSocket) {
-        listener = std::make_unique<WakeCallListener>(context.get_executor(), defaults, sources, *log, std::move(opener));
+        listener =
+            std::make_unique<WakeCallListener>(context.get_executor(), defaults, sources, *log, std::move(opener));
         return *listener;
     }
 
