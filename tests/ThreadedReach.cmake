@@ -152,7 +152,7 @@ set(ORVANE_MODULE_FILES_platform
   workspace/XdgAutostartLoginItem.cpp
 )
 set(ORVANE_MODULE_FILES_ports
-  camera/CameraSender.cpp channel/ByteChannel.cpp channel/ChannelFailure.cpp
+  camera/CameraSender.cpp channel/ByteChannel.cpp channel/ChannelFailure.cpp channel/SocketOpener.cpp
   connection/ConnectionClosureCause.cpp encoding/EncodeRecords.cpp encoding/FrameEncoder.cpp
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
   link/IPAddress.cpp link/LinkFacts.cpp security/SecureStore.cpp security/SharedIdentity.cpp

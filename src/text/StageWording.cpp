@@ -55,6 +55,8 @@ namespace ov {
     X(keyboardMouseReady, "stage.keyboardMouseReady")                                                        \
     X(keyboardMouseReadyClosesApp, "stage.keyboardMouseReadyClosesApp")                                      \
     X(keyboardMouseNeedsPermission, "stage.keyboardMouseNeedsPermission")                                    \
+    X(keyboardMouseClickToUse, "stage.keyboardMouseClickToUse")                                              \
+    X(keyboardMouseClickToUseClosesApp, "stage.keyboardMouseClickToUseClosesApp")                            \
     X(keyboardMouseSwitchBack, "stage.keyboardMouseSwitchBack")                                              \
     X(signingIn, "stage.signingIn")                                                                          \
     X(signingOut, "stage.signingOut")                                                                        \
@@ -159,9 +161,13 @@ std::string separateHint(const std::vector<std::string>& otherNames) {
 }
 
 std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,
-                                             bool canCloseApp) {
+                                             bool canCloseApp, bool isKeptOnThisComputer) {
     switch (status) {
     case KeyboardMouseStatus::ready:
+        if (isKeptOnThisComputer) {
+            return named(canCloseApp ? Key::keyboardMouseClickToUseClosesApp : Key::keyboardMouseClickToUse,
+                         noticeName(computerName));
+        }
         return named(canCloseApp ? Key::keyboardMouseReadyClosesApp : Key::keyboardMouseReady,
                      noticeName(computerName));
     case KeyboardMouseStatus::needsPermission:
@@ -173,8 +179,8 @@ std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const s
     return std::nullopt;
 }
 
-std::optional<std::string> keyboardMouseSwitchBack(KeyboardMouseStatus status) {
-    if (status != KeyboardMouseStatus::ready) {
+std::optional<std::string> keyboardMouseSwitchBack(KeyboardMouseStatus status, bool isKeptOnThisComputer) {
+    if (status != KeyboardMouseStatus::ready || isKeptOnThisComputer) {
         return std::nullopt;
     }
     return text(Key::keyboardMouseSwitchBack);

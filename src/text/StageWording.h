@@ -67,11 +67,14 @@ struct NamingLine {
 // Every notice that names a computer (the toasts and their hints) names it as a shown name: at most
 // 32 characters, a longer one cut with an ellipsis.
 std::string separateHint(const std::vector<std::string>& otherNames);
+/// How this machine's keyboard and mouse reach the computer: at once, or, while they were switched
+/// to this computer (`isKeptOnThisComputer`, the switch shortcut), by a click on its picture.
 std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,
-                                             bool canCloseApp);
+                                             bool canCloseApp, bool isKeptOnThisComputer = false);
 /// The way back from a computer's keyboard and mouse to this machine's (the switch shortcut), where
-/// the computer takes them: the keyboard-shortcut row beneath the hint.
-std::optional<std::string> keyboardMouseSwitchBack(KeyboardMouseStatus status);
+/// the computer takes them: the keyboard-shortcut row beneath the hint. None while they are kept on
+/// this computer: there is nothing to come back from.
+std::optional<std::string> keyboardMouseSwitchBack(KeyboardMouseStatus status, bool isKeptOnThisComputer = false);
 std::optional<std::string> detail(const StagePhase& phase, std::optional<LinkKind> listeningOn);
 std::string pill(LossCause cause, const Name& computerName);
 std::string wake(const Name& computerName);

@@ -16,11 +16,13 @@ struct MappedStage {
     StageToastLedger ledger;
     StageToastHints hints;
     StageRequests inFlight;
+    /// The keyboard and mouse are kept on this machine (the switch shortcut).
+    bool keptHere = false;
 
     StageViewState map(const StageSnapshot& snapshot, std::set<InstallationID> inFullScreen = {},
                        std::optional<PermissionPrompt> lingering = std::nullopt) {
         ledger.record(snapshot.windows);
-        hints.fix(snapshot, ledger, inFullScreen);
+        hints.fix(snapshot, ledger, inFullScreen, keptHere);
         return StageStateMapper::state(snapshot, ledger, hints, inFlight, lingering);
     }
 };
@@ -233,6 +235,31 @@ TEST(StageStateMapperTest, ConnectedToastWaitsForFullScreenInTheSeparateLayout) 
     snapshot.windows.pop_back();
     state = mapped.map(snapshot, {computerID(1)});
     EXPECT_EQ(pictureOf(state, 0).toast, toast);
+}
+
+TEST(StageStateMapperTest, AfterTheSwitchShortcutANewComputersToastSaysAClickOnThePictureGivesItTheKeyboard) {
+    MappedStage mapped;
+    mapped.keptHere = true;
+    StageSnapshot snapshot;
+    snapshot.windows.push_back(stageWindow(1, "Studio", StagePhase::connected()));
+    snapshot.windows[0].toast = connectedToast();
+    snapshot.windows[0].keyboardMouse = KeyboardMouseStatus::ready;
+    auto toast = pictureOf(mapped.map(snapshot), 0).toast;
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->hint, "Click the picture to use this computer’s keyboard and mouse on Studio.");
+    EXPECT_EQ(toast->shortcut, std::nullopt);
+
+    // Given back meanwhile: the toast on screen keeps its words; the next one says they are used at once.
+    mapped.keptHere = false;
+    EXPECT_EQ(pictureOf(mapped.map(snapshot), 0).toast, toast);
+    snapshot.windows.push_back(stageWindow(2, "Laptop", StagePhase::connected()));
+    snapshot.windows[1].toast = connectedToast();
+    snapshot.windows[1].keyboardMouse = KeyboardMouseStatus::ready;
+    snapshot.layout = StageLayout::sideBySide;
+    const auto later = pictureOf(mapped.map(snapshot), 1).toast;
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->hint, "Use this computer’s keyboard and mouse on Laptop.");
+    EXPECT_EQ(later->shortcut, "Control+Alt+Super+K brings them back to this computer.");
 }
 
 TEST(StageStateMapperTest, ToastHintIsAbsentWhenNoLineApplies) {

@@ -14,7 +14,7 @@ namespace {
 using StageName = std::optional<std::string>;
 
 TEST(StageWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
-    EXPECT_EQ(StageWording::keys().size(), 46u);
+    EXPECT_EQ(StageWording::keys().size(), 48u);
     EXPECT_EQ(StageWording::keys().front(), "stage.waitingFor");
     EXPECT_EQ(StageWording::keys().back(), "stage.wake");
     EXPECT_EQ(AttentionWording::keys().size(), 10u);
@@ -116,6 +116,24 @@ TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
     // The way back is named only where the computer takes the keyboard and mouse.
     EXPECT_EQ(StageWording::keyboardMouseSwitchBack(KeyboardMouseStatus::ready),
               "Control+Alt+Super+K brings them back to this computer.");
+    // Kept on this computer by the switch shortcut, a click on the picture gives them to it, and
+    // there is nothing to come back from.
+    struct Kept {
+        KeyboardMouseStatus status;
+        bool canCloseApp;
+        std::optional<std::string> hint;
+    };
+    for (const auto& row : std::vector<Kept>{
+             {KeyboardMouseStatus::ready, false, "Click the picture to use this computer’s keyboard and mouse on Studio."},
+             {KeyboardMouseStatus::ready, true,
+              "Click the picture to use this computer’s keyboard and mouse on Studio. Closing the window quits Orvane."},
+             {KeyboardMouseStatus::needsPermission, false, "To use this keyboard and mouse on Studio, allow Orvane in Settings."},
+             {KeyboardMouseStatus::waiting, false, std::nullopt},
+             {KeyboardMouseStatus::turnedOff, true, std::nullopt},
+         }) {
+        EXPECT_EQ(StageWording::keyboardMouseHint(row.status, "Studio", row.canCloseApp, true), row.hint);
+        EXPECT_EQ(StageWording::keyboardMouseSwitchBack(row.status, true), std::nullopt);
+    }
     for (const auto status : {KeyboardMouseStatus::waiting, KeyboardMouseStatus::unavailable,
                               KeyboardMouseStatus::turnedOff, KeyboardMouseStatus::needsPermission}) {
         EXPECT_EQ(StageWording::keyboardMouseSwitchBack(status), std::nullopt);

@@ -24,4 +24,6 @@ void StageKeyboardMouse::attach(std::function<KeyboardMouseWindowFacts()> facts,
 
 void StageKeyboardMouse::factsChanged() { forwarder_->factsChanged(); }
 
+bool StageKeyboardMouse::keepsOnThisComputer() const { return forwarder_->isOnThisMachine(); }
+
 } // namespace ov::app

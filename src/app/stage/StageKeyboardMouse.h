@@ -23,6 +23,7 @@ public:
     void attach(std::function<KeyboardMouseWindowFacts()> facts,
                 std::function<void(KeyboardMousePresentation)> presentation) override;
     void factsChanged() override;
+    bool keepsOnThisComputer() const override;
 
 private:
     std::shared_ptr<KeyboardMouseForwarder> forwarder_;

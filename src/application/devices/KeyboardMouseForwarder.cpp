@@ -43,6 +43,28 @@ bool isKey(const LocalInput& input) {
 
 std::string wholeNumber(double value) { return std::to_string(static_cast<long long>(std::round(value))); }
 
+/// What the stage shows of forwarding, in the log's words.
+std::string_view words(KeyboardMousePresentation presentation) {
+    switch (presentation) {
+    case KeyboardMousePresentation::inactive: return "inactive";
+    case KeyboardMousePresentation::forwarding: return "forwarding";
+    case KeyboardMousePresentation::thisMachine: return "on this computer";
+    }
+    return "inactive";
+}
+
+/// A computer's keyboard-and-mouse channel, in the log's words.
+std::string_view words(KeyboardMouseStatus status) {
+    switch (status) {
+    case KeyboardMouseStatus::unavailable: return "has no keyboard-and-mouse channel";
+    case KeyboardMouseStatus::waiting: return "waits for its keyboard-and-mouse channel";
+    case KeyboardMouseStatus::ready: return "is ready";
+    case KeyboardMouseStatus::needsPermission: return "needs permission for the keyboard and mouse";
+    case KeyboardMouseStatus::turnedOff: return "has the keyboard and mouse turned off";
+    }
+    return "has no keyboard-and-mouse channel";
+}
+
 } // namespace
 
 std::shared_ptr<KeyboardMouseForwarder> KeyboardMouseForwarder::make(KeyboardMouseCapture& capture,
@@ -245,7 +267,7 @@ void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
         return;
     }
     cause->info(LogCategory::displaySession,
-               "keyboard and mouse: " + std::string(toToken(presentation_)) + " \u2192 " + std::string(toToken(next)) +
+               "keyboard and mouse: " + std::string(words(presentation_)) + " \u2192 " + std::string(words(next)) +
                    ": " + (forwarding ? std::string("a ready Computer in the key stage window") : stopCause(facts)));
     presentation_ = next;
     surfaces_->showsLocalPointer(next == KeyboardMousePresentation::thisMachine);
@@ -309,23 +331,25 @@ std::string KeyboardMouseForwarder::stopCause(const KeyboardMouseRouter::Facts& 
     }
     const auto window = currentWindowFacts();
     std::vector<std::string> reasons;
+    // Only what holds: full screen and picture in picture are facts of the stage window with the
+    // keyboard, which there is none of when no stage with a picture has it.
     if (!window.isAppActive) {
-        reasons.emplace_back("the app is not active");
+        reasons.emplace_back("this program is not the active one");
     }
     if (window.computers.empty()) {
-        reasons.emplace_back("no stage window is key");
-    }
-    if (!window.isFullScreen) {
-        reasons.emplace_back("the stage is not in full screen");
-    }
-    if (window.isPictureInPicture) {
-        reasons.emplace_back("a picture in picture shows");
+        reasons.emplace_back("no stage window with a picture has the keyboard");
+    } else {
+        if (window.isPictureInPicture) {
+            reasons.emplace_back("the stage is a picture in picture");
+        } else if (!window.isFullScreen && !window.yieldsToPrompt) {
+            reasons.emplace_back("the stage is not in full screen");
+        }
     }
     if (window.yieldsToPrompt) {
-        reasons.emplace_back("the stage yields to a prompt");
+        reasons.emplace_back("the stage gives way to a question of the system");
     }
     if (window.hasAppWindowInFront) {
-        reasons.emplace_back("an app window is in front");
+        reasons.emplace_back("a window of this program is in front");
     }
     if (channels_->isScreenLocked()) {
         reasons.emplace_back("the screen is locked");
@@ -340,7 +364,7 @@ std::string KeyboardMouseForwarder::noReadyComputerCause() const {
     }
     std::vector<std::string> items;
     for (const auto& computer : window.computers) {
-        items.push_back(computer.uuidString() + " " + std::string(toToken(channels_->status(computer))) + ", picture " +
+        items.push_back(computer.uuidString() + " " + std::string(words(channels_->status(computer))) + ", picture " +
                         (surfaces_->geometry(computer) ? "placed" : "not placed"));
     }
     return "no ready Computer in the key stage window: " + joined(items, "; ");

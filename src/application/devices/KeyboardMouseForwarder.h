@@ -64,6 +64,8 @@ public:
     /// True when the event is withheld from this machine.
     bool handle(const LocalInput& input);
     KeyboardMousePresentation presentation() const { return presentation_; }
+    /// The keyboard and mouse were switched to this machine and stay here, whatever the stage shows.
+    bool isOnThisMachine() const noexcept { return router_.isOnThisMachine(); }
 
 private:
     KeyboardMouseForwarder(KeyboardMouseCapture& capture, std::shared_ptr<StagePointerSurfaces> surfaces,

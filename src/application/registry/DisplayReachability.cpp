@@ -14,13 +14,6 @@ constexpr LogCategory reachabilityLog = LogCategory::displaySession;
 /// A failed listener is started, or its health checked, again after this long.
 constexpr TimeSpan listenerRetryDelay = TimeSpan::seconds(1);
 
-std::string listenerFailureText(const ListenerFailure& failure) {
-    if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
-        return fmt::format("portInUse({})", failure.port()->number());
-    }
-    return "failed";
-}
-
 } // namespace
 
 DisplayReachability::DisplayReachability(Environment environment, const RegistryStanding& standing, Later later)
@@ -53,7 +46,7 @@ asio::awaitable<void> DisplayReachability::startListening() {
                                                                                             : std::nullopt);
     isListenerDown_ = true;
     if (failures_.admits(*failure)) {
-        environment_.log.error(reachabilityLog, "the listener is down: " + listenerFailureText(*failure));
+        environment_.log.error(reachabilityLog, "the listener is down: " + failure->description());
     }
     publish();
     retry(false);
@@ -72,7 +65,7 @@ asio::awaitable<void> DisplayReachability::listening(ListeningPort port) {
 void DisplayReachability::listenerFailed(const ListenerFailure& failure) {
     isListenerDown_ = true;
     if (failures_.admits(failure)) {
-        environment_.log.error(reachabilityLog, "the listener is down: " + listenerFailureText(failure));
+        environment_.log.error(reachabilityLog, "the listener is down: " + failure.description());
     }
     publish();
     retry(true);
@@ -123,7 +116,8 @@ asio::awaitable<void> DisplayReachability::advertise() {
     announcement.protocolVersion = local_->protocolVersions.current();
     announcement.port = *port_;
     announcement.deviceKind = environment_.device;
-    announcement.isIPv6Off = isIPv6Off_;
+    // A machine without IPv6 listens on IPv4 alone: computers are told to come that way.
+    announcement.isIPv6Off = isIPv6Off_ || !environment_.local->listener->takesIPv6();
     announcement.offersKeyboardMouse = environment_.offersKeyboardMouse;
     co_await environment_.local->advertiser->advertise(std::move(announcement));
 }
@@ -138,7 +132,10 @@ void DisplayReachability::advertisementChanged(AdvertisementStatus status) {
     advertisement_ = std::move(status);
     if (const auto* refused = std::get_if<AdvertisementStatus::Refused>(&advertisement_.value)) {
         environment_.log.warning(reachabilityLog,
-                                  "the advertisement was refused: " + std::string(toToken(refused->refusal)));
+                                  std::string("the advertisement was refused: ") +
+                                      (refused->refusal == AdvertisementRefusal::localNetworkDenied
+                                           ? "this program may not use the local network"
+                                           : "the system's DNS service discovery refused it"));
     }
     publish();
 }

@@ -116,7 +116,31 @@ icu::UnicodeString shortened(const icu::UnicodeString& text) {
     if (ends.size() <= PeerNameCleaning::shownCharacters) {
         return text;
     }
-    icu::UnicodeString out(text, 0, ends[PeerNameCleaning::shownCharacters - 2]);
+    // Room for 31 characters before the ellipsis; the cut goes back to the blank before the word it
+    // would split, unless that gives away more than half the room (one long word is cut inside).
+    const std::size_t room = PeerNameCleaning::shownCharacters - 1;
+    std::size_t kept = room;
+    for (std::size_t count = room; count >= room / 2; --count) {
+        if (u_isUWhiteSpace(text.char32At(ends[count - 1]))) {
+            kept = count;
+            break;
+        }
+    }
+    int32_t end = ends[kept - 1];
+    // What the cut leaves that joins the word to the next, not to the ellipsis: blanks, a comma, a dash.
+    const auto joinsOn = [](UChar32 scalar) {
+        const auto type = u_charType(scalar);
+        return u_isUWhiteSpace(scalar) || type == U_DASH_PUNCTUATION || type == U_CONNECTOR_PUNCTUATION ||
+               scalar == ',' || scalar == ';' || scalar == ':';
+    };
+    while (end > 0) {
+        const int32_t last = text.moveIndex32(end, -1);
+        if (!joinsOn(text.char32At(last))) {
+            break;
+        }
+        end = last;
+    }
+    icu::UnicodeString out(text, 0, end > 0 ? end : ends[room - 1]);
     out.append(static_cast<UChar32>(0x2026));
     return out;
 }

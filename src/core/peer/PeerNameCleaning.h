@@ -21,7 +21,8 @@ struct PeerNameCleaning {
     /// The name without control, line-separator and bidirectional-control characters, trimmed of
     /// blanks and tabs and cut to 64 characters; none when nothing is left.
     static std::optional<std::string> accepted(std::string_view name);
-    /// At most 32 characters: a longer name becomes its first 31 and an ellipsis.
+    /// At most 32 characters: a longer name is cut at the end of its last word that fits in 31, or
+    /// inside a word that would leave less than half of them, and ends with an ellipsis.
     static std::string shown(std::string_view name);
     /// The form two names share when they look alike.
     static std::string lookalikeKey(std::string_view name);

@@ -39,8 +39,47 @@ std::string PeerIPAddress::text() const {
         }
         return text;
     }
-    for (std::size_t index = 0; index + 1 < count_; index += 2) {
-        text += fmt::format("{}{:x}", index == 0 ? "" : ":", (octets_[index] << 8) | octets_[index + 1]);
+    std::array<unsigned, 8> groups{};
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        groups[index] = static_cast<unsigned>(octets_[2 * index] << 8 | octets_[2 * index + 1]);
+    }
+    const bool mapped = std::all_of(groups.begin(), groups.begin() + 5, [](unsigned group) { return group == 0; }) &&
+                        groups[5] == 0xffff;
+    if (mapped) {
+        return fmt::format("::ffff:{}.{}.{}.{}", octets_[12], octets_[13], octets_[14], octets_[15]);
+    }
+    // The longest run of zero groups, the first of equal ones; a single zero group stays as "0".
+    std::size_t runStart = groups.size();
+    std::size_t runLength = 0;
+    for (std::size_t index = 0; index < groups.size();) {
+        if (groups[index] != 0) {
+            ++index;
+            continue;
+        }
+        std::size_t end = index;
+        while (end < groups.size() && groups[end] == 0) {
+            ++end;
+        }
+        if (end - index > runLength) {
+            runStart = index;
+            runLength = end - index;
+        }
+        index = end;
+    }
+    if (runLength < 2) {
+        runStart = groups.size();
+        runLength = 0;
+    }
+    for (std::size_t index = 0; index < groups.size(); ++index) {
+        if (index == runStart) {
+            text += "::";
+            index += runLength - 1;
+            continue;
+        }
+        if (!text.empty() && text.back() != ':') {
+            text += ':';
+        }
+        text += fmt::format("{:x}", groups[index]);
     }
     return text;
 }

@@ -26,7 +26,9 @@ public:
     /// fe80::/10.
     bool isLinkLocal() const noexcept { return count_ == 16 && octets_[0] == 0xfe && (octets_[1] & 0xc0) == 0x80; }
 
-    /// As people write it: dotted IPv4, or IPv6 in eight hexadecimal groups without shortening.
+    /// As people write it: dotted IPv4, or IPv6 in its standard short form (RFC 5952: lower-case
+    /// groups without leading zeros, the longest run of two or more zero groups as "::", an
+    /// IPv4-mapped address as "::ffff:192.0.2.7"), so "::1", never "0:0:0:0:0:0:0:1".
     std::string text() const;
 
     bool operator==(const PeerIPAddress& other) const noexcept;

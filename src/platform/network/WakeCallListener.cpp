@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <expected>
 #include <string>
 #include <utility>
 
@@ -48,55 +50,94 @@ bool setOption(int fd, int level, int option, int value) {
     return setsockopt(fd, level, option, &value, sizeof value) == 0;
 }
 
-OwnedSocket ipv6Socket(std::uint16_t port) {
-    OwnedSocket socket(::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP));
-    if (socket.fd < 0 || !setOption(socket.fd, IPPROTO_IPV6, IPV6_V6ONLY, 1) ||
+std::error_code lastError() { return {errno, std::system_category()}; }
+
+std::expected<OwnedSocket, std::error_code> ipv6Socket(const SocketOpener& openSocket, std::uint16_t port) {
+    const auto opened = openSocket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (!opened) {
+        return std::unexpected(opened.error());
+    }
+    OwnedSocket socket(*opened);
+    if (!setOption(socket.fd, IPPROTO_IPV6, IPV6_V6ONLY, 1) ||
         !setOption(socket.fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1)) {
-        return {};
+        return std::unexpected(lastError());
     }
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_port = htons(port);
     address.sin6_addr = in6addr_any;
     if (bind(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return {};
+        return std::unexpected(lastError());
     }
     return socket;
 }
 
-OwnedSocket ipv4Socket(std::uint16_t port) {
-    OwnedSocket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP));
-    if (socket.fd < 0 || !setOption(socket.fd, IPPROTO_IP, IP_PKTINFO, 1)) {
-        return {};
+std::expected<OwnedSocket, std::error_code> ipv4Socket(const SocketOpener& openSocket, std::uint16_t port) {
+    const auto opened = openSocket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (!opened) {
+        return std::unexpected(opened.error());
+    }
+    OwnedSocket socket(*opened);
+    if (!setOption(socket.fd, IPPROTO_IP, IP_PKTINFO, 1)) {
+        return std::unexpected(lastError());
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return {};
+        return std::unexpected(lastError());
     }
     return socket;
 }
 
 std::optional<std::uint16_t> boundPort(int fd) {
-    sockaddr_in6 address{};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin6_family != AF_INET6) {
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         return std::nullopt;
     }
-    return ntohs(address.sin6_port);
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
+    }
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+    }
+    return std::nullopt;
+}
+
+/// The IPv6 socket's outcome: the socket, or none, because this machine has no IPv6 (`missing`) or
+/// because the port was refused.
+struct IPv6Attempt {
+    OwnedSocket socket;
+    bool missing = false;
+};
+
+IPv6Attempt tryIPv6(const SocketOpener& openSocket, std::uint16_t port) {
+    auto socket = ipv6Socket(openSocket, port);
+    if (socket) {
+        return {std::move(*socket), false};
+    }
+    return {OwnedSocket(), saysIPv6IsMissing(socket.error())};
 }
 
 } // namespace
 
 /// Both sockets on one strand; the wait handlers hold the reader, so it lives until they end.
 struct WakeCallListener::Reader : std::enable_shared_from_this<Reader> {
-    Reader(asio::any_io_executor executor, int ipv6, int ipv4, std::shared_ptr<WakeCallSources> sources,
+    Reader(asio::any_io_executor executor, std::vector<int> descriptors, std::shared_ptr<WakeCallSources> sources,
            Broadcast<std::vector<std::uint8_t>> calls)
-        : strand(asio::make_strand(executor)), sockets{asio::posix::stream_descriptor(strand, ipv6),
-                                                        asio::posix::stream_descriptor(strand, ipv4)},
-          sources(std::move(sources)), calls(std::move(calls)) {}
+        : strand(asio::make_strand(executor)), sources(std::move(sources)), calls(std::move(calls)) {
+        for (const int descriptor : descriptors) {
+            sockets.emplace_back(strand, descriptor);
+        }
+    }
+
+    void waitAll() {
+        for (std::size_t which = 0; which < sockets.size(); ++which) {
+            wait(which);
+        }
+    }
 
     void wait(std::size_t which) {
         sockets[which].async_wait(asio::posix::stream_descriptor::wait_read,
@@ -132,7 +173,8 @@ struct WakeCallListener::Reader : std::enable_shared_from_this<Reader> {
     }
 
     asio::strand<asio::any_io_executor> strand;
-    std::array<asio::posix::stream_descriptor, 2> sockets;
+    /// IPv6's and IPv4's, or IPv4's alone on a machine without IPv6.
+    std::vector<asio::posix::stream_descriptor> sockets;
     std::shared_ptr<WakeCallSources> sources;
     Broadcast<std::vector<std::uint8_t>> calls;
     std::array<std::uint8_t, largestCall> buffer{};
@@ -140,8 +182,9 @@ struct WakeCallListener::Reader : std::enable_shared_from_this<Reader> {
 };
 
 WakeCallListener::WakeCallListener(asio::any_io_executor executor, std::shared_ptr<JsonDocumentFile> defaults,
-                                   std::shared_ptr<WakeCallSources> sources, LogSink& log)
+                                   std::shared_ptr<WakeCallSources> sources, LogSink& log, SocketOpener openSocket)
     : executor_(std::move(executor)), defaults_(std::move(defaults)), sources_(std::move(sources)), log_(log),
+      openSocket_(openSocket ? std::move(openSocket) : SocketOpener(openSystemSocket)),
       calls_(BroadcastReplay::nothing(), StreamBuffering::bufferingNewest(64)) {}
 
 WakeCallListener::~WakeCallListener() {
@@ -164,7 +207,10 @@ std::optional<std::uint16_t> WakeCallListener::openPort() {
     if (!tried_) {
         tried_ = true;
         port_ = open();
-        if (port_) {
+        if (port_ && reader_->sockets.size() == 1) {
+            log_.info(LogCategory::power,
+                      "listening for wake calls on UDP port " + std::to_string(*port_) + " of IPv4 alone");
+        } else if (port_) {
             log_.info(LogCategory::power, "listening for wake calls on UDP port " + std::to_string(*port_));
         } else {
             log_.warning(LogCategory::power, "wake calls cannot be heard: no UDP port could be opened");
@@ -178,40 +224,67 @@ std::optional<std::uint16_t> WakeCallListener::open() {
     OwnedSocket ipv6;
     OwnedSocket ipv4;
     std::optional<std::uint16_t> port;
+    // Found once: a kernel without IPv6 refuses it on every port, so the wake listener keeps to IPv4.
+    bool noIPv6 = false;
     if (kept != 0) {
-        ipv6 = ipv6Socket(kept);
-        if (ipv6.fd >= 0) {
-            ipv4 = ipv4Socket(kept);
+        auto attempt = tryIPv6(openSocket_, kept);
+        noIPv6 = attempt.missing;
+        ipv6 = std::move(attempt.socket);
+        if (ipv6.fd >= 0 || noIPv6) {
+            if (auto socket = ipv4Socket(openSocket_, kept)) {
+                ipv4 = std::move(*socket);
+            }
         }
-        if (ipv6.fd >= 0 && ipv4.fd >= 0) {
+        if (ipv4.fd >= 0 && (ipv6.fd >= 0 || noIPv6)) {
             port = kept;
         }
     }
     for (int attempt = 0; !port && attempt < 5; ++attempt) {
-        OwnedSocket fresh6 = ipv6Socket(0);
-        const auto chosen = fresh6.fd >= 0 ? boundPort(fresh6.fd) : std::nullopt;
-        if (!chosen) {
-            return std::nullopt;
+        OwnedSocket first;
+        if (!noIPv6) {
+            auto tried = tryIPv6(openSocket_, 0);
+            noIPv6 = tried.missing;
+            first = std::move(tried.socket);
+            if (first.fd < 0 && !noIPv6) {
+                return std::nullopt;
+            }
         }
-        OwnedSocket fresh4 = ipv4Socket(*chosen);
-        if (fresh4.fd < 0) {
-            continue;
+        if (noIPv6) {
+            // IPv4 alone: its own fresh port.
+            auto socket = ipv4Socket(openSocket_, 0);
+            const auto chosen = socket ? boundPort(socket->fd) : std::nullopt;
+            if (!chosen) {
+                return std::nullopt;
+            }
+            ipv4 = std::move(*socket);
+            port = chosen;
+        } else {
+            const auto chosen = boundPort(first.fd);
+            if (!chosen) {
+                return std::nullopt;
+            }
+            auto fresh4 = ipv4Socket(openSocket_, *chosen);
+            if (!fresh4) {
+                continue;
+            }
+            ipv6 = std::move(first);
+            ipv4 = std::move(*fresh4);
+            port = chosen;
         }
-        ipv6 = std::move(fresh6);
-        ipv4 = std::move(fresh4);
-        port = chosen;
-        if (defaults_ && *chosen != kept) {
-            defaults_->setObject(std::string(keptPortKey), *chosen).log(log_);
+        if (defaults_ && *port != kept) {
+            defaults_->setObject(std::string(keptPortKey), *port).log(log_);
         }
     }
     if (!port) {
         return std::nullopt;
     }
-    reader_ = std::make_shared<Reader>(executor_, ipv6.release(), ipv4.release(), sources_, calls_);
-    asio::post(reader_->strand, [reader = reader_] {
-        reader->wait(0);
-        reader->wait(1);
-    });
+    std::vector<int> descriptors;
+    if (ipv6.fd >= 0) {
+        descriptors.push_back(ipv6.release());
+    }
+    descriptors.push_back(ipv4.release());
+    reader_ = std::make_shared<Reader>(executor_, std::move(descriptors), sources_, calls_);
+    asio::post(reader_->strand, [reader = reader_] { reader->waitAll(); });
     return port;
 }
 

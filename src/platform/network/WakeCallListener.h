@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/Broadcast.h"
+#include "ports/channel/SocketOpener.h"
 #include "platform/network/WakeCallSources.h"
 
 #include <asio/any_io_executor.hpp>
@@ -16,27 +17,30 @@ namespace ov {
 class JsonDocumentFile;
 class LogSink;
 
-/// Hears the wake calls computers send this display: one UDP port on both IPv6 and IPv4, kept
+/// Hears the wake calls computers send this display: one UDP port on both IPv6 and IPv4 (IPv4
+/// alone where the machine has no IPv6), kept
 /// across launches under "power.wakeCallPort" in the defaults, read on a strand of the executor.
 ///
 /// Promises:
 /// - `openPort` decides once for the life of the listener: the kept port when it can be opened on
-///   both families, else a fresh one (at most 5 tries, stored when it differs); a failed attempt is
-///   never repeated. Concurrent callers wait for the first one's outcome.
+///   both families (on IPv4, where IPv6 cannot be made at all), else a fresh one (at most 5
+///   tries, stored when it differs); a failed attempt is never repeated. Concurrent callers wait
+///   for the first one's outcome.
 /// - Only datagrams that `WakeCallSources` accepts are published on `calls`, each at most
 ///   `largestCall` bytes (a longer one is cut there); others are dropped without a log line.
 /// - A flood costs bounded work: the local links are read at most once every 3 seconds, refused
 ///   datagrams allocate nothing, each stream keeps only the newest 64 unread calls, and the strand
 ///   yields to other work after every 64 datagrams.
-/// - Destroying the listener closes both sockets on the strand.
+/// - Destroying the listener closes its sockets on the strand.
 class WakeCallListener {
 public:
     static constexpr std::size_t largestCall = 2048;
     static constexpr std::string_view keptPortKey = "power.wakeCallPort";
 
-    /// `log` outlives the listener.
+    /// `log` outlives the listener; `openSocket` makes its sockets.
     WakeCallListener(asio::any_io_executor executor, std::shared_ptr<JsonDocumentFile> defaults,
-                     std::shared_ptr<WakeCallSources> sources, LogSink& log);
+                     std::shared_ptr<WakeCallSources> sources, LogSink& log,
+                     SocketOpener openSocket = openSystemSocket);
     ~WakeCallListener();
     WakeCallListener(const WakeCallListener&) = delete;
     WakeCallListener& operator=(const WakeCallListener&) = delete;
@@ -58,6 +62,7 @@ private:
     /// Also kept by the reader, whose socket waits outlive the listener.
     const std::shared_ptr<WakeCallSources> sources_;
     LogSink& log_;
+    const SocketOpener openSocket_;
     Broadcast<std::vector<std::uint8_t>> calls_;
     std::mutex mutex_;
     bool tried_ = false;

@@ -13,6 +13,27 @@ namespace {
 
 constexpr LogCategory openersLog = LogCategory::app;
 
+/// What a pane of the settings is for, as the log says it.
+std::string_view paneWords(SystemSettingsPane pane) {
+    switch (pane) {
+    case SystemSettingsPane::displays: return "the displays";
+    case SystemSettingsPane::network: return "the network";
+    case SystemSettingsPane::screenRecordingPrivacy: return "screen recording";
+    case SystemSettingsPane::localNetworkPrivacy: return "the local network's permissions";
+    case SystemSettingsPane::accessibilityPrivacy: return "accessibility";
+    case SystemSettingsPane::cameraPrivacy: return "the camera's permissions";
+    case SystemSettingsPane::microphonePrivacy: return "the microphone's permissions";
+    case SystemSettingsPane::loginItems: return "the programs started at login";
+    case SystemSettingsPane::usersAndGroups: return "the users";
+    case SystemSettingsPane::diskEncryption: return "disk encryption";
+    case SystemSettingsPane::cameraExtensions: return "camera extensions";
+    case SystemSettingsPane::privacyAndSecurity: return "privacy and security";
+    case SystemSettingsPane::pastePrivacy: return "the clipboard's permissions";
+    case SystemSettingsPane::lockScreen: return "the screen lock";
+    }
+    return "a pane";
+}
+
 /// The panels of GNOME's control centre and the modules of KDE's system settings for a pane.
 struct SettingsPaneCounterparts {
     std::optional<std::string_view> gnome;
@@ -190,7 +211,7 @@ asio::awaitable<bool> DesktopSettingsOpener::open(SystemSettingsPane pane) {
             log_.info(openersLog, "The local network needs no permission here; there is no settings pane to open");
             break;
         default:
-            log_.info(openersLog, "The desktop's settings have no pane for " + std::string(toToken(pane)) +
+            log_.info(openersLog, "The desktop's settings have no pane for " + std::string(paneWords(pane)) +
                                       " on this machine; nothing opens");
         }
         co_return false;
@@ -215,7 +236,7 @@ asio::awaitable<bool> DesktopSettingsOpener::open(SystemSettingsPane pane) {
     if (folder && !refused && co_await openWithXdg(folder->string(), waitLimit, log)) {
         co_return true;
     }
-    log.warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
+    log.warning(openersLog, "The desktop's settings could not be opened at " + std::string(paneWords(pane)));
     co_return false;
 }
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 namespace ov {
@@ -26,6 +27,14 @@ public:
     /// The port of `portInUse`.
     std::optional<ListeningPort> port() const noexcept { return port_; }
     const char* what() const noexcept override { return which_ == Case::portInUse ? "portInUse" : "failed"; }
+    /// The failure in words, for the log: "port 45124 is taken by another program", or "the
+    /// system refused it".
+    std::string description() const {
+        if (which_ == Case::portInUse && port_) {
+            return "port " + std::to_string(port_->number()) + " is taken by another program";
+        }
+        return "the system refused it";
+    }
     friend bool operator==(const ListenerFailure& a, const ListenerFailure& b) noexcept {
         return a.which_ == b.which_ && a.port_ == b.port_;
     }
@@ -57,6 +66,8 @@ public:
     /// Starts the listener again when it is not ready.
     virtual asio::awaitable<void> checkHealth() = 0;
     virtual asio::awaitable<void> stop() = 0;
+    /// Whether computers can reach the listener over IPv6; false where this machine has none.
+    virtual bool takesIPv6() const noexcept { return true; }
 };
 
 } // namespace ov

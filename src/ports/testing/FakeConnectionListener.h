@@ -2,6 +2,7 @@
 
 #include "ports/listener/ConnectionListener.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -25,6 +26,9 @@ public:
     void admit(std::shared_ptr<DisplayPeerConnection> connection);
     /// The listener fails; it reports `interrupted` and is not ready until checked.
     void interrupt(ListenerFailure failure);
+    /// The machine has no IPv6: the listener takes IPv4 alone.
+    void listenOnIPv4Alone() { ipv4Alone_ = true; }
+    bool takesIPv6() const noexcept override { return !ipv4Alone_; }
 
     std::optional<ListeningPort> listeningPort() const;
     int securityChanges() const;
@@ -40,6 +44,7 @@ private:
     bool ready_ = false;
     int securityChanges_ = 0;
     int restarts_ = 0;
+    std::atomic<bool> ipv4Alone_{false};
 };
 
 } // namespace ov::testing

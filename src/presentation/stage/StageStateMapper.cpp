@@ -177,7 +177,7 @@ std::optional<StageToastItem> StageStateMapper::toast(const StageWindow& w) cons
         lines.push_back(StageWording::separateHint(fixed.otherNames));
     }
     if (auto line = StageWording::keyboardMouseHint(fixed.keyboardMouse, CommonWording::computerName(w.computer.name),
-                                                    fixed.canCloseApp)) {
+                                                    fixed.canCloseApp, fixed.isKeyboardMouseKeptHere)) {
         lines.push_back(std::move(*line));
     }
     std::optional<std::string> hint;
@@ -186,7 +186,7 @@ std::optional<StageToastItem> StageStateMapper::toast(const StageWindow& w) cons
     }
     StageToastItem item{StageWording::toast(*w.toast), linkSymbol(connected.link), sequence, std::move(hint)};
     // The way back to this machine's keyboard and mouse, where the person is as the keys go over.
-    item.shortcut = StageWording::keyboardMouseSwitchBack(fixed.keyboardMouse);
+    item.shortcut = StageWording::keyboardMouseSwitchBack(fixed.keyboardMouse, fixed.isKeyboardMouseKeptHere);
     return item;
 }
 

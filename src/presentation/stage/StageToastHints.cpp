@@ -4,7 +4,7 @@
 namespace ov::presentation {
 
 void StageToastHints::fix(const StageSnapshot& snapshot, const StageToastLedger& toasts,
-                          const std::set<InstallationID>& inFullScreen) {
+                          const std::set<InstallationID>& inFullScreen, bool isKeyboardMouseKeptHere) {
     const auto showing = snapshot.computersShowingPicture();
     for (const auto& window : snapshot.windows) {
         if (!window.toast || !std::holds_alternative<StageToast::Connected>(window.toast->value)) {
@@ -26,7 +26,8 @@ void StageToastHints::fix(const StageSnapshot& snapshot, const StageToastLedger&
         if (!otherNames.empty() && !inFullScreen.contains(id)) {
             continue;
         }
-        fixed[id] = Fixed{sequence, std::move(otherNames), window.keyboardMouse, window.canCloseApp};
+        fixed[id] = Fixed{sequence, std::move(otherNames), window.keyboardMouse, window.canCloseApp,
+                          isKeyboardMouseKeptHere};
     }
 }
 

@@ -23,14 +23,19 @@ struct StageToastHints {
         std::vector<std::string> otherNames;
         KeyboardMouseStatus keyboardMouse = KeyboardMouseStatus::unavailable;
         bool canCloseApp = false;
+        /// This machine's keyboard and mouse were switched to it (the switch shortcut) when the
+        /// toast showed: a click on the picture gives them to the computer.
+        bool isKeyboardMouseKeptHere = false;
         friend bool operator==(const Fixed&, const Fixed&) = default;
     };
 
     std::map<InstallationID, Fixed> fixed;
 
-    /// Captures the facts of every connected toast whose sequence has none yet. Entries are never
-    /// removed; a stale one is ignored because its sequence no longer matches.
-    void fix(const StageSnapshot& snapshot, const StageToastLedger& toasts, const std::set<InstallationID>& inFullScreen);
+    /// Captures the facts of every connected toast whose sequence has none yet, with whether the
+    /// keyboard and mouse are kept on this machine now. Entries are never removed; a stale one is
+    /// ignored because its sequence no longer matches.
+    void fix(const StageSnapshot& snapshot, const StageToastLedger& toasts,
+             const std::set<InstallationID>& inFullScreen, bool isKeyboardMouseKeptHere = false);
 
     friend bool operator==(const StageToastHints&, const StageToastHints&) = default;
 };

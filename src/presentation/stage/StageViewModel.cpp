@@ -77,7 +77,7 @@ std::set<InstallationID> StageViewModel::waking() const {
 }
 
 void StageViewModel::refresh() {
-    toastHints_.fix(snapshot_, toasts_, inFullScreen_);
+    toastHints_.fix(snapshot_, toasts_, inFullScreen_, isKeyboardMouseKeptHere_);
     auto state = StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_, waking());
     if (setUpUnfinished_) {
         state.waiting = StageStateMapper::setUpUnfinishedScreen();
@@ -87,6 +87,11 @@ void StageViewModel::refresh() {
         unopened_.reset();
     }
     state_.setValue(std::move(state));
+}
+
+void StageViewModel::keyboardMouseKeptHere(bool kept) {
+    // Read by the hints of toasts still to show; one on screen keeps what it said.
+    isKeyboardMouseKeptHere_ = kept;
 }
 
 void StageViewModel::setSetUpUnfinished(bool unfinished) {

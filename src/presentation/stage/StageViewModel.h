@@ -64,6 +64,9 @@ public:
     /// While this display's first run is unfinished and no computer can find it, the waiting
     /// screen says so and offers `continueSetUp` instead of waiting.
     void setSetUpUnfinished(bool unfinished);
+    /// Whether this machine's keyboard and mouse are kept on it (switched here by the shortcut):
+    /// a computer's notice then says that a click on its picture gives them to the computer.
+    void keyboardMouseKeptHere(bool kept);
     bool isSetUpUnfinished() const noexcept { return setUpUnfinished_; }
     /// Run on the main thread for the waiting screen's continue-set-up button.
     std::function<void()> continueSetUp;
@@ -114,6 +117,7 @@ private:
     std::map<InstallationID, MonotonicInstant> wakeEnds_;
     Task<void> wakeWait_;
     bool setUpUnfinished_ = false;
+    bool isKeyboardMouseKeptHere_ = false;
     /// The pane whose last open found no settings program, while a notice still offers it.
     std::optional<SystemSettingsPane> unopened_;
 };

@@ -22,6 +22,9 @@
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ov {
 
 struct TCPConnectionListener::Private {};
@@ -37,11 +40,10 @@ bool isAddressInUse(const std::optional<std::error_code>& error) {
     return error && (*error == std::errc::address_in_use || *error == asio::error::address_in_use);
 }
 
-std::string failureText(const ListenerFailure& failure) {
-    if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
-        return fmt::format("portInUse({})", failure.port()->number());
-    }
-    return "failed";
+/// The line that counts the starts that failed as the one said did, and were not said again.
+std::string repeatsLine(std::int64_t repeats) {
+    return repeats == 1 ? "Could not listen once more for the same reason"
+                        : fmt::format("Could not listen {} more times for the same reason", repeats);
 }
 
 } // namespace
@@ -134,6 +136,7 @@ TCPConnectionListener::TCPConnectionListener(Private, asio::any_io_executor exec
       router_(std::make_shared<SessionTable>(options.maximumSessions), clock, log, std::move(options.makers)),
       tally_(IncomingConnectionTally::make(*clock, *log, executor)),
       bindAddress_(options.bindAddress),
+      openSocket_(options.openSocket ? std::move(options.openSocket) : SocketOpener(openSystemSocket)),
       keyUpdateLimits_(options.keyUpdateLimits),
       state_(State{.newcomers = UnprovenConnectionTable(options.unproven)}) {}
 
@@ -234,18 +237,52 @@ void TCPConnectionListener::launch(ListeningPortChoice choice, std::optional<Pen
     });
 }
 
-std::error_code TCPConnectionListener::listenOn(Platform& platform, std::uint16_t port) const {
+std::error_code TCPConnectionListener::listenOn(Platform& platform, std::uint16_t port) {
+    const bool bothFamilies = bindAddress_.is_v6() && bindAddress_.is_unspecified();
+    if (!bothFamilies || !ipv4Alone_.load()) {
+        bool refusesIPv4 = false;
+        const std::error_code error = listenOn(platform, asio::ip::tcp::endpoint(bindAddress_, port), refusesIPv4);
+        if (!bothFamilies || (!refusesIPv4 && (!error || !saysIPv6IsMissing(error)))) {
+            return error;
+        }
+        std::error_code ignored;
+        platform.acceptor.close(ignored);
+        if (!ipv4Alone_.exchange(true)) {
+            log_->warning(LogCategory::transport,
+                          refusesIPv4 ? fmt::format("IPv6 connections cannot take IPv4 as well on this machine ({}); "
+                                                    "listening on IPv4 alone",
+                                                    ListenerSystemAnswers::describe(error))
+                                      : fmt::format("IPv6 is not available on this machine ({}); listening on "
+                                                    "IPv4 alone",
+                                                    ListenerSystemAnswers::describe(error)));
+        }
+    }
+    bool unused = false;
+    return listenOn(platform, asio::ip::tcp::endpoint(asio::ip::address_v4::any(), port), unused);
+}
+
+std::error_code TCPConnectionListener::listenOn(Platform& platform, const asio::ip::tcp::endpoint& endpoint,
+                                                bool& refusesIPv4) const {
+    const auto protocol = endpoint.protocol();
+    const auto opened = openSocket_(protocol.family(), protocol.type() | SOCK_CLOEXEC, protocol.protocol());
+    if (!opened) {
+        return opened.error();
+    }
     std::error_code error;
-    const asio::ip::tcp::endpoint endpoint(bindAddress_, port);
-    platform.acceptor.open(endpoint.protocol(), error);
-    if (!error && bindAddress_.is_v6()) {
-        // Both families on one socket where the system allows it; where not, IPv6 alone.
+    platform.acceptor.assign(protocol, *opened, error);
+    if (error) {
+        ::close(*opened);
+        return error;
+    }
+    if (endpoint.address().is_v6() && endpoint.address().is_unspecified()) {
+        // Both families on one socket: a system that will not have it keeps IPv4 computers out.
         platform.acceptor.set_option(asio::ip::v6_only(false), error);
-        error = {};
+        if (error) {
+            refusesIPv4 = true;
+            return error;
+        }
     }
-    if (!error) {
-        platform.acceptor.set_option(asio::socket_base::reuse_address(true), error);
-    }
+    platform.acceptor.set_option(asio::socket_base::reuse_address(true), error);
     if (!error) {
         platform.acceptor.bind(endpoint, error);
     }
@@ -306,6 +343,9 @@ void TCPConnectionListener::becameReady(std::int64_t generation, std::optional<s
         }
         return Report::resumed;
     });
+    if (report != Report::stale) {
+        endStartFailures();
+    }
     switch (report) {
         case Report::started:
             log_->info(LogCategory::transport, fmt::format("Listening on port {}", listening->number()));
@@ -354,8 +394,8 @@ void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::e
     switch (decision.next) {
         case Next::failStart: {
             const auto failure = ListenerSystemAnswers::failure(error, decision.choice);
-            log_->warning(LogCategory::transport, fmt::format("Could not listen: {} ({})", failureText(failure),
-                                                              ListenerSystemAnswers::describe(error)));
+            sayStartFailed(fmt::format("Could not listen: {} ({})", failure.description(),
+                                       ListenerSystemAnswers::describe(error)));
             decision.pending->push(failure);
             break;
         }
@@ -363,7 +403,7 @@ void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::e
             if (decision.isNew) {
                 const auto failure = ListenerSystemAnswers::failure(error, decision.choice);
                 log_->warning(LogCategory::transport,
-                              fmt::format("The listener failed: {} ({}); it starts again in {}", failureText(failure),
+                              fmt::format("The listener failed: {} ({}); it starts again in {}", failure.description(),
                                           ListenerSystemAnswers::describe(error), restartDelay.description()));
                 events_.push(ListenerEvent{ListenerEvent::Interrupted{failure}});
             }
@@ -374,6 +414,34 @@ void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::e
             launch(decision.choice, std::move(decision.pending));
             break;
         case Next::stale: break;
+    }
+}
+
+void TCPConnectionListener::sayStartFailed(const std::string& line) {
+    const MonotonicInstant now = clock_->now();
+    std::int64_t ended = 0;
+    const bool says = state_.withLock([&](State& state) {
+        auto& run = state.startFailures;
+        if (run && run->line == line && now - run->saidAt < failureReminder) {
+            run->repeats += 1;
+            return false;
+        }
+        ended = run ? run->repeats : 0;
+        run = FailureRun{line, now, 0};
+        return true;
+    });
+    if (ended > 0) {
+        log_->warning(LogCategory::transport, repeatsLine(ended));
+    }
+    if (says) {
+        log_->warning(LogCategory::transport, line);
+    }
+}
+
+void TCPConnectionListener::endStartFailures() {
+    const auto run = state_.withLock([](State& state) { return std::exchange(state.startFailures, std::nullopt); });
+    if (run && run->repeats > 0) {
+        log_->warning(LogCategory::transport, repeatsLine(run->repeats));
     }
 }
 
@@ -435,6 +503,7 @@ asio::awaitable<void> TCPConnectionListener::stop() {
     if (pending) {
         pending->push(ListenerFailure::failed());
     }
+    endStartFailures();
     co_return;
 }
 

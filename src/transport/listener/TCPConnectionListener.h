@@ -4,6 +4,7 @@
 #include "core/concurrency/LockedValue.h"
 #include "core/concurrency/Task.h"
 #include "core/session/UnprovenConnectionBackoff.h"
+#include "ports/channel/SocketOpener.h"
 #include "ports/listener/ConnectionListener.h"
 #include "transport/admission/Newcomer.h"
 #include "transport/admission/ProvenConnectionRouter.h"
@@ -15,6 +16,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/strand.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,19 +28,29 @@ class IncomingConnectionTally;
 class LogSink;
 
 /// The display's TCP server. Keeps listening through failures by relaunching itself one second
-/// after each, gives every accepted connection its own strand and 5 s to prove itself, refuses
-/// addresses that keep failing to (the address alone, never its network), shares the room for unproven connections fairly among sources
+/// after each (a start that fails as the last one did is counted, not said again), gives every
+/// accepted connection its own strand and 5 s to prove itself, refuses addresses that keep failing
+/// to (the address alone, never its network), shares the room for unproven connections fairly among sources
 /// (see `UnprovenConnectionTable`), and hands proven connections to the router; a new session's
 /// peer connection is announced as `accepted`.
 /// Every decision is taken under one lock; nothing is called out while it is held. Launches carry
 /// a generation, so reports, timers and connections of an older launch change nothing.
+/// On any address it listens on one IPv6 socket that takes IPv4 as well; where the machine has no
+/// IPv6 (the family refused, no IPv6 address to bind) or refuses IPv4 on an IPv6 socket, it listens
+/// on IPv4's any address instead, says so once in the log, and keeps to IPv4 for its life.
 class TCPConnectionListener final : public ConnectionListener, public std::enable_shared_from_this<TCPConnectionListener> {
 public:
     static constexpr TimeSpan restartDelay = TimeSpan::seconds(1);
+    /// A start that fails as the one before did is only counted; the count and the failure are
+    /// said again when the failure changes or ends, or when it was said this long ago.
+    static constexpr TimeSpan failureReminder = TimeSpan::minutes(std::int64_t{10});
 
     struct Options {
-        /// The address to listen on; any address (both families) by default.
+        /// The address to listen on; any address (both families, or IPv4 alone where the machine
+        /// has no IPv6) by default.
         asio::ip::address bindAddress = asio::ip::address_v6::any();
+        /// Where the listening sockets come from.
+        SocketOpener openSocket = openSystemSocket;
         DataConnectionMakers makers;
         /// When every sealed connection replaces its keys; the standard usage limits unless a test
         /// needs to reach them.
@@ -68,6 +80,7 @@ public:
     const std::shared_ptr<SessionTable>& sessions() const noexcept { return router_.sessions(); }
     /// How many accepted connections are still to prove themselves (tests, diagnostics).
     std::size_t unprovenCount() const;
+    bool takesIPv6() const noexcept override { return !ipv4Alone_.load(); }
 
     struct Private;
     TCPConnectionListener(Private, asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
@@ -88,6 +101,13 @@ private:
     using PendingStart = AsyncQueue<StartResult>::Feeder;
     struct Platform;
 
+    /// Starts that failed in one way in a row: the line said for the first, and how many came after.
+    struct FailureRun {
+        std::string line;
+        MonotonicInstant saidAt;
+        std::int64_t repeats = 0;
+    };
+
     struct State {
         std::optional<ListeningPortChoice> choice;
         /// Shared with its accept loop's pending accept and with the close posted when it is torn down.
@@ -102,15 +122,23 @@ private:
         UnprovenConnectionTable newcomers;
         UnprovenConnectionBackoff<RemoteAddress> backOff;
         SealedAdmission admission = SealedAdmission::plain();
+        std::optional<FailureRun> startFailures;
     };
 
     void launch(ListeningPortChoice choice, std::optional<PendingStart> completion);
-    /// Opens, binds and listens on `port` of the bind address (0: one the system chooses).
-    std::error_code listenOn(Platform& platform, std::uint16_t port) const;
+    /// Opens, binds and listens on `port` of the bind address (0: one the system chooses), on
+    /// IPv4's any address where the machine cannot listen on IPv6's.
+    std::error_code listenOn(Platform& platform, std::uint16_t port);
+    /// The same on one address; `refusesIPv4` tells that an IPv6 socket would not take IPv4 too.
+    std::error_code listenOn(Platform& platform, const asio::ip::tcp::endpoint& endpoint, bool& refusesIPv4) const;
     void acceptLoop(std::shared_ptr<Platform> platform, std::int64_t generation);
     void becameReady(std::int64_t generation, std::optional<std::uint16_t> port);
     void failed(std::int64_t generation, std::optional<std::error_code> error);
     void scheduleRestart(std::int64_t generation);
+    /// Says that a start failed, unless it is the same failure as the last start's (then counted).
+    void sayStartFailed(const std::string& line);
+    /// The starts that failed in a row are over (the listener listens, or stopped): their count is said.
+    void endStartFailures();
     void admit(asio::ip::tcp::socket socket, std::int64_t generation);
     void settle(const std::shared_ptr<Newcomer>& newcomer, Newcomer::Outcome outcome);
     static void tearDown(const std::shared_ptr<Platform>& platform);
@@ -126,6 +154,9 @@ private:
     /// This listener's alone; shared only so that its scheduled summary holds it weakly.
     std::shared_ptr<IncomingConnectionTally> tally_;
     asio::ip::address bindAddress_;
+    SocketOpener openSocket_;
+    /// Set once this machine was found unable to listen on IPv6's any address.
+    std::atomic<bool> ipv4Alone_{false};
     KeyUpdateLimits keyUpdateLimits_;
     LockedValue<State> state_;
 };

@@ -288,6 +288,8 @@ KeyboardMouseWindowFacts DisplayShell::keyboardMouseFacts() const {
 
 void DisplayShell::keyboardMousePresentationChanged(KeyboardMousePresentation presentation) {
     forwarding_ = presentation == KeyboardMousePresentation::forwarding;
+    // The router changes its mode only by the switches, each of which changes the presentation.
+    model_->keyboardMouseKeptHere(keyboardMouse_ != nullptr && keyboardMouse_->keepsOnThisComputer());
     windows_->showsLocalPointer = presentation == KeyboardMousePresentation::thisMachine;
     apply(appliedState_.value_or(model_->state()));
 }

@@ -28,13 +28,16 @@ enum class KeyboardMousePresentation;
 namespace ov::ui {
 
 /// The keyboard-and-mouse forwarder as the stage reaches it (the application adapts its
-/// `KeyboardMouseForwarder`, which has exactly these two operations).
+/// `KeyboardMouseForwarder`, which has exactly these operations).
 class StageKeyboardMouseFacade {
 public:
     virtual ~StageKeyboardMouseFacade() = default;
     virtual void attach(std::function<KeyboardMouseWindowFacts()> facts,
                         std::function<void(KeyboardMousePresentation)> presentation) = 0;
     virtual void factsChanged() = 0;
+    /// The keyboard and mouse were switched to this machine (the switch shortcut) and stay here
+    /// until a click on a picture or the shortcut again, whatever stage is in front.
+    virtual bool keepsOnThisComputer() const { return false; }
 };
 
 /// Puts the stage on screen: owns the stage view model, the window set and the prompts, applies

@@ -200,11 +200,18 @@ TEST_F(FixedPortCopiesOnScreen, TheSettingsActionWithThePortTakenOpensAdvancedAn
         return;
     }
     EXPECT_TRUE(program->waitForLog("the port the settings fix is taken by another program"));
-    EXPECT_TRUE(program->waitForLog("the listener is down: portInUse(" + std::to_string(held.port) + ")"));
+    EXPECT_TRUE(program->waitForLog("the listener is down: port " + std::to_string(held.port) +
+                                    " is taken by another program"));
     ASSERT_TRUE(shoot("fixed-port-held-settings-advanced"));
+    // The display tries the port again every second; the failure is said once, then counted.
+    std::this_thread::sleep_for(3s);
+    const std::string failed = "Could not listen: port " + std::to_string(held.port) + " is taken by another program";
+    EXPECT_EQ(e2e::occurrences(program->log(), failed), 1U) << program->log();
     // The other program lets the port go: the display listens on it.
     held.close();
     EXPECT_TRUE(program->waitForLog("listening on port " + std::to_string(held.port), 20s)) << program->log();
+    EXPECT_NE(program->log().find(" more times for the same reason"), std::string::npos) << program->log();
+    EXPECT_EQ(e2e::occurrences(program->log(), failed), 1U) << program->log();
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(shoot("fixed-port-freed-settings-advanced"));
     // Listening, the settings close as ever: the program goes on.

@@ -197,7 +197,7 @@ protected:
 
         e2e::XDesk desk(screen.display());
         desk.clickAt(button->middleX(), button->y + 8);
-        EXPECT_TRUE(program->waitForLog("The desktop's settings could not be opened at network", 10s))
+        EXPECT_TRUE(program->waitForLog("The desktop's settings could not be opened at the network", 10s))
             << "the press did not try the desktop's settings";
         const auto log = program->log();
         if (const auto at = log.find("The desktop's settings could not be opened"); at != std::string::npos) {
@@ -229,7 +229,7 @@ protected:
         const auto openedButton = noticeButton(*opened);
         ASSERT_TRUE(openedButton) << "the button went";
         EXPECT_LT(inkBeneath(*opened, *openedButton), 50) << "the line stays after the settings opened";
-        EXPECT_EQ(e2e::occurrences(program->log(), "The desktop's settings could not be opened at network"), 1u);
+        EXPECT_EQ(e2e::occurrences(program->log(), "The desktop's settings could not be opened at the network"), 1u);
         // The settings window it stands for closes.
         if (const auto pid = sandbox::readFile(record.string() + ".pid"); !pid.empty()) {
             ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,87 @@ TEST_F(KeyboardMouseForwarderTest, APointerMovedByMotionIsReportedOnceWhenItsTil
     EXPECT_EQ(count, 1u);
 }
 
+// Why forwarding stopped names the causes that hold, in words, and only those: the stage was full
+// screen when the keyboard went to another window, so not being in full screen is no cause.
+TEST_F(KeyboardMouseForwarderTest, WhyForwardingStoppedNamesOnlyTheCausesThatHold) {
+    struct Case {
+        const char* what;
+        std::function<void(KeyboardMouseWindowFacts&)> change;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {"another window took the keyboard",
+         [](auto& w) {
+             w.computers = {};
+             w.isFullScreen = false;
+         },
+         "no stage window with a picture has the keyboard"},
+        {"another program took the keyboard",
+         [](auto& w) {
+             w.isAppActive = false;
+             w.computers = {};
+             w.isFullScreen = false;
+         },
+         "this program is not the active one, no stage window with a picture has the keyboard"},
+        {"the stage left full screen", [](auto& w) { w.isFullScreen = false; }, "the stage is not in full screen"},
+        {"the stage became a picture in picture",
+         [](auto& w) {
+             w.isPictureInPicture = true;
+             w.isFullScreen = false;
+         },
+         "the stage is a picture in picture"},
+        {"the log-out question of the system",
+         [](auto& w) {
+             w.yieldsToPrompt = true;
+             w.isFullScreen = false;
+         },
+         "the stage gives way to a question of the system"},
+        {"the quit question", [](auto& w) { w.hasAppWindowInFront = true; }, "a window of this program is in front"},
+    };
+    attach();
+    makeReady();
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        const auto before = window;
+        ASSERT_EQ(forwarder->presentation(), KeyboardMousePresentation::forwarding);
+        test.change(window);
+        forwarder->factsChanged();
+        EXPECT_EQ(lines().back(), "keyboard and mouse: forwarding \u2192 inactive: forwarding stopped: " + test.said);
+        window = before;
+        forwarder->factsChanged();
+    }
+}
+
+// The switch shortcut keeps the keyboard and mouse here, said in words, whatever stage is in front
+// afterwards; a click on the picture gives them back to the computer.
+TEST_F(KeyboardMouseForwarderTest, TheSwitchShortcutKeepsThemOnThisComputerUntilAClickOnThePicture) {
+    attach();
+    makeReady();
+    const KeyModifiers chord = KeyboardMouseRouter::switchModifiers;
+    EXPECT_TRUE(capture.feed(LocalInput(LocalInput::KeyDown{KeyboardMouseRouter::switchKey, false}, 500, 300, chord)));
+    EXPECT_TRUE(capture.feed(LocalInput(LocalInput::KeyUp{KeyboardMouseRouter::switchKey}, 500, 300, chord)));
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::thisMachine);
+    EXPECT_TRUE(forwarder->isOnThisMachine());
+    EXPECT_EQ(lines().back(), "keyboard and mouse: forwarding \u2192 on this computer: switched to this computer");
+
+    // Another stage comes in front: nothing forwards, and the keyboard and mouse stay here.
+    window.computers = {};
+    forwarder->factsChanged();
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
+    EXPECT_TRUE(forwarder->isOnThisMachine());
+    window.computers = {studio};
+    forwarder->factsChanged();
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::thisMachine);
+    const int before = messages;
+    EXPECT_FALSE(capture.feed(LocalInput(LocalInput::KeyDown{KeyUsage::leftArrow, false}, 500, 300)));
+    EXPECT_EQ(messages, before) << "a key reached the computer while they were kept here";
+
+    EXPECT_TRUE(capture.feed(LocalInput(LocalInput::ButtonDown{DesktopPointerButton::left}, 500, 300)));
+    EXPECT_TRUE(capture.feed(LocalInput(LocalInput::ButtonUp{DesktopPointerButton::left}, 500, 300)));
+    EXPECT_FALSE(forwarder->isOnThisMachine());
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::forwarding);
+}
+
 // What a computer's changes of state make the forwarder write goes through the log its session
 // handed in with the channel, which limits that computer's repeats, until its session ends,
 // whichever refresh writes it; what this machine's person does (leaving full screen) through the
@@ -168,7 +250,7 @@ TEST_F(KeyboardMouseForwarderTest, AComputersStatesInTurnAreWrittenThroughItsOwn
     ASSERT_EQ(studioLines.size(), 6u);
     EXPECT_EQ(studioLines[0], "keyboard and mouse: inactive \u2192 forwarding: a ready Computer in the key stage window");
     EXPECT_EQ(studioLines[1], "keyboard and mouse: forwarding \u2192 inactive: no ready Computer in the key stage window: " +
-                                  studio.uuidString() + " turnedOff, picture placed");
+                                  studio.uuidString() + " has the keyboard and mouse turned off, picture placed");
     EXPECT_TRUE(lines().empty());
 
     channels->stated(KeyboardMouseStatus::ready, studio);

@@ -299,7 +299,7 @@ TEST_F(RegistrySteps, AFixedPortInUseIsLoggedOnceAndRetriedEverySecond) {
     for (int second = 0; second < 3; ++second) {
         clock->advance(TimeSpan::seconds(1));
     }
-    EXPECT_EQ(lines("the listener is down: portInUse(6000)"), 1U);
+    EXPECT_EQ(lines("the listener is down: port 6000 is taken by another program"), 1U);
     EXPECT_EQ(advertiser->announcements().size(), 0U);
     EXPECT_EQ(board->takenPort(), ListeningPort::fromNumber(6000)) << "the settings say which port is taken";
 
@@ -324,7 +324,7 @@ TEST_F(RegistrySteps, VisibilityFollowsTheListenerTheAdvertisementAndTheFlags) {
     advertiser->publish(AdvertisementStatus::refused(AdvertisementRefusal::localNetworkDenied));
     step.runReady();
     EXPECT_EQ(board->visibility(), DisplayVisibility::hidden(DisplayHiddenReason::localNetworkDenied));
-    EXPECT_EQ(lines("the advertisement was refused: localNetworkDenied"), 1U);
+    EXPECT_EQ(lines("the advertisement was refused: this program may not use the local network"), 1U);
 
     // A listener that is down hides the display before any advertisement status.
     listener->interrupt(ListenerFailure::failed());
@@ -1162,6 +1162,14 @@ TEST_F(RegistrySteps, TheAdvertisementSaysWhetherIPv6IsOffAndChangesOnlyWithIt) 
     step.runReady();
     ASSERT_EQ(advertiser->announcements().size(), before + 2);
     EXPECT_FALSE(advertiser->announcements().back().isIPv6Off);
+}
+
+TEST_F(RegistrySteps, OnAMachineWithoutIPv6TheAdvertisementSaysIPv6IsOff) {
+    makeRegistry(true);
+    listener->listenOnIPv4Alone();
+    runToEnd(step, registry->allowAdvertising());
+    ASSERT_FALSE(advertiser->announcements().empty());
+    EXPECT_TRUE(advertiser->announcements().back().isIPv6Off);
 }
 
 // MARK: - Facts sessions re-read

@@ -134,7 +134,7 @@ TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
     EXPECT_EQ(sink->lines[2].second.origin, "");
     EXPECT_EQ(sink->lines[3].second.source, "a computer of no known address");
     EXPECT_EQ(sink->lines[3].second.origin, "");
-    EXPECT_EQ(sink->lines[4].second.source, "the computer at fd00:6f76:1:0:0:0:0:1234");
+    EXPECT_EQ(sink->lines[4].second.source, "the computer at fd00:6f76:1::1234");
     EXPECT_EQ(sink->lines[4].second.origin, "fd00:6f76:1::1234");
     EXPECT_FALSE(sink->lines[4].second.own);
     EXPECT_EQ(sink->lines[5].second.origin, "fd00:6f76:1::1234");

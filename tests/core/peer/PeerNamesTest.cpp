@@ -53,6 +53,30 @@ TEST(PeerNameCleaningTest, ShownNamesHaveAtMostThirtyTwoCharacters) {
     EXPECT_EQ(PeerNameCleaning::shown(""), "");
 }
 
+TEST(PeerNameCleaningTest, AShownNameIsCutAtTheEndOfAWord) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"64 characters of words", "The Quick Brown Fox Jumps Over The Lazy Dog Studio Mac Mini Pro",
+         "The Quick Brown Fox Jumps Over\xE2\x80\xA6"},
+        {"a blank just past the room keeps all 31", "Thirty One Characters Exactly!! and more",
+         "Thirty One Characters Exactly!!\xE2\x80\xA6"},
+        {"a dash at the cut goes", "Office Mac mini of Anna Berg - upstairs left",
+         "Office Mac mini of Anna Berg\xE2\x80\xA6"},
+        {"a comma before the cut goes", "Studio Mac Mini, upstairs office, left desk",
+         "Studio Mac Mini, upstairs\xE2\x80\xA6"},
+        {"one long word is cut inside", "Ab Supercalifragilisticexpialidocious-Workstation",
+         "Ab Supercalifragilisticexpialid\xE2\x80\xA6"},
+        {"thirty-two stay whole", "Thirty Two Characters Name Here!", "Thirty Two Characters Name Here!"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PeerNameCleaning::shown(c.input), c.shown) << c.name;
+    }
+}
+
 TEST(PeerNameCleaningTest, LookAlikes) {
     struct Case {
         const char* name;

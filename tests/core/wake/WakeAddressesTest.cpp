@@ -91,6 +91,37 @@ TEST(PeerIPAddressTest, LengthsFamiliesAndLinkLocal) {
     }
 }
 
+TEST(PeerIPAddressTest, TextIsTheStandardShortForm) {
+    const auto v6 = [](std::vector<unsigned> groups) {
+        Bytes octets;
+        for (const auto group : groups) {
+            octets.push_back(static_cast<std::uint8_t>(group >> 8));
+            octets.push_back(static_cast<std::uint8_t>(group & 0xff));
+        }
+        return PeerIPAddress::fromOctets(octets)->text();
+    };
+    struct Case {
+        std::vector<unsigned> groups;
+        const char* text;
+    };
+    for (const auto& row : std::vector<Case>{
+             {{0, 0, 0, 0, 0, 0, 0, 1}, "::1"},
+             {{0, 0, 0, 0, 0, 0, 0, 0}, "::"},
+             {{0xfe80, 0, 0, 0, 0x1c2a, 0xb3ff, 0xfe4d, 0x12}, "fe80::1c2a:b3ff:fe4d:12"},
+             {{0xfd00, 0x6f76, 1, 0, 0, 0, 0, 0x1234}, "fd00:6f76:1::1234"},
+             // One zero group is not shortened; of two runs the longer goes, of equal ones the first.
+             {{0x2001, 0xdb8, 0, 1, 1, 1, 1, 1}, "2001:db8:0:1:1:1:1:1"},
+             {{0x2001, 0, 0, 1, 0, 0, 0, 1}, "2001:0:0:1::1"},
+             {{0x2001, 0xdb8, 0, 0, 1, 0, 0, 1}, "2001:db8::1:0:0:1"},
+             {{0x2001, 0xdb8, 0, 0, 0, 0, 0, 0}, "2001:db8::"},
+             {{0xABCD, 0x0EF0, 0, 0, 0, 0, 0, 0x000A}, "abcd:ef0::a"},
+             {{0, 0, 0, 0, 0, 0xffff, 0xc000, 0x0207}, "::ffff:192.0.2.7"},
+         }) {
+        EXPECT_EQ(v6(row.groups), row.text);
+    }
+    EXPECT_EQ(PeerIPAddress::fromOctets(Bytes{192, 0, 2, 7})->text(), "192.0.2.7");
+}
+
 TEST(PeerIPAddressTest, StoredFormIsTheOctetList) {
     const auto v4 = *PeerIPAddress::fromOctets(Bytes{192, 0, 2, 7});
     EXPECT_EQ(v4.toJson(), nlohmann::json({192, 0, 2, 7}));

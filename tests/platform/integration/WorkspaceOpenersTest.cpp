@@ -168,8 +168,8 @@ TEST_F(WorkspaceOpenersTest, SettingsPanesOpenInTheDesktopsSettingsProgram) {
     EXPECT_FALSE(runNow(opener.open(SystemSettingsPane::loginItems)));
     EXPECT_EQ(log->messages(LogCategory::app),
               (std::vector<std::string>{"Screen sharing needs no permission on X11; there is no settings pane to open",
-                                        "The desktop's settings have no pane for fileVault on this machine; nothing opens",
-                                        "The desktop's settings could not be opened at loginItems"}));
+                                        "The desktop's settings have no pane for disk encryption on this machine; nothing opens",
+                                        "The desktop's settings could not be opened at the programs started at login"}));
     EXPECT_EQ(recorded(record).size(), 2u);
 }
 
@@ -267,7 +267,7 @@ TEST_F(WorkspaceOpenersTest, ASettingsPaneOpensOnlyWhereSomeProgramOfTheDesktopO
         const auto said = lines.messages(LogCategory::app);
         EXPECT_EQ(said.empty(), c.opens);
         if (!c.opens) {
-            EXPECT_EQ(said, std::vector<std::string>{"The desktop's settings could not be opened at network"});
+            EXPECT_EQ(said, std::vector<std::string>{"The desktop's settings could not be opened at the network"});
         }
     }
 }

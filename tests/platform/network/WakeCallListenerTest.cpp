@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -45,8 +46,9 @@ public:
         work.reset();
         thread.join();
     }
-    WakeCallListener& make() {
-        listener = std::make_unique<WakeCallListener>(context.get_executor(), defaults, sources, *log);
+    WakeCallListener& make(SocketOpener opener = openSystemSocket) {
+        listener =
+            std::make_unique<WakeCallListener>(context.get_executor(), defaults, sources, *log, std::move(opener));
         return *listener;
     }
 
@@ -139,6 +141,47 @@ TEST(WakeCallListener, AKeptPortThatCannotBeUsedGivesWayToAFreshOne) {
         EXPECT_EQ(fixture.defaults->object(WakeCallListener::keptPortKey), nlohmann::json(*port)) << test.what;
     }
     ::close(holder);
+}
+
+/// A kernel built or booted without IPv6: every AF_INET6 socket is refused.
+std::expected<int, std::error_code> withoutIPv6(int family, int type, int protocol) {
+    if (family == AF_INET6) {
+        return std::unexpected(std::error_code(EAFNOSUPPORT, std::system_category()));
+    }
+    return openSystemSocket(family, type, protocol);
+}
+
+TEST(WakeCallListener, OnAMachineWithoutIPv6HearsCallsOnIPv4Alone) {
+    struct Case {
+        const char* what;
+        bool keptBefore;
+    };
+    for (const auto& test : {Case{"a fresh port", false}, Case{"the kept port", true}}) {
+        SCOPED_TRACE(test.what);
+        ListenerFixture fixture;
+        std::optional<std::uint16_t> kept;
+        if (test.keptBefore) {
+            kept = fixture.make().openPort();
+            ASSERT_TRUE(kept);
+            fixture.listener.reset();
+            std::this_thread::sleep_for(50ms);
+            fixture.log->clear();
+        }
+        auto& listener = fixture.make(withoutIPv6);
+        auto calls = listener.calls().makeStream();
+        const auto port = listener.openPort();
+        ASSERT_TRUE(port);
+        if (kept) {
+            EXPECT_EQ(*port, *kept);
+        }
+        EXPECT_EQ(WakeCallListener::keptPort(*fixture.defaults), *port);
+        EXPECT_EQ(fixture.log->messages(LogCategory::power),
+                  std::vector<std::string>{"listening for wake calls on UDP port " + std::to_string(*port) +
+                                           " of IPv4 alone"});
+        sendIPv4(*port, {7, 8, 9});
+        ASSERT_TRUE(waitFor(calls, 1));
+        EXPECT_EQ(take(calls), (std::vector<std::uint8_t>{7, 8, 9}));
+    }
 }
 
 TEST(WakeCallListener, PublishesAcceptedCallsCutToTheLimit) {

@@ -3,6 +3,8 @@
 #include "support/IdleConnectionFlood.h"
 #include "support/LoopbackListenerFixture.h"
 
+#include "core/concurrency/ManualClock.h"
+
 #include "transport/admission/ChannelDisplayPeerConnection.h"
 #include "transport/admission/SessionTable.h"
 #include "transport/sealing/KeySchedule.h"
@@ -220,7 +222,55 @@ TEST_F(LoopbackListener, AFixedPortAlreadyInUseFailsTheStartWithPortInUse) {
     } catch (const ListenerFailure& failure) {
         EXPECT_EQ(failure, ListenerFailure::portInUse(*taken));
     }
-    EXPECT_TRUE(log->contains(fmt::format("Could not listen: portInUse({})", port)));
+    EXPECT_TRUE(log->contains(fmt::format("Could not listen: port {} is taken by another program (POSIX 98: ", port)));
+}
+
+TEST_F(LoopbackListener, AStartThatFailsAsTheLastOneDidIsCountedAndTheCountSaidWhenTheFailureChangesOrEnds) {
+    // The display tries its fixed port again every second while another program holds it.
+    const auto taken = ListeningPort::fromNumber(port);
+    ASSERT_TRUE(taken);
+    auto clock = std::make_shared<ManualClock>();
+    auto lines = std::make_shared<RecordingLogSink>();
+    TCPConnectionListener::Options options;
+    options.bindAddress = asio::ip::make_address("127.0.0.1");
+    auto second = TCPConnectionListener::make(runtime.executor(), clock, lines, options);
+    const auto startFails = [&] {
+        clock->advance(TimeSpan::seconds(1));
+        EXPECT_THROW(run(second->start(ListeningPortChoice::fixed(*taken))), ListenerFailure);
+    };
+    const std::string said = fmt::format("Could not listen: port {} is taken by another program (POSIX 98: ", port);
+    const auto count = [&](const std::string& text) {
+        std::size_t found = 0;
+        for (const auto& line : lines->messages(LogCategory::transport)) {
+            found += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return found;
+    };
+    for (int attempt = 0; attempt < 19; ++attempt) {
+        startFails();
+    }
+    EXPECT_EQ(count(said), 1U);
+    EXPECT_EQ(count("more times"), 0U);
+
+    // Ten minutes on, the count and the failure are said again.
+    clock->advance(TimeSpan::minutes(std::int64_t{10}));
+    startFails();
+    EXPECT_EQ(count("Could not listen 18 more times for the same reason"), 1U);
+    EXPECT_EQ(count(said), 2U);
+    startFails();
+    startFails();
+
+    // The port is freed: the count comes before the listener says where it listens.
+    run(listener->stop());
+    EXPECT_EQ(run(second->start(ListeningPortChoice::fixed(*taken))).number(), port);
+    const auto messages = lines->messages(LogCategory::transport);
+    ASSERT_GE(messages.size(), 2U);
+    EXPECT_EQ(messages[messages.size() - 2], "Could not listen 2 more times for the same reason");
+    EXPECT_EQ(messages.back(), fmt::format("Listening on port {}", port));
+    for (const auto& line : messages) {
+        EXPECT_EQ(line.find("portInUse"), std::string::npos) << line;
+    }
+    run(second->stop());
 }
 
 /// Whether the display has closed `socket` (its end of stream or a reset is waiting); never blocks.
