@@ -23,45 +23,6 @@ constexpr std::array<std::uint8_t, 4> ipv6Bits{48, 56, 64, 128};
 /// The interface itself, then the /64 on it.
 constexpr std::array<std::uint8_t, 3> linkLocalBits{0, 64, 128};
 
-/// An IPv6 address in its standard short form: lower-case groups without leading zeros, the
-/// longest run of two or more zero groups (the first of equal runs) written as "::".
-std::string ipv6Text(std::span<const std::uint8_t, 16> octets) {
-    std::array<unsigned, 8> groups{};
-    for (std::size_t index = 0; index < groups.size(); ++index) {
-        groups[index] = static_cast<unsigned>(octets[2 * index] << 8 | octets[2 * index + 1]);
-    }
-    std::size_t runStart = groups.size();
-    std::size_t runLength = 0;
-    for (std::size_t index = 0; index < groups.size();) {
-        if (groups[index] != 0) {
-            ++index;
-            continue;
-        }
-        std::size_t end = index;
-        while (end < groups.size() && groups[end] == 0) {
-            ++end;
-        }
-        if (end - index > runLength && end - index >= 2) {
-            runStart = index;
-            runLength = end - index;
-        }
-        index = end;
-    }
-    std::string text;
-    for (std::size_t index = 0; index < groups.size(); ++index) {
-        if (index == runStart) {
-            text += "::";
-            index += runLength - 1;
-            continue;
-        }
-        if (!text.empty() && !text.ends_with(':')) {
-            text += ':';
-        }
-        text += fmt::format("{:x}", groups[index]);
-    }
-    return text;
-}
-
 } // namespace
 
 ConnectionSource ConnectionSource::of(const PeerIPAddress& address, std::uint32_t scopeId) noexcept {
@@ -136,7 +97,8 @@ std::string ConnectionSource::text() const {
     if (family_ == Family::linkLocal && level_ == 0) {
         return fmt::format("the link-local addresses on interface {}", scope_);
     }
-    const auto address = ipv6Text(octets);
+    // A branch is written as its first address, in the standard short form ("fd00:6f76:1::").
+    const auto address = PeerIPAddress::fromOctets(octets)->text();
     if (isAddress()) {
         return family_ == Family::linkLocal ? fmt::format("{}%{}", address, scope_) : address;
     }

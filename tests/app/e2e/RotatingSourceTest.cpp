@@ -10,12 +10,10 @@
 // on SIGTERM. The log's growth, the sessions admitted and the latencies are printed, not held to a
 // time.
 
+#include "app/e2e/CrowdingComputer.h"
 #include "app/e2e/ProgramOnLink.h"
 
-#include "core/identity/Uuid.h"
 #include "transport/computer/TestComputer.h"
-#include "wire/control/Greetings.h"
-#include "wire/control/StreamAnnouncement.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -319,27 +317,7 @@ TEST_P(RotatingSource, StreamingSessionsHeldLeaveRoomForAnHonestComputer) {
             try {
                 auto& connection = held[static_cast<std::size_t>(index)];
                 connection.emplace(displayAddress, port, 5'000ms, GetParam().address(index));
-                connection->openPlain(wire::SessionToken::random(), wire::ChannelKind::control());
-                wire::ComputerGreeting greeting;
-                greeting.identity.installation = Uuid::random();
-                greeting.identity.name = "Crowding Computer";
-                greeting.identity.appVersion = "1.0";
-                greeting.identity.build = 1;
-                greeting.identity.protocolVersions = wire::ProtocolVersions::thisBuild();
-                greeting.linkClass = wire::WireLinkClass::ethernet;
-                connection->sendControl(wire::ControlMessage(greeting));
-                for (;;) {
-                    const auto received = connection->receiveControl();
-                    const auto* answer = received.message.as<wire::DisplayGreeting>();
-                    if (answer != nullptr && !answer->isProvisional()) {
-                        break;
-                    }
-                }
-                wire::StreamAnnouncement announcement;
-                announcement.generation = 1;
-                announcement.width = 640;
-                announcement.height = 360;
-                connection->sendControl(wire::ControlMessage(announcement));
+                e2e::streamAsCrowdingComputer(*connection);
             } catch (const computer::TestComputerConnection::Failure&) {
                 held[static_cast<std::size_t>(index)].reset();
             }
