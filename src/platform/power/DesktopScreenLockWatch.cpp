@@ -16,11 +16,12 @@
 
 namespace ov {
 
-namespace {
+namespace screen_lock_watch {
 
+// Named, not anonymous: a unity batch joins this file with the logind service, which has its own.
 constexpr const char* busDriver = "org.freedesktop.DBus";
 
-} // namespace
+} // namespace screen_lock_watch
 
 DesktopScreenLockWatch::DesktopScreenLockWatch(std::optional<std::string> busAddress, LogSink& log, Changed changed)
     : address_(std::move(busAddress)), log_(log),
@@ -55,7 +56,7 @@ void DesktopScreenLockWatch::run(const std::stop_token& stop) {
         // signal is heard from everyone and taken only from the name's owner.
         const auto owners = fmt::format("type='signal',sender='{0}',path='/org/freedesktop/DBus',interface='{0}',"
                                         "member='NameOwnerChanged',arg0='{1}'",
-                                        busDriver, saver.name);
+                                        screen_lock_watch::busDriver, saver.name);
         const auto active = fmt::format("type='signal',interface='{}',member='ActiveChanged'", saver.name);
         if (sd_bus_add_match(bus_.get(), nullptr, owners.c_str(), &onOwnerChanged, this) < 0 ||
             sd_bus_add_match(bus_.get(), nullptr, active.c_str(), &onActiveChanged, this) < 0) {
@@ -68,8 +69,8 @@ void DesktopScreenLockWatch::run(const std::stop_token& stop) {
     for (auto& saver : savers_) {
         sd_bus_message* reply = nullptr;
         const char* owner = nullptr;
-        if (sd_bus_call_method(bus_.get(), busDriver, "/org/freedesktop/DBus", busDriver, "GetNameOwner", nullptr,
-                               &reply, "s", saver.name) >= 0 &&
+        if (sd_bus_call_method(bus_.get(), screen_lock_watch::busDriver, "/org/freedesktop/DBus",
+                               screen_lock_watch::busDriver, "GetNameOwner", nullptr, &reply, "s", saver.name) >= 0 &&
             sd_bus_message_read(reply, "s", &owner) >= 0 && owner != nullptr) {
             follow(saver, owner);
         }
@@ -150,7 +151,7 @@ int DesktopScreenLockWatch::onOwnerChanged(sd_bus_message* message, void* self, 
     const char* name = nullptr;
     const char* previous = nullptr;
     const char* owner = nullptr;
-    if (sender == nullptr || std::strcmp(sender, busDriver) != 0 ||
+    if (sender == nullptr || std::strcmp(sender, screen_lock_watch::busDriver) != 0 ||
         sd_bus_message_read(message, "sss", &name, &previous, &owner) < 0 || name == nullptr || owner == nullptr) {
         return 0;
     }
