@@ -359,7 +359,7 @@ TEST(InstanceClaim, OnlyALockHeldByAnotherProcessIsAnotherCopy) {
         std::string found;
     };
     std::unique_ptr<InstanceClaim> held;
-    const uid_t other = 65534;
+    constexpr uid_t other = 65534;
     const std::vector<Case> cases{
         {"nothing there yet", [](const auto& at) { return at / "app.instance"; }, {}, "taken"},
         {"a claim another process holds",
@@ -396,7 +396,7 @@ TEST(InstanceClaim, OnlyALockHeldByAnotherProcessIsAnotherCopy) {
              ::chmod(lockOf(at / "app.instance").c_str(), ::geteuid() == 0 ? 0600 : 0000);
              return at / "app.instance";
          },
-         [other] { return ::geteuid() != 0 || (::setgid(other) == 0 && ::setuid(other) == 0); },
+         [] { return ::geteuid() != 0 || (::setgid(other) == 0 && ::setuid(other) == 0); },
          "unavailable: the lock file "},
         // A read-only runtime folder (a file system mounted read-only), seen in a mount namespace of
         // its own where this process may make one.
