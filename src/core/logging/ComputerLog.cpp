@@ -46,12 +46,12 @@ ComputerLog::ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std
 
 void ComputerLog::record(LogEntry entry) {
     std::string kind = bounded(kindOf(entry.message), entry.level);
-    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isKnown()});
+    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isPersonsComputer()});
 }
 
 void ComputerLog::recordRepeatable(LogEntry entry, LogRepeatKey key) {
     std::string kind = bounded(std::move(key.kind), entry.level);
-    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isKnown()});
+    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isPersonsComputer()});
 }
 
 std::string ComputerLog::bounded(std::string kind, LogLevel level) {

@@ -511,7 +511,7 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
         std::vector<std::string> honest;
         {
             const auto known = ComputerLog::of(atAddress(row.address(0)), InstallationID::random());
-            known->markKnown();
+            known->markPersonsComputer();
             const auto elsewhere =
                 ComputerLog::of(ComputerLog::atAddress(sink, ipv4(200), std::nullopt), InstallationID::random());
             for (const auto& log : {known, elsewhere}) {
