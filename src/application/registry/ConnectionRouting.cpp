@@ -52,15 +52,21 @@ void ConnectionRouting::setLocal(PeerDescription peer, SystemVersion systemVersi
 void ConnectionRouting::bindRemembered(const std::vector<PeerRecord>& records) {
     for (const auto& record : records) {
         remembered_.insert(record.peer);
+        if (record.isPersonsComputer()) {
+            persons_.insert(record.peer);
+        }
         if (record.computerKey && boundKeys_.size() < maximumBoundComputers) {
             boundKeys_.emplace(record.peer, *record.computerKey);
         }
     }
 }
 
-void ConnectionRouting::markKnown(const RoutedConnection& connection) {
+void ConnectionRouting::markKnown(const RoutedConnection& connection, const InstallationID& computer) const {
     if (auto log = std::dynamic_pointer_cast<ComputerLog>(connection.log)) {
         log->markKnown();
+        if (persons_.contains(computer) || approved_.contains(computer)) {
+            log->markPersonsComputer();
+        }
     }
 }
 
@@ -293,7 +299,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         if (connection.connection->isControlSealed()) {
             const auto bound = boundKeys_.find(peer.installationID);
             if (bound != boundKeys_.end() && registryStatedKey(connection) == bound->second) {
-                markKnown(connection);
+                markKnown(connection, peer.installationID);
             }
         }
         if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
@@ -406,7 +412,7 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
     if (const auto bound = boundKeys_.find(computer); bound != boundKeys_.end()) {
         // Its encrypted connection names the key it is bound to: its lines are its own.
         if (bound->second == *key) {
-            markKnown(connection);
+            markKnown(connection, computer);
         }
         co_return;
     }
@@ -432,7 +438,7 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
     if (!kept) {
         boundNewcomers_.emplace(computer, connection.connection->peerSource());
     }
-    markKnown(connection);
+    markKnown(connection, computer);
     computerLog(computer)->info(routingLog,
                                 "Computer " + computer.uuidString() + " is bound to the identity key it stated encrypted");
     remembered_.insert(computer);

@@ -183,8 +183,9 @@ private:
     /// Whether a computer not remembered nor approved from `source` may be bound now; says once
     /// why not when it may not.
     bool mayBindNewcomer(const std::optional<ConnectionSource>& source);
-    /// The connection's computer is known from now on: its lines keep keys of their own.
-    static void markKnown(const RoutedConnection& connection);
+    /// The connection's computer is known by its key from now on; when it is the person's own
+    /// (approved in this run, or its stored record says so), its lines keep keys of their own.
+    void markKnown(const RoutedConnection& connection, const InstallationID& computer) const;
     /// Logs a refusal, or counts it while one was logged less than `refusalLogInterval` ago.
     void sayRefused(std::string refusal);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
@@ -260,6 +261,8 @@ private:
     std::set<InstallationID> remembered_;
     /// The installations whose join the person accepted in this run.
     std::set<InstallationID> approved_;
+    /// The computers whose stored record says they are the person's own.
+    std::set<InstallationID> persons_;
     /// Of the bound installations neither remembered nor approved, the source each came from.
     std::map<InstallationID, std::optional<ConnectionSource>> boundNewcomers_;
     bool boundKeysFullSaid_ = false;

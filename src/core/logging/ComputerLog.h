@@ -46,7 +46,8 @@ public:
     /// `computer` names the computer in the log's count lines ("Computer 1B4E…", "the computer
     /// at 192.0.2.2"); `origin` is the source its lines are charged to, as `ConnectionSource::text`
     /// writes it (empty: none known).
-    ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin = {});
+    ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin = {},
+                std::optional<ConnectionSource> from = std::nullopt);
 
     void record(LogEntry entry) override;
     /// Keeps the writer's kind; the source is always this log's computer.
@@ -90,6 +91,8 @@ private:
     const std::shared_ptr<LogSink> log_;
     const std::string computer_;
     const std::string origin_;
+    /// The address `origin_` names, when known.
+    const std::optional<ConnectionSource> from_;
     LockedValue<std::unordered_set<std::string>> kinds_;
     std::atomic<bool> known_{false};
     std::atomic<bool> persons_{false};

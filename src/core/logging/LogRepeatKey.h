@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/common/HashCombine.h"
+#include "core/peer/ConnectionSource.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ov {
@@ -22,6 +24,9 @@ struct LogRepeatKey {
     std::string source;
     std::string origin;
     bool own = false;
+    /// The address the line came from, when known: the log may charge it to a branch of the
+    /// address tree above it instead (see `SystemLogSink::recordRepeatable`), and sets `origin` so.
+    std::optional<ConnectionSource> from;
 
     bool operator==(const LogRepeatKey& other) const noexcept { return kind == other.kind && source == other.source; }
 };

@@ -1717,16 +1717,18 @@ TEST_F(RegistryAgainstHostileComputers, AStoredBindingHoldsAfterARestartAndWitho
     EXPECT_EQ(sessions.made().size(), 1U);
 }
 
-// Behind one address (a home router), one computer's crowd does not hide another: a computer
-// whose encrypted connection names the key it is bound to writes its own lines, its refusal and
-// its greeting, counted under its own keys whatever its source has spent, while the crowd's lines
-// draw on the source's share and its refusals share one line a minute.
+// Behind one address (a home router), one computer's crowd does not hide another: the person's
+// computer (its picture lasted in an earlier run), whose encrypted connection names the key it is
+// bound to, writes its own lines, its refusal and its greeting, counted under its own keys whatever
+// its source has spent, while the crowd's lines draw on the source's share and its refusals share
+// one line a minute.
 TEST_F(RegistryAgainstHostileComputers, BehindOneAddressABoundComputersRefusalAndGreetingAreItsOwnLines) {
     const auto installation = Uuid::random();
     const auto computer = InstallationID(installation);
     auto record = PeerRecord::make(computer, std::nullopt, DisplayIdentityShift{}, {}, false, "Computer",
                                    std::nullopt, std::nullopt);
     record.computerKey = registryTestKey(3);
+    record.pictureLasted = true;
     runToEnd(step, peers->save(record));
     startAdvertising();
     const auto router = registryTestAddress(7);

@@ -91,6 +91,54 @@ TEST(UnprovenConnectionTable, ANewConnectionDisplacesTheLongestWaitingOfItsSourc
     }
 }
 
+// A full table of six along the address tree: "1:7" names fd00:6f76:1:1::7, an address of the /64
+// fd00:6f76:1:1::/64; "2:5" one of fd00:6f76:1:2::/64, another /64 of the same /56. A newcomer displaces the
+// longest-waiting connection of the busiest branch at the first level where its own holds less.
+TEST(UnprovenConnectionTable, AFullTableTakesRoomFromTheBusiestBranchOfTheAddressTree) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> held; // oldest first
+        std::string newcomer;
+        std::string displaced;
+    };
+    const Case cases[] = {
+        {"one address beside the household: the busy address pays",
+         {"1:7", "1:8", "1:7", "1:7", "1:7", "1:7"}, "1:9", "1:7#0"},
+        {"a host rotating through one /64: a newcomer of another /64 takes from it",
+         {"1:a", "1:b", "1:c", "1:d", "2:5", "1:e"}, "2:6", "1:a#0"},
+        {"a newcomer of the rotating host's own /64: as one of the crowd, the oldest goes",
+         {"1:a", "1:b", "1:c", "1:d", "1:e", "1:f"}, "1:1234", "1:a#0"},
+        {"the household's newcomer while a host on one address of another /64 holds most",
+         {"2:5", "2:5", "2:5", "2:5", "1:8", "1:9"}, "1:a", "2:5#0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepExecutor step;
+        UnprovenConnectionTable table({6, 6});
+        std::map<const Newcomer*, std::string> names;
+        std::map<std::string, int> counts;
+        const auto make = [&](const std::string& name) {
+            const auto colon = name.find(':');
+            std::array<std::uint8_t, 16> octets{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01, 0, 0};
+            octets[7] = static_cast<std::uint8_t>(std::stoi(name.substr(0, colon)));
+            const auto host = std::stoul(name.substr(colon + 1), nullptr, 16);
+            octets[14] = static_cast<std::uint8_t>(host >> 8);
+            octets[15] = static_cast<std::uint8_t>(host);
+            auto newcomer = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()),
+                                           ConnectionSource::of(*PeerIPAddress::fromOctets(octets)));
+            names[newcomer.get()] = name + "#" + std::to_string(counts[name]++);
+            return newcomer;
+        };
+        for (const auto& held : c.held) {
+            EXPECT_FALSE(table.enter(make(held)));
+        }
+        const auto displaced = table.enter(make(c.newcomer));
+        ASSERT_TRUE(displaced);
+        EXPECT_EQ(names.at(displaced.get()), c.displaced);
+        EXPECT_EQ(table.count(), 6U);
+    }
+}
+
 TEST(UnprovenConnectionTable, ARemovedConnectionFreesItsRoomAndIsRemovedOnce) {
     StepExecutor step;
     UnprovenConnectionTable table({2, 2});
