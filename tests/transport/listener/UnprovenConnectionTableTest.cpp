@@ -1,6 +1,8 @@
 #include "transport/listener/UnprovenConnectionTable.h"
 
 #include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "transport/computer/ComputerHandshakes.h"
 #include "transport/support/FakeByteChannel.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,46 @@ TEST(UnprovenConnectionTable, AFullTableTakesRoomFromTheBusiestBranchOfTheAddres
         EXPECT_EQ(names.at(displaced.get()), c.displaced);
         EXPECT_EQ(table.count(), 6U);
     }
+}
+
+// Connections that sent the valid start of a preamble (a join offer's fixed part, its proof still
+// owed) are computers at work: a connection that has sent nothing never displaces one, and when
+// every connection of a full table is at work, the newcomer itself gives way.
+TEST(UnprovenConnectionTable, AConnectionThatStartedAValidPreambleIsNeverDisplacedForOneThatSentNothing) {
+    StepExecutor step;
+    VirtualClock clock{step};
+    std::vector<std::shared_ptr<Newcomer>> kept;
+    const auto make = [&](bool startsValidly) {
+        auto channel = std::make_shared<FakeByteChannel>(step.executor());
+        auto newcomer = Newcomer::make(channel, sourceNamed("a"));
+        newcomer->start(clock, step.executor(), clock.now() + TimeSpan::seconds(5),
+                        [](std::span<const std::uint8_t>) { return PreambleVetting{PreambleVetting::Admit{}}; },
+                        [](const std::shared_ptr<Newcomer>&, Newcomer::Outcome) {});
+        step.runReady();
+        channel->reportState(ChannelState{ChannelState::Ready{}});
+        if (startsValidly) {
+            const computer::JoinOffer offer(wire::SessionToken::random(), wire::ChannelKind::video(1));
+            channel->deliverBytes(std::span(offer.preamble()).first(28));
+            EXPECT_TRUE(newcomer->hasStartedValidly());
+        }
+        kept.push_back(newcomer);
+        return newcomer;
+    };
+    UnprovenConnectionTable table({3, 3});
+    const auto atWork = make(true);
+    const auto silent = make(false);
+    const auto alsoAtWork = make(true);
+    EXPECT_FALSE(table.enter(atWork));
+    EXPECT_FALSE(table.enter(silent));
+    EXPECT_FALSE(table.enter(alsoAtWork));
+    EXPECT_EQ(table.enter(make(false)), silent) << "the silent one goes, though the one at work waited longer";
+    EXPECT_NE(table.enter(make(false)), atWork);
+    const auto lastComer = make(false);
+    UnprovenConnectionTable table2({2, 2});
+    EXPECT_FALSE(table2.enter(atWork));
+    EXPECT_FALSE(table2.enter(alsoAtWork));
+    EXPECT_EQ(table2.enter(lastComer), lastComer) << "every connection is at work: the newcomer gives way";
+    EXPECT_EQ(table2.count(), 2U);
 }
 
 TEST(UnprovenConnectionTable, ARemovedConnectionFreesItsRoomAndIsRemovedOnce) {
