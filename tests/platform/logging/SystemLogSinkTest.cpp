@@ -587,7 +587,7 @@ TEST_F(SystemLogSinkFixture, ANewcomerOfTheFloodsOwnNetworkKeepsItsLinesUnlessTh
         newcomer->info(LogCategory::displaySession, said[0]);
         newcomer->warning(LogCategory::displaySession, said[1]);
         newcomer->info(LogCategory::displaySession, said[2]);
-        sink.reset();
+        sink->flush();
         const auto written = lines(rowFolder.path() / "Display.log");
         for (const auto& line : said) {
             const bool found = std::ranges::any_of(written, [&](const std::string& text) { return text.ends_with(line); });
