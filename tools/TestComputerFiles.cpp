@@ -126,7 +126,7 @@ private:
 
 /// Reads the file at `path` whole `times` times over, a few reads waiting at a time, and prints how
 /// they were answered; whether every read was.
-bool readOverAndOver(Client& client, const std::string& path, int times) {
+bool readOverAndOver(Client& client, const std::string& path, int times, int readsAtOnce) {
     // Another program may have put something else under the name for a moment: look again.
     std::optional<std::pair<wire::FileAddress, std::optional<wire::FileItem>>> file;
     const auto lookingUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -144,7 +144,7 @@ bool readOverAndOver(Client& client, const std::string& path, int times) {
     std::map<std::string, int> outcomes;
     int sent = 0;
     while (sent < times || !waiting.empty()) {
-        while (sent < times && waiting.size() < static_cast<std::size_t>(FilesScript::readsAtOnce)) {
+        while (sent < times && waiting.size() < static_cast<std::size_t>(readsAtOnce)) {
             waiting.insert(client.send(read));
             ++sent;
         }
@@ -163,7 +163,7 @@ bool readOverAndOver(Client& client, const std::string& path, int times) {
 
 /// Reads a file that is not there for `seconds`, as fast as the display answers, and prints how
 /// many reads were refused and how fast; whether every read was answered.
-bool floodWithRefusedReads(Client& client, std::uint32_t root, const std::string& path, int seconds) {
+bool floodWithRefusedReads(Client& client, std::uint32_t root, const std::string& path, int seconds, int readsAtOnce) {
     const std::uint8_t anyVersion[] = {1};
     const FilesRequest::Read read{wire::FileAddress{root, namesOf(path), 0}, *wire::FileVersion::make(anyVersion), 0, 1};
     std::set<std::uint32_t> waiting;
@@ -172,7 +172,7 @@ bool floodWithRefusedReads(Client& client, std::uint32_t root, const std::string
     const auto started = std::chrono::steady_clock::now();
     const auto until = started + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until || !waiting.empty()) {
-        while (std::chrono::steady_clock::now() < until && waiting.size() < static_cast<std::size_t>(FilesScript::readsAtOnce)) {
+        while (std::chrono::steady_clock::now() < until && waiting.size() < static_cast<std::size_t>(readsAtOnce)) {
             waiting.insert(client.send(read));
             ++sent;
         }
@@ -249,7 +249,7 @@ int runFilesScript(computer::TestComputerConnection& files, const FilesScript& s
     }
     for (const auto& [path, local] : script.reads) {
         if (script.readTimes > 1) {
-            status = readOverAndOver(client, path, script.readTimes) ? status : 1;
+            status = readOverAndOver(client, path, script.readTimes, script.readsAtOnce) ? status : 1;
             continue;
         }
         const auto started = std::chrono::steady_clock::now();
@@ -282,7 +282,7 @@ int runFilesScript(computer::TestComputerConnection& files, const FilesScript& s
         status = failed ? 1 : status;
     }
     if (script.refusedReadSeconds > 0) {
-        status = floodWithRefusedReads(client, home->id, script.refusedPath, script.refusedReadSeconds) ? status : 1;
+        status = floodWithRefusedReads(client, home->id, script.refusedPath, script.refusedReadSeconds, script.readsAtOnce) ? status : 1;
     }
     for (const auto& [local, path] : script.uploads) {
         std::ifstream in(local, std::ios::binary);

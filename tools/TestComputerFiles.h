@@ -19,7 +19,8 @@ struct FilesScript {
     /// `readsAtOnce` reads waiting at a time, as a computer that reads several files does; its
     /// name is looked for again while it is not a file.
     int readTimes = 1;
-    static constexpr int readsAtOnce = 8;
+    /// How many reads wait at a time (8 by default, as a computer that reads several files does).
+    int readsAtOnce = 8;
     /// Local path, display path.
     std::vector<std::pair<std::string, std::string>> uploads;
     /// After the reads: for this many seconds, read `refusedPath` (a file that is not there, its

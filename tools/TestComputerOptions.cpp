@@ -209,6 +209,11 @@ ReadOptions readOptions(int argc, char** argv) {
                    "the answers by outcome")
         ->check(wholeNumber(1, 100'000))
         ->needs("--files-read");
+    app.add_option("--files-reads-at-once", options.filesScript.readsAtOnce,
+                   "with --files-read-times or --files-refused-reads: how many reads wait at a time")
+        ->check(wholeNumber(1, 1'000))
+        ->capture_default_str()
+        ->needs("--files");
     app.add_option_function<std::vector<std::string>>(
            "--files-upload",
            [&options, pairOf](const std::vector<std::string>& uploads) {

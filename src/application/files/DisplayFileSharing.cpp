@@ -1,8 +1,11 @@
 #include "application/files/DisplayFileSharing.h"
 
+#include "core/logging/ComputerLog.h"
+
 #include "application/files/DisplayFileService.h"
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/concurrency/ClockService.h"
+#include "core/logging/ComputerLog.h"
 #include "core/logging/LogSink.h"
 #include "core/settings/SettingsCatalog.h"
 #include "ports/files/FilesConnection.h"
@@ -177,7 +180,7 @@ asio::awaitable<void> DisplayFileSharing::serve(std::shared_ptr<FilesConnection>
                 }
             });
         const Identity identity = service.get();
-        self->served_.insert_or_assign(identity, Served{service, connection->computerKey(), computer, false});
+        self->served_.insert_or_assign(identity, Served{service, connection->computerKey(), computer, false, log ? log : self->log_});
         connection->attach(service);
         if (self->mayServe(connection->computerKey())) {
             self->allow(identity);
@@ -193,6 +196,11 @@ void DisplayFileSharing::allow(Identity identity) {
         return;
     }
     served->second.isAllowed = true;
+    // Approved for file sharing, it is the person's own computer: what it makes the program write
+    // is never swallowed by what strangers at its address spent.
+    if (auto computerLog = std::dynamic_pointer_cast<ComputerLog>(served->second.log)) {
+        computerLog->markPersonsComputer();
+    }
     served->second.service->allow(volumes_);
     // Its key is proven on this connection: the person's approval makes it the person's computer.
     personApprovals_.publish(served->second.computer.installationID);

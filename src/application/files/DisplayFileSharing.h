@@ -91,6 +91,8 @@ private:
         PeerIdentityKey key;
         PeerDescription computer;
         bool isAllowed = false;
+        /// The computer's log; once the person allowed it, its lines are its own.
+        std::shared_ptr<LogSink> log;
     };
     using Identity = FilesApprovalQueue::Connection;
 

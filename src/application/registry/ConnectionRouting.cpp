@@ -75,6 +75,7 @@ void ConnectionRouting::becomePersons(const InstallationID& computer, bool appro
     if (book != books_.end()) {
         if (auto log = std::dynamic_pointer_cast<ComputerLog>(book->second.log)) {
             log->markKnown();
+            log->markPersonsComputer();
         }
         if (book->second.statedKey && !boundKeys_.contains(computer)) {
             boundKeys_.emplace(computer, *book->second.statedKey);
@@ -125,9 +126,10 @@ void ConnectionRouting::savePersonsRecord(const InstallationID& computer, std::o
     }).release();
 }
 
-void ConnectionRouting::markKnown(const RoutedConnection& connection) {
+void ConnectionRouting::markPersons(const RoutedConnection& connection) {
     if (auto log = std::dynamic_pointer_cast<ComputerLog>(connection.log)) {
         log->markKnown();
+        log->markPersonsComputer();
     }
 }
 
@@ -370,7 +372,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
             const auto bound = boundKeys_.find(peer.installationID);
             if (bound == boundKeys_.end() ||
                 (connection.connection->isControlSealed() && registryStatedKey(connection) == bound->second)) {
-                markKnown(connection);
+                markPersons(connection);
             }
         }
         if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
@@ -387,7 +389,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
     if (admitted && mayRoute(id)) {
         const auto* known = dynamic_cast<const ComputerLog*>(connection.log.get());
         if (!makeRoomFor(id, peer.installationID, peerConnection->peerSource(),
-                         known && known->isKnown() ? connection.log : nullptr)) {
+                         known && known->isPersonsComputer() ? connection.log : nullptr)) {
             unrouted_.erase(id);
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;
@@ -498,7 +500,7 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
         // The person's computer's encrypted connection names the key it is bound to: its lines
         // are its own.
         if (bound->second == *key && isPersons(computer)) {
-            markKnown(connection);
+            markPersons(connection);
         }
         co_return;
     }
@@ -518,7 +520,7 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
         boundNewcomers_.emplace(computer, BoundStranger{connection.connection->peerSource(), boundCount_++});
         co_return;
     }
-    markKnown(connection);
+    markPersons(connection);
     const auto peers = environment_.peers;
     auto record = co_await peers->record(computer);
     if (!record) {

@@ -205,8 +205,8 @@ private:
     /// Whether a stranger's computer from `source` may be bound now, unbinding the stranger whose
     /// key gives way along the tree when the strangers' room is full; says why not when it may not.
     bool mayBindNewcomer(const std::optional<ConnectionSource>& source);
-    /// The connection's computer is known from now on: its lines keep keys of their own.
-    static void markKnown(const RoutedConnection& connection);
+    /// The connection's computer is the person's: its lines keep keys of their own from now on.
+    static void markPersons(const RoutedConnection& connection);
     /// `computer` has become the person's (`approved`: the person approved it; else its picture
     /// lasted): it stands above every stranger from now on, its lines its own and its key bound,
     /// and its peer record says so.

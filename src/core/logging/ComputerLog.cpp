@@ -40,18 +40,19 @@ void appendWord(std::string& kind, std::string_view word) {
 
 } // namespace
 
-ComputerLog::ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin)
-    : log_(std::move(log)), computer_(std::move(computer)), origin_(std::move(origin)),
+ComputerLog::ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin,
+                         std::optional<ConnectionSource> from)
+    : log_(std::move(log)), computer_(std::move(computer)), origin_(std::move(origin)), from_(from),
       kinds_(std::unordered_set<std::string>{}) {}
 
 void ComputerLog::record(LogEntry entry) {
     std::string kind = bounded(kindOf(entry.message), entry.level);
-    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isKnown()});
+    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isPersonsComputer(), from_});
 }
 
 void ComputerLog::recordRepeatable(LogEntry entry, LogRepeatKey key) {
     std::string kind = bounded(std::move(key.kind), entry.level);
-    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isKnown()});
+    log_->recordRepeatable(std::move(entry), LogRepeatKey{std::move(kind), computer_, origin_, isPersonsComputer(), from_});
 }
 
 std::string ComputerLog::bounded(std::string kind, LogLevel level) {
@@ -76,14 +77,16 @@ std::string ComputerLog::nameOf(const InstallationID& computer) { return "Comput
 std::shared_ptr<ComputerLog> ComputerLog::of(std::shared_ptr<LogSink> log, const InstallationID& computer) {
     std::string name = nameOf(computer);
     std::string origin;
+    std::optional<ConnectionSource> from;
     if (auto over = std::dynamic_pointer_cast<ComputerLog>(log)) {
         if (over->computer_ == name) {
             return over;
         }
         origin = over->origin_;
+        from = over->from_;
         log = over->log_;
     }
-    return std::make_shared<ComputerLog>(std::move(log), std::move(name), std::move(origin));
+    return std::make_shared<ComputerLog>(std::move(log), std::move(name), std::move(origin), from);
 }
 
 std::shared_ptr<ComputerLog> ComputerLog::atAddress(std::shared_ptr<LogSink> log,
@@ -96,8 +99,8 @@ std::shared_ptr<ComputerLog> ComputerLog::atAddress(std::shared_ptr<LogSink> log
     if (!address) {
         return std::make_shared<ComputerLog>(std::move(log), std::string("a computer of no known address"));
     }
-    return std::make_shared<ComputerLog>(std::move(log), "the computer at " + address->text(),
-                                         source ? source->text() : ConnectionSource::of(*address).text());
+    const ConnectionSource from = source ? *source : ConnectionSource::of(*address);
+    return std::make_shared<ComputerLog>(std::move(log), "the computer at " + address->text(), from.text(), from);
 }
 
 std::string ComputerLog::kindOf(std::string_view message) {

@@ -31,9 +31,11 @@ namespace ov {
 ///
 /// A computer's log made over the log of its address (`of` over `atAddress`) charges its lines to
 /// that address's source (`ConnectionSource`) too, so the log's share for one source holds whatever
-/// computer its connections claim to be and whatever address of its network they come from. Once
-/// the computer is known (`markKnown`: its key is bound or remembered), its lines keep keys of
-/// their own, drawn from no share of its source. Safe to use from any thread.
+/// computer its connections claim to be. A computer known by its key (`markKnown`: bound or
+/// remembered) draws from that share like any other: a key costs a stranger nothing to make. Only
+/// once it is the person's own computer (`markPersonsComputer`: approved for something, or its
+/// picture lasted) do its lines keep keys of their own, outside every share. Safe to use from any
+/// thread.
 class ComputerLog final : public LogSink {
 public:
     static constexpr std::size_t kindLimit = 32;
@@ -44,7 +46,8 @@ public:
     /// `computer` names the computer in the log's count lines ("Computer 1B4E…", "the computer
     /// at 192.0.2.2"); `origin` is the source its lines are charged to, as `ConnectionSource::text`
     /// writes it (empty: none known).
-    ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin = {});
+    ComputerLog(std::shared_ptr<LogSink> log, std::string computer, std::string origin = {},
+                std::optional<ConnectionSource> from = std::nullopt);
 
     void record(LogEntry entry) override;
     /// Keeps the writer's kind; the source is always this log's computer.
@@ -52,9 +55,14 @@ public:
 
     const std::string& computer() const noexcept { return computer_; }
     const std::string& origin() const noexcept { return origin_; }
-    /// From now on this computer's lines keep keys of their own, whatever its source has spent.
+    /// The computer is known by its key (bound to it, or remembered); its lines still draw from its
+    /// source's share.
     void markKnown() noexcept { known_.store(true, std::memory_order_relaxed); }
     bool isKnown() const noexcept { return known_.load(std::memory_order_relaxed); }
+    /// From now on this computer's lines keep keys of their own, whatever its source has spent: it
+    /// is the person's own computer.
+    void markPersonsComputer() noexcept { persons_.store(true, std::memory_order_relaxed); }
+    bool isPersonsComputer() const noexcept { return persons_.load(std::memory_order_relaxed); }
 
     /// How a computer is named in the log's count lines ("Computer 1B4E…"): a line another part
     /// writes about it under this name shares the limit of the computer's own log.
@@ -83,8 +91,11 @@ private:
     const std::shared_ptr<LogSink> log_;
     const std::string computer_;
     const std::string origin_;
+    /// The address `origin_` names, when known.
+    const std::optional<ConnectionSource> from_;
     LockedValue<std::unordered_set<std::string>> kinds_;
     std::atomic<bool> known_{false};
+    std::atomic<bool> persons_{false};
 };
 
 } // namespace ov

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/common/HashCombine.h"
+#include "core/peer/ConnectionSource.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace ov {
@@ -13,14 +15,18 @@ namespace ov {
 /// computer it comes from (its address, its key). `origin` names the address whose share of the log
 /// the line takes, whatever computer it names (empty: none known); it says where the line is charged,
 /// not which line it is, so two keys of one kind and source are the same key wherever they come from.
-/// `own` says the computer it names is known (its key is bound or remembered): its keys are its
-/// own, taken from no share of its origin's. Like the origin, it says where a key is counted, not
+/// `own` says the computer it names is the person's own (approved for something, or its picture
+/// lasted): its keys are its own, taken from no share of its origin's; a key bound to a stranger
+/// gives it no such thing. Like the origin, it says where a key is counted, not
 /// which key it is.
 struct LogRepeatKey {
     std::string kind;
     std::string source;
     std::string origin;
     bool own = false;
+    /// The address the line came from, when known: the log may charge it to a branch of the
+    /// address tree above it instead (see `SystemLogSink::recordRepeatable`), and sets `origin` so.
+    std::optional<ConnectionSource> from;
 
     bool operator==(const LogRepeatKey& other) const noexcept { return kind == other.kind && source == other.source; }
 };

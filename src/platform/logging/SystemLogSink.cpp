@@ -12,9 +12,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 #include <string_view>
 
@@ -146,6 +148,54 @@ private:
     std::unordered_set<LogRepeatKey> spent_;
 };
 
+/// For each branch of the address tree, its first writers of the minute (addresses, or branches
+/// below it): an address's lines are charged to the address itself while each branch on its way
+/// down has it among them, else to the first branch that has no room for it.
+class SystemLogSink::OriginTree {
+public:
+    OriginTree(std::size_t addressesPerNetwork, std::size_t branchesPerBranch, std::size_t heldBranches,
+               TimeSpan window)
+        : addressesPerNetwork_(std::max<std::size_t>(addressesPerNetwork, 1)),
+          branchesPerBranch_(std::max<std::size_t>(branchesPerBranch, 1)), heldBranches_(heldBranches),
+          window_(window) {}
+
+    /// The origin, as a person reads it, that a line from `from` is charged to at `now`.
+    std::string chargedTo(const ConnectionSource& from, MonotonicInstant now) {
+        if (!opened_ || !(now - *opened_ < window_)) {
+            writers_.clear();
+            opened_ = now;
+        }
+        for (std::size_t level = 0; level + 1 < from.levels() && level < from.level(); ++level) {
+            const ConnectionSource branch = from.branch(level);
+            const ConnectionSource below = from.branch(level + 1);
+            auto found = writers_.find(branch);
+            if (found == writers_.end()) {
+                if (writers_.size() >= heldBranches_) {
+                    return from.branch(0).text();
+                }
+                found = writers_.emplace(branch, std::vector<ConnectionSource>{}).first;
+            }
+            auto& writers = found->second;
+            if (std::ranges::find(writers, below) != writers.end()) {
+                continue;
+            }
+            if (writers.size() >= (below.isAddress() ? addressesPerNetwork_ : branchesPerBranch_)) {
+                return branch.text();
+            }
+            writers.push_back(below);
+        }
+        return from.text();
+    }
+
+private:
+    std::size_t addressesPerNetwork_;
+    std::size_t branchesPerBranch_;
+    std::size_t heldBranches_;
+    TimeSpan window_;
+    std::optional<MonotonicInstant> opened_;
+    std::unordered_map<ConnectionSource, std::vector<ConnectionSource>> writers_;
+};
+
 SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
                              ByteCount capacity)
     : SystemLogSink(std::move(folder), role, std::move(subsystem), capacity, Options{}) {}
@@ -155,7 +205,9 @@ SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> r
     : folder_(std::move(folder)), subsystem_(std::move(subsystem)), capacity_(capacity.bytes()),
       options_(std::move(options)), role_(role), repeats_(options_.repeats),
       originKinds_(std::make_unique<OriginShare>(options_.originKinds)),
-      origins_(std::make_unique<OriginShare>(options_.origins)) {
+      origins_(std::make_unique<OriginShare>(options_.origins)),
+      originTree_(std::make_unique<OriginTree>(options_.addressesPerNetwork, options_.branchesPerBranch,
+                                               options_.heldBranches, options_.origins.window)) {
     if (options_.queueLimit == 0) {
         options_.queueLimit = 1;
     }
@@ -234,6 +286,9 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
         std::lock_guard lock(repeatLock_);
         if (repeatsEnded_) {
             return;
+        }
+        if (key.from && !key.own) {
+            key.origin = originTree_->chargedTo(*key.from, now);
         }
         if (key.origin.empty()) {
             admitted = repeats_.admits(key, entry, now);

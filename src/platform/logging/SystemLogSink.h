@@ -77,6 +77,20 @@ public:
         /// to push the log's history out.
         RepeatedLogLimiter::Settings origins{
             .burst = 1000, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 4096};
+        /// How the shares above go along the address tree (see `recordRepeatable`), each a minute:
+        /// of one network (an IPv6 /64, an IPv4 /24, the link-local /64 of one interface), the first
+        /// 16 addresses that write have a share each (a household's or an office's computers on
+        /// one network, a stranger among them on one address of its own); of one wider branch
+        /// (/56 above the /64, /48 above the /56, an interface above its /64), the first branch
+        /// below that writes. What comes from beyond these is charged to the branch above it,
+        /// one share for them all. So a host that rotates through many addresses of one network
+        /// writes at most 16 addresses' shares and its network's, and one of many networks of a
+        /// /48 at most the few shares of the first network and one of its /56 and /48.
+        std::size_t addressesPerNetwork = 16;
+        std::size_t branchesPerBranch = 1;
+        /// The branches whose first writers are held at once, to bound the memory; beyond it, a
+        /// line is charged to the widest branch of its address.
+        std::size_t heldBranches = 4096;
     };
 
     SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
@@ -110,9 +124,13 @@ public:
     /// burst; beyond either its entries are only counted, and make no key of their own, until the
     /// window has passed and a line says how many were left out. So a host that takes a new
     /// identity, or a new address of its network, for each connection writes no more than one that
-    /// keeps its own. The keys of a known computer (`LogRepeatKey::own`) are limited by their own
-    /// burst alone: what its source spent hides none of its first lines. Counted before the queue:
-    /// a flood costs one lock an entry.
+    /// keeps its own. The origin of a key that names the address it came from (`LogRepeatKey::from`)
+    /// is that address, or the branch of the address tree its lines are charged to when its network
+    /// already has its first writers (`addressesPerNetwork`, `branchesPerBranch`): a host on one
+    /// address leaves every other address of its network its share, and a host on many addresses of
+    /// a network writes little more than that network's share. The keys of the person's computer
+    /// (`LogRepeatKey::own`) are limited by their own burst alone: what its source spent hides none
+    /// of its lines. Counted before the queue: a flood costs one lock an entry.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;
 
     /// Entries recorded from now on go to this role's files (none: the onboarding files). Entries
@@ -201,6 +219,9 @@ private:
     class OriginShare;
     std::unique_ptr<OriginShare> originKinds_; // guarded by repeatLock_
     std::unique_ptr<OriginShare> origins_;     // guarded by repeatLock_
+    /// Which branch of the address tree an address's lines are charged to.
+    class OriginTree;
+    std::unique_ptr<OriginTree> originTree_; // guarded by repeatLock_
 
     std::jthread drainThread_;
 

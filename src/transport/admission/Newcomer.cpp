@@ -12,8 +12,10 @@ constexpr std::size_t joinProofLength = 20;
 constexpr std::size_t filesProofLength = 84;
 } // namespace
 
-void PreambleExchange::readPreamble(ByteChannel& channel, std::move_only_function<void(Outcome)> completion) {
-    channel.receiveExactly(ConnectionPreamble::encodedLength, [&channel, completion = std::move(completion)](
+void PreambleExchange::readPreamble(ByteChannel& channel, std::move_only_function<void(Outcome)> completion,
+                                    std::move_only_function<void()> validStart) {
+    channel.receiveExactly(ConnectionPreamble::encodedLength, [&channel, completion = std::move(completion),
+                                                               validStart = std::move(validStart)](
                                                                   ChannelReceived<ReceivedBytes> received) mutable {
         ChannelBytes fixed;
         if (received.content) {
@@ -32,6 +34,9 @@ void PreambleExchange::readPreamble(ByteChannel& channel, std::move_only_functio
         } catch (const std::exception&) {
             completion(Violated{wire::WireError::readerStopped()});
             return;
+        }
+        if (validStart) {
+            validStart();
         }
         if (decoded.length <= ConnectionPreamble::encodedLength) {
             completion(Preamble{std::move(decoded.preamble), std::move(fixed)});
@@ -120,6 +125,10 @@ void Newcomer::connectionChanged(const ChannelState& state) {
                 self->settle(ended->hadBytes ? UnprovenEnding::silentUntilProofDeadline : UnprovenEnding::closedWithoutData);
             } else {
                 self->settle(UnprovenEnding::silentUntilProofDeadline);
+            }
+        }, [weak] {
+            if (auto self = weak.lock()) {
+                self->startedValidly_.store(true, std::memory_order_relaxed);
             }
         });
     } else if (std::holds_alternative<ChannelState::Waiting>(state.value) ||

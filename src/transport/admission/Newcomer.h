@@ -9,6 +9,7 @@
 #include "transport/admission/PreambleVetting.h"
 #include "wire/text/WireError.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +35,10 @@ struct PreambleExchange {
     };
     using Outcome = std::variant<Preamble, Ended, Violated>;
 
-    /// `completion` runs on the channel's queue.
-    static void readPreamble(ByteChannel& channel, std::move_only_function<void(Outcome)> completion);
+    /// `completion` runs on the channel's queue; `validStart`, when given, runs there first once
+    /// the preamble's fixed part was read and is valid.
+    static void readPreamble(ByteChannel& channel, std::move_only_function<void(Outcome)> completion,
+                             std::move_only_function<void()> validStart = nullptr);
 };
 
 /// An accepted connection that has not yet proved it speaks this protocol. Within its deadline it
@@ -72,6 +75,9 @@ public:
     std::optional<Settlement> claimSettlement();
     /// Why it was declined, once it settled as declined (a fixed text); empty otherwise.
     std::string_view declineReason() const;
+    /// Whether it has sent the valid fixed part of a preamble (it may still owe the rest, or a
+    /// proof): a computer at work, never displaced for a connection that has sent nothing.
+    bool hasStartedValidly() const noexcept { return startedValidly_.load(std::memory_order_relaxed); }
 
     struct Private;
     Newcomer(Private, std::shared_ptr<ByteChannel> channel, std::optional<ConnectionSource> peerHost);
@@ -93,6 +99,7 @@ private:
     std::shared_ptr<ByteChannel> channel_;
     std::optional<ConnectionSource> peerHost_;
     LockedValue<State> state_;
+    std::atomic<bool> startedValidly_{false};
 };
 
 } // namespace ov

@@ -525,6 +525,12 @@ void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t gen
             return false;
         }
         displaced = state.newcomers.enter(newcomer);
+        if (displaced == newcomer) {
+            // Every connection waiting is a computer at work: this one, which has sent nothing, waits
+            // for none of them.
+            displaced.reset();
+            return false;
+        }
         admission = state.admission;
         return true;
     });

@@ -13,12 +13,33 @@ UnprovenConnectionTable::UnprovenConnectionTable(Limits limits) : limits_(limits
 
 std::shared_ptr<Newcomer> UnprovenConnectionTable::enter(std::shared_ptr<Newcomer> newcomer) {
     const auto& host = newcomer->peerHost();
+    const auto mayGiveWay = [](const std::shared_ptr<Newcomer>& entry) { return !entry->hasStartedValidly(); };
     auto victim = entries_.end();
     if (countFrom(host) >= limits_.perSource) {
-        victim = std::find_if(entries_.begin(), entries_.end(),
-                              [&](const std::shared_ptr<Newcomer>& entry) { return entry->peerHost() == host; });
-    } else if (entries_.size() >= limits_.total) {
-        victim = entries_.begin();
+        victim = std::find_if(entries_.begin(), entries_.end(), [&](const std::shared_ptr<Newcomer>& entry) {
+            return entry->peerHost() == host && mayGiveWay(entry);
+        });
+    }
+    if (victim == entries_.end() && entries_.size() >= limits_.total) {
+        if (host) {
+            holders_.clear();
+            holderEntries_.clear();
+            for (std::size_t index = 0; index < entries_.size(); ++index) {
+                if (entries_[index]->peerHost() && mayGiveWay(entries_[index])) {
+                    holders_.push_back(AddressTreeHolder{*entries_[index]->peerHost(), index});
+                    holderEntries_.push_back(index);
+                }
+            }
+            if (const auto chosen = share_.displacedBy(holders_, *host)) {
+                victim = entries_.begin() + static_cast<std::ptrdiff_t>(holderEntries_[*chosen]);
+            }
+        }
+        if (victim == entries_.end()) {
+            victim = std::find_if(entries_.begin(), entries_.end(), mayGiveWay);
+        }
+        if (victim == entries_.end()) {
+            return newcomer;
+        }
     }
     std::shared_ptr<Newcomer> displaced;
     if (victim != entries_.end()) {

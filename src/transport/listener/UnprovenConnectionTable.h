@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/peer/AddressTreeShare.h"
 #include "core/peer/ConnectionSource.h"
 #include "transport/admission/Newcomer.h"
 
@@ -12,13 +13,16 @@
 namespace ov {
 
 /// The accepted connections that have not yet proved themselves, oldest first, shared fairly so that
-/// idle connections cannot keep a real computer out: at most `total` at once, and at most `perSource`
-/// from one source (`ConnectionSource`: the remote host, or its network; connections whose host is
-/// unknown count as one source). A new connection is always entered; one over a bound displaces the
-/// connection that has waited longest, of its own source when that source holds its share, else of
-/// any source. A flood must therefore open `total` connections faster than a computer proves its
-/// own to push it out. Whether a source
-/// proved a connection earlier changes nothing here: its silent connections count like anyone's.
+/// idle connections cannot keep a real computer out: at most `total` at once, and at most
+/// `perSource` from one address (connections whose address is unknown count as one). A connection
+/// that has sent the valid start of a preamble (`Newcomer::hasStartedValidly`: a computer at work,
+/// owing the rest or its proof) is never displaced; among the others, a new connection displaces
+/// the longest-waiting one of its own address when that address holds its share, else, when the
+/// table is full, the longest-waiting one of the busiest branch of the address tree
+/// (`AddressTreeShare`: a host on one address leaves every other address of its network its room,
+/// a host on many addresses of one network holds that network's share), else the longest-waiting
+/// of all. When every connection in a full table has started validly, the newcomer itself gives
+/// way. Whether an address proved a connection earlier changes nothing here.
 /// Not thread-safe: the listener keeps it under its state lock.
 class UnprovenConnectionTable {
 public:
@@ -35,7 +39,8 @@ public:
 
     explicit UnprovenConnectionTable(Limits limits = Limits::standard());
 
-    /// Enters `newcomer` and hands back the connection it displaced (taken out of the table), if any.
+    /// Enters `newcomer` and hands back the connection it displaced (taken out of the table), if
+    /// any; the newcomer itself, not entered, when no connection may give way to it.
     std::shared_ptr<Newcomer> enter(std::shared_ptr<Newcomer> newcomer);
     /// Whether `newcomer` was in the table; it is not any more.
     bool remove(const Newcomer* newcomer);
@@ -51,6 +56,10 @@ private:
     /// Held here while unproven; their own reads and deadline hold them weakly, and their settlement
     /// hands them back to the listener.
     std::vector<std::shared_ptr<Newcomer>> entries_;
+    /// The entries that may give way, as the fair-share choice reads them, and their indices.
+    std::vector<AddressTreeHolder> holders_;
+    std::vector<std::size_t> holderEntries_;
+    AddressTreeShare share_;
 };
 
 } // namespace ov

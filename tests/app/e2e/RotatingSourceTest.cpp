@@ -43,8 +43,10 @@ using sandbox::eventually;
 /// machine's.
 constexpr const char* hostNetwork = "fd00:6f76:1::/64";
 constexpr const char* displayAddress = "fd00:6f76:ff::1";
-/// How the count line names the host's source, from either row.
-constexpr const char* hostSource = "from the addresses of fd00:6f76:1::/64";
+/// How the count line names the host's share: its network when it rotates through its addresses,
+/// its address when it keeps one (which leaves every other address of its network its share).
+constexpr const char* rotatingHostSource = "from the addresses of fd00:6f76:1::/64";
+constexpr const char* oneAddressHostSource = "from fd00:6f76:1::7,";
 
 /// One row: the host rotating its address through its /64, or keeping one (the control).
 struct Host {
@@ -198,8 +200,9 @@ protected:
     std::uint16_t port = 0;
 };
 
-/// The first line of `log` that counts lines left out and names the host's source; empty when none does.
-std::string countLineNamingTheHost(const std::string& log) {
+/// The first line of `log` that counts lines left out and names the host's share; empty when none does.
+std::string countLineNamingTheHost(const std::string& log, const Host& host) {
+    const char* hostSource = host.rotates ? rotatingHostSource : oneAddressHostSource;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         if (line.find(" were left out in the last ") != std::string::npos && line.find(hostSource) != std::string::npos) {
@@ -291,7 +294,7 @@ TEST_P(RotatingSource, NewIdentitiesGrowTheLogByOneSourcesShare) {
               << afterTwoSeconds << " bytes in " << seconds << " s (" << afterTwoSeconds / seconds
               << " bytes a second)\n";
     EXPECT_LE(afterTwoSeconds, mostBytesASecond * seconds) << "the flood grew the log beyond one source's share";
-    const auto count = countLineNamingTheHost(log);
+    const auto count = countLineNamingTheHost(log, GetParam());
     std::cout << name << ": " << (count.empty() ? std::string("no count line names the host") : count) << "\n";
     EXPECT_FALSE(count.empty()) << "no count line names the host's network";
     EXPECT_NE(log.find("listening on port " + listeningPort), std::string::npos) << "the start-up line is gone";

@@ -193,7 +193,7 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
     const auto ran = runTestComputer("--help");
     EXPECT_EQ(ran.status, 0) << ran.said;
     for (const char* option : {"--browse", "--name", "--wait", "--sealed", "--control-only", "--version", "--count",
-                               "--files", "--files-read-times", "--greet", "--until-goodbye", "--sound",
+                               "--files", "--files-read-times", "--files-reads-at-once", "--greet", "--until-goodbye", "--sound",
                                "--microphone", "--microphone-receive-window", "--microphone-stall",
                                "--microphone-stall-after", "--camera", "--raw",
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",

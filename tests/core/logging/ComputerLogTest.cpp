@@ -117,8 +117,8 @@ TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
     log->info(LogCategory::transport, "The camera connection ended");
     ComputerLog::of(sink, computer)->info(LogCategory::transport, "The camera connection ended");
     ComputerLog::atAddress(log, std::nullopt, std::nullopt)->info(LogCategory::transport, "Closed a camera connection");
-    // An IPv6 address is charged to the address itself, however the computer at it is named; a known
-    // computer's lines keep keys of their own.
+    // An IPv6 address is charged to the address itself, however the computer at it is named; only
+    // the person's computer's lines keep keys of their own, not those of a computer known by its key.
     const std::array<std::uint8_t, 16> v6{0xfd, 0, 0x6f, 0x76, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34};
     const auto atV6 = ComputerLog::atAddress(sink, PeerIPAddress::fromOctets(v6),
                                              ConnectionSource::of(*PeerIPAddress::fromOctets(v6)));
@@ -126,7 +126,9 @@ TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
     const auto known = ComputerLog::of(atV6, computer);
     known->markKnown();
     known->info(LogCategory::transport, "The camera connection ended");
-    ASSERT_EQ(sink->lines.size(), 6u);
+    known->markPersonsComputer();
+    known->info(LogCategory::transport, "The camera connection ended");
+    ASSERT_EQ(sink->lines.size(), 7u);
     EXPECT_EQ(sink->lines[0].second.source, "the computer at 192.0.2.2");
     EXPECT_EQ(sink->lines[0].second.origin, "192.0.2.2");
     EXPECT_EQ(sink->lines[1].second.source, ComputerLog::nameOf(computer));
@@ -138,7 +140,8 @@ TEST(ComputerLogTest, AComputersLogOverItsAddressIsChargedToTheAddress) {
     EXPECT_EQ(sink->lines[4].second.origin, "fd00:6f76:1::1234");
     EXPECT_FALSE(sink->lines[4].second.own);
     EXPECT_EQ(sink->lines[5].second.origin, "fd00:6f76:1::1234");
-    EXPECT_TRUE(sink->lines[5].second.own);
+    EXPECT_FALSE(sink->lines[5].second.own) << "a key bound to a stranger gives it no keys of its own";
+    EXPECT_TRUE(sink->lines[6].second.own) << "the person's computer's keys are its own";
     EXPECT_FALSE(sink->lines[1].second.own);
 }
 

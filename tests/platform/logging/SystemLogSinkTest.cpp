@@ -437,6 +437,8 @@ TEST_F(SystemLogSinkFixture, OfOneKindAnAddressWritesItsShareWhateverComputersIt
 struct FloodRow {
     std::string name;
     std::function<std::pair<PeerIPAddress, std::uint32_t>(int index)> address;
+    /// The shares its lines are charged to: each of the first 16 addresses of a network, the
+    /// network for the rest, and the branch above for further networks.
     std::size_t sources;
     /// How the count line names the first source.
     std::string countedAs;
@@ -457,16 +459,18 @@ PeerIPAddress ipv4(std::uint8_t last) {
 }
 
 // A host that greets with a new identity on every connection, and writes the three lines of a
-// connection's coming and going for each, writes at most the keys its source may open in a
-// minute, however many addresses of its network it takes; its further lines are counted under
-// its source, and the count names the source. Another computer from elsewhere, and a known
-// computer behind the flooding host's own address, keep every first line.
+// connection's coming and going for each, writes at most the keys its shares may open in a
+// minute, however many addresses of its network it takes: the first 16 addresses of a network
+// have a share each, the rest share their network's, and further networks of a /56 share the
+// /56's; its further lines are counted under the share, and the count names it. Another computer
+// from elsewhere (in the row of 16 IPv4 addresses, another address of their /24), and the
+// person's computer behind the flooding host's own address, keep every first line.
 TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTakes) {
     const std::array<std::uint8_t, 8> network{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01, 0, 0};
     const std::array<std::uint8_t, 8> linkLocal{0xfe, 0x80, 0, 0, 0, 0, 0, 0};
     const std::vector<FloodRow> rows{
         {"one address", [](int) { return std::pair(ipv4(7), 0u); }, 1, "from 192.0.2.7"},
-        {"64 addresses of one /64", [&](int i) { return std::pair(ipv6(network, i % 64), 0u); }, 1,
+        {"64 addresses of one /64", [&](int i) { return std::pair(ipv6(network, i % 64), 0u); }, 17,
          "from the addresses of fd00:6f76:1::/64"},
         {"64 /64s",
          [&](int i) {
@@ -474,11 +478,11 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
              prefix[7] = static_cast<std::uint8_t>(i % 64);
              return std::pair(ipv6(prefix, i), 0u);
          },
-         64, "from the addresses of fd00:6f76:1::/64"},
+         18, "from the addresses of fd00:6f76:1::/64"},
         {"16 IPv4 addresses", [](int i) { return std::pair(ipv4(static_cast<std::uint8_t>(7 + i % 16)), 0u); }, 16,
          "from 192.0.2.7"},
         {"link-local on two interfaces",
-         [&](int i) { return std::pair(ipv6(linkLocal, i), static_cast<std::uint32_t>(2 + i % 2)); }, 2,
+         [&](int i) { return std::pair(ipv6(linkLocal, i), static_cast<std::uint32_t>(2 + i % 2)); }, 34,
          "from the addresses of fe80::/64 on interface 2"},
         {"IPv4 in IPv6 form",
          [](int i) {
@@ -511,7 +515,7 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
         std::vector<std::string> honest;
         {
             const auto known = ComputerLog::of(atAddress(row.address(0)), InstallationID::random());
-            known->markKnown();
+            known->markPersonsComputer();
             const auto elsewhere =
                 ComputerLog::of(ComputerLog::atAddress(sink, ipv4(200), std::nullopt), InstallationID::random());
             for (const auto& log : {known, elsewhere}) {
@@ -542,6 +546,54 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
                                        }),
                   texts.end())
             << row.name;
+    }
+}
+
+// A flood beside a newcomer of the flood's own network, the newcomer a stranger: a host on one
+// address, or on each of 16 IPv4 addresses of a /24, leaves a newcomer from another address of that
+// network every line of its coming and going. Only a newcomer on a network whose first 16
+// addresses the flood already took, the flood rotating through its addresses, is charged with the
+// flood to the network's spent share: from the log's side it cannot be told from the flood.
+TEST_F(SystemLogSinkFixture, ANewcomerOfTheFloodsOwnNetworkKeepsItsLinesUnlessTheFloodRotatesThroughIt) {
+    const std::array<std::uint8_t, 8> network{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01, 0, 0};
+    struct Row {
+        std::string name;
+        std::function<PeerIPAddress(int index)> flood;
+        PeerIPAddress newcomer;
+        bool newcomerKeepsItsLines;
+    };
+    const Row rows[] = {
+        {"one address of a /64", [&](int) { return ipv6(network, 7); }, ipv6(network, 0x1234), true},
+        {"16 IPv4 addresses of a /24", [](int i) { return ipv4(static_cast<std::uint8_t>(7 + i % 16)); }, ipv4(200), true},
+        {"64 rotating addresses of a /64", [&](int i) { return ipv6(network, i % 64); }, ipv6(network, 0x1234), false},
+    };
+    for (const auto& row : rows) {
+        const TemporaryFolder rowFolder;
+        auto sink = std::make_shared<SystemLogSink>(rowFolder.path(), Role::display, "app.orvane",
+                                                    SystemLogSink::defaultCapacity, options());
+        for (int i = 0; i < 4'000; ++i) {
+            const auto host = ComputerLog::atAddress(sink, row.flood(i), ConnectionSource::of(row.flood(i)));
+            const auto computer = ComputerLog::of(host, InstallationID::random());
+            computer->info(LogCategory::displaySession, "adopted " + computer->computer());
+            computer->warning(LogCategory::displaySession, "connection 9 refused: " + computer->computer() + " was declined");
+            computer->info(LogCategory::displaySession, computer->computer() + " is disconnected: it ended");
+        }
+        const auto newcomer =
+            ComputerLog::of(ComputerLog::atAddress(sink, row.newcomer, ConnectionSource::of(row.newcomer)),
+                            InstallationID::random());
+        const std::vector<std::string> said{"adopted " + newcomer->computer(),
+                                            "connection 9 refused: " + newcomer->computer() + " was declined",
+                                            newcomer->computer() + " is disconnected: it ended"};
+        newcomer->info(LogCategory::displaySession, said[0]);
+        newcomer->warning(LogCategory::displaySession, said[1]);
+        newcomer->info(LogCategory::displaySession, said[2]);
+        sink->flush();
+        const auto written = lines(rowFolder.path() / "Display.log");
+        for (const auto& line : said) {
+            const bool found = std::ranges::any_of(written, [&](const std::string& text) { return text.ends_with(line); });
+            EXPECT_EQ(found, row.newcomerKeepsItsLines) << row.name << ": " << line;
+        }
+        std::cout << row.name << ": " << written.size() << " lines written\n";
     }
 }
 

@@ -118,9 +118,11 @@ TEST(NewcomerTest, APlainPreambleIsVettedAtOnceAndALongerOneWaitsForExactlyTheRe
     NewcomerFixture longer;
     longer.start();
     const computer::JoinOffer offer(wire::SessionToken::random(), ChannelKind::video(1));
+    EXPECT_FALSE(longer.newcomer->hasStartedValidly());
     longer.channel->deliverBytes(std::span(offer.preamble()).first(28));
     EXPECT_EQ(longer.channel->pendingReceiveLength(), 20U);
     EXPECT_TRUE(longer.vetted.empty());
+    EXPECT_TRUE(longer.newcomer->hasStartedValidly()) << "its valid fixed part came: a computer at work";
     longer.channel->deliverBytes(std::span(offer.preamble()).subspan(28));
     ASSERT_EQ(longer.vetted.size(), 1U);
     EXPECT_EQ(longer.vetted[0], offer.preamble());
@@ -130,6 +132,11 @@ TEST(NewcomerTest, APlainPreambleIsVettedAtOnceAndALongerOneWaitsForExactlyTheRe
     halfClosed.channel->deliverBytes(std::span(offer.preamble()).first(28), true);
     EXPECT_EQ(halfClosed.ending(), UnprovenEnding::silentUntilProofDeadline);
     EXPECT_TRUE(halfClosed.vetted.empty());
+
+    NewcomerFixture garbage;
+    garbage.start();
+    garbage.channel->deliverBytes(std::vector<std::uint8_t>(28, 0x55));
+    EXPECT_FALSE(garbage.newcomer->hasStartedValidly()) << "28 bytes that are no preamble";
 }
 
 TEST(NewcomerTest, AJoinIsProvenOnlyByOneEmptyRecordUnderTheJoinKeys) {

@@ -1,6 +1,8 @@
 #include "transport/listener/UnprovenConnectionTable.h"
 
 #include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "transport/computer/ComputerHandshakes.h"
 #include "transport/support/FakeByteChannel.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,94 @@ TEST(UnprovenConnectionTable, ANewConnectionDisplacesTheLongestWaitingOfItsSourc
         EXPECT_EQ(script.held(), c.held);
         EXPECT_EQ(script.table.count(), 0U);
     }
+}
+
+// A full table of six along the address tree: "1:7" names fd00:6f76:1:1::7, an address of the /64
+// fd00:6f76:1:1::/64; "2:5" one of fd00:6f76:1:2::/64, another /64 of the same /56. A newcomer displaces the
+// longest-waiting connection of the busiest branch at the first level where its own holds less.
+TEST(UnprovenConnectionTable, AFullTableTakesRoomFromTheBusiestBranchOfTheAddressTree) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> held; // oldest first
+        std::string newcomer;
+        std::string displaced;
+    };
+    const Case cases[] = {
+        {"one address beside the household: the busy address pays",
+         {"1:7", "1:8", "1:7", "1:7", "1:7", "1:7"}, "1:9", "1:7#0"},
+        {"a host rotating through one /64: a newcomer of another /64 takes from it",
+         {"1:a", "1:b", "1:c", "1:d", "2:5", "1:e"}, "2:6", "1:a#0"},
+        {"a newcomer of the rotating host's own /64: as one of the crowd, the oldest goes",
+         {"1:a", "1:b", "1:c", "1:d", "1:e", "1:f"}, "1:1234", "1:a#0"},
+        {"the household's newcomer while a host on one address of another /64 holds most",
+         {"2:5", "2:5", "2:5", "2:5", "1:8", "1:9"}, "1:a", "2:5#0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepExecutor step;
+        UnprovenConnectionTable table({6, 6});
+        std::map<const Newcomer*, std::string> names;
+        std::map<std::string, int> counts;
+        const auto make = [&](const std::string& name) {
+            const auto colon = name.find(':');
+            std::array<std::uint8_t, 16> octets{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01, 0, 0};
+            octets[7] = static_cast<std::uint8_t>(std::stoi(name.substr(0, colon)));
+            const auto host = std::stoul(name.substr(colon + 1), nullptr, 16);
+            octets[14] = static_cast<std::uint8_t>(host >> 8);
+            octets[15] = static_cast<std::uint8_t>(host);
+            auto newcomer = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()),
+                                           ConnectionSource::of(*PeerIPAddress::fromOctets(octets)));
+            names[newcomer.get()] = name + "#" + std::to_string(counts[name]++);
+            return newcomer;
+        };
+        for (const auto& held : c.held) {
+            EXPECT_FALSE(table.enter(make(held)));
+        }
+        const auto displaced = table.enter(make(c.newcomer));
+        ASSERT_TRUE(displaced);
+        EXPECT_EQ(names.at(displaced.get()), c.displaced);
+        EXPECT_EQ(table.count(), 6U);
+    }
+}
+
+// Connections that sent the valid start of a preamble (a join offer's fixed part, its proof still
+// owed) are computers at work: a connection that has sent nothing never displaces one, and when
+// every connection of a full table is at work, the newcomer itself gives way.
+TEST(UnprovenConnectionTable, AConnectionThatStartedAValidPreambleIsNeverDisplacedForOneThatSentNothing) {
+    StepExecutor step;
+    VirtualClock clock{step};
+    std::vector<std::shared_ptr<Newcomer>> kept;
+    const auto make = [&](bool startsValidly) {
+        auto channel = std::make_shared<FakeByteChannel>(step.executor());
+        auto newcomer = Newcomer::make(channel, sourceNamed("a"));
+        newcomer->start(clock, step.executor(), clock.now() + TimeSpan::seconds(5),
+                        [](std::span<const std::uint8_t>) { return PreambleVetting{PreambleVetting::Admit{}}; },
+                        [](const std::shared_ptr<Newcomer>&, Newcomer::Outcome) {});
+        step.runReady();
+        channel->reportState(ChannelState{ChannelState::Ready{}});
+        if (startsValidly) {
+            const computer::JoinOffer offer(wire::SessionToken::random(), wire::ChannelKind::video(1));
+            channel->deliverBytes(std::span(offer.preamble()).first(28));
+            EXPECT_TRUE(newcomer->hasStartedValidly());
+        }
+        kept.push_back(newcomer);
+        return newcomer;
+    };
+    UnprovenConnectionTable table({3, 3});
+    const auto atWork = make(true);
+    const auto silent = make(false);
+    const auto alsoAtWork = make(true);
+    EXPECT_FALSE(table.enter(atWork));
+    EXPECT_FALSE(table.enter(silent));
+    EXPECT_FALSE(table.enter(alsoAtWork));
+    EXPECT_EQ(table.enter(make(false)), silent) << "the silent one goes, though the one at work waited longer";
+    EXPECT_NE(table.enter(make(false)), atWork);
+    const auto lastComer = make(false);
+    UnprovenConnectionTable table2({2, 2});
+    EXPECT_FALSE(table2.enter(atWork));
+    EXPECT_FALSE(table2.enter(alsoAtWork));
+    EXPECT_EQ(table2.enter(lastComer), lastComer) << "every connection is at work: the newcomer gives way";
+    EXPECT_EQ(table2.count(), 2U);
 }
 
 TEST(UnprovenConnectionTable, ARemovedConnectionFreesItsRoomAndIsRemovedOnce) {
