@@ -4,6 +4,7 @@
 // 1280 x 800 screen; the notice read from the widgets as a screen reader reads them, the keys typed
 // through XTest and read from what the test computers received.
 
+#include "app/e2e/XTestKeyboard.h"
 #include "app/e2e/ProgramReadOnScreen.h"
 #include "app/e2e/XStacking.h"
 
@@ -23,18 +24,6 @@ namespace ov::keyboard_kept_here_on_screen_test {
 namespace {
 
 using namespace std::chrono_literals;
-
-/// Presses (or lets go) the keys through XTest, in order, each its own step.
-void keys(const std::string& display, std::initializer_list<KeySym> symbols, bool down) {
-    Display* connection = XOpenDisplay(display.c_str());
-    ASSERT_NE(connection, nullptr);
-    for (const KeySym symbol : symbols) {
-        XTestFakeKeyEvent(connection, XKeysymToKeycode(connection, symbol), down ? True : False, CurrentTime);
-        XSync(connection, False);
-        std::this_thread::sleep_for(100ms);
-    }
-    XCloseDisplay(connection);
-}
 
 /// A left click where the pointer is moved to, through XTest.
 void clickAt(const std::string& display, int x, int y) {
@@ -74,8 +63,8 @@ TEST_F(KeyboardKeptHereOnScreen, ANewComputersNoticeAfterTheSwitchShortcutSaysWh
     std::this_thread::sleep_for(500ms);
 
     // The switch shortcut: the keyboard and mouse stay on this computer.
-    keys(screen.display(), {XK_Control_L, XK_Alt_L, XK_Super_L, XK_k}, true);
-    keys(screen.display(), {XK_k, XK_Super_L, XK_Alt_L, XK_Control_L}, false);
+    EXPECT_TRUE(e2e::stepKeysWithXTest(screen.display(), {XK_Control_L, XK_Alt_L, XK_Super_L, XK_k}, true));
+    EXPECT_TRUE(e2e::stepKeysWithXTest(screen.display(), {XK_k, XK_Super_L, XK_Alt_L, XK_Control_L}, false));
     ASSERT_TRUE(
         program->waitForLog("keyboard and mouse: forwarding \u2192 on this computer: switched to this computer", 5s))
         << program->log();

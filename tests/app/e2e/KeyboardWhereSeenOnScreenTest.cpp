@@ -9,6 +9,7 @@
 // the switch shortcut, named on the stage as the keys go over, brings the keyboard back while the
 // stage holds it, letting go of every key held on the computer.
 
+#include "app/e2e/XTestKeyboard.h"
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/ScreenDesks.h"
 #include "app/e2e/XOtherProgram.h"
@@ -450,18 +451,6 @@ bool keyboardIsFree(const std::string& display) {
     return answer == GrabSuccess;
 }
 
-/// Presses (or lets go) the keys through XTest, in order, each its own step.
-void keys(const std::string& display, std::initializer_list<KeySym> symbols, bool down) {
-    Display* connection = XOpenDisplay(display.c_str());
-    ASSERT_NE(connection, nullptr);
-    for (const KeySym symbol : symbols) {
-        XTestFakeKeyEvent(connection, XKeysymToKeycode(connection, symbol), down ? True : False, CurrentTime);
-        XSync(connection, False);
-        std::this_thread::sleep_for(100ms);
-    }
-    XCloseDisplay(connection);
-}
-
 TEST_P(KeyboardWhereSeen, TheSwitchShortcutBringsTheKeyboardBackWhileTheStageHoldsItAndNamesIt) {
     ASSERT_NO_FATAL_FAILURE(startReturning());
     XStacking x(screen.display());
@@ -476,9 +465,9 @@ TEST_P(KeyboardWhereSeen, TheSwitchShortcutBringsTheKeyboardBackWhileTheStageHol
     EXPECT_FALSE(keyboardIsFree(screen.display())) << "the stage does not hold the keyboard while forwarding";
 
     // A key held on the computer, then the shortcut, then every key let go, and one more key.
-    keys(screen.display(), {XK_a}, true);
-    keys(screen.display(), {XK_Control_L, XK_Alt_L, XK_Super_L, XK_k}, true);
-    keys(screen.display(), {XK_k, XK_Super_L, XK_Alt_L, XK_Control_L, XK_a}, false);
+    EXPECT_TRUE(e2e::stepKeysWithXTest(screen.display(), {XK_a}, true));
+    EXPECT_TRUE(e2e::stepKeysWithXTest(screen.display(), {XK_Control_L, XK_Alt_L, XK_Super_L, XK_k}, true));
+    EXPECT_TRUE(e2e::stepKeysWithXTest(screen.display(), {XK_k, XK_Super_L, XK_Alt_L, XK_Control_L, XK_a}, false));
     ASSERT_TRUE(program->waitForLog("keyboard and mouse: forwarding \u2192 ", 5s))
         << "the shortcut did not bring the keyboard and mouse back";
     EXPECT_TRUE(sandbox::eventually([&] { return keyboardIsFree(screen.display()); }, 3s))

@@ -6,6 +6,7 @@
 // sample reaches either computer (both print what they receive). The screenshots are kept in the
 // build folder for a person to look at.
 
+#include "app/e2e/XTestKeyboard.h"
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/ScreenDesks.h"
 #include "app/e2e/XStacking.h"
@@ -63,18 +64,6 @@ private:
 
     Display* connection_;
 };
-
-/// Presses (or lets go) the keys through XTest, in order, each its own step.
-void keys(const std::string& display, std::initializer_list<KeySym> symbols, bool down) {
-    Display* connection = XOpenDisplay(display.c_str());
-    ASSERT_NE(connection, nullptr);
-    for (const KeySym symbol : symbols) {
-        XTestFakeKeyEvent(connection, XKeysymToKeycode(connection, symbol), down ? True : False, CurrentTime);
-        XSync(connection, False);
-        std::this_thread::sleep_for(100ms);
-    }
-    XCloseDisplay(connection);
-}
 
 class SmallWindowClicks : public e2e::ProgramOnScreen, public ::testing::WithParamInterface<e2e::Desk> {
 protected:
@@ -137,8 +126,8 @@ protected:
         pointer.moveTo(GetParam().width / 4, GetParam().height / 4);
         pointer.moveTo(GetParam().width / 3, GetParam().height / 3);
         if (!forwards) {
-            keys(screen.display(), {XK_Control_L, XK_Alt_L, XK_Super_L, XK_k}, true);
-            keys(screen.display(), {XK_k, XK_Super_L, XK_Alt_L, XK_Control_L}, false);
+            EXPECT_TRUE(e2e::stepKeysWithXTest(screen.display(), {XK_Control_L, XK_Alt_L, XK_Super_L, XK_k}, true));
+            EXPECT_TRUE(e2e::stepKeysWithXTest(screen.display(), {XK_k, XK_Super_L, XK_Alt_L, XK_Control_L}, false));
             ASSERT_TRUE(program->waitForLog("keyboard and mouse: forwarding \u2192 ", 5s))
                 << "the switch shortcut did not bring the keyboard and mouse back";
         }

@@ -3,6 +3,8 @@
 // Xlib's macros (None, Bool, Status) clash with C++ names: it is kept to this file alone.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <chrono>
+#include <thread>
 
 namespace ov::e2e {
 
@@ -20,6 +22,20 @@ bool pressChordWithXTest(const std::string& display, std::initializer_list<unsig
     for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
         XTestFakeKeyEvent(connection, *code, False, CurrentTime);
         XSync(connection, False);
+    }
+    XCloseDisplay(connection);
+    return true;
+}
+
+bool stepKeysWithXTest(const std::string& display, std::initializer_list<unsigned long> keysyms, bool down) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return false;
+    }
+    for (const auto keysym : keysyms) {
+        XTestFakeKeyEvent(connection, XKeysymToKeycode(connection, keysym), down ? True : False, CurrentTime);
+        XSync(connection, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     XCloseDisplay(connection);
     return true;

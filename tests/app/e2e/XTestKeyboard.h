@@ -20,5 +20,9 @@ inline constexpr unsigned long f4Keysym = 0xffc1;
 bool pressKeyWithXTest(const std::string& display, unsigned long keysym);
 /// Holds the keys down in order, then lets them go in reverse (a modifier, then its key).
 bool pressChordWithXTest(const std::string& display, std::initializer_list<unsigned long> keysyms);
+/// Presses (`down`) or lets go the keys in order, each its own step 100 ms after the last, as a
+/// person's fingers do: a chord held across other steps of a test. False when the display cannot be
+/// opened.
+bool stepKeysWithXTest(const std::string& display, std::initializer_list<unsigned long> keysyms, bool down);
 
 } // namespace ov::e2e
