@@ -32,9 +32,16 @@ std::shared_ptr<Newcomer> UnprovenConnectionTable::enter(std::shared_ptr<Newcome
             }
             if (const auto chosen = share_.displacedBy(holders_, *host)) {
                 victim = entries_.begin() + static_cast<std::ptrdiff_t>(holderEntries_[*chosen]);
+            } else {
+                // The newcomer's branch holds its share already: it takes the place of the
+                // longest-waiting connection of its own network, never one of a network that holds
+                // less, so a host rotating through its network's addresses churns only its own.
+                const auto network = host->branch(host->levels() - 2);
+                victim = std::find_if(entries_.begin(), entries_.end(), [&](const std::shared_ptr<Newcomer>& entry) {
+                    return entry->peerHost() && network.holds(*entry->peerHost()) && mayGiveWay(entry);
+                });
             }
-        }
-        if (victim == entries_.end()) {
+        } else {
             victim = std::find_if(entries_.begin(), entries_.end(), mayGiveWay);
         }
         if (victim == entries_.end()) {

@@ -20,9 +20,10 @@ namespace ov {
 /// the longest-waiting one of its own address when that address holds its share, else, when the
 /// table is full, the longest-waiting one of the busiest branch of the address tree
 /// (`AddressTreeShare`: a host on one address leaves every other address of its network its room,
-/// a host on many addresses of one network holds that network's share), else the longest-waiting
-/// of all. When every connection in a full table has started validly, the newcomer itself gives
-/// way. Whether an address proved a connection earlier changes nothing here.
+/// a host on many addresses of one network holds that network's share), else, when the newcomer's
+/// branch holds its share already, the longest-waiting one of its own network (/64, /24), never
+/// one of a network that holds less (a connection of unknown address: the longest-waiting of all).
+/// When no connection may give way, the newcomer itself does. Whether an address proved a connection earlier changes nothing here.
 /// Not thread-safe: the listener keeps it under its state lock.
 class UnprovenConnectionTable {
 public:
