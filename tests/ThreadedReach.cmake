@@ -6,7 +6,7 @@ set(ORVANE_MODULE_FILES_analytics
   AnalyticsPackageConfiguration.cpp AnalyticsPackageRecorder.cpp
 )
 set(ORVANE_MODULE_FILES_app
-  ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp
+  ApplicationStateController.cpp CatalogueCountedWords.cpp ClaimWait.cpp StartWindows.cpp LiveAboutFacade.cpp
   LiveAppCoordinatorFacade.cpp LiveGeneralSettingsFacade.cpp OlderCopyRule.cpp QtMessageLog.cpp
   RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
   SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp
@@ -81,7 +81,7 @@ set(ORVANE_MODULE_FILES_core
   link/LinkCandidates.cpp link/LinkChoicePolicy.cpp link/LinkLocalTracker.cpp link/LinkValues.cpp
   logging/ComputerLog.cpp logging/LogStoredForms.cpp logging/RepeatedLogLimiter.cpp
   logging/testing/RecordingLogSink.cpp
-  peer/ConnectionSource.cpp peer/PeerNameCleaning.cpp peer/PeerValues.cpp
+  peer/AddressTreeShare.cpp peer/ConnectionSource.cpp peer/PeerNameCleaning.cpp peer/PeerValues.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
   session/DisplaySessionAction.cpp session/DisplaySessionState.cpp session/OnboardingStep.cpp
@@ -121,7 +121,7 @@ set(ORVANE_MODULE_FILES_platform
   diagnostics/DiagnosticsArchiveExporter.cpp diagnostics/DiagnosticsRedaction.cpp
   diagnostics/DiagnosticsReport.cpp diagnostics/HostFacts.cpp diagnostics/PowerProfiles.cpp diagnostics/ZipArchiver.cpp
   display/XlibConnectionLoss.cpp
-  files/FileStatus.cpp files/FileTreeErrors.cpp files/FileTreeEventStream.cpp
+  files/FileStatus.cpp files/FileTreeErrors.cpp files/FileTreeEventStream.cpp files/FileTreeWatchedFolders.cpp
   files/FileTreeResolver.cpp files/FileTreeVolumes.cpp files/FreedesktopTrash.cpp
   files/IdleDiskPool.cpp files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp
   files/PosixFileTree.cpp files/PosixFileUpload.cpp files/PosixRoot.cpp
@@ -138,7 +138,7 @@ set(ORVANE_MODULE_FILES_platform
   power/BuiltInPanelBrightness.cpp
   power/DesktopScreenSaverInhibitor.cpp power/DesktopSleepInhibitor.cpp power/LinuxDisplaySleepControl.cpp power/XInputLocalInput.cpp
   power/ListeningBus.cpp
-  power/LogindPowerFacts.cpp power/LogindPowerService.cpp power/PowerActivityRegistry.cpp
+  power/LogindPowerFacts.cpp power/LogindPowerService.cpp power/LogindPowerServiceSignals.cpp power/DesktopScreenLockWatch.cpp power/PowerActivityRegistry.cpp
   power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSaverSuspension.cpp
   power/X11ScreenSleeper.cpp process/ProcessProbes.cpp security/SecretItems.cpp
   security/SecretProtection.cpp security/OwnerOnlyFileSecureStore.cpp
