@@ -6,7 +6,7 @@ set(ORVANE_MODULE_FILES_analytics
   AnalyticsPackageConfiguration.cpp AnalyticsPackageRecorder.cpp
 )
 set(ORVANE_MODULE_FILES_app
-  ApplicationStateController.cpp CatalogueCountedWords.cpp ClaimWait.cpp StartWindows.cpp LiveAboutFacade.cpp
+  ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp
   LiveAppCoordinatorFacade.cpp LiveGeneralSettingsFacade.cpp OlderCopyRule.cpp QtMessageLog.cpp
   RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
   SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp
