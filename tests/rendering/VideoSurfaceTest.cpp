@@ -4,7 +4,10 @@
 #include "rendering/picture/PictureGeometry.h"
 
 #include <asio/io_context.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <cstdio>
 #include <cstdlib>
@@ -337,6 +340,41 @@ TEST(VideoSurfaceRegistry, openingTwiceGivesOneSurfaceAndTheStagePanelIsPublishe
     EXPECT_FALSE(registry.geometry(InstallationID{}));
     registry.closeSurface(InstallationID{});  // never opened: nothing happens
     EXPECT_EQ(registry.openCount(), 1u);
+}
+
+// Many computers' surfaces on one screen (a crowd that greets) say the panel they are on once; a
+// surface on another panel says its own.
+TEST(VideoSurfaceRegistry, surfacesOnOnePanelSayItOnce) {
+    test::SurfaceHarness h;
+    ScreenDescription screen;
+    screen.frame = {0, 0, 1920, 1080};
+    std::map<InstallationID, ViewRect> frames;
+    VideoSurfaceRegistry registry(h.services(), CursorMotionPolicy{},
+                                  VideoSurfacePlacement{[](VideoSurfaceView&, InstallationID) {},
+                                                        [](VideoSurfaceView&, InstallationID) {},
+                                                        [&](InstallationID computer) -> std::optional<VideoSurfacePlan> {
+                                                            return VideoSurfacePlan{screen, frames.at(computer)};
+                                                        },
+                                                        [&] { return std::optional(screen); }},
+                                  PresentationOptions{}, Broadcast<std::optional<DisplayPanel>>::withLatest(
+                                                             std::nullopt, StreamBuffering::bufferingNewest(1)));
+    const auto settle = [&](int n, ViewRect frame) {
+        const auto computer =
+            *InstallationID::fromString(fmt::format("11111111-2222-3333-4444-{:012X}", static_cast<unsigned>(n)));
+        frames[computer] = frame;
+        registry.openSurface(computer);
+        h.views.back()->setFrame(frame);
+        h.main.pump();
+        h.main.advance(TimeSpan::zero);
+    };
+    for (int n = 0; n < 50; ++n) {
+        settle(n, ViewRect{0, 0, 1920, 1080});
+    }
+    settle(50, ViewRect{0, 0, 800, 600});
+    const auto panelLines = std::ranges::count_if(h.log.messages(LogCategory::rendering),
+                                                  [](const std::string& line) { return line.starts_with("Panel "); });
+    EXPECT_EQ(panelLines, 2);
+    EXPECT_TRUE(h.log.contains("Panel 1920\u00d71080 px, desktop 1920\u00d71080 pt, surface 800\u00d7600 px"));
 }
 
 /// A refresh source that never refreshes: its surface's monitor holds it as silent.

@@ -150,19 +150,24 @@ private:
 
 /// For each branch of the address tree, its first writers of the minute (addresses, or branches
 /// below it): an address's lines are charged to the address itself while each branch on its way
-/// down has it among them, else to the first branch that has no room for it.
+/// down has it among them, else to the first branch that has no room for it. Beyond a branch's
+/// first writers, its newcomers still write their first lines as their own: a branch takes a
+/// newcomer as a bucket refills (a burst, then one every `newcomerEvery`), so a crowd of honest
+/// computers on one network is each named, and a host that takes a new address each time gains
+/// no more than the bucket's slow refill.
 class SystemLogSink::OriginTree {
 public:
-    OriginTree(std::size_t addressesPerNetwork, std::size_t branchesPerBranch, std::size_t heldBranches,
-               TimeSpan window)
-        : addressesPerNetwork_(std::max<std::size_t>(addressesPerNetwork, 1)),
-          branchesPerBranch_(std::max<std::size_t>(branchesPerBranch, 1)), heldBranches_(heldBranches),
-          window_(window) {}
+    explicit OriginTree(const Options& options, TimeSpan window)
+        : addressesPerNetwork_(std::max<std::size_t>(options.addressesPerNetwork, 1)),
+          branchesPerBranch_(std::max<std::size_t>(options.branchesPerBranch, 1)), heldBranches_(options.heldBranches),
+          newcomerBurst_(static_cast<std::int64_t>(options.newcomerBurst)), newcomerEvery_(options.newcomerEvery),
+          firstLines_(options.firstLines), heldNewcomers_(options.heldNewcomers), window_(window) {}
 
     /// The origin, as a person reads it, that a line from `from` is charged to at `now`.
     std::string chargedTo(const ConnectionSource& from, MonotonicInstant now) {
         if (!opened_ || !(now - *opened_ < window_)) {
             writers_.clear();
+            firstLinesLeft_.clear();
             opened_ = now;
         }
         for (std::size_t level = 0; level + 1 < from.levels() && level < from.level(); ++level) {
@@ -180,7 +185,7 @@ public:
                 continue;
             }
             if (writers.size() >= (below.isAddress() ? addressesPerNetwork_ : branchesPerBranch_)) {
-                return branch.text();
+                return isFirstLineOfNewcomer(from, branch, now) ? from.text() : branch.text();
             }
             writers.push_back(below);
         }
@@ -188,12 +193,61 @@ public:
     }
 
 private:
+    /// Whether a line of `address`, which `branch` has no room for among its first writers, is one
+    /// of the first lines it writes as a newcomer of the branch this minute.
+    bool isFirstLineOfNewcomer(const ConnectionSource& address, const ConnectionSource& branch, MonotonicInstant now) {
+        if (auto found = firstLinesLeft_.find(address); found != firstLinesLeft_.end()) {
+            if (found->second == 0) {
+                return false;
+            }
+            --found->second;
+            return true;
+        }
+        if (firstLines_ == 0 || firstLinesLeft_.size() >= heldNewcomers_ || !takesNewcomer(branch, now)) {
+            return false;
+        }
+        firstLinesLeft_.emplace(address, firstLines_ - 1);
+        return true;
+    }
+
+    /// The branch's bucket of newcomers, kept as the instant it is full again: it takes one when
+    /// that instant is less than a burst's worth of refills away.
+    bool takesNewcomer(const ConnectionSource& branch, MonotonicInstant now) {
+        auto found = refilledAt_.find(branch);
+        if (found == refilledAt_.end()) {
+            if (refilledAt_.size() >= heldBranches_) {
+                // A full bucket is the same as none: only those still refilling need keeping.
+                std::erase_if(refilledAt_, [now](const auto& bucket) { return !(now < bucket.second); });
+                if (refilledAt_.size() >= heldBranches_) {
+                    return false;
+                }
+            }
+            found = refilledAt_.emplace(branch, now).first;
+        }
+        MonotonicInstant& full = found->second;
+        if (full < now) {
+            full = now;
+        }
+        if (!(full - now < newcomerEvery_ * newcomerBurst_)) {
+            return false;
+        }
+        full += newcomerEvery_;
+        return true;
+    }
+
     std::size_t addressesPerNetwork_;
     std::size_t branchesPerBranch_;
     std::size_t heldBranches_;
+    std::int64_t newcomerBurst_;
+    TimeSpan newcomerEvery_;
+    std::size_t firstLines_;
+    std::size_t heldNewcomers_;
     TimeSpan window_;
     std::optional<MonotonicInstant> opened_;
     std::unordered_map<ConnectionSource, std::vector<ConnectionSource>> writers_;
+    /// The newcomers of the minute, and how many of their first lines they may still write.
+    std::unordered_map<ConnectionSource, std::size_t> firstLinesLeft_;
+    std::unordered_map<ConnectionSource, MonotonicInstant> refilledAt_;
 };
 
 SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
@@ -206,8 +260,7 @@ SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> r
       options_(std::move(options)), role_(role), repeats_(options_.repeats),
       originKinds_(std::make_unique<OriginShare>(options_.originKinds)),
       origins_(std::make_unique<OriginShare>(options_.origins)),
-      originTree_(std::make_unique<OriginTree>(options_.addressesPerNetwork, options_.branchesPerBranch,
-                                               options_.heldBranches, options_.origins.window)) {
+      originTree_(std::make_unique<OriginTree>(options_, options_.origins.window)) {
     if (options_.queueLimit == 0) {
         options_.queueLimit = 1;
     }

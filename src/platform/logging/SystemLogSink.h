@@ -91,6 +91,18 @@ public:
         /// The branches whose first writers are held at once, to bound the memory; beyond it, a
         /// line is charged to the widest branch of its address.
         std::size_t heldBranches = 4096;
+        /// Beyond a branch's first writers, every newcomer address still writes what one computer
+        /// needs as its own: `firstLines` lines a minute (a greeting, a refusal, an end and one
+        /// more), the rest charged to the branch. A branch takes `newcomerBurst` newcomers at once
+        /// (an office's or a lab's computers coming in together), then one every `newcomerEvery`.
+        /// So a host that takes a new address of one network for each connection adds, after the
+        /// burst, at most four lines a second to what the branch writes (under 1 KB a second of
+        /// the 4 KB the log may grow by a second under a flood), however fast it rotates.
+        /// `heldNewcomers` bounds the memory: beyond it, newcomers write under their branch.
+        std::size_t newcomerBurst = 128;
+        TimeSpan newcomerEvery = TimeSpan::seconds(std::int64_t{1});
+        std::size_t firstLines = 4;
+        std::size_t heldNewcomers = 8192;
     };
 
     SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
@@ -126,9 +138,10 @@ public:
     /// identity, or a new address of its network, for each connection writes no more than one that
     /// keeps its own. The origin of a key that names the address it came from (`LogRepeatKey::from`)
     /// is that address, or the branch of the address tree its lines are charged to when its network
-    /// already has its first writers (`addressesPerNetwork`, `branchesPerBranch`): a host on one
-    /// address leaves every other address of its network its share, and a host on many addresses of
-    /// a network writes little more than that network's share. The keys of the person's computer
+    /// already has its first writers (`addressesPerNetwork`, `branchesPerBranch`) and the address
+    /// has written its first lines as a newcomer (`firstLines`): a host on one address leaves every
+    /// other address of its network its share, every address keeps what one computer needs, and a
+    /// host on many addresses of a network writes little more than that network's share. The keys of the person's computer
     /// (`LogRepeatKey::own`) are limited by their own burst alone: what its source spent hides none
     /// of its lines. Counted before the queue: a flood costs one lock an entry.
     void recordRepeatable(LogEntry entry, LogRepeatKey key) override;

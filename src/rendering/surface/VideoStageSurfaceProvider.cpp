@@ -48,7 +48,11 @@ VideoSurfaceRegistry::VideoSurfaceRegistry(SurfaceServices services, CursorMotio
                                            PanelBroadcast stagePanels)
     : services_(std::move(services)), cursorMotion_(cursorMotion), placement_(std::move(placement)),
       presentation_(std::move(presentation)), stagePanels_(std::move(stagePanels)),
-      self_(std::make_shared<VideoSurfaceRegistry*>(this)) {}
+      self_(std::make_shared<VideoSurfaceRegistry*>(this)) {
+    if (!services_.panelLines) {
+        services_.panelLines = std::make_shared<PanelLineLog>(services_.log);
+    }
+}
 
 std::shared_ptr<VideoStageSurface> VideoSurfaceRegistry::openSurface(InstallationID computer) {
     if (const auto found = surfaces_.find(computer); found != surfaces_.end()) {

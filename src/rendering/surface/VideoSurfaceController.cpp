@@ -24,7 +24,8 @@ VideoSurfaceController::VideoSurfaceController(const SurfaceServices& services,
     : clock_(services.clock), log_(services.log), main_(services.main), presentation_(presentation),
       plan_(std::move(plan)), cursorInbox_(std::move(cursorInbox)),
       panels_(PanelBroadcast::withLatest(std::nullopt, StreamBuffering::bufferingNewest(1))),
-      layers_(std::make_unique<SurfaceLayers>()), services_(services) {}
+      layers_(std::make_unique<SurfaceLayers>()), services_(services),
+      panelLines_(services.panelLines ? services.panelLines : std::make_shared<PanelLineLog>(services.log)) {}
 
 VideoSurfaceController::~VideoSurfaceController() {
     close();
@@ -225,6 +226,14 @@ void VideoSurfaceController::scheduleRead(MonotonicInstant at) {
     });
 }
 
+void PanelLineLog::say(std::string line) {
+    if (line == last_) {
+        return;
+    }
+    log_.info(LogCategory::rendering, line);
+    last_ = std::move(line);
+}
+
 std::string panelLogLine(const DisplayPanel& panel) {
     std::string line = "Panel " + panel.nativePixelSize.description();
     if (panel.notchPixelHeight >= 1) {
@@ -250,8 +259,7 @@ std::optional<DisplayPanel> VideoSurfaceController::readPanel() {
         }
     }
     if (panels_.publishIfChanged(panel)) {
-        log_.info(LogCategory::rendering,
-                  panel ? panelLogLine(*panel) : std::string("The picture of this Computer is on no usable screen"));
+        panelLines_->say(panel ? panelLogLine(*panel) : std::string("The picture of this Computer is on no usable screen"));
     }
     return panel;
 }

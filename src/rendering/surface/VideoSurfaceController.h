@@ -37,6 +37,19 @@ struct VideoSurfacePlan {
     ViewRect frame;
 };
 
+/// Where the surfaces say which panel a picture is on: a line is written only when it differs from
+/// the last one written, so that the surfaces of a crowd of computers on one screen say it once,
+/// and the panel a new surface lands on is written when it is another. Main thread only.
+class PanelLineLog {
+public:
+    explicit PanelLineLog(LogSink& log) : log_(log) {}
+    void say(std::string line);
+
+private:
+    LogSink& log_;
+    std::string last_;
+};
+
 /// What every surface is built with: the clock, the log, the main thread, this machine's pointer
 /// and the maker of the platform view (the OpenGL widget, or the headless view of tests).
 struct SurfaceServices {
@@ -48,6 +61,8 @@ struct SurfaceServices {
     /// Starts watching the window system's screens and windows, calling the function at every
     /// change that may move the stage to another screen; none where nothing is watched.
     std::function<void(std::function<void()>)> watchScreens;
+    /// Shared by every surface of one stage (the registry makes it); none: the surface makes its own.
+    std::shared_ptr<PanelLineLog> panelLines;
 };
 
 /// The surface to which an overlay presenter forwards, on the main thread.
@@ -156,6 +171,7 @@ private:
     /// Pictures dropped unpainted with no later picture yet to carry them in its report.
     std::int64_t unshownCarried_ = 0;
     SurfaceServices services_;
+    std::shared_ptr<PanelLineLog> panelLines_;
 };
 
 /// The "Panel ..." line written when a surface publishes its panel.

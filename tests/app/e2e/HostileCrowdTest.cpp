@@ -107,13 +107,6 @@ std::string loopbackHost(int group, int index) {
     return "127." + std::to_string(group) + "." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
 }
 
-/// Loopback host `index` (below 256) of group `group` on a /24 of its own: 127.group.index.1. Many
-/// addresses of one /24 share that network's lines, as one host taking many addresses does; hosts
-/// whose every line the test reads stand on networks of their own.
-std::string loopbackNetworkHost(int group, int index) {
-    return "127." + std::to_string(group) + "." + std::to_string(index) + ".1";
-}
-
 /// A computer on a loopback host of its own, played from this process (the test's network is the
 /// program's): it connects from `from` and greets as a fresh installation.
 class LoopbackComputer {
@@ -825,14 +818,13 @@ TEST_F(HostileCrowd, SleepersFromManyHostsAreCappedAndANewcomerIsGreetedAtOnce) 
     ASSERT_NO_FATAL_FAILURE(startListening());
     const double baseline = settledMemory();
 
-    // A hundred computers, each from a loopback host on a network of its own, show a few pictures,
-    // say they sleep and leave, ten at a time.
+    // A hundred computers, each from a loopback host of its own, show a few pictures, say they
+    // sleep and leave, ten at a time.
     constexpr int sleepers = 100;
     runInBatches(sleepers, 10, [&](int index) {
         return std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
             display,
-            {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", loopbackNetworkHost(20, index), "--greet", "--raw",
-             "5",
+            {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", loopbackHost(20, index), "--greet", "--raw", "5",
              "--layout", "bgra", "--size", "640x360", "--rate", "30", "--sleep-notice"},
             std::string(sandbox::Layout::root) + "/loopback-sleeper-" + std::to_string(index) + ".out"));
     });
@@ -1028,7 +1020,7 @@ protected:
         sessionBus_.reset();
     }
 
-    /// Computers one after another, each from a host on a network of its own, that greet over a plain
+    /// Computers one after another, each from a host of its own, that greet over a plain
     /// connection, read the display's two greetings and close their control connection at once:
     /// the transport and the session each say every end within 50 ms of the close.
     void greetAndLeaveAtOnce() {
@@ -1037,7 +1029,7 @@ protected:
         std::vector<std::optional<Departure>> departures(computers);
         std::vector<std::string> refusals;
         for (int index = 0; index < computers; ++index) {
-            LoopbackComputer computer(portNumber(), loopbackNetworkHost(30, index));
+            LoopbackComputer computer(portNumber(), "127.0.0." + std::to_string(2 + index));
             if (!computer.greet()) {
                 refusals.push_back(computer.refusal());
                 continue;

@@ -442,6 +442,9 @@ struct FloodRow {
     std::size_t sources;
     /// How the count line names the first source.
     std::string countedAs;
+    /// The branches beyond whose first writers its further addresses write their first lines as
+    /// newcomers (a burst of them, as the flood takes less than a second).
+    std::size_t newcomerBranches = 0;
 };
 
 PeerIPAddress ipv6(std::array<std::uint8_t, 8> prefix, int host) {
@@ -471,19 +474,19 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
     const std::vector<FloodRow> rows{
         {"one address", [](int) { return std::pair(ipv4(7), 0u); }, 1, "from 192.0.2.7"},
         {"64 addresses of one /64", [&](int i) { return std::pair(ipv6(network, i % 64), 0u); }, 17,
-         "from the addresses of fd00:6f76:1::/64"},
+         "from the addresses of fd00:6f76:1::/64", 1},
         {"64 /64s",
          [&](int i) {
              auto prefix = network;
              prefix[7] = static_cast<std::uint8_t>(i % 64);
              return std::pair(ipv6(prefix, i), 0u);
          },
-         18, "from the addresses of fd00:6f76:1::/64"},
+         18, "from the addresses of fd00:6f76:1::/56", 2},
         {"16 IPv4 addresses", [](int i) { return std::pair(ipv4(static_cast<std::uint8_t>(7 + i % 16)), 0u); }, 16,
          "from 192.0.2.7"},
         {"link-local on two interfaces",
          [&](int i) { return std::pair(ipv6(linkLocal, i), static_cast<std::uint32_t>(2 + i % 2)); }, 34,
-         "from the addresses of fe80::/64 on interface 2"},
+         "from the addresses of fe80::/64 on interface 2", 2},
         {"IPv4 in IPv6 form",
          [](int i) {
              const std::array<std::uint8_t, 16> mapped{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, 0, 2, 7};
@@ -509,8 +512,12 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
         }
         sink->flush();
         const auto flooded = lines(rowFolder.path() / "Display.log").size();
-        // Each key writes its burst; the source opens no more keys than its share.
-        EXPECT_LE(flooded, row.sources * keysPerSource * SystemLogSink::Options{}.repeats.burst) << row.name;
+        // Each key writes its burst; the source opens no more keys than its share, and each
+        // newcomer beyond the first writers no more than its first lines.
+        const SystemLogSink::Options shares;
+        EXPECT_LE(flooded, row.sources * keysPerSource * shares.repeats.burst +
+                               row.newcomerBranches * shares.newcomerBurst * shares.firstLines)
+            << row.name;
 
         std::vector<std::string> honest;
         {
@@ -550,10 +557,11 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
 }
 
 // A flood beside a newcomer of the flood's own network, the newcomer a stranger: a host on one
-// address, or on each of 16 IPv4 addresses of a /24, leaves a newcomer from another address of that
-// network every line of its coming and going. Only a newcomer on a network whose first 16
-// addresses the flood already took, the flood rotating through its addresses, is charged with the
-// flood to the network's spent share: from the log's side it cannot be told from the flood.
+// address, on each of 16 IPv4 addresses of a /24, on 64 addresses of a /64 or on a hundred of a
+// /24 (the computers of an office) leaves a newcomer
+// from another address of that network every line of its coming and going. Only a newcomer of a
+// network through whose addresses the flood rotates, thousands of them, is charged with the flood
+// to the network's spent share: from the log's side it cannot be told from the flood.
 TEST_F(SystemLogSinkFixture, ANewcomerOfTheFloodsOwnNetworkKeepsItsLinesUnlessTheFloodRotatesThroughIt) {
     const std::array<std::uint8_t, 8> network{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01, 0, 0};
     struct Row {
@@ -565,7 +573,10 @@ TEST_F(SystemLogSinkFixture, ANewcomerOfTheFloodsOwnNetworkKeepsItsLinesUnlessTh
     const Row rows[] = {
         {"one address of a /64", [&](int) { return ipv6(network, 7); }, ipv6(network, 0x1234), true},
         {"16 IPv4 addresses of a /24", [](int i) { return ipv4(static_cast<std::uint8_t>(7 + i % 16)); }, ipv4(200), true},
-        {"64 rotating addresses of a /64", [&](int i) { return ipv6(network, i % 64); }, ipv6(network, 0x1234), false},
+        {"64 addresses of a /64", [&](int i) { return ipv6(network, i % 64); }, ipv6(network, 0x1234), true},
+        {"a crowd on 100 addresses of a /24", [](int i) { return ipv4(static_cast<std::uint8_t>(7 + i % 100)); },
+         ipv4(200), true},
+        {"4,000 rotating addresses of a /64", [&](int i) { return ipv6(network, i); }, ipv6(network, 0x12345), false},
     };
     for (const auto& row : rows) {
         const TemporaryFolder rowFolder;
@@ -595,6 +606,41 @@ TEST_F(SystemLogSinkFixture, ANewcomerOfTheFloodsOwnNetworkKeepsItsLinesUnlessTh
         }
         std::cout << row.name << ": " << written.size() << " lines written\n";
     }
+}
+
+// A branch takes its newcomers as a bucket refills: once a host rotating through its network has
+// spent the burst, a newcomer of that network is charged with the host, and one that comes after
+// a refill writes its first lines as its own again.
+TEST_F(SystemLogSinkFixture, ANetworksNewcomersWriteTheirFirstLinesAsItsBucketRefills) {
+    const std::array<std::uint8_t, 8> network{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01, 0, 0};
+    auto settings = options();
+    settings.newcomerBurst = 4;
+    settings.newcomerEvery = TimeSpan::milliseconds(std::int64_t{200});
+    auto sink = std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
+                                                settings);
+    const auto computerAt = [&](int host) {
+        const auto address = ipv6(network, host);
+        return ComputerLog::of(ComputerLog::atAddress(sink, address, ConnectionSource::of(address)),
+                               InstallationID::random());
+    };
+    // Far more lines of each kind than the network's share, so its windows are spent.
+    for (int i = 0; i < 4'000; ++i) {
+        const auto computer = computerAt(i);
+        computer->info(LogCategory::displaySession, "adopted " + computer->computer());
+        computer->info(LogCategory::displaySession, computer->computer() + " is disconnected: it ended");
+    }
+    const auto spent = computerAt(0x10000);
+    spent->info(LogCategory::displaySession, "adopted " + spent->computer());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto refilled = computerAt(0x10001);
+    refilled->info(LogCategory::displaySession, "adopted " + refilled->computer());
+    sink->flush();
+    const auto written = lines(folder / "Display.log");
+    const auto wrote = [&](const std::string& line) {
+        return std::ranges::any_of(written, [&](const std::string& text) { return text.ends_with(line); });
+    };
+    EXPECT_FALSE(wrote("adopted " + spent->computer())) << "a newcomer beyond the burst wrote as its own";
+    EXPECT_TRUE(wrote("adopted " + refilled->computer())) << "a newcomer after the refill was charged to the host";
 }
 
 TEST_F(SystemLogSinkFixture, AFlushWhoseBarrierIsPushedOutReturnsAtOnce) {
