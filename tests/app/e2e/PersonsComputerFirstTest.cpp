@@ -56,7 +56,7 @@ protected:
         // The sandbox's network namespace is the program's and this process's: a local route makes
         // every address of a prefix this machine's, and non-local binding lets a socket bind one.
         const int routed = std::system("sysctl -qw net.ipv6.ip_nonlocal_bind=1 && "
-                                       "ip -6 route replace local fd00:6f76:1::/64 dev lo && "
+                                       "ip -6 route replace local fd00:6f76:1::/48 dev lo && "
                                        "ip -6 route replace local fd00:6f76:2::/64 dev lo && "
                                        "ip -6 route replace local fd00:6f76:ff::/64 dev lo");
         ASSERT_EQ(routed, 0) << "the namespace's routes could not be made";
@@ -68,9 +68,11 @@ protected:
     /// The port the program's latest start listens on.
     std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(listeningPort)); }
 
-    /// The test computer, connecting to the display's IPv6 address with `options`.
-    std::unique_ptr<sandbox::ChildProcess> testComputer(std::vector<std::string> options, const std::string& outputName) {
-        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, displayAddress, listeningPort};
+    /// The test computer, connecting to the display's address `to` (its IPv6 one unless told) with
+    /// `options`.
+    std::unique_ptr<sandbox::ChildProcess> testComputer(std::vector<std::string> options, const std::string& outputName,
+                                                        const std::string& to = displayAddress) {
+        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, to, listeningPort};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<sandbox::ChildProcess>(
             sandbox::avahiTool(display, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
@@ -85,7 +87,8 @@ protected:
         std::string installation;
     };
     Seen computerIsShown(const std::string& name, const std::string& from,
-                         const std::optional<std::string>& installation = std::nullopt, bool sealed = false) {
+                         const std::optional<std::string>& installation = std::nullopt, bool sealed = false,
+                         const std::string& to = displayAddress) {
         std::vector<std::string> options{"--from", from, "--greet", "--count", "0", "--raw", "3", "--layout", "bgra",
                                          "--size", "320x240"};
         if (installation) {
@@ -94,14 +97,24 @@ protected:
         if (sealed) {
             options.emplace_back("--sealed");
         }
-        auto computer = testComputer(options, name + ".out");
+        auto computer = testComputer(options, name + ".out", to);
         const auto asked = std::chrono::steady_clock::now();
         Seen seen;
-        seen.greeted = eventually([&] { return computer->output().find("greeted by display") != std::string::npos; },
-                                  answerDeadline);
+        // A computer the display refuses ends without its greeting: no need to wait the deadline out.
+        std::optional<int> endedEarly;
+        eventually(
+            [&] {
+                const auto greeted = [&] { return computer->output().find("greeted by display") != std::string::npos; };
+                seen.greeted = greeted();
+                if (!seen.greeted && (endedEarly = computer->poll())) {
+                    seen.greeted = greeted(); // what it wrote before it ended
+                }
+                return seen.greeted || endedEarly.has_value();
+            },
+            answerDeadline);
         seen.greetedAfter =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-        const auto ended = computer->waitFor(answerDeadline);
+        const auto ended = endedEarly ? endedEarly : computer->waitFor(answerDeadline);
         const auto output = computer->output();
         seen.shown = seen.greeted && ended && *ended == 0 && output.find("sent 3 raw frames") != std::string::npos;
         const std::string said = "sent a greeting as installation ";
@@ -116,15 +129,16 @@ protected:
         return seen;
     }
 
-    /// `count` computers that greet plain and announce a stream, the `index`th from `addressAt(index)`;
-    /// the connections the program kept, held until the result is dropped.
+    /// `count` computers that greet plain and announce a stream to the display's address `to`, the
+    /// `index`th from `addressAt(index)`; the connections the program kept, held until the result
+    /// is dropped.
     std::vector<std::optional<computer::TestComputerConnection>> streamingCrowd(
-        int count, const std::function<std::string(int)>& addressAt) {
+        int count, const std::function<std::string(int)>& addressAt, const std::string& to = displayAddress) {
         std::vector<std::optional<computer::TestComputerConnection>> held(static_cast<std::size_t>(count));
         for (int index = 0; index < count; ++index) {
             auto& connection = held[static_cast<std::size_t>(index)];
             try {
-                connection.emplace(displayAddress, port(), 5'000ms, addressAt(index));
+                connection.emplace(to, port(), 5'000ms, addressAt(index));
                 e2e::streamAsCrowdingComputer(*connection);
             } catch (const computer::TestComputerConnection::Failure&) {
                 connection.reset();
@@ -161,27 +175,39 @@ protected:
 struct Row {
     const char* name;
     std::function<std::string(int)> crowd;
-    /// Whether a new computer of the crowd's own /64 is told apart from it.
+    /// A new computer of the crowd's own /64 or /24, the `index`th row's.
+    std::function<std::string(int index)> neighbour;
+    /// Whether it is told apart from the crowd.
     bool neighbourAdmitted;
+    /// The display's address the crowd and the neighbour connect to (its IPv4 one for an IPv4 crowd).
+    std::string to = displayAddress;
 };
 
-// A crowd of 64 streaming computers, from one address of the person's /64 or from as many of its
-// addresses, holds its places; then a computer from another address of that /64, and one of
-// another network, come: every one is greeted, shown and named in the log, but a new computer on
-// a rotating host's own /64, which its share leaves no room for.
+std::string neighbourOfTheFirstNetwork(int index) { return fmt::format("fd00:6f76:1::8:{:x}", index); }
+
+// A crowd of 64 streaming computers, from one address of the person's /64, from as many of its
+// addresses, from 64 /64s of its /48 or from 16 IPv4 addresses of one /24, holds its places; then a
+// computer from another address of that /64 or /24, and one of another network, come: every one is
+// greeted, shown and named in the log, but a new computer beside a crowd that holds a place on each
+// of many addresses of its branch, which cannot be told from the crowd.
 TEST_F(PersonsComputerFirst, AStrangerOnThePersonsNetworkKeepsNoOtherComputerOut) {
     const std::vector<Row> rows{
-        {"one address", [](int) { return std::string("fd00:6f76:1::7"); }, true},
+        {"one address", [](int) { return std::string("fd00:6f76:1::7"); }, neighbourOfTheFirstNetwork, true},
         {"rotating through the /64", [](int index) { return fmt::format("fd00:6f76:1::{:x}:{:x}", 0x100 + index, index); },
-         false},
+         neighbourOfTheFirstNetwork, false},
+        {"64 /64s of the /48", [](int index) { return fmt::format("fd00:6f76:1:{:x}::{:x}", index << 8, 0x100 + index); },
+         neighbourOfTheFirstNetwork, false},
+        {"16 IPv4 addresses of one /24", [](int index) { return fmt::format("127.0.9.{}", 1 + index % 16); },
+         [](int index) { return fmt::format("127.0.9.{}", 100 + index); }, true, "127.0.0.1"},
     };
     int next = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        auto crowd = streamingCrowd(64, row.crowd);
+        auto crowd = streamingCrowd(64, row.crowd, row.to);
         const auto admitted = std::ranges::count_if(crowd, [](const auto& connection) { return connection.has_value(); });
         std::cout << row.name << ": " << admitted << " of 64 streaming sessions admitted\n";
-        const auto neighbour = computerIsShown(fmt::format("neighbour-{}", next), fmt::format("fd00:6f76:1::8:{:x}", next));
+        const auto neighbour =
+            computerIsShown(fmt::format("neighbour-{}", next), row.neighbour(next), std::nullopt, false, row.to);
         EXPECT_EQ(neighbour.shown, row.neighbourAdmitted);
         const auto elsewhere = computerIsShown(fmt::format("elsewhere-{}", next), fmt::format("fd00:6f76:2::{:x}", 5 + next));
         EXPECT_TRUE(elsewhere.shown);
