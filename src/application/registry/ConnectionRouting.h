@@ -13,6 +13,7 @@
 #include "core/identity/Identifier.h"
 #include "core/link/LinkKind.h"
 #include "core/logging/LogSink.h"
+#include "core/peer/StrangerShares.h"
 #include "core/peer/PeerDescription.h"
 #include "core/peer/RememberedPeer.h"
 #include "core/peer/SystemVersion.h"
@@ -96,29 +97,23 @@ protected:
 /// through the host's `RegistryHop` and touch it only while the registry lives.
 class ConnectionRouting {
 public:
-    // The room of the table, and how strangers share it. A person shows a handful of computers at
-    // once and a lab or a class a few dozen: 24 places are more than one person uses and what
-    // this machine's memory keeps for sessions at once. One address (a host and its virtual
-    // machines) holds two thirds of them at most, so a crowd behind one address always leaves
-    // room a newcomer takes without anyone giving way. What a computer needs is one place: an
-    // address holding one keeps it, and a branch of the tree gives a place up only to a newcomer
-    // whose own branch holds at least two fewer (branches one apart would only swap places).
+    // The room of the table, and how strangers share it (see `StrangerShares`, which says how the
+    // numbers were chosen): a branch of the tree gives a place up only to a newcomer whose own
+    // branch holds at least two fewer (branches one apart would only swap places).
     static constexpr std::size_t maximumUnrouted = 64;
-    static constexpr std::size_t maximumSessions = 24;
-    static constexpr std::size_t maximumSessionsPerAddress = 16;
-    static constexpr std::size_t placesKeptPerAddress = 1;
+    static constexpr std::size_t maximumSessions = StrangerShares::sessions;
+    static constexpr std::size_t maximumSessionsPerAddress = StrangerShares::sessionsPerAddress;
+    static constexpr std::size_t placesKeptPerAddress = StrangerShares::sessionsKeptPerAddress;
     static constexpr TimeSpan refusalLogInterval = TimeSpan::seconds(60);
     /// How long a newly greeted computer has to announce its stream before it counts as idle: a
     /// computer sets up its picture in the moments after its greeting.
     static constexpr TimeSpan announcementGrace = TimeSpan::seconds(5);
     static constexpr std::size_t maximumAsleepSessions = 8;
-    // The keys installations are bound to. 256 in all: a few hundred is what the peer records
-    // keep. Of those, `boundRoomKept` are the person's computers' and never taken by a stranger (a
-    // person's computer binds even beyond them, its key always bound); strangers share the rest
-    // along the tree for the run, one key an address kept, as the places are.
-    static constexpr std::size_t maximumBoundComputers = 256;
-    static constexpr std::size_t boundRoomKept = 64;
-    static constexpr std::size_t boundKeptPerAddress = 1;
+    // The keys installations are bound to: `boundRoomKept` are the person's computers' and never
+    // taken by a stranger (a person's computer binds even beyond them, its key always bound).
+    static constexpr std::size_t maximumBoundComputers = StrangerShares::boundKeys;
+    static constexpr std::size_t boundRoomKept = StrangerShares::boundKeysKeptForThePerson;
+    static constexpr std::size_t boundKeptPerAddress = StrangerShares::boundKeysKeptPerAddress;
     static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
 
     using Sessions = std::map<InstallationID, std::shared_ptr<RoutedSession>>;

@@ -5,6 +5,7 @@
 #include "core/logging/LogRepeatKey.h"
 #include "core/logging/RepeatedLogLimiter.h"
 #include "core/peer/Role.h"
+#include "core/peer/StrangerShares.h"
 #include "core/time/ByteCount.h"
 #include "platform/logging/LogLineFormatter.h"
 #include "platform/logging/JournalLogWriter.h"
@@ -71,37 +72,33 @@ public:
         RepeatedLogLimiter::Settings repeats{.computersPerOrigin = 16, .reservedForOwn = 2048, .keysPerOrigin = 256};
         /// How many lines of one kind one source may write a window, whatever computers they name
         /// (see `recordRepeatable`): the coming and going of the computers a crowded host runs.
-        RepeatedLogLimiter::Settings originKinds{
-            .burst = 150, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 8192};
+        RepeatedLogLimiter::Settings originKinds{.burst = StrangerShares::linesOfAKindPerSourceAMinute,
+                                                 .window = TimeSpan::minutes(std::int64_t{1}),
+                                                 .capacity = 8192};
         /// How many lines of every kind one source may write a window: far below what it takes
         /// to push the log's history out.
-        RepeatedLogLimiter::Settings origins{
-            .burst = 1000, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 4096};
-        /// How the shares above go along the address tree (see `recordRepeatable`), each a minute:
-        /// of one network (an IPv6 /64, an IPv4 /24, the link-local /64 of one interface), the first
-        /// 16 addresses that write have a share each (a household's or an office's computers on
-        /// one network, a stranger among them on one address of its own); of one wider branch
-        /// (/56 above the /64, /48 above the /56, an interface above its /64), the first branch
-        /// below that writes. What comes from beyond these is charged to the branch above it,
-        /// one share for them all. So a host that rotates through many addresses of one network
-        /// writes at most 16 addresses' shares and its network's, and one of many networks of a
-        /// /48 at most the few shares of the first network and one of its /56 and /48.
-        std::size_t addressesPerNetwork = 16;
-        std::size_t branchesPerBranch = 1;
+        RepeatedLogLimiter::Settings origins{.burst = StrangerShares::linesPerSourceAMinute,
+                                             .window = TimeSpan::minutes(std::int64_t{1}),
+                                             .capacity = 4096};
+        /// How the shares above go along the address tree (see `recordRepeatable`; `StrangerShares`
+        /// says how the numbers were chosen), each a minute: of one network (an IPv6 /64, an IPv4
+        /// /24, the link-local /64 of one interface), the first `addressesPerNetwork` addresses
+        /// that write have a share each; of one wider branch (/56 above the /64, /48 above the
+        /// /56, an interface above its /64), the first `branchesPerBranch` branches below that
+        /// write. What comes from beyond these is charged to the branch above it, one share for
+        /// them all, but for the first lines of newcomers (below).
+        std::size_t addressesPerNetwork = StrangerShares::writingAddressesPerNetwork;
+        std::size_t branchesPerBranch = StrangerShares::writingBranchesPerBranch;
         /// The branches whose first writers are held at once, to bound the memory; beyond it, a
         /// line is charged to the widest branch of its address.
         std::size_t heldBranches = 4096;
         /// Beyond a branch's first writers, every newcomer address still writes what one computer
-        /// needs as its own: `firstLines` lines a minute (a greeting, a refusal, an end and one
-        /// more), the rest charged to the branch. A branch takes `newcomerBurst` newcomers at once
-        /// (an office's or a lab's computers coming in together), then one every `newcomerEvery`.
-        /// So a host that takes a new address of one network for each connection adds, after the
-        /// burst, at most four lines a second to what the branch writes (under 1 KB a second of
-        /// the 4 KB the log may grow by a second under a flood), however fast it rotates.
+        /// needs as its own: `firstLines` lines a minute, the rest charged to the branch. A branch
+        /// takes `newcomerBurst` newcomers at once, then one every `newcomerEvery`.
         /// `heldNewcomers` bounds the memory: beyond it, newcomers write under their branch.
-        std::size_t newcomerBurst = 128;
-        TimeSpan newcomerEvery = TimeSpan::seconds(std::int64_t{1});
-        std::size_t firstLines = 4;
+        std::size_t newcomerBurst = StrangerShares::newcomerBurst;
+        TimeSpan newcomerEvery = StrangerShares::newcomerEvery;
+        std::size_t firstLines = StrangerShares::firstLinesOfANewcomer;
         std::size_t heldNewcomers = 8192;
     };
 

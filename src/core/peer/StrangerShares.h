@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/time/TimeSpan.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ov {
+
+/// What computers that are not the person's own may hold of this display, in one place. Each room
+/// is shared along the address tree (`ConnectionSource`, `AddressTreeShare`): one address leaves
+/// every other address of its network its share, many addresses of one branch hold that branch's
+/// share, and every address keeps what one computer needs. The person's own computers stand
+/// outside every share. How each number was chosen is said beside it.
+struct StrangerShares {
+    // Session places. A person shows a handful of computers at once and a lab or a class a few
+    // dozen: 24 places are more than one person uses and what this machine's memory keeps for
+    // sessions at once. One address (a host and its virtual machines) holds two thirds of them
+    // at most, so a crowd behind one address always leaves room a newcomer takes without anyone
+    // giving way. What a computer needs is one place.
+    static constexpr std::size_t sessions = 24;
+    static constexpr std::size_t sessionsPerAddress = 16;
+    static constexpr std::size_t sessionsKeptPerAddress = 1;
+
+    // Keys installations are bound to for the run. 256 in all: a few hundred is what the peer
+    // records keep. A quarter of them is kept for the person's computers; strangers share the rest,
+    // one key an address kept, as the places are.
+    static constexpr std::size_t boundKeys = 256;
+    static constexpr std::size_t boundKeysKeptForThePerson = 64;
+    static constexpr std::size_t boundKeysKeptPerAddress = 1;
+
+    // The log's lines. The log may grow by 4 KB a second under a flood and keep a day of history
+    // in its 8 MB, so one source (an address, or a branch its lines are charged to) writes at most
+    // 1,000 lines a minute, 150 of one kind. Of one network (an IPv6 /64, an IPv4 /24, the
+    // link-local /64 of an interface) the first 16 addresses that write a minute have a share each
+    // (a household's or an office's computers); of a wider branch (/56, /48, an interface), the
+    // first branch below. Beyond those, every newcomer address still writes what one computer
+    // needs as its own, 4 lines a minute (its greeting, a refusal, its end and one more): a branch
+    // takes 128 newcomers at once (an office's computers coming in together), then one a second,
+    // so a host that takes a new address for each connection adds at most four lines a second
+    // (under 1 KB of the 4).
+    static constexpr std::int64_t linesPerSourceAMinute = 1000;
+    static constexpr std::int64_t linesOfAKindPerSourceAMinute = 150;
+    static constexpr std::size_t writingAddressesPerNetwork = 16;
+    static constexpr std::size_t writingBranchesPerBranch = 1;
+    static constexpr std::size_t newcomerBurst = 128;
+    static constexpr TimeSpan newcomerEvery = TimeSpan::seconds(std::int64_t{1});
+    static constexpr std::size_t firstLinesOfANewcomer = 4;
+};
+
+} // namespace ov
