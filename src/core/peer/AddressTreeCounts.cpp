@@ -119,7 +119,8 @@ std::optional<AddressTreeCounts::HolderId> AddressTreeCounts::displacedBy(const 
         }
         if (busiest != parent->busiest.end() && (*busiest)->count > keptPerAddress && mine + 1 < (*busiest)->count) {
             const Node* node = *busiest;
-            while (!node->source->isAddress()) {
+            // Down to the address, the one level whose holders it holds itself.
+            while (node->holders.empty()) {
                 node = *node->busiest.begin();
             }
             return node->holders.begin()->second;
