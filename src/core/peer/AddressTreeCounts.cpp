@@ -21,7 +21,7 @@ AddressTreeCounts::Node& AddressTreeCounts::nodeOf(const ConnectionSource& sourc
     Node* parent = &root_;
     for (std::size_t level = 0; level < source.levels(); ++level) {
         const auto branch = source.branch(level);
-        auto [found, made] = nodes_.try_emplace(branch, &pool_);
+        auto [found, made] = nodes_.try_emplace(BranchKey(branch), &pool_);
         if (made) {
             found->second.source = branch;
             found->second.parent = parent;
@@ -48,7 +48,7 @@ void AddressTreeCounts::update(Node& address, Change&& change) {
             return;
         }
         if (node->count == 0) {
-            nodes_.erase(*node->source);
+            nodes_.erase(BranchKey(*node->source));
         } else {
             node->oldest = node == &address ? node->holders.begin()->first : (*node->oldestFirst.begin())->oldest;
             if (busiest) {
@@ -102,7 +102,7 @@ void AddressTreeCounts::clear() {
 }
 
 std::size_t AddressTreeCounts::countOf(const ConnectionSource& branch) const {
-    const auto found = nodes_.find(branch);
+    const auto found = nodes_.find(BranchKey(branch));
     return found == nodes_.end() ? 0 : found->second.count;
 }
 
@@ -110,7 +110,7 @@ std::optional<AddressTreeCounts::HolderId> AddressTreeCounts::displacedBy(const 
                                                                           std::size_t keptPerAddress) const {
     const Node* parent = &root_;
     for (std::size_t level = 0; level < newcomer.levels(); ++level) {
-        const auto found = nodes_.find(newcomer.branch(level));
+        const auto found = nodes_.find(BranchKey(newcomer.branch(level)));
         const Node* own = found == nodes_.end() ? nullptr : &found->second;
         const std::size_t mine = own == nullptr ? 0 : own->count;
         auto busiest = parent->busiest.begin();

@@ -33,7 +33,8 @@ namespace ov {
 ///
 /// Each branch keeps its count, its oldest holder, and its children ordered busiest first, so a
 /// holder coming or going costs a few ordered-set steps at each level (logarithmic in the number
-/// of siblings), and a choice one look-up and one step a level. Its nodes come from a pool of its
+/// of siblings), and a choice one look-up and one step a level. The choice is the one
+/// `AddressTreeShare` makes reading every holder of a small room. Its nodes come from a pool of its
 /// own that keeps what holders that left gave back, so a room that is as full as it was before
 /// allocates nothing. Not thread-safe; not copyable (its branches point at each other).
 class AddressTreeCounts {
@@ -88,6 +89,17 @@ private:
         Node* address = nullptr;
         std::uint64_t order = 0;
     };
+    /// A branch with its hash, worked out once a look-up: the table's buckets are walked by it.
+    struct BranchKey {
+        ConnectionSource source;
+        std::size_t hash = 0;
+        explicit BranchKey(const ConnectionSource& branch) noexcept
+            : source(branch), hash(std::hash<ConnectionSource>{}(branch)) {}
+        bool operator==(const BranchKey& other) const noexcept { return hash == other.hash && source == other.source; }
+    };
+    struct BranchHash {
+        std::size_t operator()(const BranchKey& key) const noexcept { return key.hash; }
+    };
 
     /// The node of `source`, made (with its parents) when it holds nothing yet.
     Node& nodeOf(const ConnectionSource& source);
@@ -98,7 +110,7 @@ private:
 
     std::pmr::unsynchronized_pool_resource pool_;
     Node root_;
-    std::pmr::unordered_map<ConnectionSource, Node> nodes_;
+    std::pmr::unordered_map<BranchKey, Node, BranchHash> nodes_;
     std::pmr::unordered_map<HolderId, Holder> holders_;
 };
 

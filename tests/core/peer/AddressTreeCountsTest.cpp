@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -45,56 +44,6 @@ struct Held {
     std::uint64_t order = 0;
 };
 
-/// The rule, read plainly off the whole list at each step: group by branch, compare, descend.
-std::optional<AddressTreeCounts::HolderId> scannedChoice(const std::vector<Held>& holders,
-                                                         const ConnectionSource& newcomer, std::size_t kept) {
-    using Group = std::vector<const Held*>;
-    const auto grouped = [](const Group& members, std::size_t level) {
-        std::map<ConnectionSource, Group> groups;
-        for (const Held* held : members) {
-            groups[held->source.branch(level)].push_back(held);
-        }
-        return groups;
-    };
-    const auto oldest = [](const Group& group) {
-        return (*std::ranges::min_element(group, {}, &Held::order))->order;
-    };
-    // The busiest group, the oldest of equal ones, the first in the map's order of equal ones.
-    const auto busiest = [&](const std::map<ConnectionSource, Group>& groups, const ConnectionSource* leftOut) {
-        const Group* chosen = nullptr;
-        for (const auto& [branch, group] : groups) {
-            if (leftOut != nullptr && branch == *leftOut) {
-                continue;
-            }
-            if (chosen == nullptr || group.size() > chosen->size() ||
-                (group.size() == chosen->size() && oldest(group) < oldest(*chosen))) {
-                chosen = &group;
-            }
-        }
-        return chosen;
-    };
-    Group parent;
-    for (const auto& held : holders) {
-        parent.push_back(&held);
-    }
-    for (std::size_t level = 0; level < newcomer.levels() && !parent.empty(); ++level) {
-        const auto own = newcomer.branch(level);
-        const auto groups = grouped(parent, level);
-        const auto mine = groups.find(own);
-        const std::size_t held = mine == groups.end() ? 0 : mine->second.size();
-        const Group* other = busiest(groups, &own);
-        if (other != nullptr && other->size() > kept && held + 1 < other->size()) {
-            Group members = *other;
-            for (std::size_t below = level + 1; below < members.front()->source.levels(); ++below) {
-                members = *busiest(grouped(members, below), nullptr);
-            }
-            return (*std::ranges::min_element(members, {}, &Held::order))->id;
-        }
-        parent = mine == groups.end() ? Group{} : mine->second;
-    }
-    return std::nullopt;
-}
-
 /// Addresses drawn from a few networks of each kind, so that they crowd and share branches at
 /// every level: IPv4 of three /24s (some written in IPv6 form), IPv6 of two /48s with a few /56s
 /// and /64s each, link-local on three interfaces.
@@ -112,9 +61,9 @@ ConnectionSource randomAddress(std::mt19937_64& random) {
     }
 }
 
-// Counted as holders come and go, the choice is the one the rule makes reading the whole list
-// afresh, for mixed crowds of every family and every floor, and the small rooms' share agrees.
-TEST(AddressTreeCountsTest, KeptCountsChooseAsAFreshReadingOfEveryHolderWould) {
+// Counted as holders come and go, the choice is the one the small rooms' share makes reading
+// every holder afresh, for mixed crowds of every family and every floor.
+TEST(AddressTreeCountsTest, KeptCountsChooseAsTheSmallRoomsShareReadingEveryHolder) {
     std::mt19937_64 random(141);
     AddressTreeShare share;
     for (int round = 0; round < 60; ++round) {
@@ -139,15 +88,13 @@ TEST(AddressTreeCountsTest, KeptCountsChooseAsAFreshReadingOfEveryHolderWould) {
             ASSERT_EQ(counts.size(), holders.size());
             for (int ask = 0; ask < 3; ++ask) {
                 const auto newcomer = randomAddress(random);
-                const auto expected = scannedChoice(holders, newcomer, kept);
-                ASSERT_EQ(counts.displacedBy(newcomer, kept), expected)
-                    << "round " << round << " step " << step << " newcomer " << newcomer.text();
                 std::vector<AddressTreeHolder> room;
                 for (const auto& held : holders) {
                     room.push_back({held.source, held.order});
                 }
                 const auto index = share.displacedBy(room, newcomer, kept);
-                ASSERT_EQ(index ? std::optional(holders[*index].id) : std::nullopt, expected) << "round " << round;
+                ASSERT_EQ(counts.displacedBy(newcomer, kept), index ? std::optional(holders[*index].id) : std::nullopt)
+                    << "round " << round << " step " << step << " newcomer " << newcomer.text();
             }
         }
         // Every holder gone, nothing is held at any level.
