@@ -125,8 +125,9 @@ public:
     /// that a key's new window does not swallow the old one's count.
     bool admits(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now);
 
-    /// Takes every window that passed by `now`; the summaries of those that left lines out, in the
-    /// order their windows opened.
+    /// Takes every window that passed by `now`, and every one that ended early for a newcomer; the
+    /// summaries of those that left lines out: the early ones in the order they ended, then the
+    /// passed ones in the order their windows opened.
     std::vector<Summary> ended(MonotonicInstant now);
 
     /// The lines that stand for a summary's left-out lines. One left out is written as it was; of
