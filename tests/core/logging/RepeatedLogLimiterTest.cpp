@@ -388,5 +388,27 @@ TEST(RepeatedLogLimiterTest, KeysGivingWayLoseNoCountAndTheTableStaysBounded) {
     }
 }
 
+// A moved table keeps its windows, their order and the strangers' counts; the one moved from is
+// an empty table that works.
+TEST(RepeatedLogLimiterTest, AMovedTableKeepsItsWindowsAndCounts) {
+    FilledTable table({ula(1, 7)});
+    RepeatedLogLimiter moved(std::move(table.limiter));
+    const auto greeting = strangerKey("greeting", "newcomer", ula(2, 1));
+    EXPECT_TRUE(moved.admits(greeting, lineOf(greeting, 0), atSeconds(2)));
+    const auto summaries = moved.ended(atSeconds(2));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].key, table.keys[0]);
+    // The crowd's other keys and the shared one, each with what it left out.
+    EXPECT_EQ(moved.ended(atSeconds(100)).size(), table.keys.size() - 1 + 1);
+    EXPECT_FALSE(moved.nextEnd());
+
+    RepeatedLogLimiter& emptied = table.limiter;
+    EXPECT_EQ(emptied.openWindows(), 0u);
+    EXPECT_FALSE(emptied.nextEnd());
+    EXPECT_TRUE(emptied.admits(greeting, lineOf(greeting, 0), atSeconds(3)));
+    EXPECT_EQ(emptied.openWindows(), 1u);
+    EXPECT_TRUE(emptied.ended(atSeconds(100)).empty());
+}
+
 } // namespace
 } // namespace ov::repeated_log_limiter_test
