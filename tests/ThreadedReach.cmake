@@ -81,7 +81,7 @@ set(ORVANE_MODULE_FILES_core
   link/LinkCandidates.cpp link/LinkChoicePolicy.cpp link/LinkLocalTracker.cpp link/LinkValues.cpp
   logging/ComputerLog.cpp logging/LogStoredForms.cpp logging/RepeatedLogLimiter.cpp
   logging/testing/RecordingLogSink.cpp
-  peer/AddressTreeShare.cpp peer/ConnectionSource.cpp peer/PeerNameCleaning.cpp peer/PeerValues.cpp
+  peer/AddressTreeCounts.cpp peer/AddressTreeShare.cpp peer/ConnectionSource.cpp peer/PeerNameCleaning.cpp peer/PeerValues.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
   session/DisplaySessionAction.cpp session/DisplaySessionState.cpp session/OnboardingStep.cpp

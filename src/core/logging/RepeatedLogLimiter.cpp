@@ -4,9 +4,29 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace ov {
 
-LogRepeatKey RepeatedLogLimiter::heldKey(const LogRepeatKey& key) const {
+RepeatedLogLimiter& RepeatedLogLimiter::operator=(RepeatedLogLimiter&& other) noexcept {
+    settings_ = other.settings_;
+    windows_ = std::move(other.windows_);
+    oldest_ = std::exchange(other.oldest_, nullptr);
+    newest_ = std::exchange(other.newest_, nullptr);
+    opened_ = other.opened_;
+    // The counts name the moved windows; the other keeps ours, emptied, for a table of its own.
+    std::swap(strangers_, other.strangers_);
+    other.strangers_->clear();
+    endedEarly_ = std::move(other.endedEarly_);
+    nextEnd_ = std::exchange(other.nextEnd_, std::nullopt);
+    originKeys_ = std::move(other.originKeys_);
+    other.windows_.clear();
+    other.endedEarly_.clear();
+    other.originKeys_.clear();
+    return *this;
+}
+
+LogRepeatKey RepeatedLogLimiter::heldKey(const LogRepeatKey& key, MonotonicInstant now) {
     const bool counted = !key.own && !key.origin.empty() &&
                          (settings_.computersPerOrigin > 0 || settings_.keysPerOrigin > 0);
     if (counted) {
@@ -24,6 +44,14 @@ LogRepeatKey RepeatedLogLimiter::heldKey(const LogRepeatKey& key) const {
     if (windows_.size() < room) {
         return key;
     }
+    // A stranger that says where it is may take another stranger's place, fairly along the tree
+    // (while the windows ended so are asked for: they wait in a list no longer than the table).
+    if (!key.own && key.from && key.from->isAddress() && endedEarly_.size() < settings_.capacity) {
+        if (const auto displaced = strangers_->displacedBy(*key.from, settings_.keysKeptPerAddress)) {
+            endEarly(entryOf(*displaced), now);
+            return key;
+        }
+    }
     // Beyond the capacity, every further key shares the one with no kind and no source (one more
     // window at most).
     return LogRepeatKey{};
@@ -32,24 +60,18 @@ LogRepeatKey RepeatedLogLimiter::heldKey(const LogRepeatKey& key) const {
 bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, MonotonicInstant now) {
     auto found = windows_.find(key);
     if (found == windows_.end()) {
-        LogRepeatKey held = heldKey(key);
+        LogRepeatKey held = heldKey(key, now);
         found = windows_.find(held);
         if (found == windows_.end()) {
             // An origin's count key writes nothing: its origin has written all its keys may.
             const std::int64_t written = isOriginCount(held) ? settings_.burst : 0;
-            if (!held.own && !held.origin.empty() && !isOriginCount(held)) {
-                auto& origin = originKeys_[held.origin];
-                ++origin.computers[held.source];
-                ++origin.keys;
-            }
-            found = windows_.emplace(std::move(held), Window{now, written, 0, std::nullopt}).first;
-            openOrder_.push_back(&*found);
-            if (!nextEnd_) {
-                nextEnd_ = now + settings_.window;
-            }
+            return count(open(std::move(held), written, now).second, entry);
         }
     }
-    Window& window = found->second;
+    return count(found->second, entry);
+}
+
+bool RepeatedLogLimiter::count(Window& window, const LogEntry& entry) {
     if (window.written < settings_.burst) {
         ++window.written;
         return true;
@@ -59,34 +81,73 @@ bool RepeatedLogLimiter::admits(const LogRepeatKey& key, const LogEntry& entry, 
     return false;
 }
 
+RepeatedLogLimiter::Entry& RepeatedLogLimiter::open(LogRepeatKey held, std::int64_t written, MonotonicInstant now) {
+    if (!held.own && !held.origin.empty() && !isOriginCount(held)) {
+        auto& origin = originKeys_[held.origin];
+        ++origin.computers[held.source];
+        ++origin.keys;
+    }
+    const bool onTree = !held.own && held.from && held.from->isAddress() && !held.kind.empty();
+    Entry& opened = *windows_.emplace(std::move(held), Window{now, written, 0, std::nullopt}).first;
+    opened.second.older = newest_;
+    (newest_ != nullptr ? newest_->second.newer : oldest_) = &opened;
+    newest_ = &opened;
+    if (onTree) {
+        opened.second.onTree = true;
+        strangers_->add(holderOf(opened), *opened.first.from, opened_);
+    }
+    ++opened_;
+    if (!nextEnd_) {
+        nextEnd_ = now + settings_.window;
+    }
+    return opened;
+}
+
+void RepeatedLogLimiter::forget(Entry& entry) {
+    auto& [key, window] = entry;
+    if (!key.own && !key.origin.empty() && !isOriginCount(key)) {
+        if (const auto held = originKeys_.find(key.origin); held != originKeys_.end()) {
+            auto& origin = held->second;
+            --origin.keys;
+            if (const auto computer = origin.computers.find(key.source);
+                computer != origin.computers.end() && --computer->second == 0) {
+                origin.computers.erase(computer);
+            }
+            if (origin.keys == 0) {
+                originKeys_.erase(held);
+            }
+        }
+    }
+    if (window.onTree) {
+        strangers_->remove(holderOf(entry));
+    }
+    (window.older != nullptr ? window.older->second.newer : oldest_) = window.newer;
+    (window.newer != nullptr ? window.newer->second.older : newest_) = window.older;
+    windows_.erase(windows_.find(key));
+}
+
+void RepeatedLogLimiter::endEarly(Entry& entry, MonotonicInstant now) {
+    auto& [key, window] = entry;
+    if (window.leftOut > 0 && window.latest) {
+        endedEarly_.push_back(Summary{key, std::move(*window.latest), window.leftOut});
+        nextEnd_ = nextEnd_ ? std::min(*nextEnd_, now) : now;
+    }
+    forget(entry);
+}
+
 std::vector<RepeatedLogLimiter::Summary> RepeatedLogLimiter::ended(MonotonicInstant now) {
-    std::vector<Summary> summaries;
-    while (!openOrder_.empty() && !(now - openOrder_.front()->second.opened < settings_.window)) {
-        auto& [key, window] = *openOrder_.front();
+    std::vector<Summary> summaries = std::exchange(endedEarly_, {});
+    while (oldest_ != nullptr && !(now - oldest_->second.opened < settings_.window)) {
+        auto& [key, window] = *oldest_;
         if (window.leftOut > 0 && window.latest) {
             summaries.push_back(Summary{key, std::move(*window.latest), window.leftOut});
         }
-        if (!key.own && !key.origin.empty() && !isOriginCount(key)) {
-            if (const auto held = originKeys_.find(key.origin); held != originKeys_.end()) {
-                auto& origin = held->second;
-                --origin.keys;
-                if (const auto computer = origin.computers.find(key.source);
-                    computer != origin.computers.end() && --computer->second == 0) {
-                    origin.computers.erase(computer);
-                }
-                if (origin.keys == 0) {
-                    originKeys_.erase(held);
-                }
-            }
-        }
-        const auto node = windows_.find(key);
-        openOrder_.pop_front();
-        windows_.erase(node);
+        forget(*oldest_);
     }
-    if (openOrder_.empty()) {
+    if (oldest_ == nullptr) {
         nextEnd_.reset();
     } else {
-        nextEnd_ = openOrder_.front()->second.opened + settings_.window;
+        nextEnd_ = oldest_->second.opened + settings_.window;
     }
     return summaries;
 }

@@ -37,6 +37,10 @@ struct AddressTreeHolder {
 ///
 /// Ties between branches go to the one holding the oldest holder. Keeps a scratch list between
 /// calls, so a room that asks often does not allocate; not thread-safe.
+///
+/// It reads every holder at each choice, which is the cheaper way for a room of a few dozen
+/// places; a room of thousands that chooses on every line keeps `AddressTreeCounts`, which makes
+/// the same choice by counts kept as holders come and go.
 class AddressTreeShare {
 public:
     /// The index in `holders` of the holder that gives way to a newcomer from `newcomer`; none

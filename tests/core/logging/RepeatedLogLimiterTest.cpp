@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,6 +202,212 @@ TEST(RepeatedLogLimiterTest, StaggeredWindowsPassOneByOneInTheOrderTheyOpened) {
         EXPECT_EQ(reopened[j].key, key(static_cast<int>(2 * j)));
     }
     EXPECT_FALSE(limiter.nextEnd());
+}
+
+ConnectionSource ula(std::uint8_t network, std::uint16_t host) {
+    const std::array<std::uint8_t, 16> octets{0xfd, 0x00, 0x6f, 0x76, 0x00, network, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              static_cast<std::uint8_t>(host >> 8),
+                                              static_cast<std::uint8_t>(host & 0xff)};
+    return ConnectionSource::of(*PeerIPAddress::fromOctets(octets));
+}
+ConnectionSource v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    const std::array<std::uint8_t, 4> octets{a, b, c, d};
+    return ConnectionSource::of(*PeerIPAddress::fromOctets(octets));
+}
+/// A stranger's key as the log makes it: charged to its address, which it names.
+LogRepeatKey strangerKey(const std::string& kind, const std::string& computer, const ConnectionSource& from) {
+    return LogRepeatKey{kind, computer, from.text(), false, from};
+}
+LogEntry lineOf(const LogRepeatKey& key, int number) {
+    return {LogLevel::info, LogCategory::displaySession, key.kind + " of " + key.source + ": " + std::to_string(number)};
+}
+
+/// The table as the display's log shares it, scaled down: 48 places for strangers, 16 kept.
+RepeatedLogLimiter::Settings crowdSettings() {
+    return {.burst = 2, .window = TimeSpan::minutes(std::int64_t{1}), .capacity = 64, .computersPerOrigin = 16,
+            .reservedForOwn = 16, .keysPerOrigin = 256, .keysKeptPerAddress = 4};
+}
+
+/// Strangers' computers on `addresses` that fill every place strangers may take, four kinds of
+/// line each, every key having left three lines out; then a flood of their further computers'
+/// lines, which take no place and spend the shared key's burst.
+struct FilledTable {
+    RepeatedLogLimiter limiter{crowdSettings()};
+    std::vector<LogRepeatKey> keys;
+
+    explicit FilledTable(const std::vector<ConnectionSource>& addresses) {
+        static constexpr std::array<const char*, 4> kinds{"greeting", "adopted", "refusal", "ended"};
+        for (std::size_t computer = 0; keys.size() < 48; ++computer) {
+            const auto& address = addresses[computer % addresses.size()];
+            for (const char* kind : kinds) {
+                keys.push_back(strangerKey(kind, "stranger " + std::to_string(computer), address));
+            }
+        }
+        for (const auto& key : keys) {
+            for (int line = 0; line < 5; ++line) {
+                limiter.admits(key, lineOf(key, line), atSeconds(0));
+            }
+        }
+        for (int computer = 100; computer < 400; ++computer) {
+            const auto key = strangerKey("greeting", "stranger " + std::to_string(computer),
+                                         addresses[static_cast<std::size_t>(computer) % addresses.size()]);
+            limiter.admits(key, lineOf(key, 0), atSeconds(1));
+        }
+    }
+};
+
+// A table filled by strangers of one network: a computer from another network gets its greeting
+// and its end written, each taking the place of the oldest key of the crowd's busiest address,
+// whose left-out lines come back at once with their count. One beside the crowd, on another
+// address of its /64 or /24, does so only when the crowd sits on one address; where the crowd's
+// addresses each hold what one computer needs, it is indistinguishable from the crowd and takes
+// none. The crowd's own address, at its share, takes nothing of anyone's. The table never holds
+// more than its capacity and the shared key.
+TEST(RepeatedLogLimiterTest, AStrangerFromElsewhereTakesAPlaceOfAFullTableAlongTheAddressTree) {
+    struct Row {
+        std::string name;
+        std::vector<ConnectionSource> crowd;
+        ConnectionSource elsewhere;
+        ConnectionSource beside;
+        /// The crowd's keys, by the order they opened, that give way to the newcomer's greeting and
+        /// end lines.
+        std::array<std::size_t, 2> elsewhereTakes;
+        std::optional<std::array<std::size_t, 2>> besideTakes;
+    };
+    std::vector<ConnectionSource> sixtyFour;
+    std::vector<ConnectionSource> twentyFour;
+    for (std::uint16_t host = 1; host <= 12; ++host) {
+        sixtyFour.push_back(ula(1, host));
+        twentyFour.push_back(v4(192, 0, 2, static_cast<std::uint8_t>(host)));
+    }
+    const std::vector<Row> rows{
+        {"one address of a /64", {ula(1, 7)}, ula(2, 1), ula(1, 8), {0, 1}, std::array<std::size_t, 2>{0, 1}},
+        {"12 addresses of one /64", sixtyFour, v4(198, 51, 100, 7), ula(1, 99), {0, 4}, std::nullopt},
+        {"one address of a /24", {v4(192, 0, 2, 7)}, ula(2, 1), v4(192, 0, 2, 8), {0, 1},
+         std::array<std::size_t, 2>{0, 1}},
+        {"12 addresses of one /24", twentyFour, v4(198, 51, 100, 7), v4(192, 0, 2, 99), {0, 4}, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        for (const bool fromElsewhere : {true, false}) {
+            SCOPED_TRACE(row.name + (fromElsewhere ? ", from elsewhere" : ", from beside"));
+            FilledTable table(row.crowd);
+            auto& limiter = table.limiter;
+            EXPECT_LE(limiter.openWindows(), limiter.settings().capacity + 1);
+            const auto& address = fromElsewhere ? row.elsewhere : row.beside;
+            const auto takes = fromElsewhere ? std::optional(row.elsewhereTakes) : row.besideTakes;
+            const auto greeting = strangerKey("greeting", "newcomer", address);
+            const auto end = strangerKey("ended", "newcomer", address);
+            std::size_t step = 0;
+            for (const auto& key : {greeting, end}) {
+                const auto now = atSeconds(2.0 + static_cast<double>(step));
+                EXPECT_EQ(limiter.admits(key, lineOf(key, 0), now), takes.has_value()) << key.kind;
+                EXPECT_LE(limiter.openWindows(), limiter.settings().capacity + 1);
+                if (takes) {
+                    // The window that gave way has ended: its count and latest line come now.
+                    ASSERT_TRUE(limiter.nextEnd());
+                    EXPECT_LE(*limiter.nextEnd(), now);
+                    const auto summaries = limiter.ended(now);
+                    ASSERT_EQ(summaries.size(), 1u) << key.kind;
+                    const auto& displaced = table.keys[(*takes)[step]];
+                    EXPECT_EQ(summaries[0].key, displaced) << key.kind;
+                    EXPECT_EQ(summaries[0].leftOut, 3);
+                    EXPECT_EQ(summaries[0].latest, lineOf(displaced, 4));
+                    // Its further lines are the newcomer's own window's.
+                    EXPECT_TRUE(limiter.admits(key, lineOf(key, 1), now));
+                    EXPECT_FALSE(limiter.admits(key, lineOf(key, 2), now));
+                } else {
+                    EXPECT_TRUE(limiter.ended(now).empty());
+                }
+                ++step;
+            }
+            // The crowd's first address, at its share, names a new computer: nothing gives way.
+            const auto own = strangerKey("greeting", "stranger 999", row.crowd.front());
+            EXPECT_FALSE(limiter.admits(own, lineOf(own, 0), atSeconds(5)));
+            EXPECT_TRUE(limiter.ended(atSeconds(5)).empty());
+            EXPECT_LE(limiter.openWindows(), limiter.settings().capacity + 1);
+        }
+    }
+}
+
+// Strangers from many networks and addresses, the person's computers and lines that name no
+// address, churning through a small table: it never holds more than its capacity and the shared
+// key, and every line is either written or counted in a summary, whether the ended windows are
+// asked for often or not until the end.
+TEST(RepeatedLogLimiterTest, KeysGivingWayLoseNoCountAndTheTableStaysBounded) {
+    for (const int askEvery : {7, 1'000'000}) {
+        SCOPED_TRACE(askEvery);
+        RepeatedLogLimiter limiter(crowdSettings());
+        std::mt19937_64 random(141);
+        std::int64_t sent = 0;
+        std::int64_t accounted = 0;
+        const auto take = [&](const std::vector<RepeatedLogLimiter::Summary>& summaries) {
+            for (const auto& summary : summaries) {
+                accounted += summary.leftOut;
+            }
+        };
+        for (int line = 0; line < 20'000; ++line) {
+            const auto now = atMilliseconds(line * 5);
+            const auto pick = [&](std::uint64_t count) { return static_cast<std::uint8_t>(random() % count); };
+            const std::string kind = "kind " + std::to_string(pick(3));
+            const std::string computer = "computer " + std::to_string(pick(3));
+            const auto stranger = [&](const ConnectionSource& from) {
+                return strangerKey(kind, computer + " at " + from.text(), from);
+            };
+            LogRepeatKey key;
+            switch (random() % 8) {
+            case 0:
+                key = {kind, computer, "192.0.2.7", true, v4(192, 0, 2, 7)};
+                break;
+            case 1:
+                key = {kind, computer};
+                break;
+            case 2:
+            case 6:
+            case 7:
+                // A host on one address that names a new computer again and again.
+                key = strangerKey(kind, "stranger " + std::to_string(pick(30)), ula(1, 7));
+                break;
+            case 3:
+                key = stranger(v4(192, 0, pick(4), pick(6)));
+                break;
+            default:
+                key = stranger(ula(pick(30), pick(3)));
+                break;
+            }
+            ++sent;
+            accounted += limiter.admits(key, lineOf(key, line), now) ? 1 : 0;
+            ASSERT_LE(limiter.openWindows(), limiter.settings().capacity + 1) << line;
+            if (line % askEvery == 0 && limiter.nextEnd() && !(now < *limiter.nextEnd())) {
+                take(limiter.ended(now));
+            }
+        }
+        take(limiter.ended(atSeconds(1'000)));
+        EXPECT_EQ(limiter.openWindows(), 0u);
+        EXPECT_FALSE(limiter.nextEnd());
+        EXPECT_EQ(accounted, sent);
+    }
+}
+
+// A moved table keeps its windows, their order and the strangers' counts; the one moved from is
+// an empty table that works.
+TEST(RepeatedLogLimiterTest, AMovedTableKeepsItsWindowsAndCounts) {
+    FilledTable table({ula(1, 7)});
+    RepeatedLogLimiter moved(std::move(table.limiter));
+    const auto greeting = strangerKey("greeting", "newcomer", ula(2, 1));
+    EXPECT_TRUE(moved.admits(greeting, lineOf(greeting, 0), atSeconds(2)));
+    const auto summaries = moved.ended(atSeconds(2));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].key, table.keys[0]);
+    // The crowd's other keys and the shared one, each with what it left out.
+    EXPECT_EQ(moved.ended(atSeconds(100)).size(), table.keys.size() - 1 + 1);
+    EXPECT_FALSE(moved.nextEnd());
+
+    RepeatedLogLimiter& emptied = table.limiter;
+    EXPECT_EQ(emptied.openWindows(), 0u);
+    EXPECT_FALSE(emptied.nextEnd());
+    EXPECT_TRUE(emptied.admits(greeting, lineOf(greeting, 0), atSeconds(3)));
+    EXPECT_EQ(emptied.openWindows(), 1u);
+    EXPECT_TRUE(emptied.ended(atSeconds(100)).empty());
 }
 
 } // namespace
