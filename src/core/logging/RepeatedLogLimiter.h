@@ -3,6 +3,7 @@
 #include "core/common/HashCombine.h"
 #include "core/logging/LogEntry.h"
 #include "core/logging/LogRepeatKey.h"
+#include "core/peer/StrangerShares.h"
 #include "core/peer/AddressTreeCounts.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
@@ -57,6 +58,7 @@ namespace ov {
 class RepeatedLogLimiter {
 public:
     /// The numbers the display's log shares its repeat table by, and how they were chosen.
+    /// The table's own numbers; what strangers' sources may hold of it is in `StrangerShares`.
     struct Shares {
         /// The lines of one key written a window: enough to read what a computer did (a greeting
         /// and its few replies, a refusal with its retries); the rest are counted.
@@ -65,17 +67,6 @@ public:
         /// hundreds of computers holds thousands at once. A key keeps at most one line, a few
         /// hundred bytes, so a full table stays within a few megabytes.
         static constexpr std::size_t capacity = 8192;
-        /// A quarter of the table for the person's own computers: far more than a household's
-        /// computers' kinds of line, and never reached by strangers.
-        static constexpr std::size_t reservedForOwn = 2048;
-        /// One source: the computers behind one router a household or a small office has.
-        static constexpr std::size_t computersPerOrigin = 16;
-        /// One source's keys in all: 16 kinds of line for each of its computers.
-        static constexpr std::size_t keysPerOrigin = 256;
-        /// What one computer needs of the table: the few kinds of line a visit writes (its
-        /// greeting, its admission or refusal, its end, a warning), so an address holding no more
-        /// keeps them.
-        static constexpr std::size_t keysKeptPerAddress = 4;
     };
 
     struct Settings {
@@ -92,7 +83,7 @@ public:
         std::size_t keysPerOrigin = 0;
         /// The keys of an address that are not taken for a stranger's newcomer unless the branch the
         /// choice is made at holds more (at least 1).
-        std::size_t keysKeptPerAddress = Shares::keysKeptPerAddress;
+        std::size_t keysKeptPerAddress = StrangerShares::repeatKeysKeptPerAddress;
     };
     /// A window that passed with lines left out: the latest of them and how many there were.
     struct Summary {

@@ -46,6 +46,17 @@ struct StrangerShares {
     static constexpr std::size_t newcomerBurst = 128;
     static constexpr TimeSpan newcomerEvery = TimeSpan::seconds(std::int64_t{1});
     static constexpr std::size_t firstLinesOfANewcomer = 4;
+
+    // The log's table of repeated lines, each key a computer's kind of line (8,192 keys in all).
+    // A quarter of it is kept for the person's own computers: far more than a household's
+    // computers' kinds of line, and never reached by strangers. One source opens keys for the 16
+    // computers behind one router a household or a small office has, 16 kinds of line each. And
+    // what one computer needs of the table are the few kinds of line a visit writes (its greeting,
+    // its admission or refusal, its end, a warning): an address holding no more keeps them.
+    static constexpr std::size_t repeatKeysKeptForThePerson = 2048;
+    static constexpr std::size_t repeatComputersPerSource = 16;
+    static constexpr std::size_t repeatKeysPerSource = 256;
+    static constexpr std::size_t repeatKeysKeptPerAddress = 4;
 };
 
 } // namespace ov

@@ -69,9 +69,9 @@ public:
         /// holds keys open for at most 16 computers that are not known (a household's computers
         /// behind one router), 256 keys in all (16 kinds of line each), and a quarter of the table
         /// is kept for known ones.
-        RepeatedLogLimiter::Settings repeats{.computersPerOrigin = RepeatedLogLimiter::Shares::computersPerOrigin,
-                                             .reservedForOwn = RepeatedLogLimiter::Shares::reservedForOwn,
-                                             .keysPerOrigin = RepeatedLogLimiter::Shares::keysPerOrigin};
+        RepeatedLogLimiter::Settings repeats{.computersPerOrigin = StrangerShares::repeatComputersPerSource,
+                                             .reservedForOwn = StrangerShares::repeatKeysKeptForThePerson,
+                                             .keysPerOrigin = StrangerShares::repeatKeysPerSource};
         /// How many lines of one kind one source may write a window, whatever computers they name
         /// (see `recordRepeatable`): the coming and going of the computers a crowded host runs.
         RepeatedLogLimiter::Settings originKinds{.burst = StrangerShares::linesOfAKindPerSourceAMinute,
