@@ -608,6 +608,43 @@ TEST_F(SystemLogSinkFixture, ANewcomerOfTheFloodsOwnNetworkKeepsItsLinesUnlessTh
     }
 }
 
+// Hosts on 64 networks, each writing 16 kinds of line for each of 16 computers, fill the table of
+// repeated lines; a computer of yet another network still writes every line of its coming and
+// going, a key of the crowd giving way, and what that key had left out comes back with its count.
+TEST_F(SystemLogSinkFixture, AStrangerFromElsewhereKeepsItsLinesBesideHostsThatFillTheRepeatTable) {
+    auto sink = std::make_shared<SystemLogSink>(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity,
+                                                options());
+    for (int network = 0; network < 64; ++network) {
+        const std::array<std::uint8_t, 8> prefix{0xfd, 0x00, 0x6f, static_cast<std::uint8_t>(network), 0, 1, 0, 0};
+        const auto address = ipv6(prefix, 7);
+        const auto host = ComputerLog::atAddress(sink, address, ConnectionSource::of(address));
+        for (int computer = 0; computer < 16; ++computer) {
+            const auto log = ComputerLog::of(host, InstallationID::random());
+            for (int kind = 0; kind < 16; ++kind) {
+                for (int repeat = 0; repeat < 2; ++repeat) {
+                    log->recordRepeatable(LogEntry{LogLevel::info, LogCategory::displaySession,
+                                                   "kind " + std::to_string(kind) + " of " + log->computer()},
+                                          LogRepeatKey{"kind " + std::to_string(kind), {}});
+                }
+            }
+        }
+    }
+    const auto elsewhere = ipv4(200);
+    const auto newcomer = ComputerLog::of(ComputerLog::atAddress(sink, elsewhere, ConnectionSource::of(elsewhere)),
+                                          InstallationID::random());
+    const std::vector<std::string> said{"adopted " + newcomer->computer(),
+                                        "connection 9 refused: " + newcomer->computer() + " was declined",
+                                        newcomer->computer() + " is disconnected: it ended"};
+    newcomer->info(LogCategory::displaySession, said[0]);
+    newcomer->warning(LogCategory::displaySession, said[1]);
+    newcomer->info(LogCategory::displaySession, said[2]);
+    sink->flush();
+    const auto written = lines(folder / "Display.log");
+    for (const auto& line : said) {
+        EXPECT_TRUE(std::ranges::any_of(written, [&](const std::string& text) { return text.ends_with(line); })) << line;
+    }
+}
+
 // A branch takes its newcomers as a bucket refills: once a host rotating through its network has
 // spent the burst, a newcomer of that network is charged with the host, and one that comes after
 // a refill writes its first lines as its own again.
