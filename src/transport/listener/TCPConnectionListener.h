@@ -32,7 +32,9 @@ class LogSink;
 /// accepted connection its own strand and 5 s to prove itself, refuses addresses that keep failing
 /// to (the address alone, never its network), shares the room for unproven connections fairly among sources
 /// (see `UnprovenConnectionTable`), and hands proven connections to the router; a new session's
-/// peer connection is announced as `accepted`.
+/// peer connection is announced as `accepted`. Each turn takes every connection the system has
+/// queued (up to `acceptsPerTurn`) and decides for all of them before building any, so a flood is
+/// taken as fast as it comes and what the room would not keep costs no more than its accept.
 /// Every decision is taken under one lock; nothing is called out while it is held. Launches carry
 /// a generation, so reports, timers and connections of an older launch change nothing.
 /// On any address it listens on one IPv6 socket that takes IPv4 as well; where the machine has no
