@@ -24,9 +24,16 @@ void forEachBranch(std::span<const AddressTreeHolder> holders, std::span<std::si
     for (const std::size_t member : members) {
         keys.push_back({holders[member].source.branch(level), holders[member].order, member});
     }
-    std::ranges::sort(keys, [](const AddressTreeShare::Keyed& one, const AddressTreeShare::Keyed& other) {
-        return std::tie(one.branch, one.order) < std::tie(other.branch, other.order);
-    });
+    // Members of one branch (the common case at the wider levels) need sorting by age alone.
+    const bool oneBranch = std::ranges::all_of(
+        keys, [&](const AddressTreeShare::Keyed& key) { return key.branch == keys.front().branch; });
+    if (oneBranch) {
+        std::ranges::sort(keys, {}, &AddressTreeShare::Keyed::order);
+    } else {
+        std::ranges::sort(keys, [](const AddressTreeShare::Keyed& one, const AddressTreeShare::Keyed& other) {
+            return std::tie(one.branch, one.order) < std::tie(other.branch, other.order);
+        });
+    }
     for (std::size_t index = 0; index < keys.size(); ++index) {
         members[index] = keys[index].member;
     }
