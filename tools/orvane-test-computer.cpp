@@ -68,6 +68,28 @@
 
 namespace {
 
+/// Runs `work`, which blocks on a connection of its own, while a thread of its own keeps the session
+/// alive on the control connection (its beats, the display's clock probes answered); nothing else
+/// touches the control connection until `work` has returned or thrown.
+template <class Work>
+auto keepingAlive(ov::testcomputer::ControlTalk& talk, Work&& work) {
+    std::atomic<bool> ended{false};
+    std::jthread keepAlive([&talk, &ended] {
+        while (!ended.load()) {
+            talk.serviceUntil(ov::testcomputer::ControlTalk::Clock::now() + std::chrono::milliseconds(20));
+        }
+    });
+    struct EndKeepingAlive {
+        std::atomic<bool>& ended;
+        std::jthread& thread;
+        ~EndKeepingAlive() {
+            ended = true;
+            thread.join();
+        }
+    } endKeepingAlive{ended, keepAlive};
+    return work();
+}
+
 /// Discovery's lines on standard error, so that a failed search says why.
 class StandardErrorLog final : public ov::LogSink {
 public:
@@ -594,34 +616,23 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         }
     }
     if (options.files) {
-        // The files work blocks on a connection of its own, for as long as its script waits; a
-        // thread of its own meanwhile keeps the session alive on the control connection, which
-        // nothing else touches until the files work has ended.
-        std::atomic<bool> filesEnded{false};
-        std::jthread keepAlive([&talk, &filesEnded] {
-            while (!filesEnded.load()) {
-                talk.serviceUntil(ControlTalk::Clock::now() + std::chrono::milliseconds(100));
-            }
-        });
-        struct EndKeepingAlive {
-            std::atomic<bool>& ended;
-            std::jthread& thread;
-            ~EndKeepingAlive() {
-                ended = true;
-                thread.join();
-            }
-        } endKeepingAlive{filesEnded, keepAlive};
-        openFiles(options, token);
+        // The files work blocks on a connection of its own, for as long as its script waits.
+        keepingAlive(talk, [&] { openFiles(options, token); });
     }
+    // Connecting a further channel waits for the display to take the connection and answer it,
+    // which a display busy with a flood of connections may take seconds to do; the session's beats
+    // go on meanwhile, as a computer's do.
     const auto openData = [&](wire::ChannelKind kind, std::optional<int> receiveBuffer = std::nullopt) {
-        auto data = std::make_unique<computer::TestComputerConnection>(host, port, std::chrono::milliseconds(10'000),
-                                                                       options.from.next(), receiveBuffer);
-        if (secret) {
-            data->join(token, kind, *secret);
-        } else {
-            data->openPlain(token, kind);
-        }
-        return data;
+        return keepingAlive(talk, [&] {
+            auto data = std::make_unique<computer::TestComputerConnection>(
+                host, port, std::chrono::milliseconds(10'000), options.from.next(), receiveBuffer);
+            if (secret) {
+                data->join(token, kind, *secret);
+            } else {
+                data->openPlain(token, kind);
+            }
+            return data;
+        });
     };
     // With --until-goodbye the sound connection stays open after the tone, as a computer's does
     // while it has nothing to play: the display plays out what it holds and goes on counting it.

@@ -48,8 +48,16 @@ public:
     std::optional<std::size_t> displacedBy(std::span<const AddressTreeHolder> holders, const ConnectionSource& newcomer,
                                            std::size_t keptPerAddress = 1);
 
+    /// One member of a branch being sorted: its branch at the level sorted on, worked out once.
+    struct Keyed {
+        ConnectionSource branch;
+        std::uint64_t order = 0;
+        std::size_t member = 0;
+    };
+
 private:
     std::vector<std::size_t> scratch_;
+    std::vector<Keyed> keys_;
 };
 
 } // namespace ov

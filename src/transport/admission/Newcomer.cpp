@@ -3,6 +3,8 @@
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
+#include <algorithm>
+
 namespace ov {
 
 using wire::ConnectionPreamble;
@@ -23,6 +25,12 @@ void PreambleExchange::readPreamble(ByteChannel& channel, std::move_only_functio
         }
         if (fixed.size() < ConnectionPreamble::encodedLength) {
             completion(Ended{received.failure, !fixed.empty()});
+            return;
+        }
+        // Most of what is no preamble is told by its first bytes, without the cost of a throw (a
+        // flood of such connections pays it on every one).
+        if (!std::equal(ConnectionPreamble::magic.begin(), ConnectionPreamble::magic.end(), fixed.begin())) {
+            completion(Violated{wire::WireError::invalidPreamble(wire::PreambleFault::magic())});
             return;
         }
         wire::DecodedPreamble decoded;

@@ -137,17 +137,24 @@ std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, std::
     // The same descriptor, rewrapped over the context's own executor type.
     std::error_code error;
     const auto protocol = socket.local_endpoint(error).protocol();
-    Socket concrete(*context);
-    if (socket.is_open()) {
-        const auto native = socket.release(error);
-        if (error) {
-            throw std::system_error(error, "a TCP channel could not take its socket");
-        }
-        concrete.assign(protocol, native, error);
-        if (error) {
-            ::close(native);
-            throw std::system_error(error, "a TCP channel could not take its socket");
-        }
+    if (!socket.is_open()) {
+        return std::make_shared<TCPChannel>(Private{}, Socket(*context), endLinger, std::move(log));
+    }
+    const auto native = socket.release(error);
+    if (error) {
+        throw std::system_error(error, "a TCP channel could not take its socket");
+    }
+    return adopt(*context, protocol, native, endLinger, std::move(log));
+}
+
+std::shared_ptr<TCPChannel> TCPChannel::adopt(asio::io_context& context, asio::ip::tcp protocol, int descriptor,
+                                              std::chrono::steady_clock::duration endLinger, std::shared_ptr<LogSink> log) {
+    std::error_code error;
+    Socket concrete(context);
+    concrete.assign(protocol, descriptor, error);
+    if (error) {
+        ::close(descriptor);
+        throw std::system_error(error, "a TCP channel could not take its socket");
     }
     return std::make_shared<TCPChannel>(Private{}, std::move(concrete), endLinger, std::move(log));
 }
@@ -159,12 +166,9 @@ TCPChannel::TCPChannel(Private, Socket socket, std::chrono::steady_clock::durati
     socket_->set_option(asio::ip::tcp::no_delay(true), error);
     const auto remote = socket_->remote_endpoint(error);
     if (!error) {
-        peer_ = addressOf(remote.address());
-        if (peer_) {
-            // A link-local address counts on the interface it came in on.
-            const auto scope = remote.address().is_v6() ? remote.address().to_v6().scope_id() : 0;
-            source_ = ConnectionSource::of(*peer_, static_cast<std::uint32_t>(scope));
-        }
+        auto peer = peerOf(remote);
+        peer_ = peer.address;
+        source_ = peer.source;
     }
     // What the connection writes is its computer's doing: limited by its source and the line's kind.
     if (log_) {
@@ -172,10 +176,37 @@ TCPChannel::TCPChannel(Private, Socket socket, std::chrono::steady_clock::durati
     }
     const auto local = socket_->local_endpoint(error);
     if (!error) {
-        if (auto address = addressOf(local.address())) {
-            findInterface(*address, interface_, medium_);
-        }
+        local_ = addressOf(local.address());
     }
+}
+
+void TCPChannel::findInterfaceOnce() const {
+    std::call_once(interfaceFound_, [this] {
+        if (local_) {
+            findInterface(*local_, interface_, medium_);
+        }
+    });
+}
+
+std::optional<NetworkInterfaceID> TCPChannel::interface() const {
+    findInterfaceOnce();
+    return interface_;
+}
+
+std::optional<InterfaceMedium> TCPChannel::interfaceMedium() const {
+    findInterfaceOnce();
+    return medium_;
+}
+
+TCPChannel::Peer TCPChannel::peerOf(const asio::ip::tcp::endpoint& remote) {
+    Peer peer;
+    peer.address = addressOf(remote.address());
+    if (peer.address) {
+        // A link-local address counts on the interface it came in on.
+        const auto scope = remote.address().is_v6() ? remote.address().to_v6().scope_id() : 0;
+        peer.source = ConnectionSource::of(*peer.address, static_cast<std::uint32_t>(scope));
+    }
+    return peer;
 }
 
 TCPChannel::~TCPChannel() {

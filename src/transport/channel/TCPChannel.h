@@ -75,11 +75,28 @@ public:
     static std::shared_ptr<TCPChannel> make(asio::ip::tcp::socket socket,
                                             std::chrono::steady_clock::duration endLinger = defaultEndLinger,
                                             std::shared_ptr<LogSink> log = nullptr);
+    /// The same over a connected descriptor of `protocol` that no I/O object holds yet (one the
+    /// listener accepted itself), which the channel then owns; throws `std::system_error` (the
+    /// descriptor closed) when the context cannot take it.
+    static std::shared_ptr<TCPChannel> adopt(asio::io_context& context, asio::ip::tcp protocol, int descriptor,
+                                             std::chrono::steady_clock::duration endLinger = defaultEndLinger,
+                                             std::shared_ptr<LogSink> log = nullptr);
     ~TCPChannel() override;
 
+    /// How a connection from `remote` is known: its address (an IPv4-mapped one as IPv4) and its
+    /// source (a link-local address on the interface it came in on), as `peerAddress` and
+    /// `peerSource` give them.
+    struct Peer {
+        std::optional<PeerIPAddress> address;
+        std::optional<ConnectionSource> source;
+    };
+    static Peer peerOf(const asio::ip::tcp::endpoint& remote);
+
     asio::any_io_executor queue() const override { return queueExecutor_; }
-    std::optional<NetworkInterfaceID> interface() const override { return interface_; }
-    std::optional<InterfaceMedium> interfaceMedium() const override { return medium_; }
+    /// The interface and its medium are looked up in the system's interface list when first asked
+    /// for: a connection that never proves itself never costs that.
+    std::optional<NetworkInterfaceID> interface() const override;
+    std::optional<InterfaceMedium> interfaceMedium() const override;
     std::optional<PeerIPAddress> peerAddress() const override { return peer_; }
     std::optional<ConnectionSource> peerSource() const override { return source_; }
     /// This system has no per-application local-network setting.
@@ -160,8 +177,12 @@ private:
     // The memory of the one read in flight and of its completion's hop onto the strand. The read's
     // handler allocator keeps it: that completion may run after the channel is gone.
     std::shared_ptr<HandlerMemory> readMemory_ = std::make_shared<HandlerMemory>();
-    std::optional<NetworkInterfaceID> interface_;
-    std::optional<InterfaceMedium> medium_;
+    /// The connection's local address, whose interface is looked up once (`findInterfaceOnce`).
+    std::optional<PeerIPAddress> local_;
+    mutable std::once_flag interfaceFound_;
+    mutable std::optional<NetworkInterfaceID> interface_;
+    mutable std::optional<InterfaceMedium> medium_;
+    void findInterfaceOnce() const;
     std::optional<PeerIPAddress> peer_;
     std::optional<ConnectionSource> source_;
     LockedValue<ChannelHandlers> handlers_{ChannelHandlers{}};

@@ -23,18 +23,21 @@ IncomingConnectionTally::~IncomingConnectionTally() {
     report.cancel();
 }
 
-void IncomingConnectionTally::count(Event event) {
+void IncomingConnectionTally::count(Event event, std::int64_t times) {
+    if (times <= 0) {
+        return;
+    }
     const MonotonicInstant now = clock_.now();
     const auto at = state_.withLock([&](State& state) -> std::optional<MonotonicInstant> {
         switch (event.kind) {
-            case Event::Kind::accepted: ++state.counts.accepted; break;
-            case Event::Kind::refused: ++state.counts.refused; break;
-            case Event::Kind::proven: ++state.counts.proven; break;
+            case Event::Kind::accepted: state.counts.accepted += times; break;
+            case Event::Kind::refused: state.counts.refused += times; break;
+            case Event::Kind::proven: state.counts.proven += times; break;
             case Event::Kind::unproven:
                 switch (event.ending) {
-                    case UnprovenEnding::silentUntilProofDeadline: ++state.counts.silent; break;
-                    case UnprovenEnding::closedWithoutData: ++state.counts.closedWithoutData; break;
-                    case UnprovenEnding::declined: ++state.counts.declined; break;
+                    case UnprovenEnding::silentUntilProofDeadline: state.counts.silent += times; break;
+                    case UnprovenEnding::closedWithoutData: state.counts.closedWithoutData += times; break;
+                    case UnprovenEnding::declined: state.counts.declined += times; break;
                 }
                 break;
         }

@@ -54,7 +54,9 @@ public:
     IncomingConnectionTally& operator=(const IncomingConnectionTally&) = delete;
 
     /// Safe from any thread.
-    void count(Event event);
+    void count(Event event) { count(event, 1); }
+    /// `times` events of one kind at once (a turn of the listener that took many connections).
+    void count(Event event, std::int64_t times);
 
 private:
     struct State {

@@ -1,5 +1,6 @@
 #include "transport/listener/TCPConnectionListener.h"
 
+#include "core/concurrency/ExecutorTarget.h"
 #include "core/logging/ComputerLog.h"
 #include "core/logging/LogSink.h"
 #include "ports/identity/ConnectionIdentity.h"
@@ -25,6 +26,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 namespace ov {
 
 struct TCPConnectionListener::Private {};
@@ -38,6 +43,21 @@ namespace {
 
 bool isAddressInUse(const std::optional<std::error_code>& error) {
     return error && (*error == std::errc::address_in_use || *error == asio::error::address_in_use);
+}
+
+/// The I/O context under `executor` (a plain one, or a strand over one), where channels run; null
+/// for any other executor.
+asio::io_context* ioContextOf(const asio::any_io_executor& executor) {
+    if (const auto* plain = executorTarget<asio::io_context::executor_type>(executor)) {
+        return &plain->context();
+    }
+    if (const auto* strand = executorTarget<asio::strand<asio::any_io_executor>>(executor)) {
+        const asio::any_io_executor inner = strand->get_inner_executor();
+        if (const auto* plain = executorTarget<asio::io_context::executor_type>(inner)) {
+            return &plain->context();
+        }
+    }
+    return nullptr;
 }
 
 /// The line that counts the starts that failed as the one said did, and were not said again.
@@ -289,11 +309,16 @@ std::error_code TCPConnectionListener::listenOn(Platform& platform, const asio::
     if (!error) {
         platform.acceptor.listen(asio::socket_base::max_listen_connections, error);
     }
+    if (!error) {
+        // The accept loop takes what is queued until the system has no more, never waiting.
+        platform.acceptor.non_blocking(true, error);
+    }
     return error;
 }
 
 void TCPConnectionListener::acceptLoop(std::shared_ptr<Platform> platform, std::int64_t generation) {
-    // Accepted onto the plain executor: the channel moves the socket onto its own strand.
+    // The first connection of a turn comes through the acceptor, which waits for the system to
+    // have one; the others queued behind it are taken in the same turn, as bare descriptors.
     platform->acceptor.async_accept(executor_, [weak = weak_from_this(), platform, generation](
                                                                       std::error_code error, asio::ip::tcp::socket socket) {
         auto self = weak.lock();
@@ -308,7 +333,46 @@ void TCPConnectionListener::acceptLoop(std::shared_ptr<Platform> platform, std::
             self->failed(generation, error);
             return;
         }
-        self->admit(std::move(socket), generation);
+        std::vector<Accepted> turn;
+        turn.reserve(acceptsPerTurn);
+        std::error_code unknown;
+        const auto protocol = platform->acceptor.local_endpoint(unknown).protocol();
+        const auto remote = socket.remote_endpoint(unknown);
+        const auto first = unknown ? std::nullopt : std::optional(remote);
+        const int firstDescriptor = socket.release(unknown);
+        if (firstDescriptor >= 0) {
+            turn.push_back(acceptedOf(firstDescriptor, protocol, first));
+        }
+        const int listening = platform->acceptor.native_handle();
+        while (turn.size() < acceptsPerTurn) {
+            sockaddr_storage peer{};
+            socklen_t length = sizeof peer;
+            const int descriptor =
+                ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (descriptor < 0) {
+                // A connection that failed while it waited is skipped; anything else (nothing more
+                // queued, no descriptor left) ends the turn, and the acceptor meets it next.
+                const int failure = errno;
+                if (failure == EINTR || failure == ECONNABORTED || failure == EPROTO || failure == ENETDOWN ||
+                    failure == ENONET || failure == EHOSTDOWN || failure == EHOSTUNREACH || failure == ENETUNREACH ||
+                    failure == ENOPROTOOPT || failure == EOPNOTSUPP) {
+                    continue;
+                }
+                break;
+            }
+            std::optional<asio::ip::tcp::endpoint> endpoint;
+            if ((peer.ss_family == AF_INET || peer.ss_family == AF_INET6) && length <= sizeof(sockaddr_storage)) {
+                endpoint.emplace();
+                if (length <= endpoint->capacity()) {
+                    std::memcpy(endpoint->data(), &peer, length);
+                    endpoint->resize(length);
+                } else {
+                    endpoint.reset();
+                }
+            }
+            turn.push_back(acceptedOf(descriptor, protocol, endpoint));
+        }
+        self->admit(turn, generation);
         self->acceptLoop(platform, generation);
     });
 }
@@ -507,55 +571,124 @@ asio::awaitable<void> TCPConnectionListener::stop() {
     co_return;
 }
 
-void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t generation) {
-    auto channel = TCPChannel::make(std::move(socket), TCPChannel::defaultEndLinger, log_);
-    // The room for unproven connections counts a host by its source, so one that takes a new
-    // address of its network for each connection is still one; the back-off refuses an address.
-    const std::optional<ConnectionSource> host = channel->peerSource();
-    const std::optional<RemoteAddress> address = RemoteAddress::of(*channel);
-    auto newcomer = Newcomer::make(channel, host);
-    const MonotonicInstant now = clock_->now();
-    std::optional<SealedAdmission> admission;
-    std::shared_ptr<Newcomer> displaced;
-    const bool accepted = state_.withLock([&](State& state) {
-        if (state.generation != generation || !state.choice) {
-            return false;
-        }
-        if (address && !state.backOff.admission(*address, now).admits()) {
-            return false;
-        }
-        displaced = state.newcomers.enter(newcomer);
-        if (displaced == newcomer) {
-            // Every connection waiting is a computer at work: this one, which has sent nothing, waits
-            // for none of them.
-            displaced.reset();
-            return false;
-        }
-        admission = state.admission;
-        return true;
-    });
-    tally_->count(accepted ? IncomingConnectionTally::Event::accepted() : IncomingConnectionTally::Event::refused());
-    if (!accepted) {
-        (void)newcomer->claimSettlement();
-        channel->cancel();
+TCPConnectionListener::Accepted TCPConnectionListener::acceptedOf(int descriptor, asio::ip::tcp protocol,
+                                                                  const std::optional<asio::ip::tcp::endpoint>& remote) {
+    Accepted accepted;
+    accepted.descriptor = descriptor;
+    accepted.protocol = protocol;
+    if (remote) {
+        auto peer = TCPChannel::peerOf(*remote);
+        accepted.address = peer.address;
+        accepted.source = peer.source;
+    }
+    return accepted;
+}
+
+void TCPConnectionListener::admit(std::vector<Accepted>& turn, std::int64_t generation) {
+    if (turn.empty()) {
         return;
     }
-    // A displaced connection had not proved itself when its room was needed; it does not count
+    const MonotonicInstant now = clock_->now();
+    std::optional<SealedAdmission> admission;
+    std::vector<std::shared_ptr<Newcomer>> displaced;
+    // Every decision of the turn under one lock, before anything is built: a connection refused, or
+    // one that a later one of the same turn displaces, is closed as it came.
+    state_.withLock([&](State& state) {
+        if (state.generation != generation || !state.choice) {
+            return;
+        }
+        for (auto& accepted : turn) {
+            const auto address = RemoteAddress::of(accepted.address, accepted.source);
+            if (address && !state.backOff.admission(*address, now).admits()) {
+                continue;
+            }
+            // Every connection waiting is a computer at work when no place is given: this one, which
+            // has sent nothing, waits for none of them.
+            auto reserved = state.newcomers.reserve(accepted.source);
+            if (!reserved.place) {
+                continue;
+            }
+            accepted.fate = Accepted::Fate::kept;
+            accepted.place = *reserved.place;
+            if (reserved.displaced.newcomer) {
+                displaced.push_back(std::move(reserved.displaced.newcomer));
+            } else if (reserved.displaced.place) {
+                const auto held = std::find_if(turn.begin(), turn.end(), [&](const Accepted& other) {
+                    return other.fate == Accepted::Fate::kept && other.place == *reserved.displaced.place;
+                });
+                if (held != turn.end()) {
+                    held->fate = Accepted::Fate::displaced;
+                }
+            }
+        }
+        admission = state.admission;
+    });
+    std::int64_t refused = 0;
+    std::int64_t givenWay = 0;
+    std::vector<std::pair<UnprovenConnectionTable::Place, std::shared_ptr<Newcomer>>> built;
+    auto* context = ioContextOf(executor_);
+    for (auto& accepted : turn) {
+        if (accepted.fate != Accepted::Fate::kept) {
+            ::close(accepted.descriptor);
+            (accepted.fate == Accepted::Fate::refused ? refused : givenWay) += 1;
+            continue;
+        }
+        if (context == nullptr) {
+            // Channels run on an I/O context alone; a listener on another executor serves none.
+            ::close(accepted.descriptor);
+            givenWay += 1;
+            built.emplace_back(accepted.place, nullptr);
+            continue;
+        }
+        std::shared_ptr<TCPChannel> channel;
+        try {
+            channel = TCPChannel::adopt(*context, accepted.protocol, accepted.descriptor, TCPChannel::defaultEndLinger, log_);
+        } catch (const std::system_error&) {
+            // The system took no more (its descriptor is closed): counted as one that gave way.
+            givenWay += 1;
+        }
+        built.emplace_back(accepted.place, channel ? Newcomer::make(channel, accepted.source) : nullptr);
+    }
+    // Places whose connection could not be built, or that gave way meanwhile, are let go.
+    std::vector<std::shared_ptr<Newcomer>> entered;
+    entered.reserve(built.size());
+    state_.withLock([&](State& state) {
+        for (auto& [place, newcomer] : built) {
+            auto held = newcomer;
+            if (state.newcomers.fill(place, std::move(held)) && newcomer) {
+                entered.push_back(std::move(newcomer));
+            } else if (newcomer) {
+                displaced.push_back(std::move(newcomer));
+            }
+        }
+    });
+    tally_->count(IncomingConnectionTally::Event::accepted(), static_cast<std::int64_t>(turn.size()) - refused);
+    tally_->count(IncomingConnectionTally::Event::refused(), refused);
+    // A connection that gave way had not proved itself when its room was needed; it does not count
     // against its source, which may simply be slow, but it is closed like a silent one. One that
     // was settling at that very moment is counted by its own settlement.
-    if (displaced && settleSilently(displaced)) {
-        tally_->count(IncomingConnectionTally::Event::unproven(UnprovenEnding::silentUntilProofDeadline));
+    std::int64_t silent = givenWay;
+    for (const auto& newcomer : displaced) {
+        if (settleSilently(newcomer)) {
+            silent += 1;
+        }
+    }
+    tally_->count(IncomingConnectionTally::Event::unproven(UnprovenEnding::silentUntilProofDeadline), silent);
+    if (entered.empty()) {
+        return;
     }
     std::weak_ptr<TCPConnectionListener> weak = weak_from_this();
     auto sessions = router_.sessions();
-    newcomer->start(
-        *clock_, channel->queue(), now + UnprovenConnectionLimits::proofDeadline,
-        [admission = std::move(*admission), sessions](std::span<const std::uint8_t> bytes) { return admission.vet(bytes, *sessions); },
-        [weak](const std::shared_ptr<Newcomer>& settled, Newcomer::Outcome outcome) {
-            if (auto self = weak.lock()) {
-                self->settle(settled, std::move(outcome));
-            }
-        });
+    for (const auto& newcomer : entered) {
+        newcomer->start(
+            *clock_, newcomer->channel()->queue(), now + UnprovenConnectionLimits::proofDeadline,
+            [admission = *admission, sessions](std::span<const std::uint8_t> bytes) { return admission.vet(bytes, *sessions); },
+            [weak](const std::shared_ptr<Newcomer>& settled, Newcomer::Outcome outcome) {
+                if (auto self = weak.lock()) {
+                    self->settle(settled, std::move(outcome));
+                }
+            });
+    }
 }
 
 void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Newcomer::Outcome outcome) {
@@ -579,17 +712,20 @@ void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Ne
         admission = state.admission;
         return true;
     });
-    // A computer that keeps coming without proving itself writes only what its own log lets through.
-    const auto log = ComputerLog::atAddress(log_, newcomer->channel()->peerAddress(), newcomer->channel()->peerSource());
+    // A computer that keeps coming without proving itself writes only what its own log lets through
+    // (made only for a line to write: most connections that never prove themselves write none).
+    const auto log = [&] {
+        return ComputerLog::atAddress(log_, newcomer->channel()->peerAddress(), newcomer->channel()->peerSource());
+    };
     if (ending && *ending == UnprovenEnding::declined) {
         if (const auto reason = newcomer->declineReason(); !reason.empty()) {
-            log->info(LogCategory::transport, "Declined a files connection: " + std::string(reason));
+            log()->info(LogCategory::transport, "Declined a files connection: " + std::string(reason));
         }
     }
     if (!present || ending) {
         newcomer->channel()->cancel();
         if (refusedUntil) {
-            log->warning(LogCategory::transport,
+            log()->warning(LogCategory::transport,
                           fmt::format("Refusing connections from one source for {}: they keep failing to prove themselves",
                                       (*refusedUntil - now).description()));
         }
@@ -621,8 +757,12 @@ bool TCPConnectionListener::settleSilently(const std::shared_ptr<Newcomer>& newc
 }
 
 std::optional<TCPConnectionListener::RemoteAddress> TCPConnectionListener::RemoteAddress::of(const ByteChannel& channel) {
-    const auto address = channel.peerAddress();
-    const auto source = channel.peerSource();
+    return of(channel.peerAddress(), channel.peerSource());
+}
+
+std::optional<TCPConnectionListener::RemoteAddress>
+TCPConnectionListener::RemoteAddress::of(const std::optional<PeerIPAddress>& address,
+                                         const std::optional<ConnectionSource>& source) {
     if (!address || !source) {
         return std::nullopt;
     }

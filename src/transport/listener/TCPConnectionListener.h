@@ -32,7 +32,9 @@ class LogSink;
 /// accepted connection its own strand and 5 s to prove itself, refuses addresses that keep failing
 /// to (the address alone, never its network), shares the room for unproven connections fairly among sources
 /// (see `UnprovenConnectionTable`), and hands proven connections to the router; a new session's
-/// peer connection is announced as `accepted`.
+/// peer connection is announced as `accepted`. Each turn takes every connection the system has
+/// queued (up to `acceptsPerTurn`) and decides for all of them before building any, so a flood is
+/// taken as fast as it comes and what the room would not keep costs no more than its accept.
 /// Every decision is taken under one lock; nothing is called out while it is held. Launches carry
 /// a generation, so reports, timers and connections of an older launch change nothing.
 /// On any address it listens on one IPv6 socket that takes IPv4 as well; where the machine has no
@@ -44,6 +46,12 @@ public:
     /// A start that fails as the one before did is only counted; the count and the failure are
     /// said again when the failure changes or ends, or when it was said this long ago.
     static constexpr TimeSpan failureReminder = TimeSpan::minutes(std::int64_t{10});
+    /// The most connections one turn of the accept loop takes from the system's queue before other
+    /// work runs. Four rooms of unproven connections: a flood queued faster than connections are
+    /// read is taken a few hundred at a time, and the room chooses among them before any is built,
+    /// so the ones it would not keep cost only their accept and a computer queued behind the flood
+    /// waits for a few turns, not for the whole queue; a turn of that many takes a few milliseconds.
+    static constexpr std::size_t acceptsPerTurn = 4 * UnprovenConnectionTable::Limits::standardTotal;
 
     struct Options {
         /// The address to listen on; any address (both families, or IPv4 alone where the machine
@@ -93,6 +101,8 @@ public:
         PeerIPAddress address;
         /// None for a channel whose remote address is unknown.
         static std::optional<RemoteAddress> of(const ByteChannel& channel);
+        static std::optional<RemoteAddress> of(const std::optional<PeerIPAddress>& address,
+                                               const std::optional<ConnectionSource>& source);
         bool operator==(const RemoteAddress&) const noexcept = default;
     };
 
@@ -139,7 +149,20 @@ private:
     void sayStartFailed(const std::string& line);
     /// The starts that failed in a row are over (the listener listens, or stopped): their count is said.
     void endStartFailures();
-    void admit(asio::ip::tcp::socket socket, std::int64_t generation);
+    /// A connection taken from the system's queue, not yet built into a channel.
+    struct Accepted {
+        int descriptor = -1;
+        asio::ip::tcp protocol = asio::ip::tcp::v6();
+        std::optional<PeerIPAddress> address;
+        std::optional<ConnectionSource> source;
+        enum class Fate { refused, kept, displaced } fate = Fate::refused;
+        UnprovenConnectionTable::Place place = 0;
+    };
+    /// `remote`: none when the system did not say where the connection comes from.
+    static Accepted acceptedOf(int descriptor, asio::ip::tcp protocol, const std::optional<asio::ip::tcp::endpoint>& remote);
+    /// Decides for every connection of one turn under one lock (the back-off, then the room), closes
+    /// the ones refused or given way at once, and builds and starts the rest.
+    void admit(std::vector<Accepted>& turn, std::int64_t generation);
     void settle(const std::shared_ptr<Newcomer>& newcomer, Newcomer::Outcome outcome);
     static void tearDown(const std::shared_ptr<Platform>& platform);
     /// Whether this call settled it (the first settlement wins; a later one only closes the channel).

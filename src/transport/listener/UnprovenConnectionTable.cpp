@@ -11,22 +11,19 @@ UnprovenConnectionTable::UnprovenConnectionTable(Limits limits) : limits_(limits
     entries_.reserve(limits_.total);
 }
 
-std::shared_ptr<Newcomer> UnprovenConnectionTable::enter(std::shared_ptr<Newcomer> newcomer) {
-    const auto& host = newcomer->peerHost();
-    const auto mayGiveWay = [](const std::shared_ptr<Newcomer>& entry) { return !entry->hasStartedValidly(); };
+UnprovenConnectionTable::Reserved UnprovenConnectionTable::reserve(const std::optional<ConnectionSource>& host) {
     auto victim = entries_.end();
     if (countFrom(host) >= limits_.perSource) {
-        victim = std::find_if(entries_.begin(), entries_.end(), [&](const std::shared_ptr<Newcomer>& entry) {
-            return entry->peerHost() == host && mayGiveWay(entry);
-        });
+        victim = std::find_if(entries_.begin(), entries_.end(),
+                              [&](const Entry& entry) { return entry.host == host && entry.mayGiveWay(); });
     }
     if (victim == entries_.end() && entries_.size() >= limits_.total) {
         if (host) {
             holders_.clear();
             holderEntries_.clear();
             for (std::size_t index = 0; index < entries_.size(); ++index) {
-                if (entries_[index]->peerHost() && mayGiveWay(entries_[index])) {
-                    holders_.push_back(AddressTreeHolder{*entries_[index]->peerHost(), index});
+                if (entries_[index].host && entries_[index].mayGiveWay()) {
+                    holders_.push_back(AddressTreeHolder{*entries_[index].host, index});
                     holderEntries_.push_back(index);
                 }
             }
@@ -37,30 +34,59 @@ std::shared_ptr<Newcomer> UnprovenConnectionTable::enter(std::shared_ptr<Newcome
                 // longest-waiting connection of its own network, never one of a network that holds
                 // less, so a host rotating through its network's addresses churns only its own.
                 const auto network = host->branch(host->levels() - 2);
-                victim = std::find_if(entries_.begin(), entries_.end(), [&](const std::shared_ptr<Newcomer>& entry) {
-                    return entry->peerHost() && network.holds(*entry->peerHost()) && mayGiveWay(entry);
+                victim = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
+                    return entry.host && network.holds(*entry.host) && entry.mayGiveWay();
                 });
             }
         } else {
-            victim = std::find_if(entries_.begin(), entries_.end(), mayGiveWay);
+            victim = std::find_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.mayGiveWay(); });
         }
         if (victim == entries_.end()) {
-            return newcomer;
+            return {};
         }
     }
-    std::shared_ptr<Newcomer> displaced;
+    Reserved reserved;
     if (victim != entries_.end()) {
-        displaced = std::move(*victim);
+        if (victim->newcomer) {
+            reserved.displaced.newcomer = std::move(victim->newcomer);
+        } else {
+            reserved.displaced.place = victim->place;
+        }
         entries_.erase(victim);
     }
-    entries_.push_back(std::move(newcomer));
-    return displaced;
+    reserved.place = nextPlace_++;
+    entries_.push_back(Entry{host, nullptr, *reserved.place});
+    return reserved;
+}
+
+bool UnprovenConnectionTable::fill(Place place, std::shared_ptr<Newcomer> newcomer) {
+    // Places are held in the order they were taken, and a place is filled soon after: the newest first.
+    const auto found = std::find_if(entries_.rbegin(), entries_.rend(),
+                                    [&](const Entry& entry) { return !entry.newcomer && entry.place == place; });
+    if (found == entries_.rend()) {
+        return false;
+    }
+    if (!newcomer) {
+        entries_.erase(std::next(found).base());
+        return false;
+    }
+    found->newcomer = std::move(newcomer);
+    return true;
+}
+
+std::shared_ptr<Newcomer> UnprovenConnectionTable::enter(std::shared_ptr<Newcomer> newcomer) {
+    auto reserved = reserve(newcomer->peerHost());
+    if (!reserved.place) {
+        return newcomer;
+    }
+    fill(*reserved.place, std::move(newcomer));
+    return std::move(reserved.displaced.newcomer);
 }
 
 bool UnprovenConnectionTable::remove(const Newcomer* newcomer) {
     const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const std::shared_ptr<Newcomer>& entry) { return entry.get() == newcomer; });
-    if (found == entries_.end()) {
+                                    [&](const Entry& entry) { return entry.newcomer.get() == newcomer; });
+    if (newcomer == nullptr || found == entries_.end()) {
         return false;
     }
     entries_.erase(found);
@@ -69,13 +95,19 @@ bool UnprovenConnectionTable::remove(const Newcomer* newcomer) {
 
 std::vector<std::shared_ptr<Newcomer>> UnprovenConnectionTable::takeAll() {
     std::vector<std::shared_ptr<Newcomer>> taken;
-    taken.swap(entries_);
+    taken.reserve(entries_.size());
+    for (auto& entry : entries_) {
+        if (entry.newcomer) {
+            taken.push_back(std::move(entry.newcomer));
+        }
+    }
+    entries_.clear();
     return taken;
 }
 
 std::size_t UnprovenConnectionTable::countFrom(const std::optional<ConnectionSource>& host) const {
-    return static_cast<std::size_t>(std::count_if(
-        entries_.begin(), entries_.end(), [&](const std::shared_ptr<Newcomer>& entry) { return entry->peerHost() == host; }));
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [&](const Entry& entry) { return entry.host == host; }));
 }
 
 } // namespace ov

@@ -5,6 +5,7 @@
 #include "transport/admission/Newcomer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,12 +41,37 @@ public:
 
     explicit UnprovenConnectionTable(Limits limits = Limits::standard());
 
+    /// A place held for a connection that was accepted and is not built yet: the room chooses
+    /// before a connection costs more than its accept, so one it would not keep is closed as it
+    /// came (no channel, no deadline). A held place has sent nothing and may give way like any
+    /// connection that has sent nothing.
+    using Place = std::uint64_t;
+    /// What gave way to a newcomer: a connection built earlier, or a place held for one not built yet.
+    struct Displaced {
+        std::shared_ptr<Newcomer> newcomer;
+        std::optional<Place> place;
+        explicit operator bool() const noexcept { return newcomer || place; }
+    };
+    struct Reserved {
+        /// None when no connection may give way: the newcomer itself does.
+        std::optional<Place> place;
+        Displaced displaced;
+    };
+
+    /// Holds a place for a connection from `host` by the rules above, and hands back what gave way
+    /// (taken out of the table), if anything.
+    Reserved reserve(const std::optional<ConnectionSource>& host);
+    /// Puts `newcomer` in the place held for it; false when the place is gone (given way to a later
+    /// newcomer, or emptied by `takeAll`), and the newcomer is not entered. An empty newcomer (one
+    /// that could not be built) lets the place go.
+    bool fill(Place place, std::shared_ptr<Newcomer> newcomer);
     /// Enters `newcomer` and hands back the connection it displaced (taken out of the table), if
-    /// any; the newcomer itself, not entered, when no connection may give way to it.
+    /// any; the newcomer itself, not entered, when no connection may give way to it. For a table
+    /// that holds no place without its connection.
     std::shared_ptr<Newcomer> enter(std::shared_ptr<Newcomer> newcomer);
     /// Whether `newcomer` was in the table; it is not any more.
     bool remove(const Newcomer* newcomer);
-    /// Empties the table and hands back every connection in it.
+    /// Empties the table and hands back every connection in it (places still held are let go).
     std::vector<std::shared_ptr<Newcomer>> takeAll();
 
     std::size_t count() const noexcept { return entries_.size(); }
@@ -53,10 +79,19 @@ public:
     const Limits& limits() const noexcept { return limits_; }
 
 private:
+    struct Entry {
+        std::optional<ConnectionSource> host;
+        /// None while its place is only held.
+        std::shared_ptr<Newcomer> newcomer;
+        Place place = 0;
+        bool mayGiveWay() const noexcept { return !newcomer || !newcomer->hasStartedValidly(); }
+    };
+
     Limits limits_;
-    /// Held here while unproven; their own reads and deadline hold them weakly, and their settlement
-    /// hands them back to the listener.
-    std::vector<std::shared_ptr<Newcomer>> entries_;
+    /// Oldest first. Held here while unproven; their own reads and deadline hold them weakly, and
+    /// their settlement hands them back to the listener.
+    std::vector<Entry> entries_;
+    Place nextPlace_ = 1;
     /// The entries that may give way, as the fair-share choice reads them, and their indices.
     std::vector<AddressTreeHolder> holders_;
     std::vector<std::size_t> holderEntries_;

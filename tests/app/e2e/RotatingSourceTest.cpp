@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -58,7 +59,10 @@ struct Host {
     }
     /// A source address for one of the host's connections made in this process.
     std::string address(int index) const {
-        return rotates ? fmt::format("fd00:6f76:1::{:x}:{:x}", 0x100 + index, index * 7919 % 0x10000)
+        // Spread over three groups: a fast machine opens more connections in a flood than one group
+        // holds, and an address past it is no address (the host would stop connecting).
+        const auto n = static_cast<std::uint64_t>(index);
+        return rotates ? fmt::format("fd00:6f76:1::{:x}:{:x}:{:x}", 0x100 + n / 0x10000, n % 0x10000, n * 7919 % 0x10000)
                        : std::string("fd00:6f76:1::7");
     }
 };

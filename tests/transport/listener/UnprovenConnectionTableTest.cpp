@@ -196,5 +196,62 @@ TEST(UnprovenConnectionTable, ARemovedConnectionFreesItsRoomAndIsRemovedOnce) {
     EXPECT_EQ(table.count(), 2U);
 }
 
+// Places held for connections not yet built follow the same rules: a later one of a full table
+// takes an earlier one's place; a place never takes the place of a connection at work; a place
+// that gave way cannot be filled; a connection that could not be built lets its place go; and
+// emptying the table lets every held place go.
+TEST(UnprovenConnectionTable, PlacesHeldForConnectionsNotYetBuiltGiveWayAsConnectionsDo) {
+    StepExecutor step;
+    VirtualClock clock{step};
+    UnprovenConnectionTable table({3, 3});
+    std::vector<UnprovenConnectionTable::Place> held;
+    std::vector<std::optional<UnprovenConnectionTable::Place>> gaveWay;
+    for (const char* source : {"a", "b", "c", "d", "e"}) {
+        const auto reserved = table.reserve(sourceNamed(source));
+        ASSERT_TRUE(reserved.place) << source;
+        EXPECT_FALSE(reserved.displaced.newcomer) << source;
+        held.push_back(*reserved.place);
+        gaveWay.push_back(reserved.displaced.place);
+    }
+    EXPECT_EQ(gaveWay, (std::vector<std::optional<UnprovenConnectionTable::Place>>{
+                           std::nullopt, std::nullopt, std::nullopt, held[0], held[1]}));
+    EXPECT_EQ(table.count(), 3U);
+    EXPECT_FALSE(table.fill(held[0], Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed("a"))))
+        << "a place that gave way was filled";
+    auto built = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed("c"));
+    EXPECT_TRUE(table.fill(held[2], built));
+    EXPECT_FALSE(table.fill(held[3], nullptr)) << "a place whose connection was not built is let go";
+    EXPECT_EQ(table.count(), 2U);
+    EXPECT_TRUE(table.remove(built.get()));
+
+    // Connections at work fill the table: a place for a newcomer that sent nothing is not given.
+    const auto atWork = [&](const char* source) {
+        auto channel = std::make_shared<FakeByteChannel>(step.executor());
+        auto newcomer = Newcomer::make(channel, sourceNamed(source));
+        newcomer->start(clock, step.executor(), clock.now() + TimeSpan::seconds(5),
+                        [](std::span<const std::uint8_t>) { return PreambleVetting{PreambleVetting::Admit{}}; },
+                        [](const std::shared_ptr<Newcomer>&, Newcomer::Outcome) {});
+        step.runReady();
+        channel->reportState(ChannelState{ChannelState::Ready{}});
+        const computer::JoinOffer offer(wire::SessionToken::random(), wire::ChannelKind::video(1));
+        channel->deliverBytes(std::span(offer.preamble()).first(28));
+        return newcomer;
+    };
+    const auto working = {atWork("f"), atWork("g")};
+    for (const auto& newcomer : working) {
+        EXPECT_FALSE(table.enter(newcomer));
+    }
+    EXPECT_EQ(table.count(), 3U) << "the place of e and the two at work";
+    const auto next = table.reserve(sourceNamed("h"));
+    ASSERT_TRUE(next.place);
+    EXPECT_EQ(next.displaced.place, held[4]) << "the held place gives way, not a connection at work";
+    const auto last = table.reserve(sourceNamed("i"));
+    ASSERT_TRUE(last.place);
+    EXPECT_EQ(last.displaced.place, next.place) << "with the rest at work, only the held place of h may go";
+    EXPECT_EQ(table.takeAll().size(), 2U) << "only built connections are handed back";
+    EXPECT_FALSE(table.fill(*last.place, Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed("i"))))
+        << "a place held when the table was emptied was filled";
+}
+
 } // namespace
 } // namespace ov::unproven_connection_table_test
