@@ -151,23 +151,29 @@ private:
 /// For each branch of the address tree, its first writers of the minute (addresses, or branches
 /// below it): an address's lines are charged to the address itself while each branch on its way
 /// down has it among them, else to the first branch that has no room for it. Beyond a branch's
-/// first writers, its newcomers still write their first lines as their own: a branch takes a
-/// newcomer as a bucket refills (a burst, then one every `newcomerEvery`), so a crowd of honest
-/// computers on one network is each named, and a host that takes a new address each time gains
-/// no more than the bucket's slow refill.
+/// first writers, its newcomers still write as their own, each under the small share of a
+/// newcomer: a branch takes a newcomer as a bucket refills (a burst, then one every
+/// `newcomerEvery`), so a crowd of honest computers on one network is each named, and a host that
+/// takes a new address each time gains no more than the bucket's slow refill.
 class SystemLogSink::OriginTree {
 public:
+    /// Where a line is charged: the origin as a person reads it, and whether it is a newcomer's.
+    struct Charge {
+        std::string origin;
+        bool newcomer = false;
+    };
+
     explicit OriginTree(const Options& options, TimeSpan window)
         : addressesPerNetwork_(std::max<std::size_t>(options.addressesPerNetwork, 1)),
           branchesPerBranch_(std::max<std::size_t>(options.branchesPerBranch, 1)), heldBranches_(options.heldBranches),
           newcomerBurst_(static_cast<std::int64_t>(options.newcomerBurst)), newcomerEvery_(options.newcomerEvery),
-          firstLines_(options.firstLines), heldNewcomers_(options.heldNewcomers), window_(window) {}
+          heldNewcomers_(options.heldNewcomers), window_(window) {}
 
-    /// The origin, as a person reads it, that a line from `from` is charged to at `now`.
-    std::string chargedTo(const ConnectionSource& from, MonotonicInstant now) {
+    /// Where a line from `from` is charged at `now`.
+    Charge chargedTo(const ConnectionSource& from, MonotonicInstant now) {
         if (!opened_ || !(now - *opened_ < window_)) {
             writers_.clear();
-            firstLinesLeft_.clear();
+            newcomers_.clear();
             opened_ = now;
         }
         for (std::size_t level = 0; level + 1 < from.levels() && level < from.level(); ++level) {
@@ -176,7 +182,7 @@ public:
             auto found = writers_.find(branch);
             if (found == writers_.end()) {
                 if (writers_.size() >= heldBranches_) {
-                    return from.branch(0).text();
+                    return Charge{from.branch(0).text()};
                 }
                 found = writers_.emplace(branch, std::vector<ConnectionSource>{}).first;
             }
@@ -185,28 +191,24 @@ public:
                 continue;
             }
             if (writers.size() >= (below.isAddress() ? addressesPerNetwork_ : branchesPerBranch_)) {
-                return isFirstLineOfNewcomer(from, branch, now) ? from.text() : branch.text();
+                return isNewcomer(from, branch, now) ? Charge{from.text(), true} : Charge{branch.text()};
             }
             writers.push_back(below);
         }
-        return from.text();
+        return Charge{from.text()};
     }
 
 private:
-    /// Whether a line of `address`, which `branch` has no room for among its first writers, is one
-    /// of the first lines it writes as a newcomer of the branch this minute.
-    bool isFirstLineOfNewcomer(const ConnectionSource& address, const ConnectionSource& branch, MonotonicInstant now) {
-        if (auto found = firstLinesLeft_.find(address); found != firstLinesLeft_.end()) {
-            if (found->second == 0) {
-                return false;
-            }
-            --found->second;
+    /// Whether `address`, which `branch` has no room for among its first writers, writes as a
+    /// newcomer of the branch this minute: it is one already, or the branch takes it now.
+    bool isNewcomer(const ConnectionSource& address, const ConnectionSource& branch, MonotonicInstant now) {
+        if (newcomers_.contains(address)) {
             return true;
         }
-        if (firstLines_ == 0 || firstLinesLeft_.size() >= heldNewcomers_ || !takesNewcomer(branch, now)) {
+        if (newcomers_.size() >= heldNewcomers_ || !takesNewcomer(branch, now)) {
             return false;
         }
-        firstLinesLeft_.emplace(address, firstLines_ - 1);
+        newcomers_.insert(address);
         return true;
     }
 
@@ -240,13 +242,12 @@ private:
     std::size_t heldBranches_;
     std::int64_t newcomerBurst_;
     TimeSpan newcomerEvery_;
-    std::size_t firstLines_;
     std::size_t heldNewcomers_;
     TimeSpan window_;
     std::optional<MonotonicInstant> opened_;
     std::unordered_map<ConnectionSource, std::vector<ConnectionSource>> writers_;
-    /// The newcomers of the minute, and how many of their first lines they may still write.
-    std::unordered_map<ConnectionSource, std::size_t> firstLinesLeft_;
+    /// The newcomers of the minute.
+    std::unordered_set<ConnectionSource> newcomers_;
     std::unordered_map<ConnectionSource, MonotonicInstant> refilledAt_;
 };
 
@@ -260,6 +261,9 @@ SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> r
       options_(std::move(options)), role_(role), repeats_(options_.repeats),
       originKinds_(std::make_unique<OriginShare>(options_.originKinds)),
       origins_(std::make_unique<OriginShare>(options_.origins)),
+      newcomers_(std::make_unique<OriginShare>(RepeatedLogLimiter::Settings{
+          .burst = static_cast<std::int64_t>(options_.firstLines), .window = options_.origins.window,
+          .capacity = options_.heldNewcomers})),
       originTree_(std::make_unique<OriginTree>(options_, options_.origins.window)) {
     if (options_.queueLimit == 0) {
         options_.queueLimit = 1;
@@ -340,8 +344,11 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
         if (repeatsEnded_) {
             return;
         }
+        bool newcomer = false;
         if (key.from && !key.own) {
-            key.origin = originTree_->chargedTo(*key.from, now);
+            auto charge = originTree_->chargedTo(*key.from, now);
+            key.origin = std::move(charge.origin);
+            newcomer = charge.newcomer;
         }
         if (key.origin.empty()) {
             admitted = repeats_.admits(key, entry, now);
@@ -353,12 +360,15 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
             if (key.own) {
                 // A known computer's first lines are its own, whatever its origin has spent.
                 admitted = repeats_.admits(key, entry, now);
+            } else if (newcomer && newcomers_->isSpent(origin)) {
+                newcomers_->count(origin, entry, now);
             } else if (origins_->isSpent(origin)) {
                 origins_->count(origin, entry, now);
             } else if (originKinds_->isSpent(kind)) {
                 originKinds_->count(kind, entry, now);
             } else if (repeats_.admits(key, entry, now)) {
-                admitted = originKinds_->charge(kind, entry, now) && origins_->charge(origin, entry, now);
+                admitted = originKinds_->charge(kind, entry, now) && origins_->charge(origin, entry, now) &&
+                           (!newcomer || newcomers_->charge(origin, entry, now));
             }
         }
     }
@@ -372,7 +382,8 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
     {
         std::lock_guard lock(repeatLock_);
         const auto passed = [now](const std::optional<MonotonicInstant>& end) { return end && !(now < *end); };
-        if (!passed(repeats_.nextEnd()) && !passed(originKinds_->nextEnd()) && !passed(origins_->nextEnd())) {
+        if (!passed(repeats_.nextEnd()) && !passed(originKinds_->nextEnd()) && !passed(origins_->nextEnd()) &&
+            !passed(newcomers_->nextEnd())) {
             return {};
         }
         for (const auto& summary : repeats_.ended(now)) {
@@ -381,6 +392,7 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
         }
         originKinds_->appendPassed(now, lines);
         origins_->appendPassed(now, lines);
+        newcomers_->appendPassed(now, lines);
     }
     std::deque<Item> items;
     const auto date = std::chrono::system_clock::now();
@@ -394,7 +406,7 @@ std::deque<SystemLogSink::Item> SystemLogSink::passedRepeats(MonotonicInstant no
 std::optional<std::chrono::steady_clock::time_point> SystemLogSink::nextRepeatEnd() {
     std::lock_guard lock(repeatLock_);
     std::optional<MonotonicInstant> end = repeats_.nextEnd();
-    for (const auto& share : {originKinds_->nextEnd(), origins_->nextEnd()}) {
+    for (const auto& share : {originKinds_->nextEnd(), origins_->nextEnd(), newcomers_->nextEnd()}) {
         if (share && (!end || *share < *end)) {
             end = share;
         }

@@ -95,9 +95,9 @@ public:
         /// line is charged to the widest branch of its address.
         std::size_t heldBranches = 4096;
         /// Beyond a branch's first writers, every newcomer address still writes what one computer
-        /// needs as its own: `firstLines` lines a minute, the rest charged to the branch. A branch
-        /// takes `newcomerBurst` newcomers at once, then one every `newcomerEvery`.
-        /// `heldNewcomers` bounds the memory: beyond it, newcomers write under their branch.
+        /// needs as its own: `firstLines` lines a minute, its further ones counted. A branch takes
+        /// `newcomerBurst` newcomers at once, then one every `newcomerEvery`. `heldNewcomers`
+        /// bounds the memory: beyond it, newcomers write under their branch.
         std::size_t newcomerBurst = StrangerShares::newcomerBurst;
         TimeSpan newcomerEvery = StrangerShares::newcomerEvery;
         std::size_t firstLines = StrangerShares::firstLinesOfANewcomer;
@@ -231,6 +231,8 @@ private:
     class OriginShare;
     std::unique_ptr<OriginShare> originKinds_; // guarded by repeatLock_
     std::unique_ptr<OriginShare> origins_;     // guarded by repeatLock_
+    /// What a newcomer beyond its branch's first writers may write of every kind.
+    std::unique_ptr<OriginShare> newcomers_; // guarded by repeatLock_
     /// Which branch of the address tree an address's lines are charged to.
     class OriginTree;
     std::unique_ptr<OriginTree> originTree_; // guarded by repeatLock_

@@ -1160,12 +1160,15 @@ void HostileCrowdOnScreen::churnBesideARealComputer() {
     std::vector<std::jthread> churn;
     churn.emplace_back(cycle);
 
-    // A real computer from another host comes 0.3 s into the churn and streams for three seconds
-    // (it reads no message after its beat, so its stream follows the display's greeting at once).
+    // A real computer from a host of another network comes 0.3 s into the churn and streams for
+    // three seconds (it reads no message after its beat, so its stream follows the display's
+    // greeting at once). The test finds it by its lines, and one more address of the churn's own
+    // /24, once the churn has taken the newcomers that network's log takes, writes under the
+    // churn's spent share: the log cannot tell it from the churn.
     std::this_thread::sleep_until(started + 300ms);
     auto real = std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
         display,
-        {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", "127.0.0.250", "--greet", "--count", "0", "--raw", "90",
+        {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", "127.0.1.250", "--greet", "--count", "0", "--raw", "90",
          "--layout", "bgra", "--size", "640x360", "--rate", "30"},
         std::string(sandbox::Layout::root) + (withBuses ? "/churn-real.out" : "/churn-real-without-buses.out")));
     churn.clear();

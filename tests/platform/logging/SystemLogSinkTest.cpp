@@ -474,7 +474,7 @@ TEST_F(SystemLogSinkFixture, AHostWritesItsSourcesShareHoweverManyAddressesItTak
     const std::vector<FloodRow> rows{
         {"one address", [](int) { return std::pair(ipv4(7), 0u); }, 1, "from 192.0.2.7"},
         {"64 addresses of one /64", [&](int i) { return std::pair(ipv6(network, i % 64), 0u); }, 17,
-         "from the addresses of fd00:6f76:1::/64", 1},
+         "from fd00:6f76:1:0:200::10", 1},
         {"64 /64s",
          [&](int i) {
              auto prefix = network;
