@@ -13,6 +13,14 @@ namespace ov {
 /// share, and every address keeps what one computer needs. The person's own computers stand
 /// outside every share. How each number was chosen is said beside it.
 struct StrangerShares {
+    // Connections not yet proven. 64 wait at once, 8 of them from one address (above the handful
+    // a computer opens at once for one session). The back-off that refuses an address that keeps
+    // failing tracks 256 addresses, four times the room, and never forgets one it refuses while
+    // the flood goes on.
+    static constexpr std::size_t unprovenConnections = 64;
+    static constexpr std::size_t unprovenPerAddress = 8;
+    static constexpr std::size_t backOffAddresses = 256;
+
     // Session places. A person shows a handful of computers at once and a lab or a class a few
     // dozen: 24 places are more than one person uses and what this machine's memory keeps for
     // sessions at once. One address (a host and its virtual machines) holds two thirds of them

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/HashCombine.h"
+#include "core/peer/StrangerShares.h"
 #include "core/settings/ListeningPort.h" // ConnectionAdmission
 #include "core/time/MonotonicInstant.h"
 #include "core/time/Saturating.h"
@@ -27,7 +28,7 @@ struct UnprovenConnectionLimits {
     /// that every address a flood is using can be held in back-off with room for the ones just
     /// starting to fail; an entry is a few dozen bytes and is found by a scan per connection, so
     /// 256 of them cost about 16 KB and no noticeable time.
-    static constexpr std::size_t trackedAddresses = 256;
+    static constexpr std::size_t trackedAddresses = StrangerShares::backOffAddresses;
 
     /// None below three failures; then 1 s doubling per failure, capped at 30 s.
     static constexpr std::optional<TimeSpan> delay(std::int64_t afterFailures) noexcept {

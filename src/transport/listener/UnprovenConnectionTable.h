@@ -2,6 +2,7 @@
 
 #include "core/peer/AddressTreeShare.h"
 #include "core/peer/ConnectionSource.h"
+#include "core/peer/StrangerShares.h"
 #include "transport/admission/Newcomer.h"
 
 #include <cstddef>
@@ -29,8 +30,8 @@ namespace ov {
 class UnprovenConnectionTable {
 public:
     struct Limits {
-        static constexpr std::size_t standardTotal = 64;
-        static constexpr std::size_t standardPerSource = 8;
+        static constexpr std::size_t standardTotal = StrangerShares::unprovenConnections;
+        static constexpr std::size_t standardPerSource = StrangerShares::unprovenPerAddress;
 
         std::size_t total = standardTotal;
         /// Above the handful of connections a computer opens at once for one session.
