@@ -184,7 +184,8 @@ set(ORVANE_MODULE_FILES_transport
   computer/ComputerHandshakes.cpp computer/TestComputer.cpp crypto/Crypto.cpp
   files/TCPDisplayFilesConnection.cpp identity/EdwardsIdentitySignatures.cpp
   identity/SigningIdentitySeedFactory.cpp listener/IncomingConnectionTally.cpp
-  listener/TCPConnectionListener.cpp listener/UnprovenConnectionTable.cpp
+  listener/TCPConnectionListener.cpp listener/TCPConnectionListenerAdmission.cpp
+  listener/UnprovenConnectionTable.cpp
   media/ChannelCameraSender.cpp media/ChannelFrameReceiver.cpp media/ChannelMicrophoneSender.cpp
   media/ChannelSoundReceiver.cpp media/MediaSendBuffer.cpp media/SoundWireImage.cpp sealing/KeySchedule.cpp
   sealing/RecordOpener.cpp sealing/RecordSealer.cpp sealing/SealedChannel.cpp
