@@ -27,6 +27,10 @@ struct LogRepeatKey {
     /// The address the line came from, when known: the log may charge it to a branch of the
     /// address tree above it instead (see `SystemLogSink::recordRepeatable`), and sets `origin` so.
     std::optional<ConnectionSource> from;
+    /// The origin is an address that writes as a newcomer of its branch (see
+    /// `SystemLogSink::recordRepeatable`): it tells the story of fewer computers than other
+    /// origins. Like the origin, it says where a key is counted.
+    bool newcomer = false;
 
     bool operator==(const LogRepeatKey& other) const noexcept { return kind == other.kind && source == other.source; }
 };

@@ -32,11 +32,13 @@ LogRepeatKey RepeatedLogLimiter::heldKey(const LogRepeatKey& key, MonotonicInsta
     if (counted) {
         if (const auto held = originKeys_.find(key.origin); held != originKeys_.end()) {
             const bool newComputer = !held->second.computers.contains(key.source);
-            const bool computersSpent = settings_.computersPerOrigin > 0 &&
-                                        held->second.computers.size() >= settings_.computersPerOrigin;
+            const std::size_t computers = computersOf(key);
+            const bool computersSpent = computers > 0 && held->second.computers.size() >= computers;
             const bool keysSpent = settings_.keysPerOrigin > 0 && held->second.keys >= settings_.keysPerOrigin;
             if ((newComputer && computersSpent) || keysSpent) {
-                return LogRepeatKey{{}, key.origin, key.origin};
+                LogRepeatKey count{{}, key.origin, key.origin};
+                count.newcomer = key.newcomer;
+                return count;
             }
         }
     }
@@ -165,7 +167,7 @@ std::vector<LogEntry> RepeatedLogLimiter::summaryLines(const Summary& summary) c
                          fmt::format("{} lines from {}, whichever computers they named, were left out in the last {}: "
                                      "it had opened the repeat keys one source may (for {} computers at most); the latest "
                                      "of them follows",
-                                     summary.leftOut, summary.key.origin, window, settings_.computersPerOrigin)},
+                                     summary.leftOut, summary.key.origin, window, computersOf(summary.key))},
                 summary.latest};
     }
     // The key with no kind and no source is the one every key beyond the capacity shares.

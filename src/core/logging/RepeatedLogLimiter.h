@@ -84,6 +84,9 @@ public:
         /// The keys of an address that are not taken for a stranger's newcomer unless the branch the
         /// choice is made at holds more (at least 1).
         std::size_t keysKeptPerAddress = StrangerShares::repeatKeysKeptPerAddress;
+        /// Of an origin that is a newcomer (`LogRepeatKey::newcomer`), the computers whose keys it
+        /// may hold open at once (0: as any origin).
+        std::size_t computersPerNewcomer = 0;
     };
     /// A window that passed with lines left out: the latest of them and how many there were.
     struct Summary {
@@ -172,6 +175,11 @@ private:
     }
     static Entry& entryOf(AddressTreeCounts::HolderId holder) noexcept {
         return *reinterpret_cast<Entry*>(static_cast<std::uintptr_t>(holder));
+    }
+    /// The computers whose keys `key`'s origin may hold open at once (0: no bound).
+    std::size_t computersOf(const LogRepeatKey& key) const noexcept {
+        return key.newcomer && settings_.computersPerNewcomer > 0 ? settings_.computersPerNewcomer
+                                                                  : settings_.computersPerOrigin;
     }
     /// Whether `key` is an origin's count key, which only counts.
     static bool isOriginCount(const LogRepeatKey& key) noexcept { return key.kind.empty() && !key.origin.empty(); }

@@ -43,17 +43,19 @@ struct StrangerShares {
     // link-local /64 of an interface) the first 16 addresses that write a minute have a share each
     // (a household's or an office's computers); of a wider branch (/56, /48, an interface), the
     // first branch below. Beyond those, every newcomer address still writes what one computer
-    // needs as its own, 12 lines a minute (a visit's coming, stream, picture and going take 9):
-    // a branch takes 128 newcomers at once (an office's computers coming in together), then one
-    // every 2 s, so a host that takes a new address for each connection adds at most six lines a
-    // second (about 1 KB of the 4).
+    // needs as its own: the whole story of one computer a minute (its coming, stream, picture
+    // and going take 9 lines; the lines that name only its address count as a second computer),
+    // at most 24 lines. A branch takes 128 newcomers at once (an office's computers coming in
+    // together), then one every 2 s, so a host that takes a new address for each connection adds
+    // about five lines a second (under 1 KB of the 4), twelve at the very most.
     static constexpr std::int64_t linesPerSourceAMinute = 1000;
     static constexpr std::int64_t linesOfAKindPerSourceAMinute = 150;
     static constexpr std::size_t writingAddressesPerNetwork = 16;
     static constexpr std::size_t writingBranchesPerBranch = 1;
     static constexpr std::size_t newcomerBurst = 128;
     static constexpr TimeSpan newcomerEvery = TimeSpan::seconds(std::int64_t{2});
-    static constexpr std::size_t firstLinesOfANewcomer = 12;
+    static constexpr std::size_t firstLinesOfANewcomer = 24;
+    static constexpr std::size_t computersOfANewcomer = 2;
 
     // The log's table of repeated lines, each key a computer's kind of line (8,192 keys in all).
     // A quarter of it is kept for the person's own computers: far more than a household's

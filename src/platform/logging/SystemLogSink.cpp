@@ -349,6 +349,7 @@ void SystemLogSink::recordRepeatable(LogEntry entry, LogRepeatKey key) {
             auto charge = originTree_->chargedTo(*key.from, now);
             key.origin = std::move(charge.origin);
             newcomer = charge.newcomer;
+            key.newcomer = newcomer;
         }
         if (key.origin.empty()) {
             admitted = repeats_.admits(key, entry, now);

@@ -71,7 +71,8 @@ public:
         /// is kept for known ones.
         RepeatedLogLimiter::Settings repeats{.computersPerOrigin = StrangerShares::repeatComputersPerSource,
                                              .reservedForOwn = StrangerShares::repeatKeysKeptForThePerson,
-                                             .keysPerOrigin = StrangerShares::repeatKeysPerSource};
+                                             .keysPerOrigin = StrangerShares::repeatKeysPerSource,
+                                             .computersPerNewcomer = StrangerShares::computersOfANewcomer};
         /// How many lines of one kind one source may write a window, whatever computers they name
         /// (see `recordRepeatable`): the coming and going of the computers a crowded host runs.
         RepeatedLogLimiter::Settings originKinds{.burst = StrangerShares::linesOfAKindPerSourceAMinute,
@@ -95,7 +96,9 @@ public:
         /// line is charged to the widest branch of its address.
         std::size_t heldBranches = 4096;
         /// Beyond a branch's first writers, every newcomer address still writes what one computer
-        /// needs as its own: `firstLines` lines a minute, its further ones counted. A branch takes
+        /// needs as its own: the story of one computer (`StrangerShares::computersOfANewcomer`
+        /// counts the address's own name as one), at most `firstLines` lines a minute, its further
+        /// ones counted. A branch takes
         /// `newcomerBurst` newcomers at once, then one every `newcomerEvery`. `heldNewcomers`
         /// bounds the memory: beyond it, newcomers write under their branch.
         std::size_t newcomerBurst = StrangerShares::newcomerBurst;
