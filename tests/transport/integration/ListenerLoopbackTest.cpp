@@ -320,8 +320,10 @@ TEST_F(LoopbackListener, AFloodOfIdleConnectionsFromManySourcesLeavesARealComput
     EXPECT_GT(flood.closedByDisplay(), closedBefore);
     EXPECT_LE(mostUnproven, room);
     EXPECT_LT(grown, 1 << 20);
-    // Both ends of what the display holds, and the flood's own: nothing grows with the connections made.
-    EXPECT_LE(mostDescriptors, flood.connectionCount() + room + 32);
+    // Both ends of what the display holds, and the flood's own: nothing grows with the connections
+    // made. The display holds its room, and at most one turn of connections it is still judging
+    // (those it will not keep are closed as the turn ends).
+    EXPECT_LE(mostDescriptors, flood.connectionCount() + room + TCPConnectionListener::acceptsPerTurn + 32);
 }
 
 TEST_F(LoopbackListener, ASourceHoldsOnlyItsShareOfUnprovenConnectionsEvenAfterProvingOne) {
