@@ -447,6 +447,17 @@ struct FloodRow {
     std::size_t newcomerBranches = 0;
 };
 
+/// A computer's coming, a refusal and its going, as it writes them; the lines it wrote.
+std::vector<std::string> comeAndGo(ComputerLog& log) {
+    const std::vector<std::string> said{"adopted " + log.computer(),
+                                        "connection 9 refused: " + log.computer() + " was declined",
+                                        log.computer() + " is disconnected: it ended"};
+    log.info(LogCategory::displaySession, said[0]);
+    log.warning(LogCategory::displaySession, said[1]);
+    log.info(LogCategory::displaySession, said[2]);
+    return said;
+}
+
 PeerIPAddress ipv6(std::array<std::uint8_t, 8> prefix, int host) {
     std::array<std::uint8_t, 16> octets{};
     std::copy(prefix.begin(), prefix.end(), octets.begin());
@@ -592,12 +603,7 @@ TEST_F(SystemLogSinkFixture, ANewcomerOfTheFloodsOwnNetworkKeepsItsLinesUnlessTh
         const auto newcomer =
             ComputerLog::of(ComputerLog::atAddress(sink, row.newcomer, ConnectionSource::of(row.newcomer)),
                             InstallationID::random());
-        const std::vector<std::string> said{"adopted " + newcomer->computer(),
-                                            "connection 9 refused: " + newcomer->computer() + " was declined",
-                                            newcomer->computer() + " is disconnected: it ended"};
-        newcomer->info(LogCategory::displaySession, said[0]);
-        newcomer->warning(LogCategory::displaySession, said[1]);
-        newcomer->info(LogCategory::displaySession, said[2]);
+        const auto said = comeAndGo(*newcomer);
         sink->flush();
         const auto written = lines(rowFolder.path() / "Display.log");
         for (const auto& line : said) {
@@ -632,12 +638,7 @@ TEST_F(SystemLogSinkFixture, AStrangerFromElsewhereKeepsItsLinesBesideHostsThatF
     const auto elsewhere = ipv4(200);
     const auto newcomer = ComputerLog::of(ComputerLog::atAddress(sink, elsewhere, ConnectionSource::of(elsewhere)),
                                           InstallationID::random());
-    const std::vector<std::string> said{"adopted " + newcomer->computer(),
-                                        "connection 9 refused: " + newcomer->computer() + " was declined",
-                                        newcomer->computer() + " is disconnected: it ended"};
-    newcomer->info(LogCategory::displaySession, said[0]);
-    newcomer->warning(LogCategory::displaySession, said[1]);
-    newcomer->info(LogCategory::displaySession, said[2]);
+    const auto said = comeAndGo(*newcomer);
     sink->flush();
     const auto written = lines(folder / "Display.log");
     for (const auto& line : said) {
