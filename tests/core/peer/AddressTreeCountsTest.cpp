@@ -1,6 +1,7 @@
 #include "core/peer/AddressTreeCounts.h"
 
 #include "core/peer/AddressTreeShare.h"
+#include "core/peer/TreeTestAddresses.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,10 @@
 namespace ov::address_tree_counts_test {
 namespace {
 
-ConnectionSource v6(std::array<std::uint8_t, 16> octets, std::uint32_t scope = 0) {
-    return ConnectionSource::of(*PeerIPAddress::fromOctets(octets), scope);
-}
+using testing::tree_addresses::linkLocal;
+using testing::tree_addresses::ula;
+using testing::tree_addresses::v6;
+
 ConnectionSource v4(std::uint8_t b, std::uint8_t c, std::uint8_t d) {
     const std::array<std::uint8_t, 4> octets{192, b, c, d};
     return ConnectionSource::of(*PeerIPAddress::fromOctets(octets));
@@ -25,17 +27,6 @@ ConnectionSource v4(std::uint8_t b, std::uint8_t c, std::uint8_t d) {
 /// ::ffff:192.b.c.d, which counts as 192.b.c.d.
 ConnectionSource mapped(std::uint8_t b, std::uint8_t c, std::uint8_t d) {
     return v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 192, b, c, d});
-}
-/// fd00:6f76:<network>:<subnet>::<host>.
-ConnectionSource ula(std::uint8_t network, std::uint16_t subnet, std::uint16_t host) {
-    return v6({0xfd, 0x00, 0x6f, 0x76, 0x00, network, static_cast<std::uint8_t>(subnet >> 8),
-               static_cast<std::uint8_t>(subnet & 0xff), 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(host >> 8),
-               static_cast<std::uint8_t>(host & 0xff)});
-}
-ConnectionSource linkLocal(std::uint16_t host, std::uint32_t interface) {
-    return v6({0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(host >> 8),
-               static_cast<std::uint8_t>(host & 0xff)},
-              interface);
 }
 
 struct Held {
