@@ -107,7 +107,12 @@ TEST_F(LogindBus, TheScreenIsLockedWhileTheDesktopsScreenSaverSaysItIsActive) {
         logind.setLocked(true);
         logind.setLocked(false);
         logind.managerSignal("PrepareForSleep", true);
-        EXPECT_EQ(nextLogindEvent(events), PowerEvent::systemWillSleep);
+        auto first = nextLogindEvent(events);
+        if (activeAtStart && first == PowerEvent::screenLocked) {
+            // The start's lock reached the stream after it opened, as it may.
+            first = nextLogindEvent(events);
+        }
+        EXPECT_EQ(first, PowerEvent::systemWillSleep);
         logind.managerSignal("PrepareForSleep", false);
         EXPECT_EQ(nextLogindEvent(events), PowerEvent::systemDidWake);
         saver->setActive(false);
