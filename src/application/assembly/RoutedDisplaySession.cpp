@@ -129,6 +129,8 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
                 return I::PlacementChanged{};
             } else if constexpr (std::is_same_v<T, Routed::WakeAddressesChanged>) {
                 return I::WakeAddressesChanged{std::move(value.addresses)};
+            } else if constexpr (std::is_same_v<T, Routed::StandingChanged>) {
+                return std::nullopt;
             } else if constexpr (std::is_same_v<T, Routed::BC7Changed>) {
                 // The session follows the block-video offer itself (`BlockVideo::changes`).
                 return std::nullopt;

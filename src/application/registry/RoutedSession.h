@@ -8,6 +8,7 @@
 #include "core/concurrency/LockedValue.h"
 #include "core/identity/Identifier.h"
 #include "core/link/CableState.h"
+#include "core/peer/ComputerStanding.h"
 #include "core/sound/SoundOutput.h"
 #include "core/updates/PanelBrightness.h"
 #include "core/wake/HardwareAddress.h"
@@ -105,11 +106,15 @@ struct RoutedSessionInput {
     struct WakeAddressesChanged {
         std::vector<HardwareAddress> addresses;
     };
+    /// The computer's standing with this display changed (see `ComputerStanding`).
+    struct StandingChanged {
+        ComputerStanding standing = ComputerStanding::stranger;
+    };
 
     std::variant<Message, Closed, CableChanged, LinkJitterChanged, DisplayWillSleep, Away, LockChanged, BrightnessChanged,
                  SoundOutputChanged, SoundVolumeChanged, Reconnect, WakeComputer, BC7Changed, FilesSharingChanged,
                  SoundConsentChanged, FirstFrameShownOnStage, CameraAvailabilityChanged, PlacementChanged,
-                 WakeAddressesChanged>
+                 WakeAddressesChanged, StandingChanged>
         value;
 };
 
@@ -151,6 +156,8 @@ struct RoutedSessionSeed {
     /// Called (from any task) with the computer when its picture lasted on the stage: it is the
     /// person's computer from then on. Empty: nobody is told.
     std::function<void(InstallationID)> pictureLasted;
+    /// The computer's standing when its session is made; later changes come as `StandingChanged`.
+    ComputerStanding standing = ComputerStanding::stranger;
     /// The first connection came while encryption was required: the session serves this display's
     /// range as narrowed to the sealing versions, so a computer older than sealing is refused.
     bool requiresEncryption = false;
