@@ -76,7 +76,8 @@ public:
     /// Why it was declined, once it settled as declined (a fixed text); empty otherwise.
     std::string_view declineReason() const;
     /// Whether it has sent the valid fixed part of a preamble (it may still owe the rest, or a
-    /// proof): a computer at work, never displaced for a connection that has sent nothing.
+    /// proof): it holds its place as one that has sent nothing does, and of its branch's
+    /// connections it gives way after those.
     bool hasStartedValidly() const noexcept { return startedValidly_.load(std::memory_order_relaxed); }
 
     struct Private;

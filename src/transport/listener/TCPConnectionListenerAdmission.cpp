@@ -82,8 +82,8 @@ void TCPConnectionListener::admit(std::vector<Accepted>& turn, std::int64_t gene
             if (address && !state.backOff.admission(*address, now).admits()) {
                 continue;
             }
-            // Every connection waiting is a computer at work when no place is given: this one, which
-            // has sent nothing, waits for none of them.
+            // No place is given when its address holds its share already, or when the room is full
+            // and its branch holds its share of it: closed as it came, counted as refused.
             auto reserved = state.newcomers.reserve(accepted.source);
             if (!reserved.place) {
                 continue;

@@ -12,35 +12,14 @@ UnprovenConnectionTable::UnprovenConnectionTable(Limits limits) : limits_(limits
 }
 
 UnprovenConnectionTable::Reserved UnprovenConnectionTable::reserve(const std::optional<ConnectionSource>& host) {
-    auto victim = entries_.end();
+    // Whatever its connections have sent: a stranger that starts greetings and stalls holds no
+    // more of the room than one that stays silent.
     if (countFrom(host) >= limits_.perSource) {
-        victim = std::find_if(entries_.begin(), entries_.end(),
-                              [&](const Entry& entry) { return entry.host == host && entry.mayGiveWay(); });
+        return {};
     }
-    if (victim == entries_.end() && entries_.size() >= limits_.total) {
-        if (host) {
-            holders_.clear();
-            holderEntries_.clear();
-            for (std::size_t index = 0; index < entries_.size(); ++index) {
-                if (entries_[index].host && entries_[index].mayGiveWay()) {
-                    holders_.push_back(AddressTreeHolder{*entries_[index].host, index});
-                    holderEntries_.push_back(index);
-                }
-            }
-            if (const auto chosen = share_.displacedBy(holders_, *host)) {
-                victim = entries_.begin() + static_cast<std::ptrdiff_t>(holderEntries_[*chosen]);
-            } else {
-                // The newcomer's branch holds its share already: it takes the place of the
-                // longest-waiting connection of its own network, never one of a network that holds
-                // less, so a host rotating through its network's addresses churns only its own.
-                const auto network = host->branch(host->levels() - 2);
-                victim = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& entry) {
-                    return entry.host && network.holds(*entry.host) && entry.mayGiveWay();
-                });
-            }
-        } else {
-            victim = std::find_if(entries_.begin(), entries_.end(), [](const Entry& entry) { return entry.mayGiveWay(); });
-        }
+    auto victim = entries_.end();
+    if (entries_.size() >= limits_.total) {
+        victim = displacedInFullTable(host);
         if (victim == entries_.end()) {
             return {};
         }
@@ -57,6 +36,44 @@ UnprovenConnectionTable::Reserved UnprovenConnectionTable::reserve(const std::op
     reserved.place = nextPlace_++;
     entries_.push_back(Entry{host, nullptr, *reserved.place});
     return reserved;
+}
+
+std::vector<UnprovenConnectionTable::Entry>::iterator
+UnprovenConnectionTable::displacedInFullTable(const std::optional<ConnectionSource>& host) {
+    // Within the branch that gives way, the longest-waiting one that has sent nothing goes first:
+    // its order puts every connection that has started after every silent one.
+    const auto orderOf = [&](std::size_t index) -> std::uint64_t {
+        return entries_[index].hasStarted() ? entries_.size() + index : index;
+    };
+    const auto firstOf = [&](auto&& inBranch) {
+        const auto silent = std::find_if(entries_.begin(), entries_.end(),
+                                         [&](const Entry& entry) { return inBranch(entry) && !entry.hasStarted(); });
+        return silent != entries_.end() ? silent : std::find_if(entries_.begin(), entries_.end(), inBranch);
+    };
+    if (!host) {
+        return firstOf([](const Entry&) { return true; });
+    }
+    holders_.clear();
+    holderEntries_.clear();
+    for (std::size_t index = 0; index < entries_.size(); ++index) {
+        if (entries_[index].host) {
+            holders_.push_back(AddressTreeHolder{*entries_[index].host, orderOf(index)});
+            holderEntries_.push_back(index);
+        }
+    }
+    if (const auto chosen = share_.displacedBy(holders_, *host)) {
+        return entries_.begin() + static_cast<std::ptrdiff_t>(holderEntries_[*chosen]);
+    }
+    // The newcomer's branch holds its share already: it takes the place of the longest-waiting
+    // connection of its own network, never one of a network that holds less, so a host rotating
+    // through its network's addresses churns only its own; and never one of an address that holds
+    // no more than the newcomer's, so addresses of one network that hold their share take turns
+    // among themselves and leave a computer of that network, which holds less, its place.
+    const auto network = host->branch(host->levels() - 2);
+    const auto mine = countFrom(host);
+    return firstOf([&](const Entry& entry) {
+        return entry.host && network.holds(*entry.host) && countFrom(entry.host) > mine;
+    });
 }
 
 bool UnprovenConnectionTable::fill(Place place, std::shared_ptr<Newcomer> newcomer) {

@@ -14,18 +14,21 @@
 
 namespace ov {
 
-/// The accepted connections that have not yet proved themselves, oldest first, shared fairly so that
-/// idle connections cannot keep a real computer out: at most `total` at once, and at most
-/// `perSource` from one address (connections whose address is unknown count as one). A connection
-/// that has sent the valid start of a preamble (`Newcomer::hasStartedValidly`: a computer at work,
-/// owing the rest or its proof) is never displaced; among the others, a new connection displaces
-/// the longest-waiting one of its own address when that address holds its share, else, when the
-/// table is full, the longest-waiting one of the busiest branch of the address tree
-/// (`AddressTreeShare`: a host on one address leaves every other address of its network its room,
-/// a host on many addresses of one network holds that network's share), else, when the newcomer's
-/// branch holds its share already, the longest-waiting one of its own network (/64, /24), never
-/// one of a network that holds less (a connection of unknown address: the longest-waiting of all).
-/// When no connection may give way, the newcomer itself does. Whether an address proved a connection earlier changes nothing here.
+/// The accepted connections that have not yet proved themselves, oldest first, shared along the
+/// address tree so that connections that never finish cannot keep a real computer out: at most
+/// `total` at once, and at most `perSource` from one address (connections whose address is unknown
+/// count as one). A connection counts the same whatever it has sent: sending the valid fixed part
+/// of a preamble and then nothing costs a stranger no more than sending nothing. An address at its
+/// share enters no further connection. When the table is full, the newcomer takes the place of the
+/// longest-waiting connection of the busiest branch of the address tree (`AddressTreeShare`: a host
+/// on one address leaves every other address of its network its room, a host on many addresses of
+/// one network holds that network's share), else, when the newcomer's branch holds its share
+/// already, of the longest-waiting connection of its own network (/64, /24) among the addresses that
+/// hold more than the newcomer's, never one of a network or an address that holds less (a
+/// connection of unknown address: the longest-waiting of all). Within the branch that gives way,
+/// one that has sent nothing goes before one that has sent the fixed part of its preamble
+/// (`Newcomer::hasStartedValidly`). When no connection may give way, the newcomer itself does.
+/// Whether an address proved a connection earlier changes nothing here.
 /// Not thread-safe: the listener keeps it under its state lock.
 class UnprovenConnectionTable {
 public:
@@ -44,8 +47,7 @@ public:
 
     /// A place held for a connection that was accepted and is not built yet: the room chooses
     /// before a connection costs more than its accept, so one it would not keep is closed as it
-    /// came (no channel, no deadline). A held place has sent nothing and may give way like any
-    /// connection that has sent nothing.
+    /// came (no channel, no deadline). A held place has sent nothing.
     using Place = std::uint64_t;
     /// What gave way to a newcomer: a connection built earlier, or a place held for one not built yet.
     struct Displaced {
@@ -60,7 +62,8 @@ public:
     };
 
     /// Holds a place for a connection from `host` by the rules above, and hands back what gave way
-    /// (taken out of the table), if anything.
+    /// (taken out of the table), if anything; no place when `host` is at its share, or when the
+    /// table is full and nothing gives way.
     Reserved reserve(const std::optional<ConnectionSource>& host);
     /// Puts `newcomer` in the place held for it; false when the place is gone (given way to a later
     /// newcomer, or emptied by `takeAll`), and the newcomer is not entered. An empty newcomer (one
@@ -85,7 +88,9 @@ private:
         /// None while its place is only held.
         std::shared_ptr<Newcomer> newcomer;
         Place place = 0;
-        bool mayGiveWay() const noexcept { return !newcomer || !newcomer->hasStartedValidly(); }
+        /// Whether it has sent the fixed part of a preamble: within the branch that gives way, it goes
+        /// after those that have sent nothing.
+        bool hasStarted() const noexcept { return newcomer && newcomer->hasStartedValidly(); }
     };
 
     Limits limits_;
@@ -93,7 +98,11 @@ private:
     /// their settlement hands them back to the listener.
     std::vector<Entry> entries_;
     Place nextPlace_ = 1;
-    /// The entries that may give way, as the fair-share choice reads them, and their indices.
+    /// The connection that gives way to a newcomer from `host` in a full table; `entries_.end()`
+    /// when none does.
+    std::vector<Entry>::iterator displacedInFullTable(const std::optional<ConnectionSource>& host);
+
+    /// The entries of known address, as the fair-share choice reads them, and their indices.
     std::vector<AddressTreeHolder> holders_;
     std::vector<std::size_t> holderEntries_;
     AddressTreeShare share_;

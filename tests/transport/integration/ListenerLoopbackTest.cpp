@@ -341,21 +341,23 @@ TEST_F(LoopbackListener, ASourceHoldsOnlyItsShareOfUnprovenConnectionsEvenAfterP
         idle.emplace_back(io).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     }
     ASSERT_TRUE(eventually([&] { return listener->unprovenCount() == share; }));
-    // The longest-waiting ones made room for the newer ones.
+    // Those beyond its share are closed at the door; the ones it holds wait for their deadline.
     EXPECT_TRUE(eventually([&] {
-        return std::all_of(idle.begin(), idle.begin() + extra, [](auto& socket) { return isClosedByDisplay(socket); });
+        return std::all_of(idle.begin() + share, idle.end(), [](auto& socket) { return isClosedByDisplay(socket); });
     }));
-    for (std::size_t index = extra; index < idle.size(); ++index) {
+    for (std::size_t index = 0; index < share; ++index) {
         EXPECT_FALSE(isClosedByDisplay(idle[index])) << index;
     }
-    // Another source is untouched by that source's share, and the source itself still gets in.
+    // Another source is untouched by that source's share, and the source itself enters no further
+    // connection while its share waits, whatever that one would send.
     asio::ip::tcp::socket other(io);
     other.open(asio::ip::tcp::v4());
     other.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.2"), 0));
     other.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     EXPECT_TRUE(eventually([&] { return listener->unprovenCount() == share + 1; }));
     auto again = connect(2'000ms);
-    EXPECT_FALSE(again->openPlain(wire::SessionToken::random(), ChannelKind::control()).security);
+    EXPECT_THROW((void)again->openPlain(wire::SessionToken::random(), ChannelKind::control()),
+                 TestComputerConnection::Failure);
     EXPECT_FALSE(isClosedByDisplay(other));
 }
 

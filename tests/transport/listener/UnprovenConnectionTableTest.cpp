@@ -5,6 +5,7 @@
 #include "transport/computer/ComputerHandshakes.h"
 #include "transport/support/FakeByteChannel.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -31,23 +32,22 @@ struct TableScript {
     StepExecutor step;
     UnprovenConnectionTable table;
     std::map<const Newcomer*, std::string> names;
+    std::map<std::string, int> arrivals;
 
     explicit TableScript(UnprovenConnectionTable::Limits limits) : table(limits) {}
 
-    /// Enters one connection from `source` (none: an unknown host); the name of the one it displaced.
+    /// Enters one connection from `source` (none: an unknown host); the name of the one it
+    /// displaced, "" for none, "refused" when it was not entered.
     std::string enter(const std::optional<std::string>& source) {
         auto newcomer = Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed(source));
-        const std::string name =
-            source.value_or("?") + std::to_string(table.countFrom(sourceNamed(source)) + 1 + displacedFrom(source));
-        names[newcomer.get()] = name;
+        const auto key = source.value_or("?");
+        names[newcomer.get()] = key + std::to_string(++arrivals[key]);
         const auto displaced = table.enter(newcomer);
         if (!displaced) {
             return "";
         }
-        ++displacedCount[source.value_or("?")];
-        return names.at(displaced.get());
+        return displaced == newcomer ? "refused" : names.at(displaced.get());
     }
-    std::size_t displacedFrom(const std::optional<std::string>& source) { return displacedCount[source.value_or("?")]; }
     std::vector<std::string> held() {
         std::vector<std::string> result;
         for (const auto& newcomer : table.takeAll()) {
@@ -55,10 +55,9 @@ struct TableScript {
         }
         return result;
     }
-    std::map<std::string, std::size_t> displacedCount;
 };
 
-TEST(UnprovenConnectionTable, ANewConnectionDisplacesTheLongestWaitingOfItsSourceOrElseOfAll) {
+TEST(UnprovenConnectionTable, ASourceAtItsShareEntersNoMoreAndAFullTableGivesUpTheLongestWaiting) {
     struct Case {
         const char* name;
         UnprovenConnectionTable::Limits limits;
@@ -69,14 +68,14 @@ TEST(UnprovenConnectionTable, ANewConnectionDisplacesTheLongestWaitingOfItsSourc
     const std::optional<std::string> unknown;
     const Case cases[] = {
         {"room for everyone", {4, 2}, {"a", "b", "a"}, {"", "", ""}, {"a1", "b1", "a2"}},
-        {"a source over its share gives up its own oldest, not anyone else's", {8, 2}, {"a", "b", "a", "a", "a"},
-         {"", "", "", "a1", "a2"}, {"b1", "a3", "a4"}},
+        {"a source at its share is refused, and gives up nothing of its own", {8, 2}, {"a", "b", "a", "a", "a"},
+         {"", "", "", "refused", "refused"}, {"a1", "b1", "a2"}},
         {"a full table gives up its oldest, whatever the source", {3, 3}, {"a", "b", "c", "d", "e"},
          {"", "", "", "a1", "b1"}, {"c1", "d1", "e1"}},
-        {"a full table and a source at its share: the source pays", {3, 2}, {"a", "b", "b", "b"}, {"", "", "", "b1"},
-         {"a1", "b2", "b3"}},
-        {"unknown hosts share one share", {8, 2}, {unknown, unknown, "a", unknown}, {"", "", "", "?1"},
-         {"?2", "a1", "?3"}},
+        {"a full table and a source at its share: the source is refused", {3, 2}, {"a", "b", "b", "b"},
+         {"", "", "", "refused"}, {"a1", "b1", "b2"}},
+        {"unknown hosts share one share", {8, 2}, {unknown, unknown, "a", unknown}, {"", "", "", "refused"},
+         {"?1", "?2", "a1"}},
         {"bounds of zero still take the newest", {0, 0}, {"a", "b"}, {"", "a1"}, {"b1"}},
     };
     for (const auto& c : cases) {
@@ -141,44 +140,182 @@ TEST(UnprovenConnectionTable, AFullTableTakesRoomFromTheBusiestBranchOfTheAddres
     }
 }
 
-// Connections that sent the valid start of a preamble (a join offer's fixed part, its proof still
-// owed) are computers at work: a connection that has sent nothing never displaces one, and when
-// every connection of a full table is at work, the newcomer itself gives way.
-TEST(UnprovenConnectionTable, AConnectionThatStartedAValidPreambleIsNeverDisplacedForOneThatSentNothing) {
-    StepExecutor step;
-    VirtualClock clock{step};
-    std::vector<std::shared_ptr<Newcomer>> kept;
-    const auto make = [&](bool startsValidly) {
-        auto channel = std::make_shared<FakeByteChannel>(step.executor());
-        auto newcomer = Newcomer::make(channel, sourceNamed("a"));
-        newcomer->start(clock, step.executor(), clock.now() + TimeSpan::seconds(5),
+/// Connections of the person's /64 and beyond at the standard limits (64 in all, 8 an address),
+/// each silent or having sent the 28-byte fixed part of a sealed session offer that declares 64
+/// bytes and then nothing, as a stranger that starts greetings and stalls does. Addresses are
+/// named as above ("1:a0" is fd00:6f76:1:1::a0); a connection is named by its address and its
+/// arrival among that address's, such as "1:a0#0".
+class StalledGreetings {
+public:
+    struct Step {
+        std::string address;
+        int count = 1;
+        bool started = true;
+    };
+
+    /// Enters `step`'s connections one after another; what became of them, such as "8 held, 56
+    /// refused" or "1 held, displaced 1:a0#0".
+    std::string enter(const Step& step) {
+        int held = 0;
+        int refused = 0;
+        std::vector<std::string> displaced;
+        for (int index = 0; index < step.count; ++index) {
+            auto newcomer = make(step.address, step.started);
+            const auto gaveWay = table_.enter(newcomer);
+            if (gaveWay == newcomer) {
+                ++refused;
+                continue;
+            }
+            ++held;
+            if (gaveWay) {
+                displaced.push_back(names_.at(gaveWay.get()));
+            }
+        }
+        std::string said = std::to_string(held) + " held";
+        if (refused > 0) {
+            said += ", " + std::to_string(refused) + " refused";
+        }
+        for (std::size_t index = 0; index < displaced.size(); ++index) {
+            said += (index == 0 ? ", displaced " : " ") + displaced[index];
+        }
+        return said;
+    }
+    /// How many connections each address holds, such as "1:a0=8 1:b=1", by address.
+    std::string heldPerAddress() {
+        std::map<std::string, int> counts;
+        for (const auto& newcomer : table_.takeAll()) {
+            const auto& name = names_.at(newcomer.get());
+            ++counts[name.substr(0, name.find('#'))];
+        }
+        std::string said;
+        for (const auto& [address, count] : counts) {
+            said += (said.empty() ? "" : " ") + address + "=" + std::to_string(count);
+        }
+        return said;
+    }
+
+private:
+    std::shared_ptr<Newcomer> make(const std::string& name, bool started) {
+        const auto colon = name.find(':');
+        std::array<std::uint8_t, 16> octets{0xfd, 0x00, 0x6f, 0x76, 0x00, 0x01, 0, 0};
+        octets[7] = static_cast<std::uint8_t>(std::stoi(name.substr(0, colon)));
+        const auto host = std::stoul(name.substr(colon + 1), nullptr, 16);
+        octets[14] = static_cast<std::uint8_t>(host >> 8);
+        octets[15] = static_cast<std::uint8_t>(host);
+        auto channel = std::make_shared<FakeByteChannel>(step_.executor());
+        auto newcomer = Newcomer::make(channel, ConnectionSource::of(*PeerIPAddress::fromOctets(octets)));
+        newcomer->start(clock_, step_.executor(), clock_.now() + TimeSpan::seconds(5),
                         [](std::span<const std::uint8_t>) { return PreambleVetting{PreambleVetting::Admit{}}; },
                         [](const std::shared_ptr<Newcomer>&, Newcomer::Outcome) {});
-        step.runReady();
+        step_.runReady();
         channel->reportState(ChannelState{ChannelState::Ready{}});
-        if (startsValidly) {
-            const computer::JoinOffer offer(wire::SessionToken::random(), wire::ChannelKind::video(1));
+        if (started) {
+            const computer::SessionOffer offer(wire::SessionToken::random(), true);
+            EXPECT_EQ(offer.preamble().size(), 64U);
             channel->deliverBytes(std::span(offer.preamble()).first(28));
             EXPECT_TRUE(newcomer->hasStartedValidly());
         }
-        kept.push_back(newcomer);
+        names_[newcomer.get()] = name + "#" + std::to_string(counts_[name]++);
+        kept_.push_back(newcomer);
         return newcomer;
+    }
+
+    StepExecutor step_;
+    VirtualClock clock_{step_};
+    UnprovenConnectionTable table_;
+    std::map<const Newcomer*, std::string> names_;
+    std::map<std::string, int> counts_;
+    std::vector<std::shared_ptr<Newcomer>> kept_;
+};
+
+// A connection that has started a greeting and stalls counts against its address's share and its
+// branch's share of the room as a silent one does: one address holds 8 however many it starts, a
+// full room gives up the longest-waiting connection of the busiest branch whatever it has sent (of
+// that branch a silent one first), and a computer from another address of the /64 is held.
+TEST(UnprovenConnectionTable, StartedAndStalledGreetingsShareTheRoomAsSilenceDoes) {
+    using Step = StalledGreetings::Step;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> outcomes; ///< per step
+        std::string held;
     };
-    UnprovenConnectionTable table({3, 3});
-    const auto atWork = make(true);
-    const auto silent = make(false);
-    const auto alsoAtWork = make(true);
-    EXPECT_FALSE(table.enter(atWork));
-    EXPECT_FALSE(table.enter(silent));
-    EXPECT_FALSE(table.enter(alsoAtWork));
-    EXPECT_EQ(table.enter(make(false)), silent) << "the silent one goes, though the one at work waited longer";
-    EXPECT_NE(table.enter(make(false)), atWork);
-    const auto lastComer = make(false);
-    UnprovenConnectionTable table2({2, 2});
-    EXPECT_FALSE(table2.enter(atWork));
-    EXPECT_FALSE(table2.enter(alsoAtWork));
-    EXPECT_EQ(table2.enter(lastComer), lastComer) << "every connection is at work: the newcomer gives way";
-    EXPECT_EQ(table2.count(), 2U);
+    std::vector<Step> eightAddresses;
+    for (int index = 0; index < 8; ++index) {
+        eightAddresses.push_back({fmt::format("1:a{}", index), 8});
+    }
+    const std::vector<std::string> eightHeld(8, "8 held");
+    const auto then = [](std::vector<Step> steps, std::initializer_list<Step> more) {
+        steps.insert(steps.end(), more);
+        return steps;
+    };
+    const auto outcomes = [](std::vector<std::string> said, std::initializer_list<std::string> more) {
+        said.insert(said.end(), more);
+        return said;
+    };
+    // Half of each address's connections silent, the later half.
+    std::vector<Step> mixed;
+    for (int index = 0; index < 8; ++index) {
+        mixed.push_back({fmt::format("1:a{}", index), 4, true});
+    }
+    for (int index = 0; index < 8; ++index) {
+        mixed.push_back({fmt::format("1:a{}", index), 4, false});
+    }
+    const std::vector<std::string> mixedHeld(16, "4 held");
+    const Case cases[] = {
+        {"one address starts 64 at once: it holds 8, and a computer of its /64 is held beside them",
+         {{"1:a0", 64}, {"1:5"}},
+         {"8 held, 56 refused", "1 held"},
+         "1:5=1 1:a0=8"},
+        {"one address's silent connections and stalled ones share one share",
+         {{"1:a0", 4, false}, {"1:a0", 8}, {"1:a0", 2, false}, {"1:5"}},
+         {"4 held", "4 held, 4 refused", "0 held, 2 refused", "1 held"},
+         "1:5=1 1:a0=8"},
+        {"eight addresses of the /64 hold 8 started each: a computer of that /64 takes the place of the "
+         "longest-waiting",
+         then(eightAddresses, {{"1:5"}}),
+         outcomes(eightHeld, {"1 held, displaced 1:a0#0"}),
+         "1:5=1 1:a0=7 1:a1=8 1:a2=8 1:a3=8 1:a4=8 1:a5=8 1:a6=8 1:a7=8"},
+        {"the address that gave way opens again: the longest-waiting of an address holding more gives way, not the "
+         "computer",
+         then(eightAddresses, {{"1:5"}, {"1:a0"}, {"1:a1"}}),
+         outcomes(eightHeld, {"1 held, displaced 1:a0#0", "1 held, displaced 1:a1#0", "1 held, displaced 1:a0#1"}),
+         "1:5=1 1:a0=7 1:a1=8 1:a2=8 1:a3=8 1:a4=8 1:a5=8 1:a6=8 1:a7=8"},
+        {"a computer of another /64 takes from the crowding /64",
+         then(eightAddresses, {{"2:5"}, {"2:6"}}),
+         outcomes(eightHeld, {"1 held, displaced 1:a0#0", "1 held, displaced 1:a1#0"}),
+         "1:a0=7 1:a1=7 1:a2=8 1:a3=8 1:a4=8 1:a5=8 1:a6=8 1:a7=8 2:5=1 2:6=1"},
+        {"a mix of started and silent: the branch's longest-waiting silent one goes first",
+         then(mixed, {{"1:5"}, {"1:6"}}),
+         outcomes(mixedHeld, {"1 held, displaced 1:a0#4", "1 held, displaced 1:a1#4"}),
+         "1:5=1 1:6=1 1:a0=7 1:a1=7 1:a2=8 1:a3=8 1:a4=8 1:a5=8 1:a6=8 1:a7=8"},
+        {"the crowding /64 gives way though all its connections started, not another /64's silent share",
+         [] {
+             std::vector<Step> steps{{"2:5", 8, false}};
+             for (int index = 0; index < 7; ++index) {
+                 steps.push_back({fmt::format("1:a{}", index), 8});
+             }
+             steps.push_back({"1:5"});
+             return steps;
+         }(),
+         outcomes(eightHeld, {"1 held, displaced 1:a0#0"}),
+         "1:5=1 1:a0=7 1:a1=8 1:a2=8 1:a3=8 1:a4=8 1:a5=8 1:a6=8 2:5=8"},
+        {"a second computer of the /64 is held too, and neither gives way to the crowd",
+         then(eightAddresses, {{"1:5"}, {"1:6"}, {"1:a0"}, {"1:a1"}, {"1:a2"}}),
+         outcomes(eightHeld, {"1 held, displaced 1:a0#0", "1 held, displaced 1:a1#0", "1 held, displaced 1:a2#0",
+                              "1 held, displaced 1:a0#1", "1 held, displaced 1:a1#1"}),
+         "1:5=1 1:6=1 1:a0=7 1:a1=7 1:a2=8 1:a3=8 1:a4=8 1:a5=8 1:a6=8 1:a7=8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StalledGreetings room;
+        std::vector<std::string> seen;
+        for (const auto& step : c.steps) {
+            seen.push_back(room.enter(step));
+        }
+        EXPECT_EQ(seen, c.outcomes);
+        EXPECT_EQ(room.heldPerAddress(), c.held);
+    }
 }
 
 TEST(UnprovenConnectionTable, ARemovedConnectionFreesItsRoomAndIsRemovedOnce) {
@@ -197,9 +334,9 @@ TEST(UnprovenConnectionTable, ARemovedConnectionFreesItsRoomAndIsRemovedOnce) {
 }
 
 // Places held for connections not yet built follow the same rules: a later one of a full table
-// takes an earlier one's place; a place never takes the place of a connection at work; a place
-// that gave way cannot be filled; a connection that could not be built lets its place go; and
-// emptying the table lets every held place go.
+// takes an earlier one's place; a place, which has sent nothing, gives way before a connection that
+// has started its preamble; a place that gave way cannot be filled; a connection that could not be
+// built lets its place go; and emptying the table lets every held place go.
 TEST(UnprovenConnectionTable, PlacesHeldForConnectionsNotYetBuiltGiveWayAsConnectionsDo) {
     StepExecutor step;
     VirtualClock clock{step};
@@ -224,7 +361,7 @@ TEST(UnprovenConnectionTable, PlacesHeldForConnectionsNotYetBuiltGiveWayAsConnec
     EXPECT_EQ(table.count(), 2U);
     EXPECT_TRUE(table.remove(built.get()));
 
-    // Connections at work fill the table: a place for a newcomer that sent nothing is not given.
+    // Two connections that have started their preamble beside the held place of e.
     const auto atWork = [&](const char* source) {
         auto channel = std::make_shared<FakeByteChannel>(step.executor());
         auto newcomer = Newcomer::make(channel, sourceNamed(source));
@@ -241,13 +378,13 @@ TEST(UnprovenConnectionTable, PlacesHeldForConnectionsNotYetBuiltGiveWayAsConnec
     for (const auto& newcomer : working) {
         EXPECT_FALSE(table.enter(newcomer));
     }
-    EXPECT_EQ(table.count(), 3U) << "the place of e and the two at work";
+    EXPECT_EQ(table.count(), 3U) << "the place of e and the two that started";
     const auto next = table.reserve(sourceNamed("h"));
     ASSERT_TRUE(next.place);
-    EXPECT_EQ(next.displaced.place, held[4]) << "the held place gives way, not a connection at work";
+    EXPECT_EQ(next.displaced.place, held[4]) << "the held place gives way before the connections that started";
     const auto last = table.reserve(sourceNamed("i"));
     ASSERT_TRUE(last.place);
-    EXPECT_EQ(last.displaced.place, next.place) << "with the rest at work, only the held place of h may go";
+    EXPECT_EQ(last.displaced.place, next.place) << "the held place of h goes before the connections that started";
     EXPECT_EQ(table.takeAll().size(), 2U) << "only built connections are handed back";
     EXPECT_FALSE(table.fill(*last.place, Newcomer::make(std::make_shared<FakeByteChannel>(step.executor()), sourceNamed("i"))))
         << "a place held when the table was emptied was filled";
