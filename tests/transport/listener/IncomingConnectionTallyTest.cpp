@@ -53,6 +53,30 @@ TEST_F(TallyFixture, EveryEndingHasItsOwnCounter) {
                           "before a valid preamble (2 before any byte, 1 silent or invalid), 2 refused");
 }
 
+// A turn of the listener counts what it took at once: each kind by as many as the turn holds,
+// beside single events of the same kind; a turn of none (or a count below one) changes nothing
+// and schedules no summary.
+TEST_F(TallyFixture, ATurnOfManyConnectionsCountsEachKindByItsNumber) {
+    tally->count(Event::accepted(), 0);
+    tally->count(Event::refused(), -3);
+    advance(600);
+    EXPECT_TRUE(lines().empty()) << "a turn of none scheduled a summary";
+
+    tally->count(Event::accepted(), 256);
+    tally->count(Event::accepted());
+    tally->count(Event::refused(), 200);
+    tally->count(Event::unproven(UnprovenEnding::silentUntilProofDeadline), 41);
+    tally->count(Event::unproven(UnprovenEnding::silentUntilProofDeadline));
+    tally->count(Event::unproven(UnprovenEnding::closedWithoutData), 7);
+    tally->count(Event::unproven(UnprovenEnding::declined), 3);
+    tally->count(Event::proven(), 12);
+    tally->count(Event::proven(), 0);
+    advance(6);
+    ASSERT_EQ(lines().size(), 1U);
+    EXPECT_EQ(lines()[0], "Incoming connections since the last count: 257 accepted, 12 proven, 3 declined, 49 closed "
+                          "before a valid preamble (7 before any byte, 42 silent or invalid), 200 refused");
+}
+
 TEST_F(TallyFixture, SteadyEventsGiveOneSummaryPerMinute) {
     // Events every 5 s for three minutes: summaries at 6 s, 66 s, 126 s.
     std::vector<std::int64_t> summaryTimes;
