@@ -7,6 +7,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <netinet/in.h>
@@ -17,7 +18,9 @@
 #include <cerrno>
 #include <cstring>
 #include <expected>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace ov {
@@ -52,22 +55,29 @@ bool setOption(int fd, int level, int option, int value) {
 
 std::error_code lastError() { return {errno, std::system_category()}; }
 
-std::expected<OwnedSocket, std::error_code> ipv6Socket(const SocketOpener& openSocket, std::uint16_t port) {
+/// Why an IPv6 socket could not be had: the system's error, and whether it came from setting the
+/// socket's options (which a system may refuse on every IPv6 socket, as on one made already bound).
+struct IPv6Failure {
+    std::error_code error;
+    bool options = false;
+};
+
+std::expected<OwnedSocket, IPv6Failure> ipv6Socket(const SocketOpener& openSocket, std::uint16_t port) {
     const auto opened = openSocket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_UDP);
     if (!opened) {
-        return std::unexpected(opened.error());
+        return std::unexpected(IPv6Failure{opened.error()});
     }
     OwnedSocket socket(*opened);
     if (!setOption(socket.fd, IPPROTO_IPV6, IPV6_V6ONLY, 1) ||
         !setOption(socket.fd, IPPROTO_IPV6, IPV6_RECVPKTINFO, 1)) {
-        return std::unexpected(lastError());
+        return std::unexpected(IPv6Failure{lastError(), true});
     }
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_port = htons(port);
     address.sin6_addr = in6addr_any;
     if (bind(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return std::unexpected(lastError());
+        return std::unexpected(IPv6Failure{lastError()});
     }
     return socket;
 }
@@ -106,19 +116,25 @@ std::optional<std::uint16_t> boundPort(int fd) {
     return std::nullopt;
 }
 
-/// The IPv6 socket's outcome: the socket, or none, because this machine has no IPv6 (`missing`) or
-/// because the port was refused.
+/// The IPv6 socket's outcome: the socket, or none, because this machine has no IPv6 (`missing`),
+/// or its IPv6 sockets refuse the options a wake call's socket needs (`refusedOptions`, the
+/// system's error), or because the port was refused. Either of the first two keeps the listener
+/// on IPv4 alone, as the display's listener does.
 struct IPv6Attempt {
     OwnedSocket socket;
     bool missing = false;
+    std::optional<std::error_code> refusedOptions;
 };
 
 IPv6Attempt tryIPv6(const SocketOpener& openSocket, std::uint16_t port) {
     auto socket = ipv6Socket(openSocket, port);
     if (socket) {
-        return {std::move(*socket), false};
+        return {std::move(*socket)};
     }
-    return {OwnedSocket(), saysIPv6IsMissing(socket.error())};
+    if (socket.error().options) {
+        return {OwnedSocket(), true, socket.error().error};
+    }
+    return {OwnedSocket(), saysIPv6IsMissing(socket.error().error)};
 }
 
 } // namespace
@@ -206,7 +222,13 @@ std::optional<std::uint16_t> WakeCallListener::openPort() {
     const std::lock_guard lock(mutex_);
     if (!tried_) {
         tried_ = true;
-        port_ = open();
+        std::optional<std::error_code> refusedOptions;
+        port_ = open(refusedOptions);
+        if (refusedOptions) {
+            log_.warning(LogCategory::power, fmt::format("IPv6 sockets refuse the options wake calls need on this "
+                                                         "machine (POSIX {}: {}); wake calls are heard on IPv4 alone",
+                                                         refusedOptions->value(), refusedOptions->message()));
+        }
         if (port_ && reader_->sockets.size() == 1) {
             log_.info(LogCategory::power,
                       "listening for wake calls on UDP port " + std::to_string(*port_) + " of IPv4 alone");
@@ -219,16 +241,18 @@ std::optional<std::uint16_t> WakeCallListener::openPort() {
     return port_;
 }
 
-std::optional<std::uint16_t> WakeCallListener::open() {
+std::optional<std::uint16_t> WakeCallListener::open(std::optional<std::error_code>& refusedOptions) {
     const std::uint16_t kept = defaults_ ? keptPort(*defaults_) : 0;
     OwnedSocket ipv6;
     OwnedSocket ipv4;
     std::optional<std::uint16_t> port;
-    // Found once: a kernel without IPv6 refuses it on every port, so the wake listener keeps to IPv4.
+    // Found once: a kernel without IPv6, or whose IPv6 sockets refuse the options, refuses them on
+    // every port, so the wake listener keeps to IPv4.
     bool noIPv6 = false;
     if (kept != 0) {
         auto attempt = tryIPv6(openSocket_, kept);
         noIPv6 = attempt.missing;
+        refusedOptions = attempt.refusedOptions;
         ipv6 = std::move(attempt.socket);
         if (ipv6.fd >= 0 || noIPv6) {
             if (auto socket = ipv4Socket(openSocket_, kept)) {
@@ -244,6 +268,7 @@ std::optional<std::uint16_t> WakeCallListener::open() {
         if (!noIPv6) {
             auto tried = tryIPv6(openSocket_, 0);
             noIPv6 = tried.missing;
+            refusedOptions = tried.refusedOptions;
             first = std::move(tried.socket);
             if (first.fd < 0 && !noIPv6) {
                 return std::nullopt;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace ov {
@@ -18,7 +19,7 @@ class JsonDocumentFile;
 class LogSink;
 
 /// Hears the wake calls computers send this display: one UDP port on both IPv6 and IPv4 (IPv4
-/// alone where the machine has no IPv6), kept
+/// alone where the machine has no IPv6, or its IPv6 sockets refuse the options they need), kept
 /// across launches under "power.wakeCallPort" in the defaults, read on a strand of the executor.
 ///
 /// Promises:
@@ -55,7 +56,8 @@ public:
 
 private:
     struct Reader;
-    std::optional<std::uint16_t> open();
+    /// `refusedOptions`: set to the system's error when IPv6 sockets refused their options.
+    std::optional<std::uint16_t> open(std::optional<std::error_code>& refusedOptions);
 
     const asio::any_io_executor executor_;
     const std::shared_ptr<JsonDocumentFile> defaults_;

@@ -151,12 +151,39 @@ std::expected<int, std::error_code> withoutIPv6(int family, int type, int protoc
     return openSystemSocket(family, type, protocol);
 }
 
-TEST(WakeCallListener, OnAMachineWithoutIPv6HearsCallsOnIPv4Alone) {
+/// A system whose IPv6 sockets refuse the options a listener sets: each comes bound already, and
+/// a bound socket takes IPV6_V6ONLY no more (EINVAL).
+std::expected<int, std::error_code> refusingIPv6Options(int family, int type, int protocol) {
+    auto opened = openSystemSocket(family, type, protocol);
+    if (opened && family == AF_INET6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        if (::bind(*opened, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            const int error = errno;
+            ::close(*opened);
+            return std::unexpected(std::error_code(error, std::system_category()));
+        }
+    }
+    return opened;
+}
+
+TEST(WakeCallListener, OnAMachineWithoutIPv6OrRefusingItsOptionsHearsCallsOnIPv4Alone) {
     struct Case {
         const char* what;
+        SocketOpener machine;
         bool keptBefore;
+        std::vector<std::string> warnings;
     };
-    for (const auto& test : {Case{"a fresh port", false}, Case{"the kept port", true}}) {
+    const std::vector<std::string> refused{"IPv6 sockets refuse the options wake calls need on this machine (POSIX "
+                                           "22: Invalid argument); wake calls are heard on IPv4 alone"};
+    const Case cases[] = {
+        {"without IPv6, a fresh port", withoutIPv6, false, {}},
+        {"without IPv6, the kept port", withoutIPv6, true, {}},
+        {"refusing IPv6 options, a fresh port", refusingIPv6Options, false, refused},
+        {"refusing IPv6 options, the kept port", refusingIPv6Options, true, refused},
+    };
+    for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
         ListenerFixture fixture;
         std::optional<std::uint16_t> kept;
@@ -167,7 +194,7 @@ TEST(WakeCallListener, OnAMachineWithoutIPv6HearsCallsOnIPv4Alone) {
             std::this_thread::sleep_for(50ms);
             fixture.log->clear();
         }
-        auto& listener = fixture.make(withoutIPv6);
+        auto& listener = fixture.make(test.machine);
         auto calls = listener.calls().makeStream();
         const auto port = listener.openPort();
         ASSERT_TRUE(port);
@@ -175,9 +202,9 @@ TEST(WakeCallListener, OnAMachineWithoutIPv6HearsCallsOnIPv4Alone) {
             EXPECT_EQ(*port, *kept);
         }
         EXPECT_EQ(WakeCallListener::keptPort(*fixture.defaults), *port);
-        EXPECT_EQ(fixture.log->messages(LogCategory::power),
-                  std::vector<std::string>{"listening for wake calls on UDP port " + std::to_string(*port) +
-                                           " of IPv4 alone"});
+        auto said = test.warnings;
+        said.push_back("listening for wake calls on UDP port " + std::to_string(*port) + " of IPv4 alone");
+        EXPECT_EQ(fixture.log->messages(LogCategory::power), said);
         sendIPv4(*port, {7, 8, 9});
         ASSERT_TRUE(waitFor(calls, 1));
         EXPECT_EQ(take(calls), (std::vector<std::uint8_t>{7, 8, 9}));
