@@ -2,15 +2,25 @@
 
 #include "ControlTalk.h"
 
+#include "transport/computer/ComputerHandshakes.h"
 #include "transport/computer/TestComputer.h"
 #include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/sealing/SealingFailure.h"
 #include "wire/control/Greetings.h"
+#include "wire/framing/ConnectionPreamble.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace ov::testcomputer {
@@ -151,6 +161,93 @@ int churnIdentities(const ChurnPlan& plan, const ChurnTarget& target) {
     }
     fmt::print("churned {} connections in {} ms, {} greeted as a new installation\n", connected,
                end.elapsedMilliseconds(), greeted);
+    return 0;
+}
+
+int stallGreetings(const ChurnPlan& plan, const ChurnTarget& target) {
+    const computer::SessionOffer offer(wire::SessionToken::random(), true);
+    const auto fixedPart = std::span(offer.preamble()).first(wire::ConnectionPreamble::encodedLength);
+    const auto seconds = std::chrono::seconds(plan.seconds.value_or(10));
+    /// One connection's life: from its greeting's start to its end, or none while it lasts.
+    struct Held {
+        std::string from;
+        Clock::time_point opened;
+        std::optional<Clock::time_point> closed;
+    };
+    std::mutex mutex;
+    std::vector<Held> held;
+    int refusedConnects = 0;
+    const auto started = Clock::now();
+    fmt::print("stalling {} greetings\n", plan.stalledGreetings);
+    std::fflush(stdout);
+    {
+        std::vector<std::jthread> slots;
+        for (int slot = 0; slot < plan.stalledGreetings; ++slot) {
+            slots.emplace_back([&] {
+                while (Clock::now() - started < seconds) {
+                    const auto from = target.from.next();
+                    try {
+                        computer::TestComputerConnection connection(target.host, target.port,
+                                                                    std::chrono::milliseconds(200), from);
+                        connection.sendRaw(fixedPart);
+                        std::size_t index = 0;
+                        {
+                            const std::lock_guard lock(mutex);
+                            index = held.size();
+                            held.push_back({from.value_or("this host"), Clock::now(), std::nullopt});
+                        }
+                        bool ended = false;
+                        while (!ended && Clock::now() - started < seconds) {
+                            ended = connection.waitForEnd();
+                        }
+                        if (ended) {
+                            const std::lock_guard lock(mutex);
+                            held[index].closed = Clock::now();
+                        }
+                    } catch (const computer::TestComputerConnection::Failure&) {
+                        const std::lock_guard lock(mutex);
+                        ++refusedConnects;
+                    }
+                }
+            });
+        }
+    }
+    // The most held 3 s or longer at once, by address: a connection counts from 3 s after its
+    // start until its end.
+    const auto atLeast = std::chrono::seconds(3);
+    std::map<std::string, std::vector<std::pair<Clock::time_point, int>>> changes;
+    int closed = 0;
+    int closedAtOnce = 0;
+    for (const auto& connection : held) {
+        const auto end = connection.closed.value_or(Clock::time_point::max());
+        if (connection.closed) {
+            ++closed;
+            closedAtOnce += *connection.closed - connection.opened < std::chrono::seconds(1) ? 1 : 0;
+        }
+        if (end - connection.opened >= atLeast) {
+            changes[connection.from].emplace_back(connection.opened + atLeast, 1);
+            changes[connection.from].emplace_back(end, -1);
+        }
+    }
+    std::string most;
+    int mostOfAll = 0;
+    for (auto& [from, steps] : changes) {
+        std::ranges::sort(steps);
+        int now = 0;
+        int peak = 0;
+        for (const auto& [at, change] : steps) {
+            now += change;
+            peak = std::max(peak, now);
+        }
+        mostOfAll = std::max(mostOfAll, peak);
+        most += fmt::format("{}{} from {}", most.empty() ? "" : ", ", peak, from);
+    }
+    fmt::print("stalled {} greetings for {} ms: opened {} connections ({} could not connect or send), the display closed {} "
+               "({} within 1 s); held 3 s or longer at once: at most {} from one address ({})\n",
+               plan.stalledGreetings,
+               std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count(), held.size(),
+               refusedConnects, closed, closedAtOnce, mostOfAll,
+               most.empty() ? std::string("none") : most);
     return 0;
 }
 

@@ -24,6 +24,9 @@ struct ChurnPlan {
     int count = 10'000;
     /// Instead of `count`: churn for this many seconds.
     std::optional<int> seconds;
+    /// Hold this many connections open at once, each having sent only the fixed part of a sealed
+    /// session offer; 0: none.
+    int stalledGreetings = 0;
 };
 
 /// Where the display is and how this computer's connections reach it.
@@ -54,5 +57,13 @@ int churnConnections(const ChurnPlan& plan, const ChurnTarget& target, const Chu
 /// the display has greeted the connection provisionally, and drops the connection at once. Prints
 /// how many greeted. The exit status.
 int churnIdentities(const ChurnPlan& plan, const ChurnTarget& target);
+
+/// Opens `plan.stalledGreetings` connections at once; each sends the 28-byte fixed part of a sealed
+/// session offer, which declares 64 bytes, and nothing more, and each one the display closes is
+/// opened again, for `plan.seconds` (10 s when not given). Prints how many it opened, how many the
+/// display closed, and the most connections from one address it held at once for 3 s or longer
+/// (a connection the display refuses is closed within moments of its accept; one it holds stays
+/// until its deadline). The exit status.
+int stallGreetings(const ChurnPlan& plan, const ChurnTarget& target);
 
 } // namespace ov::testcomputer

@@ -379,10 +379,19 @@ ReadOptions readOptions(int argc, char** argv) {
         "connect again and again, greeting as a new installation with a new identity key each time once the display "
         "has greeted the connection provisionally, and drop the connection at once; then print how many greeted");
     churnIdentities->excludes(greet);
+    app.add_option("--stall-greetings", options.churn.stalledGreetings,
+                   "open this many connections at once, each sending the 28-byte fixed part of a sealed session offer "
+                   "(which declares 64 bytes) and nothing more, and open again each one the display closes, for "
+                   "--churn-seconds (10 s); then print how many the display held 3 s or longer at once from one "
+                   "address")
+        ->check(wholeNumber(1, 1024))
+        ->excludes(greet)
+        ->excludes(churnIdentities);
     app.add_option("--churn-count", options.churn.count, "with a churn: open this many connections")
         ->check(wholeNumber(1, 10'000'000))
         ->capture_default_str();
-    app.add_option("--churn-seconds", options.churn.seconds, "with a churn: churn for this many seconds instead")
+    app.add_option("--churn-seconds", options.churn.seconds,
+                   "with a churn: churn for this many seconds instead; with --stall-greetings: stall for this long")
         ->check(wholeNumber(1, 3600));
     app.add_flag("--goodbye-for-update", options.leavesToUpdate,
                  "with --greet: end by saying goodbye because this computer quits to install its own update")

@@ -563,6 +563,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     if (options.churn.identities) {
         return testcomputer::churnIdentities(options.churn, target);
     }
+    if (options.churn.stalledGreetings > 0) {
+        return testcomputer::stallGreetings(options.churn, target);
+    }
     computer::TestComputerConnection connection(host, port, std::chrono::milliseconds(10'000), options.from.next(),
                                                 controlReceiveBuffer);
     const auto token = wire::SessionToken::random();
