@@ -14,7 +14,8 @@ namespace ov {
 /// outside every share. How each number was chosen is said beside it.
 struct StrangerShares {
     // Connections not yet proven. 64 wait at once, 8 of them from one address (above the handful
-    // a computer opens at once for one session). The back-off that refuses an address that keeps
+    // a computer opens at once for one session), whatever each has sent of its greeting: an
+    // address at its share is refused the next. The back-off that refuses an address that keeps
     // failing tracks 256 addresses, four times the room, and never forgets one it refuses while
     // the flood goes on.
     static constexpr std::size_t unprovenConnections = 64;
