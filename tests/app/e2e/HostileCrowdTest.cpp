@@ -413,6 +413,14 @@ std::optional<int> goodbyesAtQuit(const std::string& log) {
     return std::atoi(log.c_str() + at + said.size());
 }
 
+/// Whether a computer's failure says that the display closed its connection before it answered
+/// the preamble: refused at the door (by its address's share of connections not yet proven), as
+/// opposed to a connection that failed after it was taken in, or one that waited in vain.
+bool closedAtTheDoor(const std::string& refusal) {
+    return refusal.starts_with("the display ended the connection or stayed silent: ") &&
+           (refusal.ends_with("End of file") || refusal.ends_with("Connection reset by peer"));
+}
+
 class HostileCrowd : public e2e::ProgramOnLink {
 protected:
     HostileCrowd() : ProgramOnLink("crowd") {}
@@ -506,6 +514,29 @@ protected:
             20s);
         std::ranges::sort(noticed);
         return noticed;
+    }
+
+    /// How often a computer closed at the door tries again before it gives up.
+    static constexpr int triesAtTheDoor = 500;
+    /// A computer from `from` makes `visit` (which says whether it made it); one closed at the door
+    /// (`closedAtTheDoor`) tries again 10 ms later as a new computer, as often as `triesAtTheDoor`,
+    /// each time counted in `triedAgain`. Who made the visit and when it ended; none when a computer
+    /// failed otherwise or every try was closed at the door, and then `failure` says why.
+    std::optional<Departure> visitTryingAgain(const std::string& from,
+                                              const std::function<bool(LoopbackComputer&)>& visit,
+                                              std::atomic<int>& triedAgain, std::string& failure) const {
+        for (int attempt = 0;; ++attempt) {
+            LoopbackComputer computer(portNumber(), from);
+            if (visit(computer)) {
+                return Departure{computer.installation(), computer.endedAt()};
+            }
+            if (!closedAtTheDoor(computer.refusal()) || attempt + 1 == triesAtTheDoor) {
+                failure = computer.refusal();
+                return std::nullopt;
+            }
+            ++triedAgain;
+            std::this_thread::sleep_for(10ms);
+        }
     }
 
     /// A computer from `from` greets, shows a frame and waits for the display to accept it; how
@@ -757,11 +788,20 @@ TEST_F(HostileCrowd, AFloodOfComputersFromOneHostThatEndAtOnceLeavesRoomAndEachE
     ASSERT_NO_FATAL_FAILURE(startListening());
 
     // One host opens six hundred connections within a second, a dozen at a time: each greets as a
-    // computer of its own, announces a stream and ends its side straight away.
+    // computer of its own, announces a stream and ends its side straight away. A dozen greetings
+    // at once from one address are more than the 8 one address may have waiting to be proven (a
+    // computer opens a handful for a session): whenever the program falls behind, those beyond
+    // them are closed at the door, as a stalling stranger's are, and the computer tries again, as
+    // a computer does. How many were closed so depends on the machine's speed; that each computer
+    // was greeted in the end, that none was closed after it was taken in, and that every end was
+    // noticed do not.
     constexpr int cycles = 600;
     constexpr int together = 12;
     std::vector<std::optional<Departure>> departures(cycles);
     std::atomic<int> unsaid = 0;
+    std::atomic<int> triedAgain = 0;
+    std::mutex failed;
+    std::vector<std::string> failures;
     const auto started = std::chrono::steady_clock::now();
     {
         std::vector<std::jthread> hosts;
@@ -769,11 +809,15 @@ TEST_F(HostileCrowd, AFloodOfComputersFromOneHostThatEndAtOnceLeavesRoomAndEachE
             hosts.emplace_back([&, first] {
                 for (int index = first; index < cycles; index += together) {
                     std::this_thread::sleep_until(started + index * 1'000'000us / cycles);
-                    LoopbackComputer computer(portNumber(), "127.40.0.1");
-                    if (computer.comeAndEnd()) {
-                        departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
-                    } else {
+                    std::string failure;
+                    auto& departure = departures[static_cast<std::size_t>(index)];
+                    departure = visitTryingAgain(
+                        "127.40.0.1", [](LoopbackComputer& computer) { return computer.comeAndEnd(); }, triedAgain,
+                        failure);
+                    if (!departure) {
                         ++unsaid;
+                        const std::lock_guard lock(failed);
+                        failures.push_back(failure);
                     }
                 }
             });
@@ -799,14 +843,18 @@ TEST_F(HostileCrowd, AFloodOfComputersFromOneHostThatEndAtOnceLeavesRoomAndEachE
     const auto noticed = endsNoticed(departures, adopted);
     const auto log = program->log();
     const auto refused = e2e::occurrences(log, " refused: ");
-    std::cout << cycles << " connections from one host in " << flood.count() << " ms (" << unsaid
-              << " could not greet), " << refused << " refused, " << adopted << " adopted; the newcomer was greeted in "
+    std::cout << cycles << " computers from one host in " << flood.count() << " ms (" << triedAgain
+              << " times closed at the door and tried again, " << unsaid << " could not greet), " << refused
+              << " refused, " << adopted << " adopted; the newcomer was greeted in "
               << took.count() << " ms; ends noticed after "
               << (noticed.empty() ? 0 : noticed.front().count()) << " to "
               << (noticed.empty() ? 0 : noticed.back().count()) << " ms (median "
               << (noticed.empty() ? 0 : noticed[noticed.size() / 2].count()) << " ms)\n";
     EXPECT_LE(refused + static_cast<std::size_t>(unsaid.load()), static_cast<std::size_t>(cycles / 50))
-        << "computers that had ended kept their places: " << lineWith(log, " refused: ");
+        << "computers that had ended kept their places: " << lineWith(log, " refused: ")
+        << (failures.empty() ? std::string()
+                             : "; the first that could not greet (after it was taken in, or closed at the door " +
+                                   std::to_string(triesAtTheDoor) + " times): " + failures.front());
     EXPECT_EQ(noticed.size(), adopted) << "sessions that never learnt that their connection ended";
     ASSERT_FALSE(noticed.empty());
     if (!addressSanitized) {
@@ -866,12 +914,15 @@ TEST_F(HostileCrowd, ComputersFromOneHostThatShowAFrameAndEndGiveTheirPlacesAtOn
 
     // One host comes and goes six hundred times within two seconds, a dozen at a time: each time a
     // computer of its own greets, and one in five waits for the display's greeting, shows a frame
-    // on a video connection and ends both connections; the others announce a stream and end.
+    // on a video connection and ends both connections; the others announce a stream and end. As in
+    // the flood above, a computer closed at the door (beyond its address's share of connections
+    // not yet proven, whenever the program falls behind) tries again.
     constexpr int cycles = 600;
     constexpr int together = 12;
     std::vector<std::optional<Departure>> departures(cycles);
     std::atomic<int> unsaid = 0;
     std::atomic<int> framesShown = 0;
+    std::atomic<int> triedAgain = 0;
     std::mutex failuresMutex;
     std::vector<std::string> failures;
     const auto started = std::chrono::steady_clock::now();
@@ -881,15 +932,21 @@ TEST_F(HostileCrowd, ComputersFromOneHostThatShowAFrameAndEndGiveTheirPlacesAtOn
             hosts.emplace_back([&, first] {
                 for (int index = first; index < cycles; index += together) {
                     std::this_thread::sleep_until(started + index * 2'000'000us / cycles);
-                    LoopbackComputer computer(portNumber(), "127.42.0.1");
                     const bool streams = index % 5 == 0;
-                    if (streams ? computer.showFrameAndEnd() : computer.comeAndEnd()) {
-                        departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
+                    std::string failure;
+                    auto& departure = departures[static_cast<std::size_t>(index)];
+                    departure = visitTryingAgain(
+                        "127.42.0.1",
+                        [streams](LoopbackComputer& computer) {
+                            return streams ? computer.showFrameAndEnd() : computer.comeAndEnd();
+                        },
+                        triedAgain, failure);
+                    if (departure) {
                         framesShown += streams ? 1 : 0;
                     } else {
                         ++unsaid;
                         const std::lock_guard lock(failuresMutex);
-                        failures.push_back(computer.refusal());
+                        failures.push_back(failure);
                     }
                 }
             });
@@ -905,7 +962,8 @@ TEST_F(HostileCrowd, ComputersFromOneHostThatShowAFrameAndEndGiveTheirPlacesAtOn
     const auto log = program->log();
     const auto refused = e2e::occurrences(log, " refused: ");
     std::cout << cycles << " computers from one host in " << churn.count() << " ms, " << framesShown
-              << " of them showed a frame (" << unsaid << " could not, " << refused << " refused), " << adopted
+              << " of them showed a frame (" << triedAgain << " times closed at the door and tried again, " << unsaid
+              << " could not, " << refused << " refused), " << adopted
               << " adopted; the newcomer's frame was accepted " << (took ? took->count() : -1)
               << " ms after it connected; ends noticed after " << (noticed.empty() ? 0 : noticed.front().count())
               << " to " << (noticed.empty() ? 0 : noticed.back().count()) << " ms (median "
