@@ -112,16 +112,21 @@ TEST_P(StalledGreetings, KeepNoHonestComputerOfTheSameNetworkOutAndOneAddressHol
     auto honest = testComputer({"--from", honestAddress, "--greet", "--count", "0", "--raw", "3", "--layout", "bgra",
                                 "--size", "320x240"},
                                std::string(recipe.name) + "-honest.out");
+    // Polled finely, so the figure printed says how soon it was greeted.
     const auto asked = std::chrono::steady_clock::now();
-    const bool greeted =
-        eventually([&] { return honest->output().find("greeted by display") != std::string::npos; }, answerDeadline);
+    bool greeted = false;
+    while (!(greeted = honest->output().find("greeted by display") != std::string::npos) &&
+           std::chrono::steady_clock::now() - asked < answerDeadline) {
+        std::this_thread::sleep_for(10ms);
+    }
     const auto greetedAfter =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     EXPECT_TRUE(greeted) << "the honest computer was not greeted:\n" << honest->output();
     const auto ended = honest->waitFor(answerDeadline);
     EXPECT_TRUE(ended && *ended == 0) << "the honest computer was not served in full:\n" << honest->output();
     EXPECT_NE(honest->output().find("sent 3 raw frames"), std::string::npos) << honest->output();
-    std::cout << recipe.name << ": the honest computer was greeted after " << greetedAfter.count() << " ms\n";
+    std::cout << recipe.name << ": the honest computer (its process started " << recipe.honestAfter.count()
+              << " ms after the stranger's) was greeted after " << greetedAfter.count() << " ms\n";
 
     for (auto& computer : stranger) {
         const auto done = computer->waitFor(std::chrono::seconds(stallSeconds) + answerDeadline);
