@@ -242,12 +242,11 @@ int stallGreetings(const ChurnPlan& plan, const ChurnTarget& target) {
         mostOfAll = std::max(mostOfAll, peak);
         most += fmt::format("{}{} from {}", most.empty() ? "" : ", ", peak, from);
     }
-    fmt::print("stalled {} greetings for {} ms: opened {} connections ({} could not connect or send), the display closed {} "
-               "({} within 1 s); held 3 s or longer at once: at most {} from one address ({})\n",
+    fmt::print("stalled {} greetings for {} ms: opened {} connections ({} could not connect or send), the display "
+               "closed {} ({} within 1 s); held 3 s or longer at once: at most {} from one address ({})\n",
                plan.stalledGreetings,
                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count(), held.size(),
-               refusedConnects, closed, closedAtOnce, mostOfAll,
-               most.empty() ? std::string("none") : most);
+               refusedConnects, closed, closedAtOnce, mostOfAll, most.empty() ? std::string("none") : most);
     return 0;
 }
 

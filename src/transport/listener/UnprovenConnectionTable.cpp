@@ -71,9 +71,8 @@ UnprovenConnectionTable::displacedInFullTable(const std::optional<ConnectionSour
     // among themselves and leave a computer of that network, which holds less, its place.
     const auto network = host->branch(host->levels() - 2);
     const auto mine = countFrom(host);
-    return firstOf([&](const Entry& entry) {
-        return entry.host && network.holds(*entry.host) && countFrom(entry.host) > mine;
-    });
+    return firstOf(
+        [&](const Entry& entry) { return entry.host && network.holds(*entry.host) && countFrom(entry.host) > mine; });
 }
 
 bool UnprovenConnectionTable::fill(Place place, std::shared_ptr<Newcomer> newcomer) {

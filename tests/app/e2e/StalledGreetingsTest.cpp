@@ -83,7 +83,8 @@ protected:
     }
 
     /// The test computer, connecting to the display's IPv6 address with `options`.
-    std::unique_ptr<sandbox::ChildProcess> testComputer(std::vector<std::string> options, const std::string& outputName) {
+    std::unique_ptr<sandbox::ChildProcess> testComputer(std::vector<std::string> options,
+                                                        const std::string& outputName) {
         std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, displayAddress, listeningPort};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<sandbox::ChildProcess>(
