@@ -126,6 +126,14 @@ TEST_F(PermissionsFacadeTest, TheCameraRowSaysWhenThisMachineHasNoCameraAndFollo
     source->publish(CameraSourceState::availableCamera(CameraFormat{{1920, 1080}, FrameRate{30}}, false));
     step.runReady();
     EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::denied);
+    // Its node still there but no longer this account's to open: the source reads no camera, and
+    // the row says it is not allowed.
+    source->publish(CameraSourceState::noCamera());
+    step.runReady();
+    EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::denied) << "there, but not to be opened";
+    permission->set(CameraPermission::granted); // no node left: nothing to refuse
+    source->publish(CameraSourceState::availableCamera(CameraFormat{{1920, 1080}, FrameRate{30}}, false));
+    step.runReady();
     source->publish(CameraSourceState::noCamera());
     step.runReady();
     EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::noDevice) << "pulled out again";
