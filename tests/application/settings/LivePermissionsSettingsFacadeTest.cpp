@@ -159,10 +159,14 @@ TEST_F(PermissionsFacadeTest, TheMicrophoneRowSaysWhenTheSoundServerHasNoMicroph
     step.runReady();
     EXPECT_EQ(facade.snapshot().display->microphone, DeviceGrant::noDevice) << "pulled out again";
 
-    // Without a way to tell, the row says the permission, as before.
+    // Not known, whether it cannot be followed or has not answered yet: no microphone to lend,
+    // never one allowed.
     TearDown();
     microphonePresence = nullptr;
-    EXPECT_EQ(started().snapshot().display->microphone, DeviceGrant::allowed);
+    EXPECT_EQ(started().snapshot().display->microphone, DeviceGrant::noDevice) << "no presence followed";
+    TearDown();
+    microphonePresence = std::make_shared<ScriptedMicrophonePresence>();
+    EXPECT_EQ(started().snapshot().display->microphone, DeviceGrant::noDevice) << "no answer yet";
 }
 
 TEST_F(PermissionsFacadeTest, TheDisplayPartAppearsWithTheFirstReadAfterStart) {
