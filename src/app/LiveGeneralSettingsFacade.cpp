@@ -95,6 +95,7 @@ asio::awaitable<void> LiveGeneralSettingsFacade::reload() {
     const auto openAtLogin = co_await parts_.settings.openAtLogin();
     snapshot.opensAtLogin = openAtLogin.status;
     snapshot.openAtLoginProblem = openAtLogin.problem;
+    snapshot.loginEntryHold = openAtLogin.held;
     snapshot.loginItemsOpening = parts_.systemSettings.opening(SystemSettingsPane::loginItems);
     if (snapshot.role == Role::computer) {
         snapshot.showsMenuBarItem = co_await parts_.settings.value(SettingsCatalog::showsMenuBarItem());

@@ -4,6 +4,8 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
+
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -16,18 +18,16 @@ struct PulseMicrophonePresence::State {
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    /// Ends the connection and the loop, whether or not they ever ran (a start that failed too).
+    /// Ends the connection, the pending retry and the loop, whether or not they ever ran.
     ~State() {
         if (loop != nullptr) {
             {
                 PulseLoopLock lock(loop);
-                if (context != nullptr) {
-                    pa_context_set_state_callback(context, nullptr, nullptr);
-                    pa_context_set_subscribe_callback(context, nullptr, nullptr);
-                    pa_context_disconnect(context);
-                    pa_context_unref(context);
-                    context = nullptr;
+                if (retry != nullptr) {
+                    api()->time_free(retry);
+                    retry = nullptr;
                 }
+                dropContext();
             }
             pa_threaded_mainloop_stop(loop);
             pa_threaded_mainloop_free(loop);
@@ -38,13 +38,21 @@ struct PulseMicrophonePresence::State {
         }
     }
 
+    PulseSoundSettings settings;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
-    bool hasRead = false; // on the loop's thread, or under its lock
+    pa_time_event* retry = nullptr;
+    // On the loop's thread, or under its lock.
+    bool hasRead = false;
+    /// The last connection was ready: its loss is said once, and so is the return after it.
+    bool wasReady = false;
+    bool saidLost = false;
 
     std::mutex mutex; // guards the two below against `presenceUpdates` on other threads
     std::optional<bool> latest;
     std::vector<AsyncQueue<bool>::Feeder> feeders;
+
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop); }
 
     void publish(bool present) {
         {
@@ -58,6 +66,56 @@ struct PulseMicrophonePresence::State {
         pa_threaded_mainloop_signal(loop, 0);
     }
 
+    void dropContext() {
+        if (context != nullptr) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            pa_context_set_subscribe_callback(context, nullptr, nullptr);
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+            context = nullptr;
+        }
+    }
+
+    /// A fresh connection in place of the last one; a refusal at once is a server not there.
+    void connect() {
+        dropContext();
+        context = pa_context_new(api(), settings.applicationName.c_str());
+        if (context == nullptr) {
+            unreachable(PA_ERR_INTERNAL);
+            return;
+        }
+        pa_context_set_state_callback(context, &State::contextChanged, this);
+        if (pa_context_connect(context, settings.server ? settings.server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN,
+                               nullptr) < 0) {
+            unreachable(pulseContextError(context));
+        }
+    }
+
+    /// The server went away or cannot be reached: no microphone can be captured from it now, and
+    /// it is asked again after a while, as a restarted server comes back under its address.
+    void unreachable(int error) {
+        if (!saidLost && settings.log) {
+            settings.log->warning(LogCategory::sound,
+                                  std::string(wasReady ? "The sound server went away"
+                                                       : "The sound server cannot be reached") +
+                                      " (" + pa_strerror(error) + "); the microphone row says none until it answers");
+        }
+        saidLost = true;
+        wasReady = false;
+        publish(false);
+        timeval due{};
+        pa_timeval_add(pa_gettimeofday(&due), static_cast<pa_usec_t>(retryAfter.count()) * PA_USEC_PER_MSEC);
+        if (retry != nullptr) {
+            api()->time_restart(retry, &due);
+        } else {
+            retry = api()->time_new(api(), &due, &State::retried, this);
+        }
+    }
+
+    static void retried(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+        static_cast<State*>(self)->connect();
+    }
+
     void read() {
         if (pa_operation* op = pa_context_get_server_info(context, &State::serverRead, this)) {
             pa_operation_unref(op);
@@ -66,8 +124,16 @@ struct PulseMicrophonePresence::State {
 
     static void contextChanged(pa_context* c, void* self) {
         auto* state = static_cast<State*>(self);
+        if (c != state->context) {
+            return;
+        }
         const pa_context_state_t now = pa_context_get_state(c);
         if (now == PA_CONTEXT_READY) {
+            if (state->saidLost && state->settings.log) {
+                state->settings.log->info(LogCategory::sound, "The sound server answers again; the microphone is followed");
+            }
+            state->saidLost = false;
+            state->wasReady = true;
             pa_context_set_subscribe_callback(c, &State::changed, state);
             const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SOURCE);
             if (pa_operation* op = pa_context_subscribe(c, mask, nullptr, nullptr)) {
@@ -75,8 +141,7 @@ struct PulseMicrophonePresence::State {
             }
             state->read();
         } else if (!PA_CONTEXT_IS_GOOD(now)) {
-            // Gone, or never reached: no microphone can be captured from it.
-            state->publish(false);
+            state->unreachable(pulseContextError(c));
         }
         pa_threaded_mainloop_signal(state->loop, 0);
     }
@@ -113,20 +178,25 @@ struct PulseMicrophonePresence::State {
 
 PulseMicrophonePresence::PulseMicrophonePresence(PulseSoundSettings settings) : state_(std::make_unique<State>()) {
     State& state = *state_;
-    int error = startPulseContext(settings, "Microphone presence", &State::contextChanged, &state, state.loop,
-                                  state.context);
-    if (error == 0) {
-        PulseLoopLock lock(state.loop);
-        while (!state.hasRead) {
-            pa_threaded_mainloop_wait(state.loop);
-        }
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(state.context))) {
-            error = pulseContextError(state.context);
-        }
-    }
-    if (error != 0) {
+    state.settings = std::move(settings);
+    state.loop = pa_threaded_mainloop_new();
+    if (state.loop == nullptr) {
         state_.reset();
-        throw std::runtime_error(pa_strerror(error));
+        throw std::runtime_error("the microphone presence thread could not be made");
+    }
+    pa_threaded_mainloop_set_name(state.loop, "Microphone presence");
+    {
+        PulseLoopLock lock(state.loop);
+        state.connect();
+    }
+    if (pa_threaded_mainloop_start(state.loop) < 0) {
+        state_.reset();
+        throw std::runtime_error("the microphone presence thread could not be started");
+    }
+    // The first answer, whatever it is (no server reads as no microphone), before the first reader.
+    PulseLoopLock lock(state.loop);
+    while (!state.hasRead) {
+        pa_threaded_mainloop_wait(state.loop);
     }
 }
 

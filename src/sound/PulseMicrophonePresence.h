@@ -3,6 +3,7 @@
 #include "ports/sound/MicrophonePorts.h"
 #include "sound/PulseSoundSettings.h"
 
+#include <chrono>
 #include <memory>
 
 namespace ov::sound {
@@ -12,12 +13,15 @@ namespace ov::sound {
 /// capture counts it.
 ///
 /// Promises: every stream from `presenceUpdates` first gets the latest answer, then each change,
-/// never the same answer twice in a row. A lost server reads as no microphone until this object
-/// ends.
+/// never the same answer twice in a row. A server that cannot be reached, or went away, reads as
+/// no microphone (nothing can be captured from it), and is asked again every `retryAfter` until it
+/// answers, as a restarted server does under its address: then its microphone is followed again.
 class PulseMicrophonePresence final : public MicrophonePresence {
 public:
-    /// Connects and reads the first answer; throws `std::runtime_error` with the server's reason
-    /// when no sound server is reachable.
+    static constexpr std::chrono::milliseconds retryAfter{1000};
+
+    /// Connects and reads the first answer (no microphone where no server answers); throws
+    /// `std::runtime_error` only when its thread cannot be made.
     explicit PulseMicrophonePresence(PulseSoundSettings settings);
     ~PulseMicrophonePresence() override;
 

@@ -36,6 +36,7 @@ namespace ov {
     X(ipv6RepairNoAuthenticationAgent, "permissions.ipv6RepairNoAuthenticationAgent")                        \
     X(ipv6RepairFailed, "permissions.ipv6RepairFailed")                                                      \
     X(ipv6RepairDamaged, "permissions.ipv6RepairDamaged")                                                    \
+    X(ipv6OffNoPrompt, "permissions.ipv6OffNoPrompt")                                                        \
     X(ipv6OffManaged, "permissions.ipv6OffManaged")                                                          \
     X(ipv6OffManagedSeveral, "permissions.ipv6OffManagedSeveral")                                            \
     X(ipv6OffNetworkd, "permissions.ipv6OffNetworkd")                                                        \
@@ -134,8 +135,18 @@ std::string didNotHelpSentence(std::optional<LinkLocalRepairFailure> failure) {
 
 } // namespace
 
+std::string linkLocalRepairCommand(const std::vector<std::string>& interfaces) {
+    // The slash form of the keys keeps dots in an interface name apart from the keys' separators.
+    std::string command = "sudo sysctl -w";
+    for (const auto& interface : interfaces) {
+        command += " net/ipv6/conf/" + interface + "/addr_gen_mode=0 net/ipv6/conf/" + interface + "/disable_ipv6=0";
+    }
+    return command;
+}
+
 std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bool repairDidNotHelp,
-                             SettingsAppStyle settingsApp, std::optional<LinkLocalRepairFailure> repairFailure) {
+                             SettingsAppStyle settingsApp, std::optional<LinkLocalRepairFailure> repairFailure,
+                             bool canAskForAdministrator) {
     const auto* missing = std::get_if<LinkLocalVerdict::Missing>(&verdict.value);
     if (missing == nullptr) {
         return text(Key::linkLocalCaption);
@@ -144,8 +155,14 @@ std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bo
         const auto repairable = off->repairable();
         // Where the Repair button stands beside the caption, the caption names it, and says how
         // the last repair went when it did not help.
-        const bool offersRepair = canRepair && !repairable.empty();
+        const bool offersRepair = canRepair && canAskForAdministrator && !repairable.empty();
         std::vector<std::string> sentences;
+        if (canRepair && !canAskForAdministrator && !repairable.empty()) {
+            // No prompt to ask for the right: the caption names what an administrator runs instead.
+            sentences.push_back(catalog().format(Key::ipv6OffNoPrompt,
+                                                 icutext::list(repairable, catalog().presentationLocale()),
+                                                 linkLocalRepairCommand(repairable)));
+        }
         if (offersRepair && repairDidNotHelp) {
             sentences.push_back(didNotHelpSentence(repairFailure));
         }
@@ -153,8 +170,9 @@ std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bo
             sentences.push_back(catalog().format(repairable.size() >= 2 ? Key::ipv6OffSeveralRepair : Key::ipv6OffRepair,
                                                  icutext::list(repairable, catalog().presentationLocale())));
         }
+        const bool named = canRepair && !canAskForAdministrator && !repairable.empty();
         if (off->managed.empty()) {
-            if (!offersRepair) {
+            if (!offersRepair && !named) {
                 sentences.push_back(ipv6Off(off->services, settingsApp));
             }
             std::string caption;
@@ -172,7 +190,7 @@ std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bo
                 byNetworkManager.push_back(service);
             }
         }
-        if (!offersRepair && !repairable.empty()) {
+        if (!offersRepair && !named && !repairable.empty()) {
             sentences.push_back(ipv6Off(repairable, settingsApp));
         }
         if (!byNetworkManager.empty()) {

@@ -56,10 +56,16 @@ PrivilegedPrompt linkLocalRepairPrompt(const std::vector<std::string>& interface
 std::string localNetworkCaption(LocalNetworkAccess access, Role role);
 /// The caption under the link-local state, from the verdict and the repair flags of its status
 /// (whether a repair can be offered, whether a finished one did not help and why it never ran to
-/// its end). Beside the Repair button it names the button, not the network settings.
+/// its end). Beside the Repair button it names the button, not the network settings; where the
+/// administrator's prompt cannot be asked (`canAskForAdministrator` false), it names the command
+/// an administrator runs instead.
 std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bool repairDidNotHelp,
                              SettingsAppStyle settingsApp,
-                             std::optional<LinkLocalRepairFailure> repairFailure = std::nullopt);
+                             std::optional<LinkLocalRepairFailure> repairFailure = std::nullopt,
+                             bool canAskForAdministrator = true);
+/// "sudo sysctl -w net/ipv6/conf/usb0/addr_gen_mode=0 net/ipv6/conf/usb0/disable_ipv6=0": what
+/// turns IPv6 and its address generation back on for these interfaces, as the repair does.
+std::string linkLocalRepairCommand(const std::vector<std::string>& interfaces);
 /// The network services joined into one list of the user's language; a singular text for fewer
 /// than two names.
 std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp);

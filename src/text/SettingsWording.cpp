@@ -29,6 +29,9 @@ namespace ov {
     X(showAutostartFolder, "settings.showAutostartFolder")                                                   \
     X(loginItemNotTurnedOn, "settings.loginItemNotTurnedOn")                                                 \
     X(loginItemNotTurnedOff, "settings.loginItemNotTurnedOff")                                               \
+    X(loginEntryOwned, "settings.loginEntryOwned")                                                           \
+    X(loginEntryLinksAway, "settings.loginEntryLinksAway")                                                   \
+    X(loginEntryLoop, "settings.loginEntryLoop")                                                             \
     X(autostartFolderNotShown, "settings.autostartFolderNotShown")                                           \
     X(autostartFolder, "settings.autostartFolder")                                                           \
     X(moveCopyOpen, "settings.moveCopyOpen")                                                                 \
@@ -120,6 +123,17 @@ std::string loginItemNeedsApproval() { return text(Key::loginItemNeedsApproval);
 std::string showAutostartFolderTitle() { return text(Key::showAutostartFolder); }
 std::string loginItemNotTurnedOn() { return text(Key::loginItemNotTurnedOn); }
 std::string loginItemNotTurnedOff() { return text(Key::loginItemNotTurnedOff); }
+std::string loginEntryHeld(const LoginEntryHold& held) {
+    switch (held.kind) {
+    case LoginEntryHold::Kind::ownedByAnotherAccount:
+        return TextCatalog::own().format(Key::loginEntryOwned, held.entry, held.owner);
+    case LoginEntryHold::Kind::leadsToAnotherAccountsFile:
+        return TextCatalog::own().format(Key::loginEntryLinksAway, held.entry, held.target, held.owner);
+    case LoginEntryHold::Kind::linkLoop:
+        break;
+    }
+    return TextCatalog::own().format(Key::loginEntryLoop, held.entry);
+}
 std::string autostartFolderNotShown() { return text(Key::autostartFolderNotShown); }
 std::string autostartFolderDetail(std::string_view folder) {
     return TextCatalog::own().format(Key::autostartFolder, std::string(folder));

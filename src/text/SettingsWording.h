@@ -3,6 +3,7 @@
 #include "core/account/PrivilegedPrompt.h"
 #include "core/peer/Role.h"
 #include "core/settings/SettingVocabulary.h"
+#include "core/settings/LoginEntryHold.h"
 #include "core/updates/ComputerRoleAvailability.h"
 
 #include <string>
@@ -25,6 +26,8 @@ std::string loginItemNeedsApproval();
 std::string showAutostartFolderTitle();
 std::string loginItemNotTurnedOn();
 std::string loginItemNotTurnedOff();
+/// Why the switch cannot change a login entry the session reads: its owner, the link's target.
+std::string loginEntryHeld(const LoginEntryHold& held);
 /// That nothing showed the autostart folder, and the folder's whole path.
 std::string autostartFolderNotShown();
 std::string autostartFolderDetail(std::string_view folder);

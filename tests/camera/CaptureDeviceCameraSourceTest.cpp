@@ -286,6 +286,83 @@ TEST(CaptureDeviceCameraSource, MapsTheDevicesRefusalsToFailuresAndLogsTheCallAn
     }
 }
 
+// Cameras that are there but cannot serve: each says which camera it is and what it offered, and
+// one this account may not open is a camera not allowed, never no camera.
+TEST(CaptureDeviceCameraSource, NamesTheCameraAndWhatItOfferedWhereItCannotServe) {
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ScriptedVideoDevice>()> camera;
+        bool denied;
+        std::optional<CameraSourceState> state;
+        std::string failure;
+        std::vector<std::string> lines;
+    };
+    const auto onlyFormats = [](std::vector<V4L2Format> formats, std::vector<std::uint8_t> frame = {}) {
+        ScriptedCamera camera;
+        camera.formats = std::move(formats);
+        camera.frameInterval = 10ms;
+        for (const auto& format : camera.formats) {
+            camera.frames[format.pixelFormat] = {frame};
+        }
+        return camera;
+    };
+    // A buffer that starts and ends as a JPEG and holds nothing a decoder reads.
+    std::vector<std::uint8_t> garbage(4096, 0x5A);
+    garbage[0] = 0xFF, garbage[1] = 0xD8, garbage[garbage.size() - 2] = 0xFF, garbage[garbage.size() - 1] = 0xD9;
+    const auto vga = CameraSourceState::availableCamera({{640, 360}, FrameRate(30)}, false);
+    const std::vector<Case> cases{
+        {"a node that refuses opening", [] { return scriptedUsbCamera(2, 5ms); }, true, CameraSourceState::noCamera(),
+         "notAuthorized",
+         {"The camera node /dev/video0 may not be opened by this account: Permission denied",
+          "No camera this account may open is present: computers that ask are told the camera is not allowed"}},
+        {"undecodable frames",
+         [&] { return std::make_shared<ScriptedVideoDevice>(onlyFormats({{V4L2_PIX_FMT_MJPEG, {640, 360}, {{30, 30}}}}, garbage)); },
+         false, vga, "captureFailed(code: -11803)",
+         {"The camera stopped: captureFailed(code: -11803); Scripted Camera gave no picture for 1 s; of its buffers 0 "
+          "were pictures, ",
+          " JPEGs the decoder refused"}},
+        {"no usable format",
+         [&] {
+             return std::make_shared<ScriptedVideoDevice>(
+                 onlyFormats({{V4L2_PIX_FMT_YUYV, {640, 360}, {{15, 15}}}, {V4L2_PIX_FMT_H264, {1920, 1080}, {{30, 30}}}}));
+         },
+         false, CameraSourceState::noCamera(), "noCamera",
+         {"No usable camera is present (Scripted Camera at /dev/video0 offers YUYV 640x360 at 15.00; H264 (not "
+          "converted)): computers that ask are told none is available"}},
+        {"a substituted format",
+         [&] {
+             auto camera = onlyFormats({{V4L2_PIX_FMT_MJPEG, {640, 360}, {{30, 30}}}});
+             camera.answersEverySetWith = V4L2Format{V4L2_PIX_FMT_YUYV, {320, 240}, {}};
+             return std::make_shared<ScriptedVideoDevice>(std::move(camera));
+         },
+         false, vga, "captureFailed(code: -11864)",
+         {"The camera stopped: captureFailed(code: -11864); VIDIOC_S_FMT: Scripted Camera answered YUYV 320x240 when "
+          "asked for MJPG 640x360"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fixture;
+        auto log = std::make_shared<RecordingLogSink>();
+        fixture.log = log;
+        auto camera = c.camera();
+        OV_REQUIRE_FFMPEG(camera);
+        fixture.devices->add("/dev/video0", camera);
+        fixture.devices->denyAccess("/dev/video0", c.denied);
+        fixture.directory->setNodes({usbNode("/dev/video0")});
+        auto source = fixture.makeSource();
+        auto output = fixture.prepared();
+        auto states = source->stateUpdates();
+        EXPECT_EQ(nextState(fixture.runtime, states), c.state);
+        source->start(request({640, 360}, 1));
+        EXPECT_TRUE(output->waitForEvent("failed " + c.failure)) << ::testing::PrintToString(output->eventsNow());
+        for (const auto& line : c.lines) {
+            EXPECT_TRUE(output->waitFor([&] { return log->contains(line); }))
+                << line << "\n" << ::testing::PrintToString(log->messages(LogCategory::capture));
+        }
+        EXPECT_FALSE(log->contains("Invalid argument"));
+    }
+}
+
 // The kernel keeps 31 bytes of a camera's name, cutting it where they end, even inside a character.
 TEST(CaptureDeviceCameraSource, NamesACameraWhoseNameWasCutWithAnEllipsis) {
     const std::vector<std::pair<std::string, std::string>> cases{

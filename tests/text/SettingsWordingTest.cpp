@@ -25,10 +25,10 @@ std::string settingsText(std::string_view key) { return TextCatalog::own().strin
 
 TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
     testing::expectKeyTables({
-        {"settings", SettingsWording::keys(), 76, "settings.general", "settings.openAtLoginDisplayAccount"},
+        {"settings", SettingsWording::keys(), 79, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 101, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 21, "about.version", "about.appleAudioDriverSampleNotice"},
-        {"permissions", PermissionsWording::keys(), 43, "permissions.accessibility",
+        {"permissions", PermissionsWording::keys(), 44, "permissions.accessibility",
          "permissions.cameraNotInVideoGroup"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
     });

@@ -28,9 +28,9 @@ std::optional<std::int64_t> readNumber(const std::filesystem::path& file) {
 ProcLinkLocalAddressService::ProcLinkLocalAddressService(std::shared_ptr<AdministratorBatchRunner> runner,
                                                          std::filesystem::path configurationFolder,
                                                          KernelReader kernel, ManagerQuery manages,
-                                                         NetworkdQuery networkd)
+                                                         NetworkdQuery networkd, std::function<bool()> canAsk)
     : runner_(std::move(runner)), folder_(std::move(configurationFolder)), kernel_(std::move(kernel)),
-      manages_(std::move(manages)), networkd_(std::move(networkd)) {}
+      manages_(std::move(manages)), networkd_(std::move(networkd)), canAsk_(std::move(canAsk)) {}
 
 ProcLinkLocalAddressService::KernelReading ProcLinkLocalAddressService::readKernel() {
     return {netlink::readLinks(), netlink::readAddresses()};

@@ -50,9 +50,12 @@ public:
     ProcLinkLocalAddressService(std::shared_ptr<AdministratorBatchRunner> runner,
                                 std::filesystem::path configurationFolder = "/proc/sys/net/ipv6/conf",
                                 KernelReader kernel = readKernel, ManagerQuery manages = networkManagerManages,
-                                NetworkdQuery networkd = networkdManages);
+                                NetworkdQuery networkd = networkdManages,
+                                std::function<bool()> canAsk = AdministratorBatchRunner::pkexecIsInstalled);
 
     SecureNeighborState secureNeighborState() override { return {}; }
+    /// Whether pkexec, through which the repair asks for the right, is installed.
+    bool canAskForAdministrator() const override { return canAsk_(); }
     /// The interfaces among those named that lack their link-local address with IPv6 or address
     /// generation off, sorted; they are what the next repair may turn on.
     std::vector<std::string> servicesWithIPv6Off(std::vector<std::string> among) override;
@@ -91,6 +94,7 @@ private:
     KernelReader kernel_;
     ManagerQuery manages_;
     NetworkdQuery networkd_;
+    std::function<bool()> canAsk_;
     mutable std::mutex mutex_;
     std::vector<std::string> reported_;
     /// What the last `managedServices` found no network manager keeping.

@@ -273,7 +273,9 @@ void DisplayCameraHub::sourceChanged(const CameraSourceState& state) {
     }
     sourceState_ = state;
     if (!state.available) {
-        log_->info(LogCategory::capture, "the camera is absent");
+        log_->info(LogCategory::capture, permission_->camera() == CameraPermission::denied
+                                             ? "the camera is not allowed: no camera may be opened by this account"
+                                             : "the camera is absent");
     } else {
         log_->info(LogCategory::capture, "the camera is available up to " + rasterText(state.available->largest.raster) +
                                              (state.available->isSuspended ? ", suspended" : ""));
@@ -333,7 +335,9 @@ void DisplayCameraHub::publishAvailability() {
     if (!sourceState_) {
         value = std::nullopt;
     } else if (!sourceState_->available) {
-        value = DisplayCameraAvailability::of(Kind::noCamera);
+        // Where the cameras are there but none may be opened by this account, the source finds
+        // none it can read: that is a camera not allowed, whose cure the permission row shows.
+        value = DisplayCameraAvailability::of(permissionNow_ == CameraPermission::denied ? Kind::denied : Kind::noCamera);
     } else if (isTurnedOff_) {
         value = DisplayCameraAvailability::of(Kind::turnedOff);
     } else if (trouble_ == Trouble::unsupported) {

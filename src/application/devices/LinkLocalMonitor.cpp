@@ -89,6 +89,12 @@ void LinkLocalMonitor::start() {
             return;
         }
         self->hasStarted_ = true;
+        // A file's presence, read at once: no repair is offered that could never be asked for.
+        if (!self->addresses_->canAskForAdministrator()) {
+            self->log_->info(LogCategory::link, "pkexec is not installed, so no link-local repair is offered: "
+                                                "the Permissions page names the command to run instead");
+            self->updateStatus([](LinkLocalStatus& status) { status.canAskForAdministrator = false; });
+        }
         if (!self->reader_) {
             self->follow();
             return;

@@ -35,11 +35,14 @@ struct LinkLocalStatus {
     /// Why the repair that did not help never ran to its end; none when it ran and the addresses
     /// stayed missing, or when no repair failed.
     std::optional<LinkLocalRepairFailure> repairFailure;
+    /// The system can ask for the administrator's right (its prompt program is installed); where
+    /// it cannot, the repair is not offered and the row says what to run instead.
+    bool canAskForAdministrator = true;
 
     /// The status a monitor holds before it observed anything.
-    static LinkLocalStatus initial() { return {LinkLocalVerdict::ok(), true, false, false, std::nullopt}; }
+    static LinkLocalStatus initial() { return {LinkLocalVerdict::ok(), true, false, false, std::nullopt, true}; }
 
-    bool offersRepair() const { return canRepair && !repairable().empty(); }
+    bool offersRepair() const { return canRepair && canAskForAdministrator && !repairable().empty(); }
     /// The services the repair would turn back on: those with IPv6 off that no network manager keeps.
     std::vector<std::string> repairable() const {
         const auto cause = verdict.cause();

@@ -70,6 +70,8 @@ struct GeneralSettingsSnapshot {
     ComputerRoleAvailability computerAvailability = ComputerRoleAvailability::available();
     OpenAtLoginStatus opensAtLogin = OpenAtLoginStatus::unsupported();
     std::optional<OpenAtLoginProblem> openAtLoginProblem;
+    /// The login entry the session reads that the switch will not change, and why.
+    std::optional<LoginEntryHold> loginEntryHold;
     /// What opens the programs that start at login here, for a button that fixes open at login.
     SettingsPaneOpening loginItemsOpening = SettingsPaneOpening::none;
     std::optional<bool> showsMenuBarItem;

@@ -48,9 +48,11 @@ void LivePermissionsSettingsFacade::publish() {
                                : deviceGrant(display->camera->currentPermission());
         }
         if (display->microphone) {
-            // Likewise the microphone's permission: the sound server says whether there is one.
-            shown.microphone = hasMicrophone_ == false ? DeviceGrant::noDevice
-                                                       : deviceGrant(display->microphone->currentPermission());
+            // Likewise the microphone's permission: the sound server says whether there is one. A
+            // presence not known (no server followed, or no answer yet) is no microphone to lend, never
+            // one allowed.
+            shown.microphone = hasMicrophone_ != true ? DeviceGrant::noDevice
+                                                      : deviceGrant(display->microphone->currentPermission());
         }
         shown.settingsApp = display->settingsApp;
         snapshot.display = shown;

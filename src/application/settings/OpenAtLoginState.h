@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/EnumTokens.h"
+#include "core/settings/LoginEntryHold.h"
 
 #include <optional>
 #include <variant>
@@ -65,6 +66,8 @@ struct EnumTokens<OpenAtLoginProblem> {
 struct OpenAtLoginState {
     OpenAtLoginStatus status;
     std::optional<OpenAtLoginProblem> problem;
+    /// The login entry the session reads that the switch will not change, and why.
+    std::optional<LoginEntryHold> held;
 
     friend bool operator==(const OpenAtLoginState&, const OpenAtLoginState&) = default;
 };

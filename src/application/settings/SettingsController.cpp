@@ -475,7 +475,9 @@ asio::awaitable<OpenAtLoginState> SettingsController::openAtLogin() {
 asio::awaitable<OpenAtLoginState> SettingsController::openAtLoginOnStrand() {
     const auto status = co_await loginItems_.status();
     auto shown = co_await shownStatus(status);
-    co_return attachIssue(std::move(shown));
+    auto state = attachIssue(std::move(shown));
+    state.held = co_await loginItems_.entryHold();
+    co_return state;
 }
 
 asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItem(bool wanted) {
@@ -485,8 +487,9 @@ asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItem(bool wanted
 asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItemOnStrand(bool wanted) {
     const bool target = (wanted || isOpenAtLoginKept_) && !isOpenAtLoginHeld_;
     const auto status = co_await loginItems_.status();
+    const auto held = co_await loginItems_.entryHold();
     bool changes = false;
-    switch (status) {
+    switch (held ? LoginItemStatus::notSupported : status) { // a held entry is changed by nobody here
     case LoginItemStatus::enabled:
         // An item of another copy of the program is made this copy's by turning it on.
         changes = !target || co_await loginItems_.opensAnotherCopy();
@@ -504,7 +507,9 @@ asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItemOnStrand(boo
     if (!changes) {
         co_await storeWhatTheLoginItemSays(status);
         auto shown = co_await shownStatus(status);
-        co_return attachIssue(std::move(shown));
+        auto state = attachIssue(std::move(shown));
+        state.held = held;
+        co_return state;
     }
     try {
         co_await loginItems_.setOpensAtLogin(target);
@@ -535,7 +540,9 @@ asio::awaitable<OpenAtLoginState> SettingsController::followLoginItem() {
         const auto status = co_await loginItems_.status();
         co_await storeWhatTheLoginItemSays(status);
         auto shown = co_await shownStatus(status);
-        co_return attachIssue(std::move(shown));
+        auto state = attachIssue(std::move(shown));
+        state.held = co_await loginItems_.entryHold();
+        co_return state;
     });
 }
 

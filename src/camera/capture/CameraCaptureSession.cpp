@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <mutex>
+#include <system_error>
 
 namespace ov::camera {
 
@@ -63,6 +65,40 @@ CameraCaptureSession::CameraCaptureSession(asio::any_io_executor executor, Broad
 
 CameraCaptureSession::~CameraCaptureSession() { close(); }
 
+std::string CameraCaptureSession::offeredBy(const std::vector<Found>& found) {
+    std::string line;
+    for (const auto& camera : found) {
+        line += (line.empty() ? "" : "; and ") + camera.facts.model + " at " + camera.node.node + " offers " +
+                V4L2DeviceReading::offeredLine(camera.description);
+    }
+    return line;
+}
+
+std::string CameraCaptureSession::stallReason() const {
+    if (!camera_) {
+        return {};
+    }
+    std::string reason = camera_->facts.model + " gave no picture for " +
+                         fmt::format("{:g} s", interruptionGrace.milliseconds() / 1000);
+    if (!input_) {
+        return reason;
+    }
+    // What the stream made of the buffers it did get says why: none came, or they could not be used.
+    const auto counts = input_->counts();
+    reason += "; of its buffers " + std::to_string(counts.delivered) + " were pictures";
+    const std::pair<std::int64_t, const char*> drops[] = {
+        {counts.corrupt, "JPEGs the decoder refused"},  {counts.truncated, "cut short"},
+        {counts.empty, "empty or marked in error"},      {counts.oversized, "larger than their buffer"},
+        {counts.busy, "dropped while every picture was in use"},
+    };
+    for (const auto& [count, what] : drops) {
+        if (count > 0) {
+            reason += ", " + std::to_string(count) + " " + what;
+        }
+    }
+    return reason;
+}
+
 std::string CameraCaptureSession::describe(const CameraSourceFailure& failure) {
     switch (failure.which) {
     case CameraSourceFailure::Case::captureFailed:
@@ -97,7 +133,7 @@ void CameraCaptureSession::handle(const CameraCaptureCommand& command) {
         break;
     case Kind::interruptionCheck:
         if (isInterrupted_ && command.interruption == interruption_ && running_) {
-            fail(CameraSourceFailure::captureFailed(CameraCaptureCodes::sessionNotRunning));
+            fail(CameraSourceFailure::captureFailed(CameraCaptureCodes::sessionNotRunning), stallReason());
         }
         break;
     case Kind::follow:
@@ -139,6 +175,7 @@ void CameraCaptureSession::follow() {
 
 std::vector<CameraCaptureSession::Found> CameraCaptureSession::readCameras() {
     std::vector<Found> found;
+    std::map<std::string, int> refused;
     for (auto& node : environment_.directory->nodes()) {
         // The running camera is read through its open input: a second opener may be refused.
         if (input_ && node.node == inputNode_) {
@@ -151,6 +188,16 @@ std::vector<CameraCaptureSession::Found> CameraCaptureSession::readCameras() {
         int error = 0;
         auto device = environment_.devices->open(node.node, error);
         if (!device) {
+            // A camera that is there but not this account's to open (a second or remote session,
+            // where the seat's access does not reach it, and no "video" group) is no missing camera.
+            if (error == EACCES || error == EPERM) {
+                if (!refusedNodes_.contains(node.node)) {
+                    log_->warning(LogCategory::capture, "The camera node " + node.node +
+                                                            " may not be opened by this account: " +
+                                                            std::error_code(error, std::generic_category()).message());
+                }
+                refused.emplace(node.node, error);
+            }
             continue;
         }
         if (auto description = V4L2DeviceReading::describe(*device)) {
@@ -158,6 +205,7 @@ std::vector<CameraCaptureSession::Found> CameraCaptureSession::readCameras() {
             found.push_back({std::move(node), std::move(*description), std::move(facts)});
         }
     }
+    refusedNodes_ = std::move(refused);
     return found;
 }
 
@@ -202,8 +250,12 @@ void CameraCaptureSession::refreshCamera(std::string_view reason) {
                 // Said once: this machine may have no camera at all, and the computers are told so.
                 saidNoCamera_ = true;
                 log_->info(LogCategory::capture,
-                           found.empty() ? "No camera is present: computers that ask are told none is available"
-                                         : "No usable camera is present: computers that ask are told none is available");
+                           !found.empty() ? "No usable camera is present (" + offeredBy(found) +
+                                                "): computers that ask are told none is available"
+                           : !refusedNodes_.empty()
+                               ? "No camera this account may open is present: computers that ask are told the camera "
+                                 "is not allowed"
+                               : "No camera is present: computers that ask are told none is available");
             }
             publishState();
             return;
@@ -258,12 +310,16 @@ CameraCaptureSession::Refusal CameraCaptureSession::attachAndApply(const CameraC
     const auto& formats = camera_->facts.formats;
     const auto choice = chooseFormat_(request.raster, formats);
     if (!choice || choice->formatIndex < 0 || static_cast<std::size_t>(choice->formatIndex) >= formats.size()) {
-        return {CameraCaptureCodes::formatUnsupported, "no format of the camera fits " + request.raster.description()};
+        return {CameraCaptureCodes::formatUnsupported, "no format of " + camera_->facts.model + " fits " +
+                                                           request.raster.description() + ": it offers " +
+                                                           V4L2DeviceReading::offeredLine(camera_->description)};
     }
     const auto index = static_cast<std::size_t>(choice->formatIndex);
     const auto& ranges = formats[index].frameRateRanges;
     if (choice->frameRateRangeIndex < 0 || static_cast<std::size_t>(choice->frameRateRangeIndex) >= ranges.size()) {
-        return {CameraCaptureCodes::formatUnsupported, "no frame rate of the camera fits " + request.raster.description()};
+        return {CameraCaptureCodes::formatUnsupported, "no frame rate of " + camera_->facts.model + " fits " +
+                                                           request.raster.description() + ": it offers " +
+                                                           V4L2DeviceReading::offeredLine(camera_->description)};
     }
     const auto& format = camera_->description.formats[index];
     const double rate = ranges[static_cast<std::size_t>(choice->frameRateRangeIndex)].maximum;
@@ -273,6 +329,14 @@ CameraCaptureSession::Refusal CameraCaptureSession::attachAndApply(const CameraC
     }
     input_->stop();
     if (const int error = input_->configure(format, rate); error != 0) {
+        if (const auto& answered = input_->substitutedFormat()) {
+            // No refusal of the driver's: it answered with a format it gives in place of the one
+            // it lists, which the capture cannot take for the one asked.
+            return {CameraCaptureCodes::formatUnsupported,
+                    std::string(input_->failedCall()) + ": " + camera_->facts.model + " answered " +
+                        V4L2DeviceReading::formatText(*answered) + " when asked for " +
+                        V4L2DeviceReading::formatText(format)};
+        }
         return {CameraCaptureCodes::ofErrno(error), CameraCaptureCodes::reasonOf(input_->failedCall(), error)};
     }
     if (const int error = input_->start(request.raster, *handOff_); error != 0) {
@@ -291,7 +355,8 @@ void CameraCaptureSession::start(const CameraCaptureRequest& request) {
     }
     if (!camera_) {
         running_.reset();
-        receiver_->report(CameraSourceEvent{CameraSourceEvent::Failed{CameraSourceFailure::of(CameraSourceFailure::Case::noCamera)}});
+        const auto why = refusedNodes_.empty() ? CameraSourceFailure::Case::noCamera : CameraSourceFailure::Case::notAuthorized;
+        receiver_->report(CameraSourceEvent{CameraSourceEvent::Failed{CameraSourceFailure::of(why)}});
         return;
     }
     running_ = request;

@@ -11,6 +11,7 @@
 #include "core/logging/LogSink.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,6 +81,10 @@ private:
     };
 
     std::vector<Found> readCameras();
+    /// "Scripted Camera at /dev/video0 offers YUYV 640x360 at 15.00": what unusable cameras offer.
+    static std::string offeredBy(const std::vector<Found>& found);
+    /// Why a stalled capture failed: the camera, and what its stream made of the buffers it got.
+    std::string stallReason() const;
     Refusal attachAndApply(const CameraCaptureRequest& request);
     void detachInput();
     /// Watches the chosen camera's privacy switch from now on, in place of the one before.
@@ -95,6 +100,9 @@ private:
     Environment environment_;
     bool following_ = false;
     bool saidNoCamera_ = false;
+    /// Nodes the last reading found that this account may not open, each with the system's reason
+    /// (EACCES, EPERM); each is named in the log once, until it opens or goes.
+    std::map<std::string, int> refusedNodes_;
     std::optional<Found> camera_;
     /// The chosen camera's privacy switch, followed whether or not a capture runs.
     std::unique_ptr<CameraSuspensionWatch> suspension_;

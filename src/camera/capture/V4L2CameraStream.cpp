@@ -28,6 +28,7 @@ int V4L2CameraStream::configure(const V4L2Format& format, double framesPerSecond
     wanted.fmt.pix.height = static_cast<__u32>(format.size.height);
     wanted.fmt.pix.pixelformat = format.pixelFormat;
     wanted.fmt.pix.field = V4L2_FIELD_NONE;
+    substituted_.reset();
     if (const int error = device_->control(VIDIOC_S_FMT, &wanted); error != 0) {
         return failed("VIDIOC_S_FMT", error);
     }
@@ -35,6 +36,7 @@ int V4L2CameraStream::configure(const V4L2Format& format, double framesPerSecond
     if (wanted.fmt.pix.pixelformat != format.pixelFormat || wanted.fmt.pix.width != format.size.width ||
         wanted.fmt.pix.height != format.size.height) {
         format_.reset();
+        substituted_ = V4L2Format{wanted.fmt.pix.pixelformat, {wanted.fmt.pix.width, wanted.fmt.pix.height}, {}};
         return failed("VIDIOC_S_FMT", EINVAL);
     }
     bytesPerLine_ = wanted.fmt.pix.bytesperline;

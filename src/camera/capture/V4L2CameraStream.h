@@ -75,6 +75,9 @@ public:
     /// "VIDIOC_STREAMON", "mmap"); a refusal of the stream's own is named after the call whose
     /// answer it refused.
     std::string_view failedCall() const noexcept { return failedCall_; }
+    /// The format the driver answered the last `configure`'s VIDIOC_S_FMT with, when it was another
+    /// than the one asked for (drivers answer with the nearest they can give); none otherwise.
+    const std::optional<V4L2Format>& substitutedFormat() const noexcept { return substituted_; }
     void setRaster(PixelSize raster);
     void stop();
 
@@ -98,6 +101,7 @@ private:
 
     std::unique_ptr<VideoDevice> device_;
     std::optional<V4L2Format> format_;
+    std::optional<V4L2Format> substituted_;
     std::string_view failedCall_;
     std::size_t bytesPerLine_ = 0;
     bool fullRange_ = false;

@@ -1,10 +1,14 @@
 #include "camera/device/V4L2DeviceReading.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <linux/videodev2.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace ov::camera {
 
@@ -137,6 +141,7 @@ std::optional<V4L2DeviceDescription> V4L2DeviceReading::describe(VideoDevice& de
         }
         offered.push_back(format.pixelformat);
     }
+    description.listed = offered;
     for (const auto pixelFormat : convertible) {
         if (std::find(offered.begin(), offered.end(), pixelFormat) == offered.end()) {
             continue;
@@ -173,6 +178,29 @@ std::string V4L2DeviceReading::fourCCText(std::uint32_t pixelFormat) {
         text[static_cast<std::size_t>(index)] = (c >= 0x20 && c < 0x7f) ? c : '?';
     }
     return text;
+}
+
+std::string V4L2DeviceReading::formatText(const V4L2Format& format) {
+    return fmt::format("{} {}x{}", fourCCText(format.pixelFormat), format.size.width, format.size.height);
+}
+
+std::string V4L2DeviceReading::offeredLine(const V4L2DeviceDescription& description) {
+    std::vector<std::string> parts;
+    for (const auto& format : description.formats) {
+        std::vector<std::string> rates;
+        for (const auto& rate : format.rates) {
+            const auto minimum = fmt::format("{:.2f}", rate.minimum);
+            const auto maximum = fmt::format("{:.2f}", rate.maximum);
+            rates.push_back(minimum == maximum ? minimum : minimum + "-" + maximum);
+        }
+        parts.push_back(formatText(format) + (rates.empty() ? " at no rate" : " at " + fmt::format("{}", fmt::join(rates, ","))));
+    }
+    for (const auto pixelFormat : description.listed) {
+        if (!isConvertible(pixelFormat)) {
+            parts.push_back(fourCCText(pixelFormat) + " (not converted)");
+        }
+    }
+    return parts.empty() ? std::string("no formats") : fmt::format("{}", fmt::join(parts, "; "));
 }
 
 } // namespace ov::camera

@@ -27,6 +27,8 @@ struct V4L2DeviceDescription {
     /// Only the pixel formats this program can turn into NV12, NV12 first, then YUYV, then MJPEG,
     /// each in the device's order of sizes.
     std::vector<V4L2Format> formats;
+    /// Every pixel format the device lists, in its order, those this program cannot convert too.
+    std::vector<std::uint32_t> listed;
     bool operator==(const V4L2DeviceDescription&) const = default;
 };
 
@@ -47,6 +49,11 @@ struct V4L2DeviceReading {
     static std::string shownName(const std::string& card);
     /// "YUYV", "MJPG": the four characters of a pixel format.
     static std::string fourCCText(std::uint32_t pixelFormat);
+    /// "MJPG 640x360 at 15.00; YUYV 640x360 at 30.00,15.00; H264 (not converted)": what a device
+    /// offers, as a log line names it; "no formats" when it lists none.
+    static std::string offeredLine(const V4L2DeviceDescription& description);
+    /// "YUYV 640x360".
+    static std::string formatText(const V4L2Format& format);
 };
 
 } // namespace ov::camera

@@ -237,9 +237,9 @@ int ScriptedVideoDevice::controlLocked(Opener& opener, unsigned long request, vo
             }
             const PixelSize size{wanted.fmt.pix.width, wanted.fmt.pix.height};
             // Like a driver: what it cannot give becomes its first format.
-            format_ = hasFormat(wanted.fmt.pix.pixelformat, size)
-                          ? V4L2Format{wanted.fmt.pix.pixelformat, size, {}}
-                          : camera_.formats.front();
+            format_ = camera_.answersEverySetWith          ? *camera_.answersEverySetWith
+                      : hasFormat(wanted.fmt.pix.pixelformat, size) ? V4L2Format{wanted.fmt.pix.pixelformat, size, {}}
+                                                                     : camera_.formats.front();
             transcript_.push_back("S_FMT " + V4L2DeviceReading::fourCCText(format_->pixelFormat) + " " +
                                   sizeText(static_cast<std::uint32_t>(format_->size.width),
                                            static_cast<std::uint32_t>(format_->size.height)));

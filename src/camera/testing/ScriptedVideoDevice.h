@@ -28,6 +28,9 @@ struct ScriptedCamera {
     /// The pictures served for each pixel format, in turn (raw ones of the format's size).
     std::map<std::uint32_t, std::vector<std::vector<std::uint8_t>>> frames;
     std::optional<bool> privacy;
+    /// Every VIDIOC_S_FMT is answered with this format, listed or not, as a driver that lists
+    /// formats it cannot give answers with the one it can.
+    std::optional<V4L2Format> answersEverySetWith;
     /// Time between two filled buffers; zero serves one as soon as a buffer is queued.
     std::chrono::nanoseconds frameInterval{0};
 };

@@ -78,8 +78,10 @@ AdministratorBatchRunner::Executor AdministratorBatchRunner::pkexecExecutor() {
             const auto output = co_await SystemCommandRunner::execute(std::move(invocation), {}, false);
             co_return replyOf(output);
         } catch (const SystemCommandError&) {
-            // pkexec is not installed, or could not be started: nothing ran.
-            co_return AdministratorBatchReply{AdministratorBatchReply::Error{0, ""}};
+            // Nothing ran: the log says why, and "not installed" is the usual one.
+            co_return AdministratorBatchReply{AdministratorBatchReply::Error{
+                0, pkexecIsInstalled() ? std::string("pkexec could not be started")
+                                       : std::string("pkexec is not installed (") + pkexecPath + ")"}};
         }
     };
 }
@@ -94,6 +96,8 @@ std::optional<PrivilegeRefusal> AdministratorBatchRunner::refusalOf(const Admini
     }
     return PrivilegeRefusal::notAuthorized;
 }
+
+bool AdministratorBatchRunner::pkexecIsInstalled() { return ::access(pkexecPath, X_OK) == 0; }
 
 bool AdministratorBatchRunner::programIsIntact() {
     struct stat status {};
@@ -111,9 +115,13 @@ void AdministratorBatchRunner::report(const AdministratorBatchReply& reply, cons
             return;
         }
         if (error->message.find("OVSTEP:") == std::string::npos) {
+            // A batch that never started has no status of its own: its reason stands alone.
+            const auto why = batch_runner::withSecretHidden(error->message, secret);
             log_.warning(LogCategory::app,
-                         fmt::format("The administrator batch did not run (error {}): {}", error->number,
-                                     batch_runner::withSecretHidden(error->message, secret)));
+                         error->number == 0 ? "The administrator batch did not run: " +
+                                                  (why.empty() ? std::string("its program could not be started") : why)
+                                            : fmt::format("The administrator batch did not run (error {}): {}",
+                                                          error->number, why));
             return;
         }
     }

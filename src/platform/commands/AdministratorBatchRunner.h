@@ -57,7 +57,7 @@ public:
     static Executor pkexecExecutor();
     /// The invocation that runs `batch` through the given privilege program (pkexec, or a test's
     /// stand-in) as `program /bin/sh -s`.
-    static CommandInvocation shellInvocation(std::string batch, std::string program = "/usr/bin/pkexec",
+    static CommandInvocation shellInvocation(std::string batch, std::string program = pkexecPath,
                                              std::vector<std::string> before = {});
     /// What pkexec's end means: status 0 the batch's output; the dismissed status the cancelled
     /// reply; any other status an error carrying everything printed.
@@ -66,6 +66,10 @@ public:
     /// polkit's words for a missing authentication agent, or for any other refusal (this account
     /// not allowed, the password wrong).
     static std::optional<PrivilegeRefusal> refusalOf(const AdministratorBatchReply& reply);
+    /// The administrator prompt's program, run by its full path.
+    static constexpr const char* pkexecPath = "/usr/bin/pkexec";
+    /// Whether the prompt's program is installed (and may be run).
+    static bool pkexecIsInstalled();
     /// True unless this program's file may be changed by someone other than its owner and root.
     static bool programIsIntact();
 

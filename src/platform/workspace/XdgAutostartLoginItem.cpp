@@ -4,6 +4,12 @@
 #include "platform/store/PrivateFiles.h"
 #include "platform/workspace/DesktopEntry.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <span>
@@ -132,6 +138,65 @@ XdgAutostartLoginItem::Reading XdgAutostartLoginItem::readingOf(std::string_view
                                                                                           : Reading::off;
 }
 
+namespace {
+
+std::string accountName(uid_t uid) {
+    if (const passwd* entry = ::getpwuid(uid); entry != nullptr && entry->pw_name != nullptr) {
+        return entry->pw_name;
+    }
+    return "user " + std::to_string(uid);
+}
+
+} // namespace
+
+std::optional<XdgAutostartLoginItem::UserEntry> XdgAutostartLoginItem::heldEntry() const {
+    struct stat link {};
+    if (::lstat(entry_->c_str(), &link) != 0) {
+        return std::nullopt;
+    }
+    UserEntry entry;
+    LoginEntryHold hold;
+    hold.entry = entry_->string();
+    const int fd = ::open(entry_->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ELOOP) {
+            return std::nullopt;
+        }
+        // The session reads nothing from it either, and takes a system-wide entry in its place.
+        hold.kind = LoginEntryHold::Kind::linkLoop;
+        entry.hold = hold;
+        return entry;
+    }
+    struct stat file {};
+    std::string text;
+    const bool regular = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode);
+    if (regular) {
+        text.resize(std::min<std::size_t>(static_cast<std::size_t>(file.st_size), entryReadLimit));
+        const ssize_t got = ::read(fd, text.data(), text.size());
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    ::close(fd);
+    if (!regular) {
+        return std::nullopt;
+    }
+    if (link.st_uid != ::getuid()) {
+        hold.kind = LoginEntryHold::Kind::ownedByAnotherAccount;
+        hold.owner = accountName(link.st_uid);
+    } else if (file.st_uid != ::getuid()) {
+        std::error_code error;
+        const auto target = std::filesystem::canonical(*entry_, error);
+        hold.kind = S_ISLNK(link.st_mode) ? LoginEntryHold::Kind::leadsToAnotherAccountsFile
+                                          : LoginEntryHold::Kind::ownedByAnotherAccount;
+        hold.target = S_ISLNK(link.st_mode) && !error ? target.string() : std::string();
+        hold.owner = accountName(file.st_uid);
+    } else {
+        return std::nullopt;
+    }
+    entry.reading = readingOf(text);
+    entry.hold = hold;
+    return entry;
+}
+
 XdgAutostartLoginItem::UserEntry XdgAutostartLoginItem::userEntry() const {
     UserEntry entry;
     if (!entry_) {
@@ -141,6 +206,13 @@ XdgAutostartLoginItem::UserEntry XdgAutostartLoginItem::userEntry() const {
     if (read.read.error == std::errc::no_such_file_or_directory) {
         // Nothing there, or a link that leads nowhere: the session starts nothing from it.
         return entry;
+    }
+    if (read.read.error) {
+        // Another account's entry, or a loop: the session reads it whatever this program thinks of
+        // it, so it is shown as the session will take it.
+        if (auto held = heldEntry()) {
+            return *held;
+        }
     }
     entry.linkTarget = read.target;
     entry.reading = read.read.error ? Reading::off
@@ -205,10 +277,24 @@ std::error_code XdgAutostartLoginItem::writeEntry(const std::string& text, const
     return error ? error : privateFiles::replaceFile(*entry_, bytes);
 }
 
+asio::awaitable<std::optional<LoginEntryHold>> XdgAutostartLoginItem::entryHold() {
+    co_return entry_ ? userEntry().hold : std::nullopt;
+}
+
 asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
     if (!entry_) {
         throw LoginItemError(setup_.runsFromInstalledPlace ? LoginItemFailure::notSupported
                                                            : LoginItemFailure::needsInstalledPlace);
+    }
+    if (const auto hold = userEntry().hold) {
+        // Not this account's to change, or nothing to change through: the person decides.
+        const std::string why = hold->kind == LoginEntryHold::Kind::linkLoop ? "it is a link that leads round in a loop"
+                                : hold->kind == LoginEntryHold::Kind::leadsToAnotherAccountsFile
+                                    ? "it is a link to " + hold->target + ", a file of " + hold->owner + "'s"
+                                    : "it belongs to " + hold->owner;
+        log_.warning(autostartLog, "Open at login is not changed: the login entry " + hold->entry +
+                                       " is left as it is, because " + why);
+        throw LoginItemError(LoginItemFailure::failed);
     }
     if (opens) {
         if (!setup_.runsFromInstalledPlace) {

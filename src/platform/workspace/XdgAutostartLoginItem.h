@@ -33,7 +33,9 @@ namespace ov {
 /// to a regular file of this user's: on writes that file, off removes the link and never what it
 /// leads to. A link that leads nowhere counts as no entry. Off leaves a system-wide entry as it is
 /// and hides it with the user's entry of the same name saying `Hidden=true`. An entry of another
-/// program, or one turned off, is never removed. Every entry is written whole or not at all. The
+/// program, or one turned off, is never removed. An entry this program will not read or write
+/// (another account's file, a link to one, a link loop) reads as the session reads it, and neither
+/// switch changes it: `entryHold` says why. Every entry is written whole or not at all. The
 /// system's own errors reach only the log (category `app`); the port's failures are thrown.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
@@ -62,6 +64,7 @@ public:
     asio::awaitable<LoginItemStatus> status() override;
     asio::awaitable<void> setOpensAtLogin(bool opens) override;
     asio::awaitable<bool> opensAnotherCopy() override;
+    asio::awaitable<std::optional<LoginEntryHold>> entryHold() override;
 
     /// The entry's path; none without a configuration folder.
     const std::optional<std::filesystem::path>& entry() const noexcept { return entry_; }
@@ -85,7 +88,13 @@ private:
         Reading reading = Reading::none;
         /// The file a link of this user's leads to, which on writes.
         std::optional<std::filesystem::path> linkTarget;
+        /// An entry the program does not change (another account's, or a loop), read as the
+        /// session reads it.
+        std::optional<LoginEntryHold> hold;
     };
+    /// An entry this program's own reading refused, read as the session does (links followed,
+    /// whoever owns it); none where it is no such entry (a FIFO, a folder), which counts as none.
+    std::optional<UserEntry> heldEntry() const;
     UserEntry userEntry() const;
     /// The first system-wide entry's reading; `none` without one.
     Reading systemEntry() const;

@@ -92,6 +92,9 @@ public:
         static_cast<void>(among);
         return {};
     }
+    /// Whether this system can ask for the administrator's right that `repair` needs (its prompt
+    /// program is installed); where it cannot, the repair is not offered.
+    virtual bool canAskForAdministrator() const { return true; }
     /// Repairs link-local addressing through one administrator batch, on the services the last
     /// `servicesWithIPv6Off` named and no managed one; throws `LinkLocalRepairError` (`cancelled`,
     /// `damaged`, `failed`).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/LoginEntryHold.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/concurrency/AsyncQueue.h"
@@ -106,6 +107,8 @@ public:
     /// Whether the item, though it reads `enabled`, opens another copy of the program; turning it
     /// on then makes it open this copy.
     virtual asio::awaitable<bool> opensAnotherCopy() { co_return false; }
+    /// The entry the session reads that the program will not change; none where it may.
+    virtual asio::awaitable<std::optional<LoginEntryHold>> entryHold() { co_return std::nullopt; }
 };
 
 class ApplicationMover {

@@ -51,6 +51,16 @@ void FakeLinkLocalAddressService::setRepairFailure(std::optional<LinkLocalRepair
     repairFailure_ = failure;
 }
 
+bool FakeLinkLocalAddressService::canAskForAdministrator() const {
+    const std::lock_guard lock(mutex_);
+    return canAsk_;
+}
+
+void FakeLinkLocalAddressService::setCanAskForAdministrator(bool can) {
+    const std::lock_guard lock(mutex_);
+    canAsk_ = can;
+}
+
 void FakeLinkLocalAddressService::setServicesWithIPv6Off(std::vector<std::string> services) {
     const std::lock_guard lock(mutex_);
     servicesOff_ = std::move(services);

@@ -35,7 +35,10 @@ public:
     /// The managed services set, as far as they are among those asked of.
     std::vector<std::string> managedServices(std::vector<std::string> among) override;
     asio::awaitable<void> repair(const PrivilegedPrompt& prompt) override;
+    bool canAskForAdministrator() const override;
 
+    /// Whether the administrator's prompt program is there (it is, unless the test says not).
+    void setCanAskForAdministrator(bool can);
     void setServicesWithIPv6Off(std::vector<std::string> services);
     void setManagedServices(std::vector<std::string> services);
     /// How each later repair ends: thrown as the failure, or a success when none.
@@ -50,6 +53,7 @@ private:
     int reads_ = 0;
     int repairs_ = 0;
     std::optional<LinkLocalRepairFailure> repairFailure_;
+    bool canAsk_ = true;
 };
 
 /// System events the test sends.

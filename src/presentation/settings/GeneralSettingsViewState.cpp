@@ -99,7 +99,7 @@ GeneralSettingsViewState::GeneralSettingsViewState(const GeneralSettingsSnapshot
                                                    const std::function<bool(const GeneralSettingsIntent&)>& isRunning)
     : role(s.role), roleCaption(roleCaptionFor(s.role, s.computerAvailability)),
       isRoleBusy(isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::role))),
-      loginItem(s.opensAtLogin, s.openAtLoginProblem, s.loginItemsOpening) {
+      loginItem(s.opensAtLogin, s.openAtLoginProblem, s.loginItemsOpening, s.loginEntryHold) {
     const bool computerAvailable = s.computerAvailability.isAvailable();
     for (const Role option : {Role::computer, Role::display}) {
         roleOptions.push_back({option, SettingsWording::roleName(option),

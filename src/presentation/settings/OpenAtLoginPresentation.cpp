@@ -41,7 +41,8 @@ std::optional<OpenAtLoginPresentation::Action> loginItemsAction(SettingsPaneOpen
 
 OpenAtLoginPresentation::OpenAtLoginPresentation(const OpenAtLoginStatus& status,
                                                  std::optional<OpenAtLoginProblem> problem,
-                                                 SettingsPaneOpening loginItems) {
+                                                 SettingsPaneOpening loginItems,
+                                                 const std::optional<LoginEntryHold>& held) {
     using Status = OpenAtLoginStatus;
     const bool hasProblem = problem.has_value();
     const auto opensLoginItems = loginItemsAction(loginItems);
@@ -86,6 +87,11 @@ OpenAtLoginPresentation::OpenAtLoginPresentation(const OpenAtLoginStatus& status
                status.value);
     if (problem && !std::holds_alternative<Status::Unsupported>(status.value)) {
         note = problemNote(*problem);
+    }
+    if (held && (control == Control::on || control == Control::off)) {
+        // The switch shows what the session will do with the entry; the note says why it stays so.
+        note = SettingsWording::loginEntryHeld(*held);
+        action = opensLoginItems;
     }
 }
 

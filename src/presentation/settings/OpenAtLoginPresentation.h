@@ -31,8 +31,10 @@ struct OpenAtLoginPresentation {
     /// A problem's text replaces the status's note, except while login items are unsupported. A
     /// button to the login items is offered only where `loginItems` says something opens them here;
     /// where they are unsupported the note says so and why, and nothing is offered.
+    /// A `held` entry shows what the session does with it, and a note that says why the switch
+    /// cannot change it, in place of a problem's.
     OpenAtLoginPresentation(const OpenAtLoginStatus& status, std::optional<OpenAtLoginProblem> problem,
-                            SettingsPaneOpening loginItems);
+                            SettingsPaneOpening loginItems, const std::optional<LoginEntryHold>& held = std::nullopt);
     OpenAtLoginPresentation(Control control, std::optional<std::string> note, std::optional<Action> action)
         : control(control), note(std::move(note)), action(action) {}
 

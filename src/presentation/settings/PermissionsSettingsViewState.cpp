@@ -61,7 +61,7 @@ PermissionsRow linkLocalRow(const LinkLocalStatus& status, SettingsAppStyle sett
     PermissionsRow row{
         "network", PermissionsWording::linkLocalTitle(),
         PermissionsWording::linkLocalCaption(status.verdict, status.canRepair, status.repairDidNotHelp, settingsApp,
-                                             status.repairFailure),
+                                             status.repairFailure, status.canAskForAdministrator),
         PermissionsRow::Met{PermissionsWording::linkLocalReady()}};
     if (status.verdict.cause()) {
         // The button stands wherever the monitor offers this system's repair.

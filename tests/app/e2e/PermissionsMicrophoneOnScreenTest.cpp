@@ -2,7 +2,8 @@
 // the real program, pointed at a private pulseaudio and started with --settings under a virtual X
 // server and a window manager, shows its Permissions page, whose microphone row says there is no
 // microphone; a microphone made the server's default then changes the row as it stands. The
-// screenshots of the page are kept for a person to look at.
+// screenshots of the page are kept for a person to look at. The server then restarts, and the row
+// follows it away and back.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/XDesk.h"
@@ -71,6 +72,22 @@ TEST_F(PermissionsMicrophoneOnScreen, TheMicrophoneRowSaysThereIsNoneAndFollowsO
     const auto some = shoot("permissions-microphone");
     ASSERT_TRUE(some);
     EXPECT_NE(none->bgra, some->bgra) << "the page did not change when a microphone came";
+
+    // The sound server restarts, as a desktop's does after a crash or an update: the row says there
+    // is none while it is away, and follows the new server's microphone without a restart of ours.
+    pulse->stop();
+    EXPECT_TRUE(program->waitForLog("The sound server went away", 20s)) << "the loss was not heard";
+    std::this_thread::sleep_for(2s);
+    const auto away = shoot("permissions-microphone-server-away");
+    ASSERT_TRUE(away);
+    EXPECT_NE(away->bgra, some->bgra) << "the row still says Allowed while no server answers";
+    ASSERT_TRUE(pulse->start());
+    ASSERT_EQ(pulse->run({"pactl", "set-default-source", "ovmic"}), 0);
+    EXPECT_TRUE(program->waitForLog("The sound server answers again; the microphone is followed", 20s));
+    std::this_thread::sleep_for(2s);
+    const auto back = shoot("permissions-microphone-server-back");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->bgra, some->bgra) << "the restarted server's microphone is not shown";
 }
 
 } // namespace

@@ -189,6 +189,35 @@ TEST_F(DisplayCameraHubTest, TheFirstHeldConnectionStartsThePromptThatHoldsPictu
     EXPECT_EQ(recorded.size(), 1u);
 }
 
+// Cameras this account may not open are not read by the source, which finds no camera: they are a
+// camera not allowed, to the computers and on the row, and no camera only where there is none.
+TEST_F(DisplayCameraHubTest, CamerasThisAccountMayNotOpenAreNotAllowedRatherThanAbsent) {
+    struct Row {
+        const char* name;
+        CameraPermission permission;
+        Kind kind;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"nodes none of which opens", CameraPermission::denied, Kind::denied,
+         "the camera is not allowed: no camera may be opened by this account"},
+        {"no node at all", CameraPermission::granted, Kind::noCamera, "the camera is absent"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hub->stop();
+        step.runReady();
+        permission->set(row.permission);
+        source = std::make_shared<FakeCameraStateSource>();
+        hub = makeHub();
+        source->publish(CameraSourceState::noCamera());
+        hub->followCamera();
+        step.runReady();
+        EXPECT_EQ(hub->availability(), DisplayCameraAvailability::of(row.kind));
+        EXPECT_TRUE(log->contains(row.line));
+    }
+}
+
 TEST_F(DisplayCameraHubTest, ADeniedCameraIsReadAgainWhileAConnectionWaits) {
     permission->set(CameraPermission::denied);
     hub = makeHub();

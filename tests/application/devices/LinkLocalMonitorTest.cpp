@@ -453,30 +453,37 @@ TEST_F(LinkLocalMonitorTest, ARepairIsOfferedOnlyToAnAdministrator) {
         const char* who;
         std::shared_ptr<DisplayAccountReader> reader;
         bool canRepair;
+        /// pkexec is installed.
+        bool canAsk = true;
     };
     const Row rows[] = {
         {"an administrator", std::make_shared<UserReader>(true), true},
         {"another user", std::make_shared<UserReader>(false), false},
         {"nobody asked (no reader)", nullptr, true},
+        {"an administrator without pkexec", std::make_shared<UserReader>(true), true, false},
     };
     addresses->setServicesWithIPv6Off({"usb0"});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.who);
+        addresses->setCanAskForAdministrator(row.canAsk);
         auto other = makeMonitor(row.reader);
         other->start();
         step.runReady();
         EXPECT_EQ(other->status().canRepair, row.canRepair);
+        EXPECT_EQ(other->status().canAskForAdministrator, row.canAsk);
+        EXPECT_EQ(log->contains("pkexec is not installed, so no link-local repair is offered"), !row.canAsk);
         publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
         clock->advance(TimeSpan::seconds(20));
         ASSERT_EQ(other->status().verdict, LinkLocalVerdict::missing({"usb0"}, LinkLocalCause::ipv6Off({"usb0"})));
-        EXPECT_EQ(other->status().offersRepair(), row.canRepair);
+        const bool offers = row.canRepair && row.canAsk;
+        EXPECT_EQ(other->status().offersRepair(), offers);
         const int before = addresses->repairs();
         auto repair = spawnTask(step.executor(), [other]() -> asio::awaitable<void> {
             const PrivilegedPrompt prompt{"repair"};
             co_await other->repair(prompt);
         });
         step.runReady();
-        EXPECT_EQ(addresses->repairs() - before, row.canRepair ? 1 : 0);
+        EXPECT_EQ(addresses->repairs() - before, offers ? 1 : 0);
         clock->advance(LinkLocalMonitor::repairSettling);
         step.runReady();
         EXPECT_TRUE(repair.isFinished());

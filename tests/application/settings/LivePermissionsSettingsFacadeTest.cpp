@@ -126,6 +126,14 @@ TEST_F(PermissionsFacadeTest, TheCameraRowSaysWhenThisMachineHasNoCameraAndFollo
     source->publish(CameraSourceState::availableCamera(CameraFormat{{1920, 1080}, FrameRate{30}}, false));
     step.runReady();
     EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::denied);
+    // Its node still there but no longer this account's to open: the source reads no camera, and
+    // the row says it is not allowed.
+    source->publish(CameraSourceState::noCamera());
+    step.runReady();
+    EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::denied) << "there, but not to be opened";
+    permission->set(CameraPermission::granted); // no node left: nothing to refuse
+    source->publish(CameraSourceState::availableCamera(CameraFormat{{1920, 1080}, FrameRate{30}}, false));
+    step.runReady();
     source->publish(CameraSourceState::noCamera());
     step.runReady();
     EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::noDevice) << "pulled out again";
@@ -151,10 +159,14 @@ TEST_F(PermissionsFacadeTest, TheMicrophoneRowSaysWhenTheSoundServerHasNoMicroph
     step.runReady();
     EXPECT_EQ(facade.snapshot().display->microphone, DeviceGrant::noDevice) << "pulled out again";
 
-    // Without a way to tell, the row says the permission, as before.
+    // Not known, whether it cannot be followed or has not answered yet: no microphone to lend,
+    // never one allowed.
     TearDown();
     microphonePresence = nullptr;
-    EXPECT_EQ(started().snapshot().display->microphone, DeviceGrant::allowed);
+    EXPECT_EQ(started().snapshot().display->microphone, DeviceGrant::noDevice) << "no presence followed";
+    TearDown();
+    microphonePresence = std::make_shared<ScriptedMicrophonePresence>();
+    EXPECT_EQ(started().snapshot().display->microphone, DeviceGrant::noDevice) << "no answer yet";
 }
 
 TEST_F(PermissionsFacadeTest, TheDisplayPartAppearsWithTheFirstReadAfterStart) {

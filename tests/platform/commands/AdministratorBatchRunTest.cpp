@@ -269,6 +269,18 @@ TEST(AdministratorBatchRun, TheRunnerAnswersADismissedPromptADamagedCopyAndADryR
     EXPECT_FALSE(log->contains("secret"));
 }
 
+// Where pkexec is not installed nothing runs, and the log says so, never a bare "error 0".
+TEST(AdministratorBatchRun, ABatchWithoutPkexecSaysItIsNotInstalled) {
+    if (AdministratorBatchRunner::pkexecIsInstalled()) {
+        GTEST_SKIP() << "pkexec is installed here, so its absence cannot be met";
+    }
+    const AdministratorBatchRunner::Script script{"echo 'OVDONE 0'\n", "echo 'OVDONE 0'\n", std::nullopt};
+    auto log = std::make_shared<RecordingLogSink>();
+    EXPECT_EQ(runBatch(AdministratorBatchRunner::pkexecExecutor(), script, log), Failure::failedAndUndone);
+    EXPECT_TRUE(log->contains("The administrator batch did not run: pkexec is not installed (/usr/bin/pkexec)"));
+    EXPECT_FALSE(log->contains("error 0"));
+}
+
 TEST(AdministratorBatchRun, AsRootInAPrivateMountNamespaceStubToolsGetTheValuesAndThePasswordOnlyOnInput) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root: the batch runs as the administrator in a mount namespace of its own";

@@ -230,17 +230,8 @@ TEST_F(XdgAutostartLoginItemTest, OnlyThisUsersLinkToThisUsersFileIsReadThrough)
              std::filesystem::create_directories(target);
              link();
          }},
-        {"a link to another user's entry", [&] {
-             ownTarget();
-             ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
-             link();
-         }, true},
-        {"another user's link to this user's entry", [&] {
-             ownTarget();
-             link();
-             ASSERT_EQ(lchown(entryPath().c_str(), 65534, 65534), 0);
-         }, true},
     };
+    static_cast<void>(ownTarget);
     const auto targetBytes = [&]() -> std::optional<std::string> {
         if (!std::filesystem::is_regular_file(target)) {
             return std::nullopt;
@@ -269,6 +260,84 @@ TEST_F(XdgAutostartLoginItemTest, OnlyThisUsersLinkToThisUsersFileIsReadThrough)
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(entryPath())));
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
         EXPECT_EQ(targetBytes(), before) << "what the link led to changed";
+    }
+}
+
+// Entries this program will not read or write, which the session reads all the same: each shows what
+// the session will do with it, says why the switch leaves it, and stays as it is either way.
+TEST_F(XdgAutostartLoginItemTest, AnEntryOfAnotherAccountOrALoopReadsAsTheSessionTakesItAndStays) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root can hand a file to another account";
+    }
+    const auto own = item("/usr/bin/orvane").entryText().value();
+    const auto elsewhere = folder.path() / "elsewhere";
+    const auto target = elsewhere / "entry.desktop";
+    const auto system = folder.path() / "system" / "autostart" / "app.orvane.Orvane.open-at-login.desktop";
+    struct Row {
+        const char* name;
+        std::function<void()> place;
+        LoginEntryHold::Kind kind;
+        std::string line;
+    };
+    const auto link = [&](const std::filesystem::path& to) {
+        std::filesystem::create_directories(entryPath().parent_path());
+        std::filesystem::create_symlink(to, entryPath());
+    };
+    const Row rows[] = {
+        {"a link to another account's entry",
+         [&] {
+             std::ofstream(target) << own;
+             ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+             link(target);
+         },
+         LoginEntryHold::Kind::leadsToAnotherAccountsFile,
+         "because it is a link to " + target.string() + ", a file of nobody's"},
+        {"another account's link to this user's entry",
+         [&] {
+             std::ofstream(target) << own;
+             link(target);
+             ASSERT_EQ(lchown(entryPath().c_str(), 65534, 65534), 0);
+         },
+         LoginEntryHold::Kind::ownedByAnotherAccount, "because it belongs to nobody"},
+        {"an entry another account owns",
+         [&] {
+             writeEntry(own);
+             ASSERT_EQ(chown(entryPath().c_str(), 65534, 65534), 0);
+         },
+         LoginEntryHold::Kind::ownedByAnotherAccount, "because it belongs to nobody"},
+        // The session reads nothing from a loop and takes the system-wide entry in its place.
+        {"a link loop, with a system-wide entry",
+         [&] {
+             std::filesystem::create_directories(system.parent_path());
+             std::ofstream(system) << own;
+             link(elsewhere / "other.desktop");
+             std::filesystem::create_symlink(entryPath(), elsewhere / "other.desktop");
+         },
+         LoginEntryHold::Kind::linkLoop, "because it is a link that leads round in a loop"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(folder.path() / "autostart");
+        std::filesystem::remove_all(folder.path() / "system");
+        std::filesystem::remove_all(elsewhere);
+        std::filesystem::create_directories(elsewhere);
+        row.place();
+        std::error_code notALink;
+        const auto before = std::filesystem::read_symlink(entryPath(), notALink);
+        const auto kindBefore = std::filesystem::symlink_status(entryPath()).type();
+        auto login = item("/usr/bin/orvane");
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled) << "the session starts the program from it";
+        const auto hold = runNow(login.entryHold());
+        ASSERT_TRUE(hold.has_value());
+        EXPECT_EQ(hold->kind, row.kind);
+        EXPECT_EQ(hold->entry, entryPath().string());
+        EXPECT_EQ(failureOf<LoginItemError>(login.setOpensAtLogin(false)), LoginItemFailure::failed);
+        EXPECT_TRUE(log->contains("Open at login is not changed: the login entry " + entryPath().string() +
+                                  " is left as it is, " + row.line));
+        EXPECT_EQ(failureOf<LoginItemError>(login.setOpensAtLogin(true)), LoginItemFailure::failed);
+        EXPECT_EQ(std::filesystem::symlink_status(entryPath()).type(), kindBefore) << "a switch replaced it";
+        EXPECT_EQ(std::filesystem::read_symlink(entryPath(), notALink), before);
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled) << "a switch changed it";
     }
 }
 

@@ -164,6 +164,44 @@ TEST_F(GeneralSettingsViewModelTest, OpenAtLoginShowsOnAtOnceThenFallsBackToTheF
     EXPECT_FALSE(model->state().isLoginItemBusy);
 }
 
+// A login entry the program will not change shows what the session does with it, never "off", and
+// says why the switch leaves it: its owner, the link's target.
+TEST_F(GeneralSettingsViewModelTest, AHeldLoginEntryShowsWhatTheSessionDoesAndWhy) {
+    struct Row {
+        const char* name;
+        OpenAtLoginStatus status;
+        LoginEntryHold hold;
+        OpenAtLoginPresentation::Control control;
+        std::string note;
+    };
+    const std::string entry = "/home/ada/.config/autostart/app.orvane.Orvane.open-at-login.desktop";
+    const Row rows[] = {
+        {"a link to another account's file", OpenAtLoginStatus::enabled(),
+         {LoginEntryHold::Kind::leadsToAnotherAccountsFile, entry, "/home/bob/orvane.desktop", "bob"},
+         OpenAtLoginPresentation::Control::on,
+         "The login entry " + entry +
+             " is a link to /home/bob/orvane.desktop, a file of bob, so this switch can\u2019t change it: the session "
+             "starts what it says."},
+        {"an entry another account owns", OpenAtLoginStatus::enabled(),
+         {LoginEntryHold::Kind::ownedByAnotherAccount, entry, "", "root"}, OpenAtLoginPresentation::Control::on,
+         "The login entry " + entry + " belongs to root, so this switch can\u2019t change it: the session starts what "
+                                      "it says."},
+        {"a loop", OpenAtLoginStatus::disabled(), {LoginEntryHold::Kind::linkLoop, entry, "", ""},
+         OpenAtLoginPresentation::Control::off,
+         "The login entry " + entry + " is a link that leads round in a loop, so the session reads nothing from it "
+                                      "and this switch can\u2019t change it."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto first = displayRole();
+        first.opensAtLogin = row.status;
+        first.loginEntryHold = row.hold;
+        make(first);
+        EXPECT_EQ(model->state().loginItem.control, row.control);
+        EXPECT_EQ(model->state().loginItem.note, row.note);
+    }
+}
+
 TEST_F(GeneralSettingsViewModelTest, FileSharingSwitchAndItsSnapshotFromTheFacade) {
     make();
     facade->gate.close();

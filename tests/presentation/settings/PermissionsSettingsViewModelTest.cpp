@@ -129,6 +129,10 @@ TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
     const auto missing = [](LinkLocalCause cause, bool canRepair, bool didNotHelp) {
         return LinkLocalStatus{LinkLocalVerdict::missing({"en0"}, std::move(cause)), canRepair, false, didNotHelp};
     };
+    const auto withoutPrompt = [](LinkLocalStatus status) {
+        status.canAskForAdministrator = false;
+        return status;
+    };
     const Row::Status repair = Row::Attention{PermissionsWording::linkLocalRepairTitle(), Intent::repairLinkLocal};
     const Row::Status note = Row::AttentionNote{PermissionsWording::linkLocalNotReady()};
     const Case cases[] = {
@@ -138,6 +142,9 @@ TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
         {"IPv6 off, repairable", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), true, false), repair},
         {"IPv6 off, repair did not help", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), true, true), repair},
         {"IPv6 off, needs an administrator", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), false, false), note},
+        // Without pkexec the right cannot be asked for: no button that would do nothing.
+        {"IPv6 off, an administrator without pkexec", withoutPrompt(missing(LinkLocalCause::ipv6Off({"usb0"}), true, false)),
+         note},
         // A link NetworkManager keeps is its own: IPv6 is turned on there, never by this repair.
         {"IPv6 off where NetworkManager keeps it", missing(LinkLocalCause::ipv6Off({"eth0"}, {"eth0"}), true, false),
          note},
@@ -156,8 +163,17 @@ TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
         EXPECT_EQ(std::holds_alternative<Row::Attention>(c.shown), c.status.offersRepair());
         EXPECT_EQ(state.rows[1].caption,
                   PermissionsWording::linkLocalCaption(c.status.verdict, c.status.canRepair, c.status.repairDidNotHelp,
-                                                       SettingsAppStyle::systemSettings));
+                                                       SettingsAppStyle::systemSettings, c.status.repairFailure,
+                                                       c.status.canAskForAdministrator));
     }
+    // The caption says what an administrator runs instead.
+    auto s = displayRole();
+    s.linkLocal = withoutPrompt(missing(LinkLocalCause::ipv6Off({"usb0", "eth0.100"}), true, false));
+    EXPECT_EQ(PermissionsSettingsViewState(s, false, nothingRuns).rows[1].caption,
+              "IPv6 is turned off for usb0 and eth0.100. pkexec isn\u2019t installed, so Orvane can\u2019t ask for an "
+              "administrator to turn it back on: run \u201csudo sysctl -w net/ipv6/conf/usb0/addr_gen_mode=0 "
+              "net/ipv6/conf/usb0/disable_ipv6=0 net/ipv6/conf/eth0.100/addr_gen_mode=0 "
+              "net/ipv6/conf/eth0.100/disable_ipv6=0\u201d in a terminal, or install pkexec.");
 }
 
 TEST(PermissionsSettingsViewStateTest, ComputerRoleRowsAndFooter) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,57 @@ TEST_F(PulseMicrophoneIntegration, AMonitorOfAnOutputIsNoMicrophone) {
         EXPECT_EQ(failure.which, MicrophoneSourceFailure::Case::noInputDevice);
     }
     EXPECT_EQ(microphone.drain(240), 0);
+}
+
+// The answers of a presence stream, one at a time.
+class PresenceAnswers {
+public:
+    PresenceAnswers(asio::io_context& delivery, AsyncQueue<bool> updates) : delivery_(delivery), updates_(std::move(updates)) {}
+    /// The next answer; none when nothing came within the (generous) safety net.
+    std::optional<bool> next() {
+        std::optional<bool> received;
+        bool done = false;
+        updates_.next(asio::bind_executor(delivery_, [&](std::error_code, std::optional<bool> value) {
+            received = value;
+            done = true;
+        }));
+        delivery_.restart();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            delivery_.run_for(std::chrono::milliseconds(50));
+        }
+        return received;
+    }
+
+private:
+    asio::io_context& delivery_;
+    AsyncQueue<bool> updates_;
+};
+
+// The sound server restarted, as a desktop's is after a crash or an update: the presence reads no
+// microphone while it is away and follows the new server once it answers under its address, as a
+// capture does with the fresh source it opens. One that found no server at its start follows the
+// server that comes later.
+TEST_F(PulseMicrophoneIntegration, ThePresenceFollowsTheSoundServerWhenItRestarts) {
+    auto services = makePulseSoundServices(PulseSoundSettings{server.address(), "Orvane tests", nullptr});
+    ASSERT_TRUE(services.has_value());
+    ASSERT_NE(services->microphonePresence, nullptr);
+    ASSERT_EQ(server.run({"pactl", "set-default-source", "ovmic"}), 0);
+    PresenceAnswers answers(delivery, services->microphonePresence->presenceUpdates());
+    EXPECT_EQ(answers.next(), std::optional(true));
+    server.stop();
+    EXPECT_EQ(answers.next(), std::optional(false)) << "the server went away";
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(server.run({"pactl", "set-default-source", "ovmic"}), 0);
+    EXPECT_EQ(answers.next(), std::optional(true)) << "the restarted server's microphone is not followed";
+
+    server.stop();
+    PulseMicrophonePresence alone(PulseSoundSettings{server.address(), "Orvane tests", nullptr});
+    PresenceAnswers first(delivery, alone.presenceUpdates());
+    EXPECT_EQ(first.next(), std::optional(false)) << "no server: no microphone to lend";
+    ASSERT_TRUE(server.start());
+    ASSERT_EQ(server.run({"pactl", "set-default-source", "ovmic"}), 0);
+    EXPECT_EQ(first.next(), std::optional(true)) << "the server that came later is not followed";
 }
 
 TEST_F(PulseMicrophoneIntegration, ThePresenceFollowsWhetherTheServerHasAMicrophone) {

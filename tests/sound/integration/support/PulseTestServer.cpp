@@ -78,6 +78,19 @@ void stopProcess(pid_t pid, int signal) {
 
 PulseTestServer::PulseTestServer() {
     folder_ = ov::testing::makeUniqueFolder("/tmp/ovsound.XXXXXX");
+    start();
+}
+
+void PulseTestServer::stop() {
+    stopProcess(pid_, SIGTERM);
+    pid_ = -1;
+    ready_ = false;
+    std::error_code ignored;
+    std::filesystem::remove(folder_ / "native", ignored);
+}
+
+bool PulseTestServer::start() {
+    ready_ = false;
     // At the priority a desktop's sound server runs at, where the process may take it: a sink
     // thread that a loaded machine delays renders its missed time at once, takes more than a
     // player's 40 ms of buffer holds, and the recording shows a gap the display never made.
@@ -94,6 +107,7 @@ PulseTestServer::PulseTestServer() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ready_ = std::filesystem::exists(folder_ / "native") && run({"pactl", "set-default-sink", "ovfirst"}) == 0;
     }
+    return ready_;
 }
 
 PulseTestServer::~PulseTestServer() {

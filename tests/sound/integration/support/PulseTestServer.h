@@ -23,6 +23,10 @@ public:
     PulseTestServer& operator=(const PulseTestServer&) = delete;
 
     bool isRunning() const { return ready_; }
+    /// Ends the server, as a sound server that crashed or was restarted goes away.
+    void stop();
+    /// Starts it again under the same address, with the same sinks and sources; whether it answers.
+    bool start();
     std::string address() const { return "unix:" + (folder_ / "native").string(); }
     /// Runs a PulseAudio command-line tool against this server; its exit status.
     int run(const std::vector<std::string>& arguments) const;
