@@ -400,7 +400,8 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
     found.claim = copies.claim();
     if (!copies.unavailable().empty()) {
         found.lines.push_back(fmt::format("the copies' claim cannot be kept here: {}; this copy runs without it, and "
-                                          "another copy may run beside it (a later copy knows of this one only once its socket is there)",
+                                          "another copy may run beside it (a later copy knows of this one only once "
+                                          "its socket is there)",
                                           copies.unavailable()));
         found.warnings.push_back(found.lines.back());
     }

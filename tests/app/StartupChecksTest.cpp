@@ -399,7 +399,8 @@ TEST(StartDecisionTest, TheRefusalNamesWhatKeepsTheCopyFromAnswering) {
             std::unique_ptr<InstanceSocket> held;
             int listening = -1;
             if (c.holder == Holder::quitting) {
-                held = InstanceSocket::hold(io.get_executor(), socket, [](InstanceSocket::Request) {}, [] { return false; });
+                held = InstanceSocket::hold(
+                    io.get_executor(), socket, [](InstanceSocket::Request) {}, [] { return false; });
             } else if (c.holder != Holder::starting) {
                 // A socket that is listened on and never served.
                 listening = ::socket(AF_UNIX, SOCK_STREAM, 0);

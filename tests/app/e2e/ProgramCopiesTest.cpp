@@ -3,11 +3,13 @@
 // socket, to come forward (or, started by the desktop entry's actions, to show its settings or to
 // quit), and ends. However close together starts come (a few tenths of a second apart, or ten at
 // one instant, as at login where open at login and the person both start it), one copy runs and
-// listens, and every other start hands over to it once it is ready and ends with 0.
+// listens, and every other start hands over to it once it is ready and ends with 0; so it is in a
+// session whose runtime folder cannot hold the copies' claim, where they meet in the fallback folder.
 
 #include "app/e2e/ProgramOnLink.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <functional>
@@ -16,7 +18,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ov::program_copies_test {
 namespace {
@@ -144,7 +149,8 @@ TEST_F(ProgramCopies, AStartWhoseClaimCannotBeKeptRunsSaysWhyAndIsGreeted) {
         const char* what;
         /// Prepares the program's folders (`temporary` is its TMPDIR); answers the runtime folder
         /// it is started with.
-        std::function<std::filesystem::path(const std::filesystem::path& runtime, const std::filesystem::path& temporary)>
+        std::function<std::filesystem::path(const std::filesystem::path& runtime,
+                                            const std::filesystem::path& temporary)>
             make;
         /// The warning the log has once, given the runtime folder.
         std::function<std::string(const std::filesystem::path& runtime, const std::filesystem::path& temporary)> said;
@@ -418,8 +424,9 @@ TEST_F(ProgramCopies, WithAnUnusableRuntimeFolderASecondStartLeavesOneCopy) {
         std::filesystem::remove_all(session);
         std::filesystem::create_directories(session / "tmp");
         c.make(session / "runtime");
-        EXPECT_EQ(oneCopyOf(fmt::format("copies-runtime-{}", at), {0ms, 3000ms}, display.busAddress(), false,
-                            {{"XDG_RUNTIME_DIR", (session / "runtime").string()}, {"TMPDIR", (session / "tmp").string()}}),
+        const std::vector<std::pair<std::string, std::string>> variables{
+            {"XDG_RUNTIME_DIR", (session / "runtime").string()}, {"TMPDIR", (session / "tmp").string()}};
+        EXPECT_EQ(oneCopyOf(fmt::format("copies-runtime-{}", at), {0ms, 3000ms}, display.busAddress(), false, variables),
                   "");
         EXPECT_FALSE(std::filesystem::exists(session / "runtime" / "app.orvane.Orvane.instance.lock"))
             << "the claim was kept in the folder that cannot hold it";
