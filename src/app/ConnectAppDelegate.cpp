@@ -37,7 +37,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 namespace ov::app {
 
@@ -204,9 +207,14 @@ void tellHandOver(const std::filesystem::path& logFolder, const std::string& lin
 struct StartToolkit {
     StartToolkit(int& count, char** words, const LaunchArguments& asked) : argc(count), argv(words), arguments(asked) {}
 
-    /// Whether a person can see a window of this start: a display is reachable, and Qt's platform
-    /// is not one that draws into memory (offscreen, minimal).
+    /// Whether this start speaks in windows: a person can see one (a display is reachable, and Qt's
+    /// platform is not one that draws into memory: offscreen, minimal), and no terminal reads its
+    /// standard error. A start from a terminal says its sentences there and ends, its prompt never
+    /// held by a window waiting for OK.
     bool showsWindows() const {
+        if (::isatty(STDERR_FILENO) == 1) {
+            return false;
+        }
         const auto display = DisplayFacts::ofThisProcess(arguments.platform);
         return !checkDisplay(display) && display.platformRequest != "offscreen" && display.platformRequest != "minimal";
     }
@@ -255,6 +263,30 @@ std::optional<int> checkDisplayAndPort(const LaunchArguments& arguments, const s
                                        const std::filesystem::path& settingsFile,
                                        const std::optional<ListeningPort>& port, StartFindings& found,
                                        std::optional<StartupProblem> portProblem);
+
+/// The folder the user's fallback runtime folder is made in.
+std::filesystem::path temporaryFolder() {
+    std::error_code error;
+    auto folder = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path("/tmp") : folder;
+}
+
+/// Why the runtime folder $XDG_RUNTIME_DIR names is not the copies' meeting place ("$XDG_RUNTIME_DIR
+/// names /run/user/1000, which does not exist"); none when it is, or when the variable is unset.
+std::optional<std::string> runtimeFolderRefused() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] == '\0') {
+        return std::nullopt;
+    }
+    if (runtime[0] != '/') {
+        return fmt::format("$XDG_RUNTIME_DIR names {}, which is not an absolute path", runtime);
+    }
+    auto why = InstanceSocket::whyNoRuntimeFolder(runtime);
+    if (why.empty()) {
+        return std::nullopt;
+    }
+    return fmt::format("$XDG_RUNTIME_DIR names {}, which {}", runtime, why);
+}
 
 /// The process a start waits for: the one named in the claim's lock file, else the one that
 /// listens at the socket.
@@ -320,11 +352,25 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
     // download gives way to the installed one as a second start of the same file does. The claim is
     // taken first, so of two starts however close together one runs and the other hands over.
     const auto socket = InstanceSocket::location(environment.identifier);
+    const auto runtimeRefused = runtimeFolderRefused();
     if (!socket) {
-        found.lines.push_back("there is no runtime folder for the copies' socket: a later copy cannot find this one");
+        found.lines.push_back(fmt::format(
+            "there is no runtime folder for the copies' claim and socket: {}, and the fallback folder in {} cannot be "
+            "used; this copy runs without the claim, and another copy may run beside it",
+            runtimeRefused.value_or("$XDG_RUNTIME_DIR is not set"), temporaryFolder().string()));
         found.warnings.push_back(found.lines.back());
         auto portProblem = port ? checkListeningPort(*port, settingsFile) : std::nullopt;
         return checkDisplayAndPort(arguments, logFolder, settingsFile, port, found, std::move(portProblem));
+    }
+    if (runtimeRefused) {
+        found.lines.push_back(fmt::format("{}: the copies' claim and socket, and this program's other runtime files, "
+                                          "are kept in {} instead",
+                                          *runtimeRefused, socket->parent_path().string()));
+        found.warnings.push_back(found.lines.back());
+        // The whole program takes the fallback folder, before any thread or library reads the
+        // variable: Qt makes a missing runtime folder where it can, and a later start would then
+        // find one there and claim it beside this copy.
+        ::setenv("XDG_RUNTIME_DIR", socket->parent_path().c_str(), 1);
     }
     // The running copy is asked at once; one that does not answer yet (it is still starting, or
     // quitting) is waited for, a bounded time, on a thread of its own while this one can end.
@@ -354,7 +400,8 @@ std::optional<int> handOverOrCheck(const LaunchArguments& arguments, const Conne
     found.claim = copies.claim();
     if (!copies.unavailable().empty()) {
         found.lines.push_back(fmt::format("the copies' claim cannot be kept here: {}; this copy runs without it, and "
-                                          "a later copy knows of it only once its socket is there",
+                                          "another copy may run beside it (a later copy knows of this one only once "
+                                          "its socket is there)",
                                           copies.unavailable()));
         found.warnings.push_back(found.lines.back());
     }
@@ -397,9 +444,10 @@ std::optional<int> checkDisplayAndPort(const LaunchArguments& arguments, const s
     return std::nullopt;
 }
 
-/// A start refused before the program ran: where a person can see a window, the sentence is shown
-/// in a small window of its own as well, for a person who started the program from the desktop's
-/// menu and has no terminal to read. Returns the refused start's exit code once they pressed OK.
+/// A start refused before the program ran: where a person can see a window and no terminal reads
+/// standard error, the sentence is shown in a small window of its own as well, for a person who
+/// started the program from the desktop's menu and has no terminal to read. Returns the refused
+/// start's exit code at once from a terminal, else once they pressed OK.
 int shownRefusal(StartToolkit& toolkit, int code) {
     const auto& sentence = toldRefusal();
     if (!sentence || !toolkit.showsWindows()) {

@@ -320,13 +320,29 @@ StartupProblem portStillTakenAtSettingsEnd(ListeningPort port) {
                         port.number())};
 }
 
-StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait, std::optional<pid_t> holder) {
+StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait, std::optional<pid_t> holder,
+                                       ClaimedInstance::HolderCondition condition) {
+    using Condition = ClaimedInstance::HolderCondition;
     const auto seconds = static_cast<long long>(readyWait.seconds());
     if (!holder) {
         return {fmt::format("Orvane is already starting or quitting in this session but did not answer within {} "
                             "seconds, so this start ends; start Orvane again once it has opened, or end it with "
                             "\"orvane --quit\" first.",
                             seconds)};
+    }
+    switch (condition) {
+    case Condition::stopped:
+        return {fmt::format("Orvane is already running in this session (process {0}) but did not answer within {1} "
+                            "seconds, so this start ends; process {0} is stopped: `kill -CONT {0}` lets it answer, "
+                            "`kill {0}` ends it.",
+                            *holder, seconds)};
+    case Condition::notAnswering:
+        return {fmt::format("Orvane is already running in this session (process {0}) but did not answer within {1} "
+                            "seconds, so this start ends; start Orvane again once it answers, or, if it is stuck, "
+                            "end it with \"kill {0}\" first.",
+                            *holder, seconds)};
+    case Condition::startingOrQuitting:
+        break;
     }
     return {fmt::format("Orvane is already starting or quitting in this session (process {0}) but did not answer "
                         "within {1} seconds, so this start ends; start Orvane again once it has opened, or, if it is "
@@ -349,8 +365,8 @@ asio::awaitable<StartDecision> decideStart(ClaimedInstance& copies, ClockService
         co_return StartDecision{StartDecision::Step::handsOver, std::nullopt};
     }
     if (outcome == OlderCopyOutcome::notAnswered) {
-        co_return StartDecision{StartDecision::Step::refused, runningCopyDidNotAnswer(readyWait, copies.holder()),
-                                true};
+        co_return StartDecision{StartDecision::Step::refused,
+                                runningCopyDidNotAnswer(readyWait, copies.holder(), copies.holderCondition()), true};
     }
     if (fixedPort) {
         if (auto problem = checkListeningPort(*fixedPort, settingsFile)) {

@@ -97,9 +97,12 @@ std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::
 StartupProblem portStillTakenAtSettingsEnd(ListeningPort port);
 
 /// That the copy that holds the session's claim, process `holder` where it is known, neither
-/// answered nor ended within `readyWait`; with the process, how to end it when it is stuck (a stuck
-/// copy answers no "--quit").
-StartupProblem runningCopyDidNotAnswer(TimeSpan readyWait, std::optional<pid_t> holder);
+/// answered nor ended within `readyWait`, and the cause the start sees in `condition`: a copy that
+/// is stopped, one that is starting or quitting, one that does not answer. With the process, how to
+/// let it go on or end it (a copy that does not answer answers no "--quit" either).
+StartupProblem runningCopyDidNotAnswer(
+    TimeSpan readyWait, std::optional<pid_t> holder,
+    ClaimedInstance::HolderCondition condition = ClaimedInstance::HolderCondition::startingOrQuitting);
 /// That the start waits for the copy that holds the session's claim (process `holder` where it is
 /// known), `readyWait` at most.
 std::string runningCopyWaited(TimeSpan readyWait, std::optional<pid_t> holder);

@@ -19,7 +19,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <condition_variable>
@@ -356,6 +359,94 @@ TEST(StartDecisionTest, ACopyThatHoldsTheClaimIsWaitedForABoundedTimeAndNeverRun
     ends.join();
     EXPECT_EQ(decision.step, StartDecision::Step::runs);
     EXPECT_TRUE(copies.claim()) << "the start that runs holds the claim";
+}
+
+// A refused start names the cause it sees in the copy that holds the claim, a process of its own
+// here: stopped (its state in /proc), starting (no socket yet) or quitting (it closes asks without
+// an answer), or running with its socket but not answering.
+TEST(StartDecisionTest, TheRefusalNamesWhatKeepsTheCopyFromAnswering) {
+    using Condition = ClaimedInstance::HolderCondition;
+    enum class Holder { stopped, starting, quitting, silent };
+    struct Case {
+        const char* name;
+        Holder holder;
+        Condition condition;
+        /// What the sentence says of the process ("#" stands for its number).
+        std::string cause;
+    };
+    const std::vector<Case> cases{
+        {"a copy that is stopped", Holder::stopped, Condition::stopped,
+         "process # is stopped: `kill -CONT #` lets it answer, `kill #` ends it."},
+        {"a copy that is starting", Holder::starting, Condition::startingOrQuitting,
+         "already starting or quitting in this session (process #)"},
+        {"a copy that is quitting", Holder::quitting, Condition::startingOrQuitting,
+         "already starting or quitting in this session (process #)"},
+        {"a copy that does not answer", Holder::silent, Condition::notAnswering,
+         "already running in this session (process #) but did not answer within 1 seconds, so this start ends; "
+         "start Orvane again once it answers, or, if it is stuck, end it with \"kill #\" first."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ov::testing::TemporaryFolder folder;
+        const auto socket = folder.path() / "app.instance";
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t copy = ::fork();
+        if (copy == 0) {
+            ::close(ready[0]);
+            const auto claim = InstanceClaim::take(socket);
+            asio::io_context io;
+            std::unique_ptr<InstanceSocket> held;
+            int listening = -1;
+            if (c.holder == Holder::quitting) {
+                held = InstanceSocket::hold(
+                    io.get_executor(), socket, [](InstanceSocket::Request) {}, [] { return false; });
+            } else if (c.holder != Holder::starting) {
+                // A socket that is listened on and never served.
+                listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+                if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                    ::listen(listening, 16) != 0) {
+                    ::_exit(1);
+                }
+            }
+            [[maybe_unused]] const auto told = ::write(ready[1], claim ? "y" : "n", 1);
+            if (held) {
+                io.run_for(std::chrono::seconds(30));
+            } else {
+                ::sleep(30);
+            }
+            ::_exit(listening >= 0 ? 0 : 2);
+        }
+        ::close(ready[1]);
+        char took = 0;
+        ASSERT_EQ(::read(ready[0], &took, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(took, 'y') << "the copy holds the claim";
+        if (c.holder == Holder::stopped) {
+            ASSERT_EQ(::kill(copy, SIGSTOP), 0);
+        }
+        UptimeClock clock;
+        const auto readyWait = TimeSpan::seconds(std::int64_t{1});
+        ClaimedInstance copies(clock, socket);
+        const auto decision =
+            ov::testing::runNow(decideStart(copies, clock, readyWait, std::nullopt, folder.path() / "s.json"));
+        EXPECT_EQ(copies.holderCondition(), c.condition);
+        ::kill(copy, SIGKILL);
+        ::waitpid(copy, nullptr, 0);
+        EXPECT_EQ(decision.step, StartDecision::Step::refused);
+        ASSERT_TRUE(decision.problem);
+        EXPECT_EQ(decision.problem->sentence, runningCopyDidNotAnswer(readyWait, copy, c.condition).sentence);
+        auto cause = c.cause;
+        for (auto at = cause.find('#'); at != std::string::npos; at = cause.find('#', at)) {
+            const auto number = std::to_string(copy);
+            cause.replace(at, 1, number);
+            at += number.size();
+        }
+        EXPECT_NE(decision.problem->sentence.find(cause), std::string::npos) << decision.problem->sentence;
+    }
 }
 
 // Where the claim cannot be kept (here a directory stands at its lock file's name), no copy is

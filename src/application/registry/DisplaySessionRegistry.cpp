@@ -13,6 +13,7 @@
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <memory>
 #include <set>
 
 namespace ov {
@@ -472,11 +473,14 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     const auto facts = co_await services_.linkInspector->currentFacts();
     facts_.startFrom(facts.cable);
 
+    // The power events are heard from before the console is read: a lock told in between is an
+    // event the watch takes, never lost until the next change.
+    auto powerEvents = std::make_shared<AsyncQueue<PowerEvent>>(environment_.power->events());
     const auto console = co_await environment_.power->consoleState();
     power_.startFrom(console);
 
     environment_.board->setStartFacts(showsStatistics, layout, lastComputer, listeningLink(facts));
-    watch();
+    watch(std::move(powerEvents));
     co_await startHubs();
     co_await reachability_.startListening();
     if (!console.isMainDisplayAsleep && !console.isSystemAsleep) {

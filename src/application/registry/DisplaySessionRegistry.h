@@ -299,7 +299,9 @@ public:
 private:
     // Everything below runs on the strand.
     asio::awaitable<void> startSequence();
-    void watch();
+    /// Follows the platform's facts; `powerEvents` is the power service's stream, opened before the
+    /// start read the console.
+    void watch(std::shared_ptr<AsyncQueue<PowerEvent>> powerEvents);
     asio::awaitable<void> startHubs();
     asio::awaitable<void> startComputerWake();
     /// Runs `work` on the strand at `until` while the registry lives (the parts' own retries).

@@ -7,6 +7,7 @@
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -106,10 +107,10 @@ void DisplaySessionRegistry::follow(MakeQueue makeQueue, Handle handle, Before b
         }));
 }
 
-void DisplaySessionRegistry::watch() {
+void DisplaySessionRegistry::watch(std::shared_ptr<AsyncQueue<PowerEvent>> powerEvents) {
     follow([inspector = services_.linkInspector] { return inspector->factUpdates(); },
            [](DisplaySessionRegistry& registry, LinkFacts facts) { return registry.linkFactsChanged(std::move(facts)); });
-    follow([power = environment_.power] { return power->events(); },
+    follow([events = std::move(powerEvents)] { return std::move(*events); },
            [](DisplaySessionRegistry& registry, PowerEvent event) { return registry.power_.powerChanged(event); });
     follow([monitor = services_.powerSource] { return monitor->powerSourceUpdates(); },
            [](DisplaySessionRegistry& registry, PowerSource source) {

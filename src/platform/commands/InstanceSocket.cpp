@@ -10,6 +10,8 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -156,7 +158,9 @@ struct InstanceSocket::State {
 std::optional<std::filesystem::path> InstanceSocket::location(std::string_view identifier) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::optional<std::filesystem::path> folder;
-    if (runtime != nullptr && runtime[0] == '/') {
+    // A folder the variable names that is missing or not this user's own is no place to meet: each
+    // copy would fail to keep its claim there and run, and another account could answer for it.
+    if (runtime != nullptr && runtime[0] == '/' && whyNoRuntimeFolder(runtime).empty()) {
         folder = std::filesystem::path(runtime);
     } else {
         folder = fallbackRuntimeFolder(std::filesystem::temp_directory_path());
@@ -165,6 +169,29 @@ std::optional<std::filesystem::path> InstanceSocket::location(std::string_view i
         return std::nullopt;
     }
     return *folder / (std::string(identifier) + ".instance");
+}
+
+std::string InstanceSocket::whyNoRuntimeFolder(const std::filesystem::path& folder) {
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        return errno == ENOENT ? "does not exist" : fmt::format("cannot be looked at ({})", std::strerror(errno));
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return "is a link";
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        return "is not a folder";
+    }
+    if (status.st_uid != ::geteuid()) {
+        return fmt::format("belongs to another account (user {})", status.st_uid);
+    }
+    if ((status.st_mode & 077) != 0) {
+        return fmt::format("is open to others (mode {:04o})", status.st_mode & 07777);
+    }
+    if ((status.st_mode & 0700) != 0700) {
+        return fmt::format("is not its owner's to read, write and enter (mode {:04o})", status.st_mode & 07777);
+    }
+    return {};
 }
 
 std::optional<std::filesystem::path> InstanceSocket::fallbackRuntimeFolder(const std::filesystem::path& base) {
@@ -181,9 +208,7 @@ std::optional<std::filesystem::path> InstanceSocket::fallbackRuntimeFolder(const
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::nullopt;
     }
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != user ||
-        (status.st_mode & 077) != 0) {
+    if (!whyNoRuntimeFolder(folder).empty()) {
         return std::nullopt;
     }
     return folder;
@@ -235,7 +260,8 @@ InstanceSocket::~InstanceSocket() {
 }
 
 bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder,
-                         pid_t* answeredBy, std::chrono::milliseconds limit, const std::stop_token& stop) {
+                         pid_t* answeredBy, std::chrono::milliseconds limit, const std::stop_token& stop,
+                         bool* declined) {
     using Clock = std::chrono::steady_clock;
     const auto until = Clock::now() + limit;
     const auto address = instance_socket::addressOf(path);
@@ -268,8 +294,10 @@ bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std
             }
         }
         char answer[4] = {};
-        if (ready == 1 && ::recv(fd, answer, 3, 0) == 3) {
-            answered = std::string_view(answer, 3) == "ok\n";
+        const auto read = ready == 1 ? ::recv(fd, answer, 3, 0) : -1;
+        answered = read == 3 && std::string_view(answer, 3) == "ok\n";
+        if (declined != nullptr) {
+            *declined = read == 0;
         }
     }
     ::close(fd);

@@ -25,15 +25,23 @@ class InstanceSocket {
 public:
     enum class Request { forward, settings, quit };
 
-    /// "$XDG_RUNTIME_DIR/<identifier>.instance". A session without a runtime folder (no login
-    /// manager set one: a console or a remote shell) uses the private folder Qt falls back to in the
-    /// same case, so that every copy started there meets at one place; none when that folder cannot
-    /// be trusted.
+    /// "<runtime folder>/<identifier>.instance". The runtime folder is $XDG_RUNTIME_DIR where it
+    /// is a runtime folder by the rule below; a session without one (no login manager set it: a
+    /// console, a remote shell, a cron job, or one that names a folder that is missing or not this
+    /// user's after su) uses the private folder Qt falls back to in the same case, so that every
+    /// copy started there meets at one place; none when that folder cannot be trusted either.
     static std::optional<std::filesystem::path> location(std::string_view identifier);
 
+    /// Why `folder` is no runtime folder; empty when it is one: a folder itself (not a link to one)
+    /// that this user owns and only this user may read, write or enter (mode 0700), as the XDG base
+    /// directory rules ask of $XDG_RUNTIME_DIR. "does not exist", "is not a folder", "is a link",
+    /// "belongs to another account (user 65534)", "is open to others (mode 0755)", "is not its
+    /// owner's to read, write and enter (mode 0500)".
+    static std::string whyNoRuntimeFolder(const std::filesystem::path& folder);
+
     /// The user's fallback runtime folder under `base` ("runtime-<user name>"): made owner-only when
-    /// missing, and taken only when it is a folder (not a link) that this user owns and nobody else
-    /// may enter; none otherwise, so another account cannot plant the socket's folder.
+    /// missing, and taken only when it is a runtime folder by the rule above; none otherwise, so
+    /// another account cannot plant the socket's folder.
     static std::optional<std::filesystem::path> fallbackRuntimeFolder(const std::filesystem::path& base);
 
     /// Holds the socket at `path` and calls `handle` (on the executor) for every request. A socket
@@ -49,10 +57,11 @@ public:
     /// given, receives the process that answered. The connection, the request and the answer
     /// together take at most `limit`, so a holder that is wedged, stopped or swamped holds no start
     /// up; `stop` ends the wait for an answer early. An asker that gave up has closed its
-    /// connection, and the holder then leaves its request alone.
+    /// connection, and the holder then leaves its request alone. `declined`, when given, is set
+    /// when the holder closed the connection without an answer, as a copy that is quitting does.
     static bool ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder = std::nullopt,
                     pid_t* answeredBy = nullptr, std::chrono::milliseconds limit = std::chrono::seconds(1),
-                    const std::stop_token& stop = {});
+                    const std::stop_token& stop = {}, bool* declined = nullptr);
     /// The process that listens at `path` (a holder that may not answer, being stopped or stuck),
     /// through the socket's peer credentials; none when nobody listens there.
     static std::optional<pid_t> listener(const std::filesystem::path& path);

@@ -60,10 +60,12 @@ std::optional<std::string> runtimeFolderOf(const std::string& pid) {
     return std::nullopt;
 }
 
-/// The start time (field 22 of /proc/<pid>/stat) and whether the process is a zombie.
+/// The start time (field 22 of /proc/<pid>/stat), whether the process is a zombie and whether a
+/// signal stopped it (state "T"; a debugger's stop, "t", is the debugger's to end).
 struct ProcessStat {
     std::optional<std::uint64_t> started;
     bool ended = false;
+    bool stopped = false;
 };
 
 ProcessStat statOf(const std::string& pid) {
@@ -83,6 +85,7 @@ ProcessStat statOf(const std::string& pid) {
         at = end + 1;
     }
     stat.ended = fields.empty() || fields[0] == "Z" || fields[0] == "X";
+    stat.stopped = !fields.empty() && fields[0] == "T";
     if (fields.size() == 20) {
         std::uint64_t value = 0;
         const auto field = fields[19];
@@ -95,6 +98,10 @@ ProcessStat statOf(const std::string& pid) {
 
 } // namespace
 } // namespace instance_watcher
+
+bool ProcessState::isStopped(pid_t pid) {
+    return pid > 0 && instance_watcher::statOf(std::to_string(pid)).stopped;
+}
 
 std::vector<std::string> ProcessArguments::of(pid_t pid) {
     return instance_watcher::nulSeparated(instance_watcher::readBounded("/proc/" + std::to_string(pid) + "/cmdline"));
@@ -254,8 +261,13 @@ asio::awaitable<bool> ClaimedInstance::bringOlderCopyForward() {
                                     std::max<std::int64_t>(static_cast<std::int64_t>(left.milliseconds()), 0)));
     }
     pid_t holder = 0;
-    if (claim_ || limit.count() == 0 || stop_.stop_requested() ||
-        !InstanceSocket::ask(socket_, request_, std::nullopt, &holder, limit, stop_)) {
+    if (claim_ || limit.count() == 0 || stop_.stop_requested()) {
+        co_return false;
+    }
+    bool declined = false;
+    const bool answered = InstanceSocket::ask(socket_, request_, std::nullopt, &holder, limit, stop_, &declined);
+    lastAskDeclined_ = declined;
+    if (!answered) {
         co_return false;
     }
     answeredBy_ = holder;
@@ -272,6 +284,17 @@ std::optional<pid_t> ClaimedInstance::holder() const {
         }
     }
     return InstanceSocket::listener(socket_);
+}
+
+ClaimedInstance::HolderCondition ClaimedInstance::holderCondition() const {
+    if (const auto process = holder(); process && ProcessState::isStopped(*process)) {
+        return HolderCondition::stopped;
+    }
+    // A holder without its socket has not opened it yet, or has let it go on its way out.
+    if (lastAskDeclined_ || !InstanceSocket::listener(socket_)) {
+        return HolderCondition::startingOrQuitting;
+    }
+    return HolderCondition::notAnswering;
 }
 
 } // namespace ov

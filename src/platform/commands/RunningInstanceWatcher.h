@@ -110,6 +110,19 @@ public:
     /// Why the claim cannot be kept here; empty when it can.
     const std::string& unavailable() const noexcept { return unavailable_; }
 
+    /// What keeps the copy that holds the claim from answering, as far as a start can see it.
+    enum class HolderCondition {
+        /// A signal stopped it (SIGSTOP, or Ctrl+Z in its terminal): it answers once it goes on.
+        stopped,
+        /// It holds the claim without its socket (it has not opened it yet, or has let it go on its
+        /// way out), or it said that it is quitting.
+        startingOrQuitting,
+        /// It runs and holds its socket but did not answer: stuck, or swamped.
+        notAnswering,
+    };
+    /// Looked at afresh: the holder's state in /proc, its socket and its last answer.
+    HolderCondition holderCondition() const;
+
 private:
     ClockService& clock_;
     std::filesystem::path socket_;
@@ -119,11 +132,19 @@ private:
     std::unique_ptr<InstanceClaim> claim_;
     std::string unavailable_;
     std::optional<pid_t> answeredBy_;
+    /// The holder closed the last ask without an answer, as a copy that is quitting does.
+    bool lastAskDeclined_ = false;
 };
 
 /// A process's argument list, its program name first; empty when it cannot be read.
 struct ProcessArguments {
     static std::vector<std::string> of(pid_t pid);
+};
+
+/// What /proc says of a process's state.
+struct ProcessState {
+    /// Whether a signal stopped the process (state "T"); false for one that runs, sleeps or ended.
+    static bool isStopped(pid_t pid);
 };
 
 } // namespace ov

@@ -324,13 +324,15 @@ void LogindPowerService::followOwnerChange() {
         bus_->forgetOwner();
         return;
     }
-    log_.info(LogCategory::power,
-              fmt::format("systemd-logind is now run by {}: the login session, the sleep delay and the lock are read "
-                          "again and its signals followed anew",
-                          owner));
+    // Said once its signals are heard: what the new owner tells after this line is followed.
+    const auto line = fmt::format("systemd-logind is now run by {}: the login session, the sleep delay and the lock "
+                                  "are read again and its signals followed anew",
+                                  owner);
     if (!follow(*bus_, std::move(owner), true)) {
         bus_->forgetOwner();
+        return;
     }
+    log_.info(LogCategory::power, line);
 }
 
 void LogindPowerService::run(std::stop_token stop) {

@@ -3,22 +3,36 @@
 // socket, to come forward (or, started by the desktop entry's actions, to show its settings or to
 // quit), and ends. However close together starts come (a few tenths of a second apart, or ten at
 // one instant, as at login where open at login and the person both start it), one copy runs and
-// listens, and every other start hands over to it once it is ready and ends with 0.
+// listens, and every other start hands over to it once it is ready and ends with 0; so it is in a
+// session whose runtime folder cannot hold the copies' claim, where they meet in the fallback folder.
 
 #include "app/e2e/ProgramOnLink.h"
 
 #include <csignal>
+#include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ov::program_copies_test {
 namespace {
 
 using namespace std::chrono_literals;
+
+/// This account's name, as the fallback runtime folder ("runtime-<name>") is named.
+std::string userName() {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : std::to_string(::geteuid());
+}
 
 class ProgramCopies : public e2e::ProgramOnLink {
 protected:
@@ -126,32 +140,52 @@ TEST_F(ProgramCopies, TheDesktopEntrysActionsReachTheRunningCopy) {
     EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "neither later copy built a role";
 }
 
-// The claim cannot be kept where its lock file cannot be opened: a runtime folder that does not
-// exist (a session started through su, sudo -u or some remote logins), a directory at the lock
-// file's name, a lock file the program may not open. No copy runs there, so the start runs (as it
-// does without a runtime folder), says why once in its log, and a computer greets it.
+// The claim cannot be kept where its lock file cannot be opened (a directory at the lock file's
+// name, a lock file the program may not open), or where neither the session's runtime folder nor
+// the user's fallback folder can hold it. No copy runs there, so the start runs, says once in its
+// log why and that another copy may run beside it, and a computer greets it.
 TEST_F(ProgramCopies, AStartWhoseClaimCannotBeKeptRunsSaysWhyAndIsGreeted) {
     struct Case {
         const char* what;
-        /// Prepares the program's folders; answers the runtime folder it is started with.
-        std::function<std::filesystem::path(const std::filesystem::path& runtime)> make;
-        std::string reason;
+        /// Prepares the program's folders (`temporary` is its TMPDIR); answers the runtime folder
+        /// it is started with.
+        std::function<std::filesystem::path(const std::filesystem::path& runtime,
+                                            const std::filesystem::path& temporary)>
+            make;
+        /// The warning the log has once, given the runtime folder.
+        std::function<std::string(const std::filesystem::path& runtime, const std::filesystem::path& temporary)> said;
     };
     const std::string lockName = "app.orvane.Orvane.instance.lock";
+    const auto lockFileSaid = [&lockName](std::string reason) {
+        return [&lockName, reason](const std::filesystem::path& runtime, const std::filesystem::path&) {
+            return "the copies' claim cannot be kept here: the lock file " + (runtime / lockName).string() + " " +
+                   reason + "; this copy runs without it, and another copy may run beside it";
+        };
+    };
     const std::vector<Case> cases{
-        {"a runtime folder that does not exist",
-         [](const auto& runtime) { return runtime.parent_path() / "no-runtime-folder"; },
-         "cannot be opened (No such file or directory)"},
+        // A session started through su, sudo -u or some remote logins, on a machine whose shared
+        // temporary folder holds something else at the fallback folder's name.
+        {"neither a runtime folder nor the fallback folder",
+         [](const auto& runtime, const auto& temporary) {
+             std::ofstream(temporary / ("runtime-" + userName())) << "";
+             return runtime.parent_path() / "no-runtime-folder";
+         },
+         [](const auto& runtime, const auto& temporary) {
+             return "there is no runtime folder for the copies' claim and socket: $XDG_RUNTIME_DIR names " +
+                    (runtime.parent_path() / "no-runtime-folder").string() +
+                    ", which does not exist, and the fallback folder in " + temporary.string() +
+                    " cannot be used; this copy runs without the claim, and another copy may run beside it";
+         }},
         {"a directory at the lock file's name",
-         [&lockName](const auto& runtime) {
+         [&lockName](const auto& runtime, const auto&) {
              std::filesystem::create_directory(runtime / lockName);
              return runtime;
          },
-         "cannot be opened (Is a directory)"},
+         lockFileSaid("cannot be opened (Is a directory)")},
         // One that another account left (a run as root); run as root, a link at its name, which the
         // program does not follow either.
         {"a lock file the program may not open",
-         [&lockName](const auto& runtime) {
+         [&lockName](const auto& runtime, const auto&) {
              if (::geteuid() == 0) {
                  std::filesystem::create_symlink(runtime / "elsewhere", runtime / lockName);
              } else {
@@ -160,8 +194,8 @@ TEST_F(ProgramCopies, AStartWhoseClaimCannotBeKeptRunsSaysWhyAndIsGreeted) {
              }
              return runtime;
          },
-         ::geteuid() == 0 ? "cannot be opened (Too many levels of symbolic links)"
-                          : "cannot be opened (Permission denied)"},
+         lockFileSaid(::geteuid() == 0 ? "cannot be opened (Too many levels of symbolic links)"
+                                       : "cannot be opened (Permission denied)")},
     };
     const auto root = std::filesystem::path(sandbox::Layout::root);
     for (std::size_t at = 0; at < cases.size(); ++at) {
@@ -170,8 +204,11 @@ TEST_F(ProgramCopies, AStartWhoseClaimCannotBeKeptRunsSaysWhyAndIsGreeted) {
         program = std::make_unique<e2e::ProgramRun>(root / fmt::format("copies-unclaimed-{}", at), ORVANE_PROGRAM,
                                                     display.busAddress());
         program->writeReturningProfile();
-        const auto runtime = c.make(program->folder() / "runtime");
+        const auto temporary = program->folder() / "tmp";
+        std::filesystem::create_directories(temporary);
+        const auto runtime = c.make(program->folder() / "runtime", temporary);
         program->setEnvironment("XDG_RUNTIME_DIR", runtime.string());
+        program->setEnvironment("TMPDIR", temporary.string());
         const auto begun = std::chrono::steady_clock::now();
         startAdvertised();
         if (HasFatalFailure()) {
@@ -179,8 +216,7 @@ TEST_F(ProgramCopies, AStartWhoseClaimCannotBeKeptRunsSaysWhyAndIsGreeted) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s) << "the start waited for a copy that does not run";
         const auto log = program->log();
-        const std::string said = "the copies' claim cannot be kept here: the lock file " +
-                                 (runtime / lockName).string() + " " + c.reason + "; this copy runs without it";
+        const auto said = c.said(runtime, temporary);
         EXPECT_EQ(e2e::occurrences(log, said), 1u) << log;
         EXPECT_NE(e2e::lineWith(log, said).find(" WARN  "), std::string_view::npos) << log;
         startComputer({"--greet"}, fmt::format("copies-unclaimed-computer-{}.out", at));
@@ -221,7 +257,12 @@ TEST_F(ProgramCopies, AStartBesideAStoppedCopySaysItWaitsAndEndsNamingIt) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "exit status " << *status;
     const auto output = second->output();
     EXPECT_NE(output.find("(process " + copy + ") but did not answer within 30 seconds"), std::string::npos) << output;
-    EXPECT_NE(output.find("end it with \"kill " + copy + "\""), std::string::npos) << output;
+    // The cause is the one it sees: the copy is stopped, and how to let it go on or end it.
+    EXPECT_NE(output.find("process " + copy + " is stopped: `kill -CONT " + copy + "` lets it answer, `kill " + copy +
+                          "` ends it"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("starting or quitting"), std::string::npos) << output;
     EXPECT_EQ(e2e::occurrences(output, waits), 1u) << "said once: " << output;
 
     // A start that waits ends on SIGTERM at once, before and after it said that it waits.
@@ -255,7 +296,8 @@ TEST_F(ProgramCopies, AStartBesideAStoppedCopySaysItWaitsAndEndsNamingIt) {
 /// loaded machine at login holds it. Returns what went wrong, empty when one copy ran the role and
 /// listened once, and every other start ended with 0 having handed over to it.
 std::string oneCopyOf(const std::string& name, const std::vector<std::chrono::milliseconds>& offsets,
-                      const std::string& busAddress, bool holdsFirst = false) {
+                      const std::string& busAddress, bool holdsFirst = false,
+                      const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     std::vector<std::unique_ptr<e2e::ProgramRun>> runs;
     const auto root = std::filesystem::path(sandbox::Layout::root);
     for (std::size_t at = 0; at < offsets.size(); ++at) {
@@ -264,6 +306,9 @@ std::string oneCopyOf(const std::string& name, const std::vector<std::chrono::mi
             runs.front()->writeReturningProfile();
         } else {
             runs.back()->sharesFoldersOf(*runs.front());
+        }
+        for (const auto& [variable, value] : environment) {
+            runs.back()->setEnvironment(variable, value);
         }
     }
     const auto begun = std::chrono::steady_clock::now();
@@ -315,6 +360,9 @@ std::string oneCopyOf(const std::string& name, const std::vector<std::chrono::mi
     }
     if (running != 1) {
         wrong += fmt::format("{} copies run\n", running);
+        for (std::size_t at = 0; at < runs.size(); ++at) {
+            wrong += fmt::format("start {} said:\n{}\n", at, runs[at]->output());
+        }
     }
     if (!sandbox::eventually([&] { return first.log().find("Listening on port ") != std::string::npos; },
                              std::chrono::seconds(30))) {
@@ -342,6 +390,48 @@ TEST_F(ProgramCopies, StartsAFewTenthsOfASecondApartMakeOneCopy) {
 
 TEST_F(ProgramCopies, TenStartsAtOneInstantMakeOneCopy) {
     EXPECT_EQ(oneCopyOf("copies-at-once", std::vector<std::chrono::milliseconds>(10, 0ms), display.busAddress()), "");
+}
+
+// A session whose runtime folder cannot hold the copies' claim (it does not exist, as after su, in
+// a cron job or some remote sessions; a file stands at its name; it is another account's; others
+// may enter it): the copies meet in the user's own fallback folder, and a second start hands over to
+// the first as it does beside a claimed copy, instead of running and listening beside it.
+TEST_F(ProgramCopies, WithAnUnusableRuntimeFolderASecondStartLeavesOneCopy) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases{
+        {"a runtime folder that does not exist", [](const std::filesystem::path&) {}},
+        {"a file at its name", [](const std::filesystem::path& at) { std::ofstream(at) << ""; }},
+        {"a folder of another account",
+         [](const std::filesystem::path& at) {
+             std::filesystem::create_directory(at);
+             ::chmod(at.c_str(), 0700);
+             [[maybe_unused]] const int changed = ::chown(at.c_str(), 65534, 65534);
+         }},
+        {"a folder others may enter",
+         [](const std::filesystem::path& at) {
+             std::filesystem::create_directory(at);
+             ::chmod(at.c_str(), 0755);
+         }},
+    };
+    const auto root = std::filesystem::path(sandbox::Layout::root);
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        const auto& c = cases[at];
+        SCOPED_TRACE(c.what);
+        const auto session = root / fmt::format("copies-runtime-{}-session", at);
+        std::filesystem::remove_all(session);
+        std::filesystem::create_directories(session / "tmp");
+        c.make(session / "runtime");
+        const std::vector<std::pair<std::string, std::string>> variables{
+            {"XDG_RUNTIME_DIR", (session / "runtime").string()}, {"TMPDIR", (session / "tmp").string()}};
+        EXPECT_EQ(oneCopyOf(fmt::format("copies-runtime-{}", at), {0ms, 3000ms}, display.busAddress(), false, variables),
+                  "");
+        EXPECT_FALSE(std::filesystem::exists(session / "runtime" / "app.orvane.Orvane.instance.lock"))
+            << "the claim was kept in the folder that cannot hold it";
+        std::filesystem::remove_all(session);
+    }
 }
 
 } // namespace

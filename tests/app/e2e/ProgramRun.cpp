@@ -24,6 +24,8 @@ ProgramRun::ProgramRun(std::filesystem::path folder, std::string executable, std
 }
 
 void ProgramRun::setEnvironment(std::string name, std::string value) {
+    // A later value replaces an earlier one (a folder of its own given after `sharesFoldersOf`).
+    std::erase_if(environment_, [&name](const auto& variable) { return variable.first == name; });
     environment_.emplace_back(std::move(name), std::move(value));
 }
 

@@ -1,7 +1,10 @@
 // The program started from a terminal, or with standard error in a pipe and no journal: standard
-// error shows the log's readable lines as they come, never the system log's private form.
+// error shows the log's readable lines as they come, never the system log's private form. A start
+// from a terminal that is refused says why there and ends, on a desktop too: no window holds its
+// prompt.
 
-#include "app/e2e/ProgramOnLink.h"
+#include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/XStacking.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +12,13 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace ov::program_terminal_test {
@@ -143,6 +148,61 @@ TEST_F(ProgramOnATerminal, EveryLineOfQtsBeforeAndAfterTheStartIsALogLine) {
     }
     ::kill(program->pid(), SIGTERM);
     ASSERT_TRUE(program->waitForEnd(20s)) << "the program did not end after SIGTERM";
+}
+
+// A start from a terminal on the desktop beside a copy stopped with `kill -STOP`: it says on the
+// terminal that it waits, and at the wait's 30 s why it ends, naming the stop and how to undo it,
+// and then ends at once; it shows no window, neither while it waits nor for OK.
+class ProgramOnATerminalOnScreen : public e2e::ProgramOnScreen {
+protected:
+    ProgramOnATerminalOnScreen() : ProgramOnScreen("terminal-on-screen") {}
+
+    void TearDown() override {
+        if (program && program->process().poll() == std::nullopt) {
+            ::kill(program->pid(), SIGCONT);
+        }
+        ProgramOnScreen::TearDown();
+    }
+};
+
+TEST_F(ProgramOnATerminalOnScreen, ARefusedStartSaysWhyOnTheTerminalAndEndsWithoutAWindow) {
+    program->writeReturningProfile();
+    startAdvertised();
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto copy = std::to_string(program->pid());
+    ASSERT_EQ(::kill(program->pid(), SIGSTOP), 0);
+    e2e::ProgramRun later(std::filesystem::path(sandbox::Layout::root) / "terminal-on-screen-later", ORVANE_PROGRAM,
+                          display.busAddress());
+    later.showOn(screen.display());
+    later.sharesFoldersOf(*program);
+    StandardErrorEnds ends(true);
+    later.setStandardError(ends.far());
+    later.start();
+    ends.closeFar();
+    e2e::XStacking x(screen.display());
+    bool windowShown = false;
+    const std::string refused = "process " + copy + " is stopped: `kill -CONT " + copy + "` lets it answer, `kill " +
+                                copy + "` ends it";
+    const std::string text = ends.readUntil(
+        [&](const std::string& read) {
+            windowShown = windowShown || x.clientOf(later.pid(), [](const e2e::XStacking::Client& c) {
+                                             return c.viewable;
+                                         }).has_value();
+            return read.find("so this start ends") != std::string::npos && read.ends_with("\n");
+        },
+        45s);
+    ASSERT_NE(text.find("so this start ends"), std::string::npos) << "the terminal showed:\n" << text;
+    const auto said = std::chrono::steady_clock::now();
+    EXPECT_NE(text.find("Orvane waits for the running copy (process " + copy + ")"), std::string::npos) << text;
+    EXPECT_NE(text.find(refused), std::string::npos) << "the terminal showed:\n" << text;
+    const auto status = later.waitForEnd(10s);
+    ASSERT_TRUE(status) << "the refused start waits after its sentence";
+    EXPECT_LT(std::chrono::steady_clock::now() - said, 5s) << "it ended late";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "exit status " << *status;
+    EXPECT_FALSE(windowShown) << "a start from a terminal showed a window";
+    EXPECT_EQ(text.find("starting or quitting"), std::string::npos) << text;
 }
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <iterator>
 #include <array>
 #include <functional>
+#include <utility>
 
 namespace ov::display_session_registry_test {
 namespace {
@@ -279,6 +280,46 @@ TEST_F(RegistrySteps, TheKeyboardAndMouseChannelsFollowTheScreenLock) {
     power->report(PowerEvent::screenLocked);
     step.runReady();
     EXPECT_TRUE(keyboardMouse->isScreenLocked());
+}
+
+namespace {
+/// A power service on which the screen locks right after the start's reading of the console, as a
+/// logind that answers late tells its lock: the reading says unlocked, the event follows. All else is
+/// `inner`'s.
+class LockedAfterTheReadingPower final : public PowerService {
+public:
+    explicit LockedAfterTheReadingPower(std::shared_ptr<testing::FakePowerService> inner) : inner_(std::move(inner)) {}
+    AsyncQueue<PowerEvent> events() override { return inner_->events(); }
+    asio::awaitable<ConsoleState> consoleState() override {
+        const auto reading = co_await inner_->consoleState();
+        if (!std::exchange(hasLocked_, true)) {
+            inner_->setConsoleState(ConsoleState{true, true, false, false});
+            inner_->report(PowerEvent::screenLocked);
+        }
+        co_return reading;
+    }
+    asio::awaitable<PowerActivityToken> beginActivity(PowerActivityKind kind) override {
+        return inner_->beginActivity(kind);
+    }
+    asio::awaitable<void> endActivity(PowerActivityToken token) override { return inner_->endActivity(token); }
+    asio::awaitable<void> lightPanel() override { return inner_->lightPanel(); }
+    asio::awaitable<void> sleepMayProceed() override { return inner_->sleepMayProceed(); }
+
+private:
+    std::shared_ptr<testing::FakePowerService> inner_;
+    bool hasLocked_ = false;
+};
+} // namespace
+
+// A lock announced between the start's reading of the console and the opening of the power events
+// is not lost until the next change: the channels and the log have it.
+TEST_F(RegistrySteps, ALockAnnouncedRightAfterTheStartsReadingIsFollowed) {
+    power->setConsoleState(ConsoleState{true, false, false, false});
+    powerPort = std::make_shared<LockedAfterTheReadingPower>(power);
+    startAdvertising();
+    step.runReady();
+    EXPECT_TRUE(keyboardMouse->isScreenLocked()) << "the start's lock was lost";
+    EXPECT_EQ(lines("the screen is locked or shows another session"), 1U);
 }
 
 TEST_F(RegistrySteps, OffTheConsoleAtStartNothingListens) {

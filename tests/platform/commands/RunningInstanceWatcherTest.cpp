@@ -12,6 +12,7 @@
 #include <asio/io_context.hpp>
 
 #include <linux/filter.h>
+#include <pwd.h>
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -481,14 +482,118 @@ TEST(InstanceSocket, WithoutARuntimeFolderCopiesMeetInTheUsersOwnFallbackFolder)
     const std::optional<std::string> keptRuntime = runtime ? std::optional<std::string>(runtime) : std::nullopt;
     const char* temporary = std::getenv("TMPDIR");
     const std::optional<std::string> keptTemporary = temporary ? std::optional<std::string>(temporary) : std::nullopt;
-    ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-    EXPECT_EQ(InstanceSocket::location("app.orvane.Orvane"), std::filesystem::path("/run/user/4242/app.orvane.Orvane.instance"));
+    const auto session = base / "session";
+    std::filesystem::create_directory(session);
+    ::chmod(session.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
+    EXPECT_EQ(InstanceSocket::location("app.orvane.Orvane"), session / "app.orvane.Orvane.instance");
     ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("TMPDIR", base.c_str(), 1);
     EXPECT_EQ(InstanceSocket::location("app.orvane.Orvane"), *made / "app.orvane.Orvane.instance");
     keptRuntime ? ::setenv("XDG_RUNTIME_DIR", keptRuntime->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
     keptTemporary ? ::setenv("TMPDIR", keptTemporary->c_str(), 1) : ::unsetenv("TMPDIR");
     std::filesystem::remove_all(base);
+}
+
+/// In a process of its own with $XDG_RUNTIME_DIR at `runtime` and TMPDIR at `temporary`: where the
+/// copies' socket lies and what the claim beside it found, "<socket> taken", "<socket> held" or
+/// "<socket> unavailable", or "none" without a place. A claim taken is held until a byte comes on
+/// `keep` (the reading end of a pipe); without `keep` the process ends at once.
+std::string claimElsewhere(const std::filesystem::path& runtime, const std::filesystem::path& temporary,
+                           pid_t& child, int keep = -1) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return "no pipe";
+    }
+    child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("TMPDIR", temporary.c_str(), 1);
+        std::string said = "none";
+        std::unique_ptr<InstanceClaim> claim;
+        if (const auto socket = InstanceSocket::location("app")) {
+            auto found = InstanceClaim::attempt(*socket);
+            claim = std::move(found.claim);
+            said = socket->string() + (claim ? " taken" : found.heldByAnother ? " held" : " unavailable");
+        }
+        said += "\n";
+        [[maybe_unused]] const auto written = ::write(channel[1], said.data(), said.size());
+        char ignored = 0;
+        [[maybe_unused]] const auto released = keep >= 0 ? ::read(keep, &ignored, 1) : 0;
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char next = 0;
+    while (::read(channel[0], &next, 1) == 1 && next != '\n') {
+        said += next;
+    }
+    ::close(channel[0]);
+    return said;
+}
+
+// A session whose runtime folder cannot hold the copies' claim (it does not exist, as after su or in
+// a cron job; it is a file, a link, another account's, or open to others: not a runtime folder by the
+// XDG rules, which ask for the user's own folder, mode 0700) meets in the user's fallback folder, so
+// that of two starts one takes the claim and the other finds it held.
+TEST(InstanceClaim, TwoStartsWithARuntimeFolderThatCannotHoldTheClaimMeetInTheFallbackFolder) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-claim-runtime-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    struct Case {
+        const char* what;
+        std::function<bool(const std::filesystem::path&)> make;
+        /// Why the folder is none, as the start says it; empty for a runtime folder.
+        std::string why;
+    };
+    const auto ownFolder = [](mode_t mode) {
+        return [mode](const std::filesystem::path& at) {
+            return ::mkdir(at.c_str(), 0700) == 0 && ::chmod(at.c_str(), mode) == 0;
+        };
+    };
+    const std::vector<Case> cases{
+        {"a runtime folder of this user's own", ownFolder(0700), ""},
+        {"a runtime folder that does not exist", [](const auto&) { return true; }, "does not exist"},
+        {"a file at its name", [](const auto& at) { return static_cast<bool>(std::ofstream(at) << "x"); },
+         "is not a folder"},
+        {"a folder of another account",
+         [](const auto& at) { return ::mkdir(at.c_str(), 0700) == 0 && ::chown(at.c_str(), 65534, 65534) == 0; },
+         "belongs to another account (user 65534)"},
+        {"a folder others may enter", ownFolder(0755), "is open to others (mode 0755)"},
+        {"a folder others may write", ownFolder(0777), "is open to others (mode 0777)"},
+        {"a link to a folder of this user's own",
+         [](const auto& at) {
+             const auto target = at.parent_path() / "target";
+             return ::mkdir(target.c_str(), 0700) == 0 && ::symlink(target.c_str(), at.c_str()) == 0;
+         },
+         "is a link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto at = folder / c.what;
+        std::filesystem::create_directories(at / "tmp");
+        const auto runtime = at / "runtime";
+        if (!c.make(runtime)) {
+            std::cerr << c.what << ": skipped, this process cannot make it\n";
+            continue;
+        }
+        EXPECT_EQ(InstanceSocket::whyNoRuntimeFolder(runtime), c.why);
+        const auto socket =
+            (c.why.empty() ? runtime : at / "tmp" / ("runtime-" + std::string(::getpwuid(::geteuid())->pw_name))) /
+            "app.instance";
+        int keep[2];
+        ASSERT_EQ(::pipe(keep), 0);
+        pid_t first = 0;
+        pid_t second = 0;
+        EXPECT_EQ(claimElsewhere(runtime, at / "tmp", first, keep[0]), socket.string() + " taken");
+        EXPECT_EQ(claimElsewhere(runtime, at / "tmp", second), socket.string() + " held") << "two starts, two copies";
+        [[maybe_unused]] const auto released = ::write(keep[1], "x", 1);
+        ::close(keep[0]);
+        ::close(keep[1]);
+        ::waitpid(first, nullptr, 0);
+        ::waitpid(second, nullptr, 0);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ProcessArguments, AProcessArgumentListHasItsNameFirst) {
