@@ -26,9 +26,11 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -377,10 +379,32 @@ TEST_F(PersonsComputerFirst, ThePersonsComputersRecordIsKeptThroughStrangersWhos
     ASSERT_NO_FATAL_FAILURE(restartRemembering(installation));
     constexpr int strangers = 140;
     for (int first = 0; first < strangers; first += 24) {
-        auto wave = strangersShowing(first, std::min(24, strangers - first), 31);
-        for (auto& stranger : wave) {
-            stranger->waitFor(150s);
+        // The sessions of the wave before hold their places until they end: a stranger refused
+        // meanwhile comes again at once, until each of the wave has shown its picture.
+        std::vector<std::pair<int, std::unique_ptr<sandbox::ChildProcess>>> wave;
+        for (int index = first; index < std::min(first + 24, strangers); ++index) {
+            wave.emplace_back(index, std::move(strangersShowing(index, 1, 31).front()));
         }
+        const auto shown = eventually(
+            [&] {
+                bool running = false;
+                for (auto& [index, stranger] : wave) {
+                    if (!stranger) {
+                        continue;
+                    }
+                    if (!stranger->poll()) {
+                        running = true;
+                    } else if (stranger->output().find("greeted by display") == std::string::npos) {
+                        stranger = std::move(strangersShowing(index, 1, 31).front());
+                        running = true;
+                    } else {
+                        stranger.reset();
+                    }
+                }
+                return !running;
+            },
+            240s);
+        EXPECT_TRUE(shown) << "the wave from " << first << " was not shown in full";
     }
     std::cout << e2e::occurrences(program->log().substr(logFrom), "is one of yours from now on: its picture lasted")
               << " of " << strangers << " strangers' pictures lasted\n";
