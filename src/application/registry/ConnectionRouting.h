@@ -198,8 +198,8 @@ private:
     /// Makes room for `connection` of `computer`, of `step`, from `source`; false when it is
     /// refused. `knownLog`: the log of a known computer, which its refusal is written to (none: the
     /// refusal shares the crowd's line).
-    bool makeRoomFor(const ConnectionID& connection, ComputerStanding step, const std::optional<ConnectionSource>& source,
-                     const std::shared_ptr<LogSink>& knownLog);
+    bool makeRoomFor(const ConnectionID& connection, ComputerStanding step,
+                     const std::optional<ConnectionSource>& source, const std::shared_ptr<LogSink>& knownLog);
     /// Makes room among the sessions of `step` from `address` (of `step` and below, from
     /// everywhere, when none) for `connection` of `step`, which comes from `from`; false when it is
     /// refused.
@@ -214,8 +214,8 @@ private:
     /// The session of the lowest step below `step` that gives way to a newcomer of `step` from
     /// `from`: of that step's busiest branch of the address tree, the longest connected; none when
     /// no session stands below `step`.
-    std::optional<std::pair<InstallationID, ComputerStanding>> lowerStepMember(const std::optional<ConnectionSource>& from,
-                                                                              ComputerStanding step);
+    std::optional<std::pair<InstallationID, ComputerStanding>>
+    lowerStepMember(const std::optional<ConnectionSource>& from, ComputerStanding step);
     /// Whether a stranger's computer from `source` may be bound now, unbinding the stranger whose
     /// key gives way along the tree when the strangers' room is full; says why not when it may not.
     bool mayBindNewcomer(const std::optional<ConnectionSource>& source);

@@ -12,8 +12,8 @@
 
 // The places in the table of sessions: how many one address and all of them hold, which session
 // gives its place to a newcomer (one whose computer left, then the longest idle, then one of a
-// lower step, or one of the busiest branch of the address tree of the newcomer's own step), and the sleepers kept beyond their bound. The rest of the routing is in
-// ConnectionRouting.cpp.
+// lower step, or one of the busiest branch of the address tree of the newcomer's own step), and
+// the sleepers kept beyond their bound. The rest of the routing is in ConnectionRouting.cpp.
 
 namespace ov {
 

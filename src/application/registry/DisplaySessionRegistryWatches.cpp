@@ -164,10 +164,11 @@ void DisplaySessionRegistry::watch() {
                });
     }
     if (environment_.provenKeys) {
-        follow(environment_.provenKeys, [](DisplaySessionRegistry& registry, ProvenComputerKey proven) -> asio::awaitable<void> {
-            registry.routing_.keyProven(proven);
-            co_return;
-        });
+        follow(environment_.provenKeys,
+               [](DisplaySessionRegistry& registry, ProvenComputerKey proven) -> asio::awaitable<void> {
+                   registry.routing_.keyProven(proven);
+                   co_return;
+               });
     }
     // Sessions re-read these facts from their holders; the registry only tells them to.
     if (environment_.filesSharing) {

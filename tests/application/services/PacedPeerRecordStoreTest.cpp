@@ -161,7 +161,8 @@ TEST_F(PacedPeerRecords, OnlyThePersonsComputersAreWrittenAStrangerIsHeldForTheR
 
 // The store holds at most 128 records: a computer the person approved takes the place of the one
 // seen longest ago that the person never approved, and a picture that lasted takes none (it waits
-// for the run); a record not seen for 180 days goes unless approved. Stored records are dated in days before today; the newcomer is saved today.
+// for the run); a record not seen for 180 days goes unless approved. Stored records are dated in
+// days before today; the newcomer is saved today.
 TEST_F(PacedPeerRecords, TheStoreIsCappedAndForgetsComputersNotSeenForHalfAYearUnlessApproved) {
     struct Stored {
         bool approved;
