@@ -223,6 +223,7 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
     if (inputs.files) {
         registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
         registry.personApprovals.emplace_back([files = inputs.files] { return files->personApprovals(); });
+        registry.provenKeys = [files = inputs.files] { return files->provenKeys(); };
     }
     registry.offers = offers(shared, inputs);
 }

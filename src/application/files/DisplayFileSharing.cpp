@@ -182,6 +182,8 @@ asio::awaitable<void> DisplayFileSharing::serve(std::shared_ptr<FilesConnection>
         const Identity identity = service.get();
         self->served_.insert_or_assign(identity, Served{service, connection->computerKey(), computer, false, log ? log : self->log_});
         connection->attach(service);
+        // Proven before an approval is looked for: the approval binds what the proof proved.
+        self->provenKeys_.publish(ProvenComputerKey{computer.installationID, connection->computerKey()});
         if (self->mayServe(connection->computerKey())) {
             self->allow(identity);
         } else {

@@ -82,6 +82,9 @@ public:
     /// The computers served as approved, each as a files connection that proved an approved key
     /// is allowed (at once, or on the person's yes). From any task.
     AsyncQueue<InstallationID> personApprovals() { return personApprovals_.makeStream(); }
+    /// The key each files connection proved, approved or not, as the computer of its session. From
+    /// any task.
+    AsyncQueue<ProvenComputerKey> provenKeys() { return provenKeys_.makeStream(); }
     /// The shared volumes now.
     asio::awaitable<std::vector<FileTreeVolume>> volumes();
 
@@ -125,6 +128,7 @@ private:
     StateBroadcast<std::vector<FilesApproval>> approved_{std::vector<FilesApproval>{}};
     StateBroadcast<std::optional<FilesApprovalQuestion>> question_{std::nullopt};
     Broadcast<InstallationID> personApprovals_{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
+    Broadcast<ProvenComputerKey> provenKeys_{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
     std::optional<bool> includesDisks_;
     std::vector<FileTreeVolume> volumes_;
     std::map<Identity, Served> served_;

@@ -52,7 +52,9 @@ void ConnectionRouting::setLocal(PeerDescription peer, SystemVersion systemVersi
 void ConnectionRouting::bindRemembered(const std::vector<PeerRecord>& records) {
     for (const auto& record : records) {
         if (record.isPersonsComputer()) {
-            persons_.insert(record.peer);
+            const auto step = record.approvedByPerson ? ComputerStanding::approved : ComputerStanding::remembered;
+            standings_.insert_or_assign(record.peer,
+                                        Standing{step, record.standingKeyOf(), record.computerKey.has_value(), 0});
             if (record.computerKey) {
                 boundKeys_.insert_or_assign(record.peer, *record.computerKey);
                 boundNewcomers_.erase(record.peer);
@@ -66,45 +68,142 @@ void ConnectionRouting::bindRemembered(const std::vector<PeerRecord>& records) {
     }
 }
 
-void ConnectionRouting::becomePersons(const InstallationID& computer, bool approved,
-                                      const std::optional<RememberedPeer>& named) {
-    const bool already = persons_.contains(computer);
-    persons_.insert(computer);
-    boundNewcomers_.erase(computer);
+std::optional<PeerIdentityKey> ConnectionRouting::standingKeyOf(const RoutedConnection& connection) {
+    return connection.connection->isControlSealed() ? registryStatedKey(connection) : std::nullopt;
+}
+
+ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer,
+                                               const std::optional<PeerIdentityKey>& key) const {
+    const auto found = standings_.find(computer);
+    // A step is held on the key it was reached with: naming the installation is cheap.
+    return found != standings_.end() && found->second.key == key ? found->second.step : ComputerStanding::stranger;
+}
+
+ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer) const {
     const auto book = books_.find(computer);
+    return standingOf(computer, book != books_.end() ? book->second.statedKey : std::nullopt);
+}
+
+void ConnectionRouting::approvedByPerson(const InstallationID& computer) {
+    const auto book = books_.find(computer);
+    raise(computer, ComputerStanding::approved, book != books_.end() ? book->second.statedKey : std::nullopt);
+}
+
+void ConnectionRouting::keyProven(const ProvenComputerKey& proven) {
+    const auto book = books_.find(proven.computer);
+    // Only the key its session stated is proven for the installation: the files connection is that
+    // session's.
+    if (book == books_.end() || book->second.statedKey != proven.key || book->second.keyProven) {
+        return;
+    }
+    book->second.keyProven = true;
+    const auto step = standingOf(proven.computer, proven.key);
+    if (step == ComputerStanding::stranger) {
+        // A stranger's proof binds its session only: the installation may be another's it names.
+        return;
+    }
+    auto& standing = standings_.at(proven.computer);
+    if (standing.keyBinds) {
+        return;
+    }
+    standing.keyBinds = true;
+    book->second.bindsForTheSession = false;
+    boundKeys_.insert_or_assign(proven.computer, proven.key);
+    boundNewcomers_.erase(proven.computer);
+    computerLog(proven.computer)
+        ->info(routingLog, "Computer " + proven.computer.uuidString() +
+                               " proved the identity key it stated: its installation is bound to it from now on");
+    saveSteppedRecord(proven.computer);
+}
+
+void ConnectionRouting::raise(const InstallationID& computer, ComputerStanding step,
+                              const std::optional<PeerIdentityKey>& key, const std::optional<RememberedPeer>& named) {
+    auto found = standings_.find(computer);
+    if (found != standings_.end() && found->second.key != key && step != ComputerStanding::approved) {
+        // Its installation stands under another key: whoever names it with this one earns nothing
+        // of that, and changes nothing stored.
+        return;
+    }
+    const auto before = found != standings_.end() && found->second.key == key ? found->second.step
+                                                                               : ComputerStanding::stranger;
+    if (before >= step) {
+        // An approval is written even for a computer approved already: it is never expired.
+        if (step == ComputerStanding::approved) {
+            saveSteppedRecord(computer, named);
+        }
+        return;
+    }
+    const auto book = books_.find(computer);
+    const bool proven = book != books_.end() && book->second.keyProven && book->second.statedKey == key;
+    // The person's approval of the computer connected with a key binds that key; so does a proof.
+    const bool binds = key && (step == ComputerStanding::approved || proven);
+    Standing standing{step, key, binds, step == ComputerStanding::earned ? earnedCount_++ : 0};
+    if (found != standings_.end()) {
+        found->second = standing;
+    } else {
+        standings_.emplace(computer, standing);
+    }
+    if (binds) {
+        boundKeys_.insert_or_assign(computer, *key);
+        boundNewcomers_.erase(computer);
+        if (book != books_.end()) {
+            book->second.bindsForTheSession = false;
+        }
+    } else if (!key && step == ComputerStanding::approved) {
+        // Approved connected with no key: a binding another computer left is not this one's.
+        boundKeys_.erase(computer);
+        boundNewcomers_.erase(computer);
+    }
     if (book != books_.end()) {
         if (auto log = std::dynamic_pointer_cast<ComputerLog>(book->second.log)) {
             log->markKnown();
             log->markPersonsComputer();
         }
-        if (book->second.statedKey && !boundKeys_.contains(computer)) {
-            boundKeys_.emplace(computer, *book->second.statedKey);
-            computerLog(computer)->info(routingLog, "Computer " + computer.uuidString() +
-                                                        " is bound to the identity key it stated encrypted");
+    }
+    computerLog(computer)->info(routingLog, "Computer " + computer.uuidString() + " is one of yours from now on: " +
+                                                std::string(step == ComputerStanding::approved ? "you approved it"
+                                                                                               : "its picture lasted"));
+    if (const auto session = sessions_.find(computer); session != sessions_.end()) {
+        session->second->post(RoutedSessionInput{RoutedSessionInput::StandingChanged{step}});
+    }
+    saveSteppedRecord(computer, named);
+    forgetEarnedBeyondBound();
+}
+
+void ConnectionRouting::forgetEarnedBeyondBound() {
+    std::size_t earned = 0;
+    for (const auto& [computer, standing] : standings_) {
+        earned += standing.step == ComputerStanding::earned ? 1 : 0;
+    }
+    while (earned > maximumEarned) {
+        auto earliest = standings_.end();
+        for (auto it = standings_.begin(); it != standings_.end(); ++it) {
+            if (it->second.step == ComputerStanding::earned && !sessions_.contains(it->first) &&
+                (earliest == standings_.end() || it->second.order < earliest->second.order)) {
+                earliest = it;
+            }
         }
-    }
-    if (!already) {
-        computerLog(computer)->info(routingLog, "Computer " + computer.uuidString() + " is one of yours from now on: " +
-                                                    (approved ? "you approved it" : "its picture lasted"));
-    }
-    // An approval is written even for a computer that was the person's already: it is never expired.
-    if (!already || approved) {
-        savePersonsRecord(computer, approved, named);
+        if (earliest == standings_.end()) {
+            return;
+        }
+        standings_.erase(earliest);
+        --earned;
     }
 }
 
-void ConnectionRouting::savePersonsRecord(const InstallationID& computer, std::optional<bool> approved,
-                                          std::optional<RememberedPeer> named) {
-    // Its record says so, with the key it is bound to: the next run knows it from the start, and
-    // the store sees when it was here last.
+void ConnectionRouting::saveSteppedRecord(const InstallationID& computer, std::optional<RememberedPeer> named) {
+    const auto found = standings_.find(computer);
+    if (found == standings_.end()) {
+        return;
+    }
+    const auto standing = found->second;
+    // Its record says so, with the key it holds on: the next run knows it from the start, and the
+    // store sees when it was here last.
     if (const auto book = books_.find(computer); book != books_.end()) {
         named = book->second.peer;
     }
-    const auto bound = boundKeys_.find(computer);
-    const std::optional<PeerIdentityKey> key =
-        bound != boundKeys_.end() ? std::optional(bound->second) : std::nullopt;
-    spawnTask(asio::make_strand(pool_), [peers = environment_.peers, computer, named = std::move(named), key,
-                                         approved]() -> asio::awaitable<void> {
+    spawnTask(asio::make_strand(pool_), [peers = environment_.peers, computer, named = std::move(named),
+                                         standing]() -> asio::awaitable<void> {
         auto record = co_await peers->record(computer);
         if (!record) {
             record = PeerRecord{};
@@ -114,13 +213,16 @@ void ConnectionRouting::savePersonsRecord(const InstallationID& computer, std::o
                 record->modelFamily = named->modelFamily;
             }
         }
-        if (approved == true) {
+        if (standing.step == ComputerStanding::approved) {
             record->approvedByPerson = true;
-        } else if (approved == false) {
+        } else if (standing.step >= ComputerStanding::earned) {
             record->pictureLasted = true;
         }
-        if (key) {
-            record->computerKey = *key;
+        if (standing.keyBinds) {
+            record->computerKey = standing.key;
+            record->standingKey.reset();
+        } else if (!record->computerKey) {
+            record->standingKey = standing.key;
         }
         co_await peers->save(std::move(*record));
     }).release();
@@ -313,7 +415,8 @@ bool ConnectionRouting::mayRoute(const ConnectionID& connection) const {
     return unrouted_.contains(connection) && !standing_.isStopped && !standing_.holdsBack();
 }
 
-asio::awaitable<bool> ConnectionRouting::admits(const RememberedPeer& peer, const ConnectionID& connection) {
+asio::awaitable<bool> ConnectionRouting::admits(const RememberedPeer& peer, const ConnectionID& connection,
+                                                const std::optional<PeerIdentityKey>& key) {
     const auto& installation = peer.installationID;
     // This display shows every computer side by side; only displays of other device kinds, which
     // show one at a time, ask before a further computer joins.
@@ -324,15 +427,17 @@ asio::awaitable<bool> ConnectionRouting::admits(const RememberedPeer& peer, cons
     if (joins_.isDeclined(installation)) {
         co_return false;
     }
+    // The person says yes to the computer connected now, with the key it states.
+    const auto& stated = key;
     if (joins_.takeAcceptance(installation)) {
-        becomePersons(installation, true, peer);
+        raise(installation, ComputerStanding::approved, stated, peer);
         co_return true;
     }
     AsyncQueue<bool> answer;
     joins_.hold(peer, connection, answer.feeder());
     const auto answered = co_await answer.next();
     if (answered.value_or(false)) {
-        becomePersons(installation, true, peer);
+        raise(installation, ComputerStanding::approved, stated, peer);
     }
     co_return answered.value_or(false);
 }
@@ -365,15 +470,11 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;
         }
-        // The person's computer writes its own lines from its greeting on, whatever its address
-        // has spent: one bound to its key once its encrypted connection names that key. A
-        // stranger's bound key gives it nothing its address does not.
-        if (isPersons(peer.installationID)) {
-            const auto bound = boundKeys_.find(peer.installationID);
-            if (bound == boundKeys_.end() ||
-                (connection.connection->isControlSealed() && registryStatedKey(connection) == bound->second)) {
-                markPersons(connection);
-            }
+        // A stepped computer writes its own lines from its greeting on, whatever its address has
+        // spent, on the key its step holds on. A stranger's bound key gives it nothing its
+        // address does not.
+        if (isPersons(standingOf(peer.installationID, standingKeyOf(connection)))) {
+            markPersons(connection);
         }
         if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
             unrouted_.erase(id);
@@ -385,11 +486,10 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
             co_return session;
         }
     }
-    const bool admitted = mayRoute(id) && co_await admits(peer, id);
+    const bool admitted = mayRoute(id) && co_await admits(peer, id, standingKeyOf(connection));
     if (admitted && mayRoute(id)) {
-        const auto* known = dynamic_cast<const ComputerLog*>(connection.log.get());
-        if (!makeRoomFor(id, peer.installationID, peerConnection->peerSource(),
-                         known && known->isPersonsComputer() ? connection.log : nullptr)) {
+        const auto step = standingOf(peer.installationID, standingKeyOf(connection));
+        if (!makeRoomFor(id, step, peerConnection->peerSource(), isPersons(step) ? connection.log : nullptr)) {
             unrouted_.erase(id);
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;
@@ -406,9 +506,14 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
             hop.post([routing, computer, session = std::move(session)] { routing->sessionWentDormant(computer, session); });
         };
         seed.pictureLasted = [hop = host_.hop(), routing = this](InstallationID computer) {
-            hop.post([routing, computer] { routing->becomePersons(computer, false); });
+            hop.post([routing, computer] {
+                if (const auto book = routing->books_.find(computer); book != routing->books_.end()) {
+                    routing->raise(computer, ComputerStanding::earned, book->second.statedKey);
+                }
+            });
         };
         seed.requiresEncryption = connection.handshake.requiresEncryption;
+        seed.standing = step;
         auto log = seed.log;
         auto session = environment_.makeSession(std::move(seed));
         sessions_[peer.installationID] = session;
@@ -416,10 +521,11 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         book.greetedAt = connection.arrival;
         book.log = std::move(log);
         book.peer = peer;
+        book.statedKey = standingKeyOf(connection);
         books_[peer.installationID] = std::move(book);
-        // The person's computer is seen again: its record says when, so it does not expire.
-        if (isPersons(peer.installationID)) {
-            savePersonsRecord(peer.installationID, std::nullopt);
+        // A stepped computer is seen again: its record says when, so it does not expire.
+        if (isPersons(step)) {
+            saveSteppedRecord(peer.installationID);
         }
         sessionsChanged();
         co_await session->start();
@@ -496,41 +602,37 @@ asio::awaitable<void> ConnectionRouting::bindStatedKey(const RoutedConnection& c
     if (!key || !connection.connection->isControlSealed()) {
         co_return;
     }
+    const auto step = standingOf(computer, key);
     if (const auto bound = boundKeys_.find(computer); bound != boundKeys_.end()) {
-        // The person's computer's encrypted connection names the key it is bound to: its lines
-        // are its own.
-        if (bound->second == *key && isPersons(computer)) {
+        // A stepped computer's encrypted connection names the key it is bound to: its lines are
+        // its own.
+        if (bound->second == *key && isPersons(step)) {
             markPersons(connection);
         }
         co_return;
     }
-    // The person's computers bind in the places kept for them and beyond; strangers share the
-    // rest along the address tree.
-    const bool persons = isPersons(computer);
-    if (!persons && !mayBindNewcomer(connection.connection->peerSource())) {
+    // Computers whose steps the person gave or earlier runs kept bind beyond the strangers' room;
+    // the others share it along the address tree.
+    const bool kept = step >= ComputerStanding::remembered;
+    if (!kept && !mayBindNewcomer(connection.connection->peerSource())) {
         co_return;
     }
-    // Bound before the store is read, so a connection routed meanwhile is judged by it already. The
-    // binding only keeps a later connection from naming another key; it approves nothing.
+    // Bound for the live session only: a stated key proves nothing, so it is stored nowhere, and
+    // only keeps another connection of this session's time from naming another key.
     boundKeys_.emplace(computer, *key);
+    if (const auto book = books_.find(computer); book != books_.end()) {
+        book->second.bindsForTheSession = true;
+    }
     computerLog(computer)->info(routingLog,
                                 "Computer " + computer.uuidString() + " is bound to the identity key it stated encrypted");
-    if (!persons) {
-        // A stranger's binding holds for this run only, and its lines stay its address's.
+    if (!kept) {
+        // A stranger's lines stay its address's.
         boundNewcomers_.emplace(computer, BoundStranger{connection.connection->peerSource(), boundCount_++});
-        co_return;
     }
-    markPersons(connection);
-    const auto peers = environment_.peers;
-    auto record = co_await peers->record(computer);
-    if (!record) {
-        record = PeerRecord{};
-        record->peer = computer;
-        record->name = peer.name;
-        record->modelFamily = peer.modelFamily;
+    if (isPersons(step)) {
+        markPersons(connection);
     }
-    record->computerKey = *key;
-    co_await peers->save(std::move(*record));
+    co_return;
 }
 
 void ConnectionRouting::endSession(const InstallationID& computer, std::string because) {
@@ -574,7 +676,14 @@ void ConnectionRouting::sessionWentDormant(InstallationID computer, const std::s
     }
     session->finishInputs();
     sessions_.erase(it);
-    books_.erase(computer);
+    if (const auto book = books_.find(computer); book != books_.end()) {
+        // What its greeting stated bound it while it lived.
+        if (book->second.bindsForTheSession) {
+            boundKeys_.erase(computer);
+            boundNewcomers_.erase(computer);
+        }
+        books_.erase(book);
+    }
     host_.sessionRetired(computer);
     environment_.board.remove(computer);
     sessionsChanged();

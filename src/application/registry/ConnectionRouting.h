@@ -13,6 +13,7 @@
 #include "core/identity/Identifier.h"
 #include "core/link/LinkKind.h"
 #include "core/logging/LogSink.h"
+#include "core/peer/ComputerStanding.h"
 #include "core/peer/StrangerShares.h"
 #include "core/peer/PeerDescription.h"
 #include "core/peer/RememberedPeer.h"
@@ -75,11 +76,16 @@ protected:
 ///
 /// Promises: a connection is never routed while the standing is stopped or holds the display
 /// back; at most `maximumUnrouted` admitted connections wait at once (more are closed unread); at
-/// most `maximumSessions` sessions are kept but those asked to end. The person's computers (see
-/// `isPersons`) come before every stranger: one is never refused a place while a stranger holds
-/// one (the stranger that connected longest ago gives way, wherever it sits), and its key is always
-/// bound. Strangers share the rest along the address tree (`ConnectionSource`, `AddressTreeShare`):
-/// at most `maximumSessionsPerAddress` of theirs from one address (those whose connections have
+/// most `maximumSessions` sessions are kept but those asked to end. Computers stand in steps
+/// (`ComputerStanding`, see `standingOf`): a computer of a higher step is never refused a place
+/// while one of a lower step holds one (of the lowest step there, the longest connected of its
+/// busiest branch of the address tree gives way). A step is a computer's only on connections that
+/// state the key it was reached with: a stranger naming a known installation with another key is
+/// a stranger and changes nothing stored. A key a greeting states binds its installation while
+/// its session lives; it binds for good, and is stored, only once a files connection proved it or
+/// the person approved the computer connected with it. Within each step below "approved",
+/// computers share along the address tree (`ConnectionSource`, `AddressTreeShare`) as strangers do:
+/// at most `maximumSessionsPerAddress` of one step from one address (those whose connections have
 /// all ended included), and a newcomer is refused only when every one of those it is counted with
 /// has a live connection and has announced a stream or greeted less than `announcementGrace` ago
 /// (a computer that greeted moments ago is never the longest idle) and its branch of the tree
@@ -115,6 +121,9 @@ public:
     static constexpr std::size_t boundRoomKept = StrangerShares::boundKeysKeptForThePerson;
     static constexpr std::size_t boundKeptPerAddress = StrangerShares::boundKeysKeptPerAddress;
     static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
+    /// Steps earned in this run kept at once: as many as the keys bound, far above the peer
+    /// records that keep them for the next run.
+    static constexpr std::size_t maximumEarned = StrangerShares::boundKeys;
 
     using Sessions = std::map<InstallationID, std::shared_ptr<RoutedSession>>;
 
@@ -153,8 +162,13 @@ public:
     asio::awaitable<void> admit(std::shared_ptr<DisplayPeerConnection> connection);
     /// Closes every connection not routed yet.
     void closeUnrouted();
-    /// The person approved `computer` for something: it is the person's computer from now on.
-    void approvedByPerson(const InstallationID& computer) { becomePersons(computer, true); }
+    /// The person approved `computer` for something: it is approved, with the key its session
+    /// stated, from now on.
+    void approvedByPerson(const InstallationID& computer);
+    /// A files connection of `proven.computer`'s session proved the key it holds.
+    void keyProven(const ProvenComputerKey& proven);
+    /// The step of `computer` on a connection that states `key` (none: it states none, or is plain).
+    ComputerStanding standingOf(const InstallationID& computer, const std::optional<PeerIdentityKey>& key) const;
 
     const Sessions& sessions() const noexcept { return sessions_; }
     std::size_t unroutedCount() const noexcept { return unrouted_.size(); }
@@ -176,42 +190,49 @@ private:
                                                           std::shared_ptr<const HeardOnConnection> heard);
     std::optional<std::string> identityRefusal(const RoutedConnection& connection,
                                                const InstallationID& computer) const;
-    /// Whether `computer` is the person's: approved for something (files, desktop control, a join)
-    /// or its picture lasted, in this run or an earlier one. Every rule that puts the person's
-    /// computers before strangers asks this.
-    bool isPersons(const InstallationID& computer) const;
-    /// Makes room for `connection` of `computer`, from `source`; false when it is refused.
-    /// `knownLog`: the log of a known computer, which its refusal is written to (none: the
+    /// The step of the computer of a kept session, on the key its session stated. Every rule that
+    /// puts computers of a higher step first asks this.
+    ComputerStanding standingOf(const InstallationID& computer) const;
+    /// The key a connection states for the rules of standing: a sealed greeting's, else none.
+    static std::optional<PeerIdentityKey> standingKeyOf(const RoutedConnection& connection);
+    /// Makes room for `connection` of `computer`, of `step`, from `source`; false when it is
+    /// refused. `knownLog`: the log of a known computer, which its refusal is written to (none: the
     /// refusal shares the crowd's line).
-    bool makeRoomFor(const ConnectionID& connection, const InstallationID& computer,
+    bool makeRoomFor(const ConnectionID& connection, ComputerStanding step,
                      const std::optional<ConnectionSource>& source, const std::shared_ptr<LogSink>& knownLog);
-    /// Makes room among the strangers' sessions from `address` (all sessions when none) for
-    /// `connection`, which comes from `from`, of one of the person's computers when `forPersons`;
-    /// false when it is refused.
+    /// Makes room among the sessions of `step` from `address` (of `step` and below, from
+    /// everywhere, when none) for `connection` of `step`, which comes from `from`; false when it is
+    /// refused.
     bool giveWay(const ConnectionID& connection, const std::optional<ConnectionSource>& address, std::size_t count,
-                 const std::optional<ConnectionSource>& from, bool forPersons, const std::shared_ptr<LogSink>& knownLog);
-    /// In a table full of streaming computers, the stranger's session that gives way to a stranger
-    /// from `from` along the address tree, and the branch it was chosen in; none when the
-    /// newcomer's branch holds its fair share (or it has no known address).
-    std::optional<std::pair<InstallationID, ConnectionSource>> crowdingSourceMember(const std::optional<ConnectionSource>& from);
-    /// The stranger's session whose computer connected longest ago; none when only the person's
-    /// computers hold places.
-    std::optional<InstallationID> oldestStranger() const;
+                 const std::optional<ConnectionSource>& from, ComputerStanding step,
+                 const std::shared_ptr<LogSink>& knownLog);
+    /// In a table full of streaming computers, the session of `step` that gives way to a newcomer
+    /// of that step from `from` along the address tree, and the branch it was chosen in; none when
+    /// the newcomer's branch holds its fair share (or it has no known address).
+    std::optional<std::pair<InstallationID, ConnectionSource>>
+    crowdingSourceMember(const std::optional<ConnectionSource>& from, ComputerStanding step);
+    /// The session of the lowest step below `step` that gives way to a newcomer of `step` from
+    /// `from`: of that step's busiest branch of the address tree, the longest connected; none when
+    /// no session stands below `step`.
+    std::optional<std::pair<InstallationID, ComputerStanding>>
+    lowerStepMember(const std::optional<ConnectionSource>& from, ComputerStanding step);
     /// Whether a stranger's computer from `source` may be bound now, unbinding the stranger whose
     /// key gives way along the tree when the strangers' room is full; says why not when it may not.
     bool mayBindNewcomer(const std::optional<ConnectionSource>& source);
     /// The connection's computer is the person's: its lines keep keys of their own from now on.
     static void markPersons(const RoutedConnection& connection);
-    /// `computer` has become the person's (`approved`: the person approved it; else its picture
-    /// lasted): it stands above every stranger from now on, its lines its own and its key bound,
-    /// and its peer record says so.
+    /// `computer`, connected with `key`, reached `step` (approved: the person approved it; earned:
+    /// its picture lasted): it stands there from now on on connections that state `key`, its lines
+    /// its own, its session told, and its peer record says so. A computer stepped under another
+    /// key keeps its step: only the person's approval lifts the computer connected now instead.
     /// `named`: the computer as its greeting named it, for a record made before its session.
-    void becomePersons(const InstallationID& computer, bool approved,
-                       const std::optional<RememberedPeer>& named = std::nullopt);
-    /// Saves the record of the person's `computer`, with its key and, when `approved` is set, the
-    /// flag it earned (true: approved; false: its picture lasted); the store keeps what it had.
-    void savePersonsRecord(const InstallationID& computer, std::optional<bool> approved,
-                           std::optional<RememberedPeer> named = std::nullopt);
+    void raise(const InstallationID& computer, ComputerStanding step, const std::optional<PeerIdentityKey>& key,
+               const std::optional<RememberedPeer>& named = std::nullopt);
+    /// Saves the record of stepped `computer` with its step and key (the key as its binding when it
+    /// binds for good, else as the key its standing holds on); the store keeps what it had.
+    void saveSteppedRecord(const InstallationID& computer, std::optional<RememberedPeer> named = std::nullopt);
+    /// Keeps the steps earned in this run bounded: the earliest earned without a session goes.
+    void forgetEarnedBeyondBound();
     /// Logs a refusal, or counts it while one was logged less than `refusalLogInterval` ago.
     void sayRefused(std::string refusal);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
@@ -222,7 +243,9 @@ private:
     void sweepAsleepSoon();
     void returnHeapSoon();
     bool mayRoute(const ConnectionID& connection) const;
-    asio::awaitable<bool> admits(const RememberedPeer& peer, const ConnectionID& connection);
+    /// `key`: what the connection states, with which the person's yes approves it.
+    asio::awaitable<bool> admits(const RememberedPeer& peer, const ConnectionID& connection,
+                                 const std::optional<PeerIdentityKey>& key);
     /// A connection ended: a join question it waited on waits out the reconnect grace.
     void withdrawJoin(const ConnectionID& connection);
     /// Tells the host whether any session is left.
@@ -257,6 +280,10 @@ private:
         RememberedPeer peer;
         /// The identity key its last encrypted connection stated.
         std::optional<PeerIdentityKey> statedKey;
+        /// Its stated key is bound while the session lives only (it was not proven or approved).
+        bool bindsForTheSession = false;
+        /// A files connection proved its stated key.
+        bool keyProven = false;
 
         bool hasAnnounced() const;
         /// Every live connection's last notice said its computer sleeps.
@@ -287,10 +314,18 @@ private:
     std::map<InstallationID, SessionBook> books_;
     std::map<ConnectionID, InstallationID> routedTo_;
     std::map<InstallationID, PeerIdentityKey> boundKeys_;
-    /// The person's computers: approved for something or whose picture lasted, in this run or an
-    /// earlier one (their records say so). Bounded as the peer records are, and by what the
-    /// person approves and watches in one run.
-    std::set<InstallationID> persons_;
+    /// The steps computers reached above strangers, each with the key it holds on (none: on
+    /// connections that state none) and whether that key binds for good. Bounded by the peer
+    /// records, what the person approves in one run, and `maximumEarned`.
+    struct Standing {
+        ComputerStanding step = ComputerStanding::stranger;
+        std::optional<PeerIdentityKey> key;
+        bool keyBinds = false;
+        /// When it was earned in this run, for the bound.
+        std::uint64_t order = 0;
+    };
+    std::map<InstallationID, Standing> standings_;
+    std::uint64_t earnedCount_ = 0;
     /// Of the bound installations, the strangers': where each came from and when it was bound.
     struct BoundStranger {
         std::optional<ConnectionSource> source;

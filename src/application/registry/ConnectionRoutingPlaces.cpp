@@ -11,10 +11,9 @@
 #include <vector>
 
 // The places in the table of sessions: how many one address and all of them hold, which session
-// gives its place to a newcomer (one whose computer left, then the longest idle, then a stranger
-// for one of the person's computers, or one of the busiest branch of the address tree for a
-// stranger), and the sleepers kept beyond their bound. The rest of the routing is in
-// ConnectionRouting.cpp.
+// gives its place to a newcomer (one whose computer left, then the longest idle, then one of a
+// lower step, or one of the busiest branch of the address tree of the newcomer's own step), and
+// the sleepers kept beyond their bound. The rest of the routing is in ConnectionRouting.cpp.
 
 namespace ov {
 
@@ -30,14 +29,9 @@ bool ConnectionRouting::SessionBook::hasAnnounced() const {
            });
 }
 
-bool ConnectionRouting::isPersons(const InstallationID& computer) const {
-    return persons_.contains(computer);
-}
-
-bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const InstallationID& computer,
+bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, ComputerStanding step,
                                     const std::optional<ConnectionSource>& source,
                                     const std::shared_ptr<LogSink>& knownLog) {
-    const bool persons = isPersons(computer);
     std::size_t kept = 0;
     std::size_t fromAddress = 0;
     for (const auto& [held, book] : books_) {
@@ -46,29 +40,30 @@ bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const Instal
         }
         ++kept;
         // A computer whose connections have all ended still holds a place of its address: a host
-        // that comes and goes quickly would otherwise fill the table past its bound.
-        fromAddress += source && book.source == source && !isPersons(held) ? 1 : 0;
+        // that comes and goes quickly would otherwise fill the table past its bound. Each step
+        // counts its own: a crowd of strangers at an address leaves the computers above them theirs.
+        fromAddress += source && book.source == source && standingOf(held) == step ? 1 : 0;
     }
-    // The person's computers are bound by the table only.
-    if (!persons && source && fromAddress >= maximumSessionsPerAddress) {
-        return giveWay(connection, source, fromAddress, source, false, knownLog);
+    // What the person approved is bound by the table only.
+    if (step < ComputerStanding::approved && source && fromAddress >= maximumSessionsPerAddress) {
+        return giveWay(connection, source, fromAddress, source, step, knownLog);
     }
     if (kept >= maximumSessions) {
-        return giveWay(connection, std::nullopt, kept, source, persons, knownLog);
+        return giveWay(connection, std::nullopt, kept, source, step, knownLog);
     }
     return true;
 }
 
 std::optional<std::pair<InstallationID, ConnectionSource>>
-ConnectionRouting::crowdingSourceMember(const std::optional<ConnectionSource>& from) {
+ConnectionRouting::crowdingSourceMember(const std::optional<ConnectionSource>& from, ComputerStanding step) {
     if (!from) {
         return std::nullopt;
     }
-    // Only strangers share along the tree: the person's computers hold their places apart.
+    // Computers share along the tree with those of their own step only.
     treeHolders_.clear();
     treeComputers_.clear();
     for (const auto& [computer, book] : books_) {
-        if (!book.isLeaving && book.source && !isPersons(computer)) {
+        if (!book.isLeaving && book.source && standingOf(computer) == step) {
             treeHolders_.push_back({*book.source, book.greetedAt.nanoseconds()});
             treeComputers_.push_back(computer);
         }
@@ -86,11 +81,27 @@ ConnectionRouting::crowdingSourceMember(const std::optional<ConnectionSource>& f
     return std::pair(treeComputers_[*displaced], source.branch(level));
 }
 
-std::optional<InstallationID> ConnectionRouting::oldestStranger() const {
+std::optional<std::pair<InstallationID, ComputerStanding>>
+ConnectionRouting::lowerStepMember(const std::optional<ConnectionSource>& from, ComputerStanding step) {
+    std::optional<ComputerStanding> lowest;
+    for (const auto& [computer, book] : books_) {
+        const auto held = standingOf(computer);
+        if (!book.isLeaving && held < step && (!lowest || held < *lowest)) {
+            lowest = held;
+        }
+    }
+    if (!lowest) {
+        return std::nullopt;
+    }
+    // Of the lowest step, the busiest branch of the tree gives way, as it would to a newcomer of
+    // that step from `from`; where the newcomer's branch holds as much, the longest connected.
+    if (const auto crowding = crowdingSourceMember(from, *lowest)) {
+        return std::pair(crowding->first, *lowest);
+    }
     const SessionBook* oldest = nullptr;
     std::optional<InstallationID> chosen;
     for (const auto& [computer, book] : books_) {
-        if (book.isLeaving || isPersons(computer)) {
+        if (book.isLeaving || standingOf(computer) != *lowest) {
             continue;
         }
         if (!oldest || book.greetedAt < oldest->greetedAt) {
@@ -98,7 +109,7 @@ std::optional<InstallationID> ConnectionRouting::oldestStranger() const {
             chosen = computer;
         }
     }
-    return chosen;
+    return std::pair(*chosen, *lowest);
 }
 
 void ConnectionRouting::sayRefused(std::string refusal) {
@@ -117,12 +128,14 @@ void ConnectionRouting::sayRefused(std::string refusal) {
 }
 
 bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<ConnectionSource>& address,
-                                std::size_t count, const std::optional<ConnectionSource>& from, bool forPersons,
-                                const std::shared_ptr<LogSink>& knownLog) {
+                                std::size_t count, const std::optional<ConnectionSource>& from,
+                                ComputerStanding step, const std::shared_ptr<LogSink>& knownLog) {
     const auto where = address ? " from " + sourceText(address) : std::string();
-    // The person's computers give way to their own kind only, and after every stranger.
+    // A computer gives way to its own step and those above only, after every lower one; within an
+    // address's share, to its own step.
     const auto counted = [&](const InstallationID& computer, const SessionBook& book) {
-        return !book.isLeaving && (!address || book.source == address) && (forPersons || !isPersons(computer));
+        const auto held = standingOf(computer);
+        return !book.isLeaving && (!address || (book.source == address && held == step)) && held <= step;
     };
     // A session whose computer has left holds its place only while there is room: the one that
     // has been without a connection longest goes first, a computer that said it sleeps (kept to be
@@ -134,7 +147,7 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
         const SessionBook* gone = nullptr;
         std::optional<InstallationID> chosen;
         const auto order = [&](const InstallationID& computer, const SessionBook& book) {
-            return std::tuple(isPersons(computer), book.leftAsleep || !book.live.empty(), !book.live.empty(),
+            return std::tuple(standingOf(computer), book.leftAsleep || !book.live.empty(), !book.live.empty(),
                               book.leftAt.value_or(book.greetedAt));
         };
         for (const auto& [computer, book] : books_) {
@@ -163,7 +176,7 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
     std::optional<InstallationID> chosen;
     const auto now = environment_.clock->now();
     const auto idleOrder = [&](const InstallationID& computer, const SessionBook& book) {
-        return std::pair(isPersons(computer), book.greetedAt);
+        return std::pair(standingOf(computer), book.greetedAt);
     };
     for (const auto& [computer, book] : books_) {
         if (book.live.empty() || !counted(computer, book) || book.hasAnnounced() ||
@@ -175,24 +188,25 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
             chosen = computer;
         }
     }
-    if (!chosen && !address && forPersons) {
-        // One of the person's computers is never refused while a stranger holds a place.
-        if (const auto stranger = oldestStranger()) {
-            endSession(*stranger, fmt::format("it gives way to connection {} of a computer you have used here: {} "
-                                              "Computers are connected, and it connected first of those you have "
-                                              "not",
-                                              connection.description(), count));
+    if (!chosen && !address) {
+        // A computer of a higher step is never refused while one of a lower step holds a place.
+        if (const auto lower = lowerStepMember(from, step)) {
+            endSession(lower->first,
+                       fmt::format("it gives way to connection {} of a computer you have used here ({}): {} "
+                                   "Computers are connected, and of those that stand below it ({}) it connected "
+                                   "first in the busiest branch",
+                                   connection.description(), standingText(step), count, standingText(lower->second)));
             return true;
         }
     }
-    if (!chosen && !address && !forPersons) {
-        // Every place is taken by computers that stream: the busiest branch of the address tree,
-        // where the newcomer's own branch holds less, makes room for it.
-        if (const auto crowding = crowdingSourceMember(from)) {
+    if (!chosen && !address && step < ComputerStanding::approved) {
+        // Every place is taken by computers of its own step that stream: the busiest branch of the
+        // address tree, where the newcomer's own branch holds less, makes room for it.
+        if (const auto crowding = crowdingSourceMember(from, step)) {
             const auto& [computer, branch] = *crowding;
             const auto inBranch = std::ranges::count_if(books_, [&](const auto& entry) {
                 return !entry.second.isLeaving && entry.second.source && branch.holds(*entry.second.source) &&
-                       !isPersons(entry.first);
+                       standingOf(entry.first) == step;
             });
             endSession(computer, fmt::format("it gives way to connection {} from {}: {} Computers are connected, {} "
                                              "of them from {}, more than its share, and it connected first of those",

@@ -123,6 +123,9 @@ struct RegistryEnvironment {
     /// one stream a service: each is the person's computer from then on. None: only joins and
     /// lasting pictures make one.
     std::vector<std::function<AsyncQueue<InstallationID>()>> personApprovals;
+    /// The keys files connections proved, each of its session's computer; absent without a files
+    /// host. Only a proven key (or one the person approved) binds an installation beyond its session.
+    std::function<AsyncQueue<ProvenComputerKey>()> provenKeys;
     /// The consent switches the hubs and the sound follow. Stays nullable: without a consent source
     /// nothing switches the hubs' features off and their permission prompts decide alone.
     std::shared_ptr<DeviceConsentState> consent;  // optional

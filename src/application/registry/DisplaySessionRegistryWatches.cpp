@@ -164,6 +164,13 @@ void DisplaySessionRegistry::watch(std::shared_ptr<AsyncQueue<PowerEvent>> power
                    co_return;
                });
     }
+    if (environment_.provenKeys) {
+        follow(environment_.provenKeys,
+               [](DisplaySessionRegistry& registry, ProvenComputerKey proven) -> asio::awaitable<void> {
+                   registry.routing_.keyProven(proven);
+                   co_return;
+               });
+    }
     // Sessions re-read these facts from their holders; the registry only tells them to.
     if (environment_.filesSharing) {
         follow(environment_.filesSharing, tellingEverySession({RoutedSessionInput::FilesSharingChanged{}}));

@@ -84,9 +84,14 @@ asio::awaitable<void> PacedPeerRecordStore::saveOnStrand(PeerRecord record) {
 
 asio::awaitable<bool> PacedPeerRecordStore::makeRoomFor(const PeerRecord& record) {
     auto records = co_await tidiedRecords();
+    // A picture that lasted is cheap: it never pushes out a record an earlier run kept or an
+    // approved one, so once the records are full the newest pictures of this run are not written.
+    if (!record.approvedByPerson) {
+        co_return records.size() < storedRecords;
+    }
     while (records.size() >= storedRecords) {
-        // The record seen longest ago that was never approved; when every one was, an approved
-        // newcomer takes the place of the approved one seen longest ago, and a picture alone waits.
+        // The record seen longest ago that was never approved; when every one was, the approved
+        // one seen longest ago.
         const auto seen = [](const PeerRecord& r) { return r.lastSeen.value_or(WallClockDate(-1e300)); };
         auto oldest = records.end();
         for (auto it = records.begin(); it != records.end(); ++it) {
@@ -94,7 +99,7 @@ asio::awaitable<bool> PacedPeerRecordStore::makeRoomFor(const PeerRecord& record
                 oldest = it;
             }
         }
-        if (oldest == records.end() && record.approvedByPerson) {
+        if (oldest == records.end()) {
             oldest = std::ranges::min_element(records, {}, [&](const PeerRecord& r) { return seen(r).secondsSinceReference(); });
         }
         if (oldest == records.end()) {

@@ -23,9 +23,11 @@ class ClockService;
 /// is held for this run alone (at most `heldForTheRun`, the one held longest going first) and read
 /// back from here. Standing never goes back: a save keeps the approval and lasting picture stored
 /// or held for its computer. A written record is stamped with the day it was seen (a picture of it
-/// shown, or a save), and the store is bounded: at most `storedRecords`, room being made by
-/// dropping the record seen longest ago that the person never approved, and a record not seen for
-/// `forgottenAfter` is dropped unless approved (when the records are read, as at every start).
+/// shown, or a save), and the store is bounded: at most `storedRecords`. Only an approval makes
+/// room, by dropping the record seen longest ago that the person never approved: a picture that
+/// lasted never pushes out a stored record, so when the records are full the newest pictures are
+/// held for the run only. A record not seen for `forgottenAfter` is dropped unless approved (when
+/// the records are read, as at every start).
 ///
 /// The last computer,
 /// which every computer whose picture shows names, is written at most once a second (of several

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace ov {
 
@@ -22,6 +23,21 @@ enum class ComputerStanding : std::uint8_t {
 /// Whether a computer of `standing` is one of the person's own: any step above strangers.
 constexpr bool isPersons(ComputerStanding standing) noexcept {
     return standing != ComputerStanding::stranger;
+}
+
+/// The step as the log says why a computer stands where it does.
+constexpr std::string_view standingText(ComputerStanding standing) noexcept {
+    switch (standing) {
+    case ComputerStanding::stranger:
+        return "a stranger";
+    case ComputerStanding::earned:
+        return "its picture lasted in this run";
+    case ComputerStanding::remembered:
+        return "its picture lasted in an earlier run";
+    case ComputerStanding::approved:
+        return "you approved it";
+    }
+    return "a stranger";
 }
 
 } // namespace ov

@@ -14,8 +14,8 @@ namespace {
 
 /// A key that is not 32 bytes of Base64 reads as absent, as a missing one does: a damaged binding
 /// must not make the whole record unreadable.
-std::optional<PeerIdentityKey> peerRecordComputerKey(const nlohmann::json& json) {
-    const auto found = json.find("computerKey");
+std::optional<PeerIdentityKey> peerRecordKey(const nlohmann::json& json, const char* name) {
+    const auto found = json.find(name);
     if (found == json.end() || !found->is_string()) {
         return std::nullopt;
     }
@@ -56,6 +56,9 @@ void to_json(nlohmann::json& json, const PeerRecord& value) {
     if (value.computerKey) {
         json["computerKey"] = wire::Base64::encode(value.computerKey->bytes);
     }
+    if (value.standingKey) {
+        json["standingKey"] = wire::Base64::encode(value.standingKey->bytes);
+    }
     if (value.approvedByPerson) {
         json["approvedByPerson"] = true;
     }
@@ -81,7 +84,8 @@ void from_json(const nlohmann::json& json, PeerRecord& value) {
     record.appVersion = stored::readOptionalKey<AppVersion>(json, "appVersion");
     record.reconnectsAfterStop = stored::readOptionalKey<bool>(json, "reconnectsAfterStop");
     record.reconnectsAfterUpdateUntil = stored::readOptionalKey<WallClockDate>(json, "reconnectsAfterUpdateUntil");
-    record.computerKey = peerRecordComputerKey(json);
+    record.computerKey = peerRecordKey(json, "computerKey");
+    record.standingKey = peerRecordKey(json, "standingKey");
     record.approvedByPerson = stored::readOptionalKey<bool>(json, "approvedByPerson").value_or(false);
     record.pictureLasted = stored::readOptionalKey<bool>(json, "pictureLasted").value_or(false);
     record.lastSeen = stored::readOptionalKey<WallClockDate>(json, "lastSeen");
@@ -111,6 +115,7 @@ std::size_t std::hash<ov::PeerRecord>::operator()(const ov::PeerRecord& r) const
             ov::hashCombine(seed, byte);
         }
     }
+    ov::hashCombine(seed, r.standingKey ? std::hash<ov::PeerIdentityKey>{}(*r.standingKey) + 1 : 0);
     ov::hashCombine(seed, (r.approvedByPerson ? 1U : 0U) | (r.pictureLasted ? 2U : 0U));
     ov::hashCombine(seed, r.lastSeen ? std::hash<ov::WallClockDate>{}(*r.lastSeen) + 1 : 0);
     return seed;

@@ -30,10 +30,14 @@ struct PeerRecord {
     /// Absent until decided; an absent choice differs from a stored false.
     std::optional<bool> reconnectsAfterStop;
     std::optional<WallClockDate> reconnectsAfterUpdateUntil;
-    /// The identity key a computer presented over an encrypted connection: its installation is
-    /// bound to it, and a connection naming another key, or none, for it is refused. Absent from
-    /// records written before computers were bound, and for peers that never presented one.
+    /// The identity key the computer proved (a files connection's proof) or stated while the
+    /// person approved it: its installation is bound to it, and a connection naming another key,
+    /// or none, for it is refused. Absent for computers that never proved one.
     std::optional<PeerIdentityKey> computerKey;
+    /// The key the computer stated, unproven, when its picture lasted: its standing is its own only
+    /// on connections that state this key (absent: on those that state none). It binds nothing and
+    /// refuses no one; a stranger naming the installation with another key is a stranger.
+    std::optional<PeerIdentityKey> standingKey;
     /// The person approved this computer for something (files, desktop control, a join), in this
     /// run or an earlier one. An approved record is never pushed out of the store nor expired.
     bool approvedByPerson = false;
@@ -45,6 +49,11 @@ struct PeerRecord {
     /// Whether the computer is the person's own: only such a record is ever written to the store;
     /// any other is remembered for the run alone.
     bool isPersonsComputer() const noexcept { return approvedByPerson || pictureLasted; }
+    /// The key a connection must state for this record's standing to be its: the bound key, else
+    /// the one stated when its picture lasted; none: a connection that states none.
+    const std::optional<PeerIdentityKey>& standingKeyOf() const noexcept {
+        return computerKey ? computerKey : standingKey;
+    }
 
     /// The reconnection fields and the computer key start absent.
     static PeerRecord make(InstallationID peer, std::optional<ArrangementRecord> arrangement,
@@ -61,6 +70,14 @@ struct PeerRecord {
 /// when true and read as false when missing.
 void to_json(nlohmann::json& json, const PeerRecord& value);
 void from_json(const nlohmann::json& json, PeerRecord& value);
+
+/// A files connection proved that the computer of `computer`'s session holds `key`.
+struct ProvenComputerKey {
+    InstallationID computer;
+    PeerIdentityKey key;
+
+    friend bool operator==(const ProvenComputerKey&, const ProvenComputerKey&) = default;
+};
 
 /// One computer allowed to use this display's file sharing. The store keeps its own stored form.
 struct FilesApproval {

@@ -26,9 +26,11 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -155,6 +157,67 @@ protected:
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
     }
 
+    /// Ends the program and starts it again (after `meanwhile`, when given), listening anew; the
+    /// log from `logFrom` on is this start's.
+    void restart(const std::function<void()>& meanwhile = {}) {
+        ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm());
+        if (meanwhile) {
+            meanwhile();
+        }
+        logFrom = program->log().size();
+        program->start();
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto log = program->log().substr(logFrom);
+                const std::string said = "listening on port ";
+                const auto at = log.find(said);
+                const auto end = at == std::string::npos ? at : log.find_first_not_of("0123456789", at + said.size());
+                if (end == std::string::npos) {
+                    return false;
+                }
+                listeningPort = log.substr(at + said.size(), end - at - said.size());
+                return !listeningPort.empty();
+            },
+            30s))
+            << "the program did not listen again";
+    }
+
+    /// The settings document as the program left it.
+    nlohmann::json settingsDocument() const {
+        std::ifstream file(program->folder() / "config" / "orvane" / "app.orvane.Orvane.json");
+        return nlohmann::json::parse(file, nullptr, false);
+    }
+
+    /// Starts the program again with a record of the person's computer of `installation`, which
+    /// connects plain, as an earlier run in which its picture lasted left it.
+    void restartRemembering(const std::string& installation) {
+        restart([&] {
+            auto document = settingsDocument();
+            ASSERT_TRUE(document.is_object());
+            document["peer." + installation] = {{"peer", installation},      {"identityShift", 0},
+                                                {"measurements", nlohmann::json::array()},
+                                                {"declinesAutomaticConnection", false},
+                                                {"name", "Own"},             {"pictureLasted", true}};
+            std::ofstream(program->folder() / "config" / "orvane" / "app.orvane.Orvane.json") << document.dump();
+        });
+    }
+
+    /// `count` strangers at once, the `index`th from a new address of the person's /64, each sealed
+    /// with an installation and a key of its own, showing a small picture for `seconds`.
+    std::vector<std::unique_ptr<sandbox::ChildProcess>> strangersShowing(int first, int count, int seconds) {
+        std::vector<std::unique_ptr<sandbox::ChildProcess>> wave;
+        for (int index = first; index < first + count; ++index) {
+            wave.push_back(testComputer({"--from", fmt::format("fd00:6f76:1::a:{:x}", index), "--greet", "--sealed",
+                                         "--identity-seed", fmt::format("{:064x}", 0x57a9e0000 + index), "--count",
+                                         "0", "--raw", std::to_string(seconds + 1), "--rate", "1", "--layout", "bgra",
+                                         "--size", "64x48"},
+                                        fmt::format("stranger-{}.out", index)));
+        }
+        return wave;
+    }
+
+    std::size_t logFrom = 0;
+
     /// The peer records the settings document keeps, by installation.
     std::vector<std::string> storedPeers() const {
         std::ifstream file(program->folder() / "config" / "orvane" / "app.orvane.Orvane.json");
@@ -280,6 +343,119 @@ TEST_F(PersonsComputerFirst, ThePersonsComputerComesBackWhileStrangersOfItsNetwo
     const auto peers = storedPeers();
     std::cout << peers.size() << " peer records kept\n";
     EXPECT_EQ(peers, std::vector<std::string>{installation}) << "a stranger that only greeted left a peer record";
+}
+
+// 24 strangers from new addresses of the person's /64, each sealed with an installation and a key of
+// its own, show a small picture for 31 s and go on streaming: each has earned its step in this run.
+// The person's computer, whose picture lasted in an earlier run, comes back plain: it stands above
+// them, is greeted and shown, and one of them gives way.
+TEST_F(PersonsComputerFirst, ThePersonsComputerIsGreetedWhileStrangersWhosePicturesLastedHoldEveryPlace) {
+    const auto installation = Uuid::random().uuidString();
+    ASSERT_NO_FATAL_FAILURE(restartRemembering(installation));
+    auto strangers = strangersShowing(0, 24, 70);
+    const auto lasted = [&] {
+        return e2e::occurrences(program->log().substr(logFrom), "is one of yours from now on: its picture lasted");
+    };
+    EXPECT_TRUE(eventually([&] { return lasted() >= 24; }, 150s)) << lasted() << " of 24 pictures lasted";
+    std::cout << lasted() << " strangers' pictures lasted\n";
+
+    const auto back = computerIsShown("own-back", "fd00:6f76:1::6", installation);
+    EXPECT_TRUE(back.greeted);
+    EXPECT_TRUE(back.shown);
+    const auto log = program->log().substr(logFrom);
+    std::cout << e2e::lineWith(log, "of a computer you have used here") << "\n";
+    EXPECT_FALSE(e2e::lineWith(log, "of a computer you have used here").empty()) << "no stranger gave way to it";
+    for (auto& stranger : strangers) {
+        stranger->waitFor(120s);
+    }
+    ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm());
+}
+
+// 140 strangers in waves of 24, each sealed with an installation and a key of its own, show a small
+// picture for 31 s in one run: their records are written while there is room, and the record of the
+// person's computer, whose picture lasted in an earlier run, is kept.
+TEST_F(PersonsComputerFirst, ThePersonsComputersRecordIsKeptThroughStrangersWhosePicturesLasted) {
+    const auto installation = Uuid::random().uuidString();
+    ASSERT_NO_FATAL_FAILURE(restartRemembering(installation));
+    constexpr int strangers = 140;
+    for (int first = 0; first < strangers; first += 24) {
+        // The sessions of the wave before hold their places until they end: a stranger refused
+        // meanwhile comes again at once, until each of the wave has shown its picture.
+        std::vector<std::pair<int, std::unique_ptr<sandbox::ChildProcess>>> wave;
+        for (int index = first; index < std::min(first + 24, strangers); ++index) {
+            wave.emplace_back(index, std::move(strangersShowing(index, 1, 31).front()));
+        }
+        const auto shown = eventually(
+            [&] {
+                bool running = false;
+                for (auto& [index, stranger] : wave) {
+                    if (!stranger) {
+                        continue;
+                    }
+                    if (!stranger->poll()) {
+                        running = true;
+                    } else if (stranger->output().find("greeted by display") == std::string::npos) {
+                        stranger = std::move(strangersShowing(index, 1, 31).front());
+                        running = true;
+                    } else {
+                        stranger.reset();
+                    }
+                }
+                return !running;
+            },
+            240s);
+        EXPECT_TRUE(shown) << "the wave from " << first << " was not shown in full";
+    }
+    std::cout << e2e::occurrences(program->log().substr(logFrom), "is one of yours from now on: its picture lasted")
+              << " of " << strangers << " strangers' pictures lasted\n";
+    ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm());
+    const auto peers = storedPeers();
+    std::cout << peers.size() << " peer records kept\n";
+    EXPECT_NE(std::ranges::find(peers, installation), peers.end()) << "the person's computer's record is gone";
+    EXPECT_LE(peers.size(), 128U);
+    EXPECT_GT(peers.size(), 24U) << "the strangers' pictures did not last";
+}
+
+// Three runs: the person's computer connects plain and its picture lasts 34 s; in the next run a
+// stranger from another address of its /64 greets sealed, naming its installation and its name
+// with a key of its own, and shows a picture for 5 s; in the run after, the person's computer comes
+// as before. The stranger changed nothing stored, and the person's computer is greeted and shown.
+TEST_F(PersonsComputerFirst, AStrangerNamingThePersonsPlainComputerWithAKeyOfItsOwnChangesNothing) {
+    const auto installation = Uuid::random().uuidString();
+    {
+        auto own = testComputer({"--from", "fd00:6f76:1::5", "--greet", "--installation", installation,
+                                 "--computer-name", "Own", "--count", "0", "--raw", "35", "--rate", "1", "--layout",
+                                 "bgra", "--size", "320x240"},
+                                "own-first.out");
+        EXPECT_TRUE(program->waitForLog("is one of yours from now on: its picture lasted", 90s))
+            << "its picture never lasted:\n"
+            << own->output();
+        own->waitFor(answerDeadline);
+    }
+    ASSERT_NO_FATAL_FAILURE(restart());
+    const auto recorded = settingsDocument().value("peer." + installation, nlohmann::json());
+    ASSERT_TRUE(recorded.is_object()) << "no record of the person's computer";
+    EXPECT_FALSE(recorded.contains("computerKey"));
+
+    {
+        auto stranger = testComputer({"--from", "fd00:6f76:1::9", "--greet", "--sealed", "--installation",
+                                      installation, "--computer-name", "Own", "--identity-seed",
+                                      fmt::format("{:064x}", 0x5eed66), "--count", "0", "--raw", "6", "--rate", "1",
+                                      "--layout", "bgra", "--size", "320x240"},
+                                     "stranger.out");
+        const auto ended = stranger->waitFor(60s);
+        EXPECT_TRUE(ended && *ended == 0) << stranger->output();
+        EXPECT_NE(stranger->output().find("sent 6 raw frames"), std::string::npos) << stranger->output();
+    }
+    ASSERT_NO_FATAL_FAILURE(restart());
+    EXPECT_EQ(settingsDocument().value("peer." + installation, nlohmann::json()), recorded)
+        << "the stranger changed the person's computer's record";
+
+    const auto again = computerIsShown("own-again", "fd00:6f76:1::5", installation);
+    EXPECT_TRUE(again.greeted);
+    EXPECT_TRUE(again.shown);
+    EXPECT_TRUE(e2e::lineWith(program->log().substr(logFrom), "named no identity key").empty());
+    ASSERT_NO_FATAL_FAILURE(programEndsOnSigterm());
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 // have spent of that address's share: from 127.0.0.1, after more computers than one address may
 // open repeat keys for have greeted there within the minute, a computer approved for file sharing
 // sends 33 reads at once; the files service closes its connection for having more than 32
-// requests waiting, and says so in the log.
+// requests waiting, and says so in the log; its stored approval makes it the person's computer
+// from its files connection's proof on.
 
 #include "app/e2e/ProgramOnLink.h"
+
+#include "core/identity/Uuid.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -62,13 +65,17 @@ TEST_F(PersonsComputerLines, AnApprovedComputersFilesWarningIsWrittenBesideCompu
         auto beside = computerOnLoopback({"--greet"}, fmt::format("beside-{}.out", index));
         EXPECT_TRUE(beside->waitFor(30s)) << beside->output();
     }
-    computer = computerOnLoopback({"--sealed", "--greet", "--files", "--files-seed", approvedSeed, "--files-read",
+    const auto installation = Uuid::random().uuidString();
+    computer = computerOnLoopback({"--sealed", "--greet", "--installation", installation, "--files", "--files-seed",
+                                   approvedSeed, "--files-read",
                                    "big.bin=/dev/null", "--files-read-times", "33", "--files-reads-at-once", "33"},
                                   "approved.out");
     EXPECT_TRUE(computer->waitFor(60s)) << computer->output();
     EXPECT_NE(computer->output().find("files access allowed"), std::string::npos) << computer->output();
     EXPECT_TRUE(program->waitForLog("Closed a files connection: more than 32 ", 20s))
         << "the files service's warning about the approved computer was not written";
+    // Its stored approval gives it its step once its files connection proved its key.
+    EXPECT_TRUE(program->waitForLog("Computer " + installation + " is one of yours from now on: you approved it", 20s));
     ::kill(program->pid(), SIGTERM);
     ASSERT_TRUE(program->waitForEnd(20s)) << "the program did not end after SIGTERM";
     EXPECT_NE(program->log().find("Closed a files connection: more than 32 "), std::string::npos);

@@ -298,6 +298,23 @@ TEST_F(DisplayFileSharingTest, AComputerServedAsApprovedIsToldAsThePersons) {
     EXPECT_TRUE(toldOf().empty()) << "denied";
 }
 
+// Every files connection's proof is told, approved or not, as the key of its session's computer:
+// only a proven key binds an installation beyond its session.
+TEST_F(DisplayFileSharingTest, EveryFilesConnectionsProofIsToldAsItsComputersKey) {
+    approvals->stored = {FilesApproval{keyOf(1), "Studio"}};
+    start(true);
+    auto told = sharing->provenKeys();
+    const auto approved = InstallationID::random();
+    const auto unknown = InstallationID::random();
+    connect(1, "Studio", approved);
+    connect(2, "Laptop", unknown);
+    std::vector<ProvenComputerKey> proven;
+    while (told.bufferedCount() > 0) {
+        run([&]() -> asio::awaitable<void> { proven.push_back(*co_await told.next()); });
+    }
+    EXPECT_EQ(proven, (std::vector{ProvenComputerKey{approved, keyOf(1)}, ProvenComputerKey{unknown, keyOf(2)}}));
+}
+
 TEST(FilesApprovalQueueTest, TheHeadIsKeptWhileShownAndOthersHaveTenSecondsFromTheirFirstAsk) {
     FilesApprovalQueue queue;
     int a = 0, b = 0, c = 0;

@@ -28,6 +28,7 @@
 
 #include "core/logging/ComputerLog.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,7 @@ protected:
         environment.computerWake = computerWake;
         environment.device = device;
         environment.personApprovals = {[approvals = personApprovals] { return approvals->makeStream(); }};
+        environment.provenKeys = [keys = provenKeys] { return keys->makeStream(); };
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -201,6 +203,9 @@ protected:
     /// The computers the person approves (for files or desktop control) as it happens.
     std::shared_ptr<Broadcast<InstallationID>> personApprovals =
         std::make_shared<Broadcast<InstallationID>>(BroadcastReplay::nothing(), StreamBuffering::unbounded());
+    /// The keys files connections prove.
+    std::shared_ptr<Broadcast<ProvenComputerKey>> provenKeys =
+        std::make_shared<Broadcast<ProvenComputerKey>>(BroadcastReplay::nothing(), StreamBuffering::unbounded());
     std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
     std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
     /// The power service the registry is given instead of `power`, when set.
@@ -1890,7 +1895,14 @@ TEST_F(RegistryAgainstHostileComputers, ThePersonsComputerIsNeverRefusedWhileASt
         ASSERT_TRUE(record);
         EXPECT_EQ(record->pictureLasted, !row.approved);
         EXPECT_EQ(record->approvedByPerson, row.approved);
-        EXPECT_EQ(record->computerKey, registryTestKey(3));
+        // Approved connected with its key, the key binds; a picture binds nothing it only stated.
+        if (row.approved) {
+            EXPECT_EQ(record->computerKey, registryTestKey(3));
+            EXPECT_FALSE(record->standingKey);
+        } else {
+            EXPECT_FALSE(record->computerKey);
+            EXPECT_EQ(record->standingKey, registryTestKey(3));
+        }
         own->endChannel(false, std::nullopt);
         step.runReady();
         sessions.made().back()->goDormant(sessions.made().back());
@@ -1945,6 +1957,185 @@ TEST_F(RegistryAgainstHostileComputers, ThePersonsComputerIsNeverRefusedWhileASt
         for (const auto& dropper : droppers) {
             EXPECT_FALSE(runToEnd(step, peers->record(InstallationID(dropper))));
         }
+        registry.reset();
+        step.runReady();
+        log->clear();
+    }
+}
+
+// Computers stand in steps: approved by the person, remembered from an earlier run (its record),
+// earned in this run (its picture lasted now), strangers. While every place is held by streaming
+// computers of one step from addresses of the person's /64, a newcomer from another address of it
+// of a higher step is admitted (the longest connected of the lower step gives way) and its session
+// is told its step; one of the same or a lower step is refused.
+TEST_F(RegistryAgainstHostileComputers, AComputerOfAHigherStepIsNeverRefusedWhileALowerOneHoldsAPlace) {
+    using S = ComputerStanding;
+    struct Row {
+        S holders;
+        S newcomer;
+        bool admitted;
+    };
+    const std::vector<Row> rows{
+        {S::stranger, S::earned, true},     {S::stranger, S::remembered, true}, {S::stranger, S::approved, true},
+        {S::earned, S::remembered, true},   {S::earned, S::approved, true},     {S::remembered, S::approved, true},
+        {S::stranger, S::stranger, false},  {S::earned, S::earned, false},      {S::earned, S::stranger, false},
+        {S::remembered, S::earned, false},  {S::approved, S::remembered, false},
+    };
+    std::uint16_t next = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(fmt::format("every place held by computers of which {}, and one of which {} arrives",
+                                 standingText(row.holders), standingText(row.newcomer)));
+        peers = std::make_shared<testing::FakePeerRecordStore>();
+        std::vector<Uuid> holders(DisplaySessionRegistry::maximumSessions);
+        std::ranges::generate(holders, [] { return Uuid::random(); });
+        const auto newcomer = Uuid::random();
+        // Steps of earlier runs are in the records the registry reads when it starts.
+        const auto remember = [&](const Uuid& installation, S standing) {
+            if (standing >= S::remembered) {
+                PeerRecord record;
+                record.peer = InstallationID(installation);
+                record.approvedByPerson = standing == S::approved;
+                record.pictureLasted = standing == S::remembered;
+                runToEnd(step, peers->save(record));
+            }
+        };
+        for (const auto& holder : holders) {
+            remember(holder, row.holders);
+        }
+        remember(newcomer, row.newcomer);
+        startAdvertising();
+        // A step earned in this run: its picture lasted in a session that has ended since.
+        const auto earn = [&](const Uuid& installation, S standing) {
+            if (standing != S::earned) {
+                return;
+            }
+            const auto connection = greetedAs(installation, false, std::nullopt, registryTestV6(1, next++));
+            const auto session = sessions.made().back();
+            session->seed().pictureLasted(InstallationID(installation));
+            step.runReady();
+            EXPECT_EQ(inputsOfKind<RoutedSessionInput::StandingChanged>(*session), 1U) << "its session was told";
+            connection->endChannel(false, std::nullopt);
+            step.runReady();
+            session->goDormant(session);
+            step.runReady();
+        };
+        for (const auto& holder : holders) {
+            earn(holder, row.holders);
+        }
+        earn(newcomer, row.newcomer);
+
+        std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> held;
+        for (const auto& holder : holders) {
+            held.push_back(greetedAs(holder, false, std::nullopt, registryTestV6(1, next++)));
+            announceStream(*held.back());
+            EXPECT_EQ(sessions.made().back()->seed().standing, row.holders);
+            clock->advance(TimeSpan::milliseconds(10));
+        }
+        ASSERT_TRUE(std::ranges::none_of(held, [](const auto& connection) { return connection->isClosed(); }));
+        const auto quitBefore = quitSessions();
+
+        const auto madeBefore = sessions.made().size();
+        const auto arriving = greetedAs(newcomer, false, std::nullopt, registryTestV6(1, next++));
+        EXPECT_EQ(!arriving->isClosed(), row.admitted);
+        std::vector<std::size_t> quit;
+        std::ranges::set_difference(quitSessions(), quitBefore, std::back_inserter(quit));
+        if (row.admitted) {
+            ASSERT_EQ(sessions.made().size(), madeBefore + 1);
+            EXPECT_EQ(sessions.made().back()->seed().standing, row.newcomer);
+            ASSERT_EQ(quit.size(), 1U);
+            EXPECT_EQ(sessions.made()[quit.front()]->seed().computer, InstallationID(holders.front()))
+                << "the longest connected of the lower step gives way";
+            EXPECT_EQ(lines("of a computer you have used here"), 1U);
+        } else {
+            EXPECT_EQ(sessions.made().size(), madeBefore);
+            EXPECT_TRUE(quit.empty());
+        }
+        registry.reset();
+        step.runReady();
+        log->clear();
+    }
+}
+
+// Three runs: the person's computer shows a picture that lasts; in the next run a stranger greets
+// sealed, naming its installation with a key of its own, and shows a picture that lasts too; in the
+// run after, the person's computer comes back as it came first. What it stated gives the stranger
+// nothing and changes nothing stored: the person's computer, plain or sealed with a key it only
+// stated, is greeted as one remembered. One whose files connection proved its key has the key bound:
+// the stranger is refused.
+TEST_F(RegistryAgainstHostileComputers, AStrangerNamingThePersonsComputerWithAnotherKeyGetsNothingOfIt) {
+    struct Row {
+        const char* name;
+        bool sealed;
+        bool proves;
+        bool strangerGreeted;
+    };
+    const std::vector<Row> rows{{"plain, stating no key", false, false, true},
+                                {"sealed, its key stated only", true, false, true},
+                                {"sealed, its key proven by its files connection", true, true, false}};
+    std::uint16_t next = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        peers = std::make_shared<testing::FakePeerRecordStore>();
+        const auto installation = Uuid::random();
+        const auto computer = InstallationID(installation);
+        const auto key = row.sealed ? std::optional(registryTestKey(3)) : std::nullopt;
+        startAdvertising();
+        {
+            const auto own = greetedAs(installation, row.sealed, key, registryTestV6(1, next++));
+            announceStream(*own);
+            const auto session = sessions.made().back();
+            session->seed().pictureLasted(computer);
+            step.runReady();
+            if (row.proves) {
+                provenKeys->publish(ProvenComputerKey{computer, *key});
+                step.runReady();
+            }
+            own->endChannel(false, std::nullopt);
+            step.runReady();
+            session->goDormant(session);
+            step.runReady();
+        }
+        const auto first = runToEnd(step, peers->record(computer));
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->pictureLasted);
+        EXPECT_EQ(first->computerKey, row.proves ? key : std::nullopt) << "only a proven key binds";
+        EXPECT_EQ(first->standingKey, row.proves ? std::nullopt : key);
+        registry.reset();
+        step.runReady();
+        log->clear();
+
+        startAdvertising();
+        const auto madeBefore = sessions.made().size();
+        const auto stranger = greetedAs(installation, true, registryTestKey(66), registryTestV6(1, next++));
+        EXPECT_EQ(!stranger->isClosed(), row.strangerGreeted);
+        if (row.strangerGreeted) {
+            ASSERT_EQ(sessions.made().size(), madeBefore + 1);
+            const auto session = sessions.made().back();
+            EXPECT_EQ(session->seed().standing, ComputerStanding::stranger);
+            announceStream(*stranger);
+            session->seed().pictureLasted(computer);
+            step.runReady();
+            provenKeys->publish(ProvenComputerKey{computer, registryTestKey(66)});
+            step.runReady();
+            EXPECT_EQ(lines("is one of yours from now on"), 0U);
+            EXPECT_EQ(inputsOfKind<RoutedSessionInput::StandingChanged>(*session), 0U);
+            stranger->endChannel(false, std::nullopt);
+            step.runReady();
+            session->goDormant(session);
+            step.runReady();
+        } else {
+            EXPECT_EQ(lines("named another identity key than the one its installation is bound to"), 1U);
+        }
+        EXPECT_EQ(runToEnd(step, peers->record(computer)), first) << "the stranger changed what is stored";
+        registry.reset();
+        step.runReady();
+
+        startAdvertising();
+        const auto back = greetedAs(installation, row.sealed, key, registryTestV6(1, next++));
+        EXPECT_FALSE(back->isClosed());
+        ASSERT_FALSE(sessions.made().empty());
+        EXPECT_EQ(sessions.made().back()->seed().computer, computer);
+        EXPECT_EQ(sessions.made().back()->seed().standing, ComputerStanding::remembered);
         registry.reset();
         step.runReady();
         log->clear();

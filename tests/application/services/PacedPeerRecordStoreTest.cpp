@@ -159,9 +159,10 @@ TEST_F(PacedPeerRecords, OnlyThePersonsComputersAreWrittenAStrangerIsHeldForTheR
     EXPECT_TRUE(recordOf(*file, approved.peer)->approvedByPerson);
 }
 
-// The store holds at most 128 records: a new one of the person's computers takes the place of the
-// one seen longest ago that the person never approved; a record not seen for 180 days goes unless
-// approved. Stored records are dated in days before today; the newcomer is saved today.
+// The store holds at most 128 records: a computer the person approved takes the place of the one
+// seen longest ago that the person never approved, and a picture that lasted takes none (it waits
+// for the run); a record not seen for 180 days goes unless approved. Stored records are dated in
+// days before today; the newcomer is saved today.
 TEST_F(PacedPeerRecords, TheStoreIsCappedAndForgetsComputersNotSeenForHalfAYearUnlessApproved) {
     struct Stored {
         bool approved;
@@ -183,8 +184,10 @@ TEST_F(PacedPeerRecords, TheStoreIsCappedAndForgetsComputersNotSeenForHalfAYearU
     };
     const Case cases[] = {
         {"127 stored: a new one fits", seen(127), false, {}, true},
-        {"128 stored: the one seen longest ago goes", seen(128), false, {127}, true},
-        {"approved ones are never pushed out", seen(128, 118), false, {117}, true},
+        {"128 stored: a picture of this run pushes out no earlier run's record and waits for the run", seen(128),
+         false, {}, false},
+        {"128 stored: an approved newcomer takes the place of the one seen longest ago", seen(128), true, {127}, true},
+        {"approved ones are never pushed out", seen(128, 118), true, {117}, true},
         {"all approved: a picture alone waits for the run", seen(128, 0), false, {}, false},
         {"all approved: an approved one takes the place of the one seen longest ago", seen(128, 0), true, {127}, true},
         {"not seen for 180 days", {{false, 179.9}, {false, 180}, {false, 400}, {true, 400}}, std::nullopt, {1, 2}, false},
