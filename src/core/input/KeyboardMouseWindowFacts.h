@@ -12,6 +12,15 @@
 
 namespace ov {
 
+/// One of this machine's own windows that stands over the tiles and takes the pointer itself (a
+/// small window): `window` names it for as long as it is shown, `frame` is where it is now, in
+/// stage coordinates.
+struct KeyboardMouseWindowOver {
+    std::uint64_t window = 0;
+    StageRect frame;
+    bool operator==(const KeyboardMouseWindowOver&) const = default;
+};
+
 /// What the stage windows report about themselves; decides whether this Mac's keyboard and mouse
 /// may be forwarded at all and whether control with an arrow key stays on this Mac.
 struct KeyboardMouseWindowFacts {
@@ -25,7 +34,7 @@ struct KeyboardMouseWindowFacts {
     std::int64_t computerWindowCount = 0;
     /// The frames of the small windows (picture in picture) shown over the stage, in stage
     /// coordinates: each takes its own clicks and drags.
-    std::vector<StageRect> smallWindows;
+    std::vector<KeyboardMouseWindowOver> smallWindows;
 
     bool allowsForwarding(bool isScreenLocked) const noexcept {
         return isAppActive && !computers.empty() && isFullScreen && !isPictureInPicture && !yieldsToPrompt &&
@@ -61,7 +70,8 @@ struct std::hash<ov::KeyboardMouseWindowFacts> {
         ov::hashInto(seed, f.isSeparate);
         ov::hashInto(seed, f.computerWindowCount);
         for (const auto& w : f.smallWindows) {
-            ov::hashInto(seed, w);
+            ov::hashInto(seed, w.window);
+            ov::hashInto(seed, w.frame);
         }
         return seed;
     }

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace ov::ui {
@@ -262,7 +263,9 @@ KeyboardMouseWindowFacts DisplayShell::keyboardMouseFacts() const {
     if (isShown_) {
         for (const auto& controller : windows_->controllers()) {
             if (const auto frame = controller->smallWindowFrame()) {
-                facts.smallWindows.push_back(*frame);
+                // Named by its controller, which lives as long as the window is this stage's.
+                facts.smallWindows.push_back(
+                    KeyboardMouseWindowOver{reinterpret_cast<std::uintptr_t>(controller.get()), *frame});
             }
         }
     }
