@@ -354,7 +354,12 @@ std::string KeyboardMouseForwarder::stopCause(const KeyboardMouseRouter::Facts& 
     if (channels_->isScreenLocked()) {
         reasons.emplace_back("the screen is locked");
     }
-    return "forwarding stopped: " + (reasons.empty() ? std::string("no reason found") : joined(reasons, ", "));
+    // Only forwarding can stop; kept on this computer (the switch shortcut), nothing was forwarded,
+    // and what ends is the way back to the computers.
+    const std::string what = presentation_ == KeyboardMousePresentation::forwarding
+                                 ? "forwarding stopped: "
+                                 : "no computer can take them now: ";
+    return what + (reasons.empty() ? std::string("no reason found") : joined(reasons, ", "));
 }
 
 std::string KeyboardMouseForwarder::noReadyComputerCause() const {

@@ -215,6 +215,9 @@ TEST_F(KeyboardMouseForwarderTest, TheSwitchShortcutKeepsThemOnThisComputerUntil
     window.computers = {};
     forwarder->factsChanged();
     EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
+    EXPECT_EQ(lines().back(), "keyboard and mouse: on this computer \u2192 inactive: no computer can take them now: "
+                              "no stage window with a picture has the keyboard")
+        << "nothing was forwarded that could stop";
     EXPECT_TRUE(forwarder->isOnThisMachine());
     window.computers = {studio};
     forwarder->factsChanged();
