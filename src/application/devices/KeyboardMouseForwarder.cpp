@@ -337,7 +337,8 @@ std::string KeyboardMouseForwarder::stopCause(const KeyboardMouseRouter::Facts& 
         reasons.emplace_back("this program is not the active one");
     }
     if (window.computers.empty()) {
-        reasons.emplace_back("no stage window with a picture has the keyboard");
+        reasons.emplace_back(window.keyboardBetweenStages ? "the keyboard passes from one stage window to another"
+                                                          : "no stage window with a picture has the keyboard");
     } else {
         if (window.isPictureInPicture) {
             reasons.emplace_back("the stage is a picture in picture");

@@ -32,6 +32,10 @@ struct KeyboardMouseWindowFacts {
     bool hasAppWindowInFront = false;
     bool isSeparate = false;
     std::int64_t computerWindowCount = 0;
+    /// No stage window with a picture is both the program's active window and the X server's
+    /// keyboard focus, yet one of them is either: the keyboard is passing between stage windows
+    /// (a small window's click brings its stage in front).
+    bool keyboardBetweenStages = false;
     /// The frames of the small windows (picture in picture) shown over the stage, in stage
     /// coordinates: each takes its own clicks and drags.
     std::vector<KeyboardMouseWindowOver> smallWindows;
@@ -69,6 +73,7 @@ struct std::hash<ov::KeyboardMouseWindowFacts> {
         ov::hashInto(seed, f.hasAppWindowInFront);
         ov::hashInto(seed, f.isSeparate);
         ov::hashInto(seed, f.computerWindowCount);
+        ov::hashInto(seed, f.keyboardBetweenStages);
         for (const auto& w : f.smallWindows) {
             ov::hashInto(seed, w.window);
             ov::hashInto(seed, w.frame);

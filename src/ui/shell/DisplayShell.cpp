@@ -253,11 +253,17 @@ KeyboardMouseWindowFacts DisplayShell::keyboardMouseFacts() const {
         for (const auto& controller : windows_->controllers()) {
             // The stage the X server gives the keyboard to, not only the one Qt takes for active:
             // the keys reach a computer only from the window the person sees on top.
-            if (controller->window().isActiveWindow() && hasXFocus(controller->window())) {
+            const bool active = controller->window().isActiveWindow();
+            const bool focused = hasXFocus(controller->window());
+            if (active && focused) {
                 key = controller;
                 break;
             }
+            facts.keyboardBetweenStages = facts.keyboardBetweenStages || active || focused;
         }
+    }
+    if (key) {
+        facts.keyboardBetweenStages = false;
     }
     facts.yieldsToPrompt = yieldsForLogOut_;
     if (isShown_) {

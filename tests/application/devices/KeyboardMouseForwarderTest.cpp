@@ -163,6 +163,12 @@ TEST_F(KeyboardMouseForwarderTest, WhyForwardingStoppedNamesOnlyTheCausesThatHol
              w.isFullScreen = false;
          },
          "no stage window with a picture has the keyboard"},
+        {"a small window's click brings its stage in front, which has the keyboard before the program says so",
+         [](auto& w) {
+             w.computers = {};
+             w.keyboardBetweenStages = true;
+         },
+         "the keyboard passes from one stage window to another"},
         {"another program took the keyboard",
          [](auto& w) {
              w.isAppActive = false;

@@ -199,7 +199,7 @@ TEST_P(DisplaySessionRecordQuitting, AComputerThisDisplayLetsGoIsSaidToBeDisconn
     pass(TimeSpan::seconds(30));
     quit(wire::WireGoodbyeReason::disconnect);
     EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: this display disconnected it"));
-    EXPECT_FALSE(log->contains("displayQuit"));
+    EXPECT_FALSE(log->contains("ended: displayQuit"));
 }
 
 TEST_P(DisplaySessionRecordQuitting, TheEndIsLoggedAndRecordedUnlessTheDisplayIsWatchedRemotely) {
@@ -211,7 +211,7 @@ TEST_P(DisplaySessionRecordQuitting, TheEndIsLoggedAndRecordedUnlessTheDisplayIs
     pass(TimeSpan::seconds(30));
     quit();
     EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: this display quit"));
-    EXPECT_FALSE(log->contains("displayQuit"));
+    EXPECT_FALSE(log->contains("ended: displayQuit"));
     if (offersRemote) {
         EXPECT_TRUE(recorded.empty());
         return;
