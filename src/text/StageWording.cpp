@@ -321,15 +321,17 @@ std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice&
 
 std::string windowTitle(const Name& computerName) { return computerName ? *computerName : CommonWording::appName(); }
 
+// A long name is cut where notices cut it (at a word, with an ellipsis) in the title and in the
+// quit question alike: a name arrives cut only to what is kept (64 characters, mid-word).
 std::string computerWindowTitle(const std::string& computerName) {
-    return catalog().format(BorrowedKey::settingsWindowTitle, computerName, CommonWording::appName());
+    return catalog().format(BorrowedKey::settingsWindowTitle, noticeName(computerName), CommonWording::appName());
 }
 
 std::string quitMessage(const std::vector<std::string>& computerNames) {
     switch (computerNames.size()) {
     case 0: return named(Key::quitOne, CommonWording::yourComputerStart());
-    case 1: return named(Key::quitOne, computerNames[0]);
-    case 2: return catalog().format(Key::quitTwo, computerNames[0], computerNames[1]);
+    case 1: return named(Key::quitOne, noticeName(computerNames[0]));
+    case 2: return catalog().format(Key::quitTwo, noticeName(computerNames[0]), noticeName(computerNames[1]));
     default: return catalog().count(Key::quitMany, static_cast<std::int64_t>(computerNames.size()));
     }
 }

@@ -3,6 +3,8 @@
 #include "text/TextCatalog.h"
 #include "text/WaitingWording.h"
 
+#include "core/peer/PeerNameCleaning.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +75,12 @@ TEST(StageWordingTest, QuitMessageNamesUpToTwoComputersThenCounts) {
     EXPECT_EQ(StageWording::quitMessage({"Studio"}), "Studio will stop using this display.");
     EXPECT_EQ(StageWording::quitMessage({"Studio", "Air"}), "Studio and Air will stop using this display.");
     EXPECT_EQ(StageWording::quitMessage({"A", "B", "C"}), "3 computers will stop using this display.");
+    // A long name (70 characters, kept as its first 64) is cut at a word with an ellipsis, as the
+    // window title cuts it.
+    const std::string kept = *PeerNameCleaning::accepted(
+        "Studio workstation of the graphics department on the second floor west");
+    EXPECT_EQ(StageWording::quitMessage({kept}), "Studio workstation of the\u2026 will stop using this display.");
+    EXPECT_EQ(StageWording::computerWindowTitle(kept), "Studio workstation of the\u2026 \u2013 Orvane");
 }
 
 TEST(StageWordingTest, NoticesAndTheirButtons) {

@@ -245,23 +245,25 @@ TEST(DisplayShellTest, CoordinatorInstallsTheMenuAndShowsTheStage) {
     EXPECT_EQ(settings, (std::vector<std::optional<SettingsTab>>{SettingsTab::about}));
 }
 
-TEST(DisplayShellTest, RefusedFullScreenIsRetriedForAsLongAsItIsRefusedAndLoggedOnce) {
+TEST(DisplayShellTest, RefusedFullScreenIsRetriedForAsLongAsItIsRefusedAndToldAtEachDoubling) {
     offscreenApp();
     StageWindowPresentation presentation;
     std::vector<std::string> logged;
     presentation.log = [&](const std::string& line) { logged.push_back(line); };
     auto controller = StageWindowController::make({0, 0, 400, 300}, presentation);
     presentation.windows = [&] { return std::vector<std::shared_ptr<StageWindowController>>{controller}; };
-    for (int i = 1; i < StageWindowController::refusalsLogged; ++i) {
+    for (int i = 0; i < 20; ++i) {
         controller->transitionEnded(false);
     }
-    EXPECT_TRUE(logged.empty());
-    for (int i = 0; i < 3 * StageWindowController::refusalsLogged; ++i) {
-        controller->transitionEnded(false);
-    }
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("refused"), std::string::npos);
-    EXPECT_EQ(controller->consecutiveFailures(), 4 * StageWindowController::refusalsLogged - 1);
+    // The stage shows no computer yet: the waiting stage; refusals 1, 2, 4, 8 and 16 are told.
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "the waiting stage window: leaving full screen refused once; trying again every second",
+                          "the waiting stage window: leaving full screen refused 2 times in a row; trying again every second",
+                          "the waiting stage window: leaving full screen refused 4 times in a row; trying again every second",
+                          "the waiting stage window: leaving full screen refused 8 times in a row; trying again every second",
+                          "the waiting stage window: leaving full screen refused 16 times in a row; trying again every "
+                          "second"}));
+    EXPECT_EQ(controller->consecutiveFailures(), 20);
     EXPECT_TRUE(controller->isRetryPending()) << "still trying after many refusals";
     controller->close();
 }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QtGlobal>
@@ -345,14 +346,89 @@ TEST(StageWindowPresentationTest, AClickOnTheSmallWindowReturnsItADragGivesTheKe
             pip.giveKeyboardBack = [&](std::uint32_t window) { given.push_back(window); };
             stage.scene.facade.returned.clear();
             const QPointF start = QPointF(stage.controller().window().geometry().center());
-            pip.pressed(start, QPointF(60, 40));
+            pip.pressed(Qt::LeftButton, start, QPointF(60, 40));
             pip.dragged(start - QPointF(c.travel, 0));
-            pip.released();
+            pip.released(Qt::LeftButton);
             EXPECT_EQ(stage.scene.facade.returned.size(), c.isClick ? 1u : 0u) << c.travel;
             const auto expected =
                 !c.isClick && holder ? std::vector<std::uint32_t>{*holder} : std::vector<std::uint32_t>{};
             EXPECT_EQ(given, expected) << c.travel << (holder ? " with a holder" : " without one");
             EXPECT_EQ(deactivations, 0) << c.travel << ": the keyboard goes to no other program";
+        }
+    }
+}
+
+TEST(StageWindowPresentationTest, OnlyThePrimaryButtonsClickReturnsTheSmallWindowAndASecondButtonChangesNothing) {
+    // Presses, moves and releases as the small window's mouse layer receives them from the window
+    // system; each sequence ends with every button up.
+    struct Step {
+        enum Kind { press, move, release } kind;
+        Qt::MouseButton button = Qt::LeftButton;
+        double dx = 0;  // the pointer's distance from the first press, leftwards
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::size_t returns;
+        double moved;  // how far the window went left
+    };
+    const Case cases[] = {
+        {"a left click", {{Step::press}, {Step::release}}, 1, 0},
+        {"a right click (its menu)", {{Step::press, Qt::RightButton}, {Step::release, Qt::RightButton}}, 0, 0},
+        {"a middle click", {{Step::press, Qt::MiddleButton}, {Step::release, Qt::MiddleButton}}, 0, 0},
+        {"a back click", {{Step::press, Qt::BackButton}, {Step::release, Qt::BackButton}}, 0, 0},
+        {"a right click in a left click",
+         {{Step::press}, {Step::press, Qt::RightButton}, {Step::release, Qt::RightButton}, {Step::release}},
+         1,
+         0},
+        {"a right click mid-drag",
+         {{Step::press}, {Step::move, Qt::LeftButton, 30}, {Step::press, Qt::RightButton, 30},
+          {Step::release, Qt::RightButton, 30}, {Step::move, Qt::LeftButton, 32}, {Step::release, Qt::LeftButton, 32}},
+         0,
+         32},
+        {"a left click while the middle button is held",
+         {{Step::press, Qt::MiddleButton}, {Step::press}, {Step::release}, {Step::release, Qt::MiddleButton}},
+         0,
+         0},
+        {"a left drag after a middle click",
+         {{Step::press, Qt::MiddleButton}, {Step::release, Qt::MiddleButton}, {Step::press},
+          {Step::move, Qt::LeftButton, 20}, {Step::release, Qt::LeftButton, 20}},
+         0,
+         20},
+    };
+    for (const Case& c : cases) {
+        OnePicture stage;
+        ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
+        stage.place(StagePlacement::pictureInPicture);
+        auto& pip = stage.controller().pictureInPicture();
+        ASSERT_TRUE(spinUntil([&] { return pip.isActive(); }));
+        QWidget& window = stage.controller().window();
+        QWidget& layer = stage.controller().root().catcher();
+        const QRect before = window.geometry();
+        const QPointF local(before.width() / 2.0, before.height() / 2.0);
+        const QPointF start = QPointF(before.topLeft()) + local;
+        stage.scene.facade.returned.clear();
+        Qt::MouseButtons down;
+        for (const Step& step : c.steps) {
+            const QPointF global = start - QPointF(step.dx, 0);
+            const QPointF at = global - QPointF(window.geometry().topLeft());
+            if (step.kind == Step::press) {
+                down |= step.button;
+            } else if (step.kind == Step::release) {
+                down &= ~Qt::MouseButtons(step.button);
+            }
+            const auto type = step.kind == Step::press     ? QEvent::MouseButtonPress
+                              : step.kind == Step::release ? QEvent::MouseButtonRelease
+                                                           : QEvent::MouseMove;
+            QMouseEvent event(type, at, at, global, step.kind == Step::move ? Qt::NoButton : step.button, down,
+                              Qt::NoModifier);
+            QApplication::sendEvent(&layer, &event);
+        }
+        EXPECT_EQ(stage.scene.facade.returned.size(), c.returns) << c.name;
+        if (c.returns == 0) {
+            EXPECT_TRUE(pip.isActive()) << c.name;
+            EXPECT_EQ(before.x() - window.geometry().x(), c.moved) << c.name;
+            EXPECT_FALSE(pip.isHeld()) << c.name << ": the window still holds a button that was released";
         }
     }
 }

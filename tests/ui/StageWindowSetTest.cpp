@@ -277,8 +277,8 @@ TEST(StageWindowSetTest, PictureInPictureIsSmallFramelessAndReturnsOnClick) {
     EXPECT_LE(controller.window().width(), available.width() / 2);
     EXPECT_EQ(controller.window().geometry().right() + 1, available.right() + 1 - 16);
 
-    controller.pictureInPicture().pressed(QPointF(controller.window().geometry().center()), QPointF(50, 50));
-    controller.pictureInPicture().released();
+    controller.pictureInPicture().pressed(Qt::LeftButton, QPointF(controller.window().geometry().center()), QPointF(50, 50));
+    controller.pictureInPicture().released(Qt::LeftButton);
     EXPECT_EQ(scene.facade.returned, std::vector<InstallationID>{computerID(1)});
 }
 

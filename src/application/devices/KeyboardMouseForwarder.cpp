@@ -337,7 +337,8 @@ std::string KeyboardMouseForwarder::stopCause(const KeyboardMouseRouter::Facts& 
         reasons.emplace_back("this program is not the active one");
     }
     if (window.computers.empty()) {
-        reasons.emplace_back("no stage window with a picture has the keyboard");
+        reasons.emplace_back(window.keyboardBetweenStages ? "the keyboard passes from one stage window to another"
+                                                          : "no stage window with a picture has the keyboard");
     } else {
         if (window.isPictureInPicture) {
             reasons.emplace_back("the stage is a picture in picture");
@@ -354,7 +355,12 @@ std::string KeyboardMouseForwarder::stopCause(const KeyboardMouseRouter::Facts& 
     if (channels_->isScreenLocked()) {
         reasons.emplace_back("the screen is locked");
     }
-    return "forwarding stopped: " + (reasons.empty() ? std::string("no reason found") : joined(reasons, ", "));
+    // Only forwarding can stop; kept on this computer (the switch shortcut), nothing was forwarded,
+    // and what ends is the way back to the computers.
+    const std::string what = presentation_ == KeyboardMousePresentation::forwarding
+                                 ? "forwarding stopped: "
+                                 : "no computer can take them now: ";
+    return what + (reasons.empty() ? std::string("no reason found") : joined(reasons, ", "));
 }
 
 std::string KeyboardMouseForwarder::noReadyComputerCause() const {

@@ -336,7 +336,7 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
 
     const auto interface = connection->interface();
     const auto medium = connection->interfaceMedium();
-    log->info(routingLog, fmt::format("connection {} accepted over {} on {} ({})", id.description(), toToken(link),
+    log->info(routingLog, fmt::format("connection {} accepted over {} on {} ({})", id.description(), link == LinkKind::unknown ? std::string_view("a link of no known kind") : toToken(link),
                                       interface ? interface->systemName : "none",
                                       medium ? toToken(*medium) : std::string_view("none")));
 

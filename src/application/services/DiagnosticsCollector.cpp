@@ -32,7 +32,10 @@ asio::awaitable<DiagnosticsExportOutcome> DiagnosticsCollector::exportTo(std::fi
     if (failure) {
         // The exporter has told the failure, with its reason, as the export's one error; this line
         // only names the outcome.
-        parts_.log.info(LogCategory::diagnostics, "diagnostics export failed: " + std::string(toToken(*failure)));
+        parts_.log.info(LogCategory::diagnostics, std::string("diagnostics export failed: ") +
+                                                      (*failure == DiagnosticsExportFailure::logsUnavailable
+                                                           ? "the logs could not be read"
+                                                           : "the archive could not be written"));
         co_return DiagnosticsExportOutcome::failed(problem);
     }
     parts_.analytics.record(AnalyticsEvent::diagnosticsExported(parts_.role));

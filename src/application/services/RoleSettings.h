@@ -65,7 +65,7 @@ public:
 };
 
 /// A setting value as text, for log lines and diagnostics: a flag as true or false, an enumeration
-/// as its case name, the listening port as "automatic" or "fixed(port)", a modifier set by its
+/// as its case name, the listening port as "automatic" or "fixed port N", a modifier set by its
 /// modifier names, anything else by its stored form.
 template <class Value>
 std::string settingValueText(const Value& value) {
@@ -78,7 +78,7 @@ std::string settingValueText(const Value& value) {
     } else if constexpr (TokenEnum<Value>) {
         return std::string(toToken(value));
     } else if constexpr (std::is_same_v<Value, ListeningPortChoice>) {
-        return value.fixedPort() ? "fixed(" + std::to_string(value.fixedPort()->number()) + ")" : "automatic";
+        return value.fixedPort() ? "fixed port " + std::to_string(value.fixedPort()->number()) : "automatic";
     } else if constexpr (requires { { value.token() } -> std::convertible_to<std::string>; }) {
         return value.token();
     } else {

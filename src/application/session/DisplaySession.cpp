@@ -146,6 +146,7 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             return session::done();
         },
         [&](const I::Quit& q) -> asio::awaitable<void> {
+            quitFarewell_ = q.farewell;
             co_await reduce(E::QuitRequested{q.farewell});
             co_await connections_.farewellsDelivered();
             q.completion->resume();

@@ -281,6 +281,8 @@ private:
     ClockOffsetEstimator clockOffsets_{Role::display};
     std::uint32_t nextProbe_ = 0;
     std::optional<wire::WireSleepReason> sleepReason_;
+    /// What this display said when it ended the session itself, for the end's line.
+    std::optional<PeerFarewell> quitFarewell_;
     SessionDevices devices_;
     SessionDesktop desktop_;
     SessionSpeedTest speedTest_;

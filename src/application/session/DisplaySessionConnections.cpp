@@ -1,6 +1,7 @@
 #include "application/session/DisplaySession.h"
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/common/EnumTokens.h"
+#include "core/session/PeerFarewell.h"
 
 namespace ov {
 
@@ -57,9 +58,41 @@ void DisplaySession::connectionForgotten(const ConnectionID& connection, Display
     }
 }
 
+namespace {
+
+/// Why a session ended, in the log's words; `farewell`, what this display said when it ended the
+/// session itself (it quits, or it let the computer go: the person's disconnect, or room made for
+/// another computer, which the routing's line before says).
+std::string endWords(DisplaySessionEndCause cause, std::optional<PeerFarewell> farewell) {
+    using C = DisplaySessionEndCause;
+    switch (cause) {
+    case C::computerDisconnected: return "the Computer disconnected";
+    case C::computerStoppedSharing: return "the Computer stopped sharing with this display";
+    case C::computerQuit: return "the Computer's program quit";
+    case C::computerAsleep: return "the Computer went to sleep";
+    case C::cableUnplugged: return "the cable was unplugged";
+    case C::linkLost: return "the connection was lost";
+    case C::displayQuit:
+        switch (farewell.value_or(PeerFarewell::quitting)) {
+        case PeerFarewell::disconnecting: return "this display disconnected it";
+        case PeerFarewell::updating: return "this display quit to update";
+        case PeerFarewell::sleeping: return "this display went to sleep";
+        case PeerFarewell::signingIn:
+        case PeerFarewell::signingOut: return "this display's session ends";
+        case PeerFarewell::restarting: return "this display restarts";
+        default: return "this display quit";
+        }
+    case C::displayAsleep: return "this display went to sleep";
+    case C::incompatible: return "the Computer's version does not work with this display";
+    }
+    return "no cause known";
+}
+
+} // namespace
+
 void DisplaySession::recordEnd(DisplaySessionEndCause cause) {
     log().info(LogCategory::displaySession,
-               "session of Computer " + computer_.uuidString() + " ended: " + std::string(toToken(cause)));
+               "session of Computer " + computer_.uuidString() + " ended: " + endWords(cause, quitFarewell_));
     // A display that is also watched remotely keeps its sessions out of analytics.
     if (environment_.offersRemote || !environment_.analytics) {
         return;

@@ -50,13 +50,37 @@ bool frameHolds(const StageRect& f, const LocalInput& input) noexcept {
 
 } // namespace
 
-bool KeyboardMouseRouter::isOnWindowOver(const LocalInput& input, const Facts& facts) noexcept {
-    return std::any_of(facts.windowsOver.begin(), facts.windowsOver.end(),
-                       [&](const StageRect& window) { return frameHolds(window, input); });
+const KeyboardMouseWindowOver* KeyboardMouseRouter::windowOver(const LocalInput& input, const Facts& facts) noexcept {
+    for (const KeyboardMouseWindowOver& window : facts.windowsOver) {
+        if (frameHolds(window.frame, input)) {
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
+void KeyboardMouseRouter::endHold(DesktopPointerButton button) noexcept {
+    buttonsOnWindowOver_.removeAll(button);
+    if (buttonsOnWindowOver_.empty()) {
+        holdingWindow_.reset();
+    }
+}
+
+void KeyboardMouseRouter::endHoldOfGoneWindow(const Facts& facts) noexcept {
+    if (!holdingWindow_ || std::any_of(facts.windowsOver.begin(), facts.windowsOver.end(), [&](const auto& window) {
+            return window.window == *holdingWindow_;
+        })) {
+        return;
+    }
+    // Its buttons may be lifted over another program's window now, which this machine's capture
+    // never hears: the hold ends with the window, or the pointer would reach no computer again
+    // until the same button came down once more.
+    buttonsOnWindowOver_.clear();
+    holdingWindow_.reset();
 }
 
 const KeyboardMouseRouter::Tile* KeyboardMouseRouter::tile(const LocalInput& input, const Facts& facts) noexcept {
-    if (isOnWindowOver(input, facts)) {
+    if (windowOver(input, facts)) {
         return nullptr;
     }
     for (const Tile& t : facts.tiles) {
@@ -86,7 +110,7 @@ KeyboardMouseRouter::Outcome KeyboardMouseRouter::route(const LocalInput& input,
     outcome.deliveries = refresh(facts, now);
     if (const auto* up = std::get_if<LocalInput::ButtonUp>(&input.action)) {
         // Lifted wherever it is routed: a window over the tiles holds the pointer no longer.
-        buttonsOnWindowOver_.removeAll(up->button);
+        endHold(up->button);
     }
 
     if (!facts.allowsForwarding) {

@@ -4,6 +4,7 @@
 #include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
 #include "core/input/KeyboardMouseSample.h"
+#include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/input/LocalInput.h"
 #include "core/input/LocalPointerEcho.h"
 #include "core/input/PointerEcho.h"
@@ -12,6 +13,7 @@
 #include "core/time/MonotonicInstant.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -91,9 +93,9 @@ public:
         std::vector<Tile> tiles;
         bool isSeparate = false;
         bool keepsSpaceKeys = false;
-        /// The frames of this machine's own windows that stand over the tiles and take the
-        /// pointer themselves (the small windows): a position inside one belongs to no tile.
-        std::vector<StageRect> windowsOver;
+        /// This machine's own windows that stand over the tiles and take the pointer themselves
+        /// (the small windows): a position inside one belongs to no tile.
+        std::vector<KeyboardMouseWindowOver> windowsOver;
         bool operator==(const Facts&) const = default;
     };
 
@@ -152,8 +154,12 @@ public:
     const std::optional<StageVector>& lastPointer() const noexcept { return lastPointer_; }
     const std::optional<Computer>& lastTile() const noexcept { return lastTile_; }
     /// The buttons pressed over one of the windows over the tiles and not lifted yet: while one is
-    /// down the pointer is that window's, and reaches no computer.
+    /// down the pointer is that window's, and reaches no computer. The hold ends when they are
+    /// lifted or when that window is no longer over the tiles (it went away: its button may then
+    /// be lifted over another program's window, where this machine's capture never hears it).
     std::span<const DesktopPointerButton> buttonsOnWindowOver() const noexcept { return buttonsOnWindowOver_.view(); }
+    /// The window over the tiles that holds the pointer, while a button pressed on it is down.
+    const std::optional<std::uint64_t>& holdingWindow() const noexcept { return holdingWindow_; }
 
     bool operator==(const KeyboardMouseRouter&) const = default;
 
@@ -170,8 +176,11 @@ private:
     void forward(const LocalInput& input, const Facts& facts, MonotonicInstant now, Outcome& outcome);
 
     const Tile* pointerTile(const LocalInput& input, const Facts& facts) const noexcept;
-    /// Whether the event's position lies in one of the windows over the tiles.
-    static bool isOnWindowOver(const LocalInput& input, const Facts& facts) noexcept;
+    /// The window over the tiles that the event's position lies in, none outside them all.
+    static const KeyboardMouseWindowOver* windowOver(const LocalInput& input, const Facts& facts) noexcept;
+    /// Ends a hold on a window over the tiles that has gone from them.
+    void endHoldOfGoneWindow(const Facts& facts) noexcept;
+    void endHold(DesktopPointerButton button) noexcept;
     /// Aims the event at `tile`'s computer; true, with the event consumed, when that tile takes input.
     static bool claims(const Tile* tile, Outcome& outcome) noexcept;
     bool movesByMotion(const Tile& tile) const noexcept;
@@ -204,6 +213,7 @@ private:
     std::optional<StageVector> lastPointer_;
     std::optional<Computer> lastTile_;
     inputdetail::InlineList<DesktopPointerButton, 5> buttonsOnWindowOver_;
+    std::optional<std::uint64_t> holdingWindow_;
 };
 
 } // namespace ov

@@ -97,9 +97,16 @@ void KeyboardMouseRouter::move(const LocalInput& input, const Facts& facts, Mono
 
 void KeyboardMouseRouter::press(DesktopPointerButton button, const LocalInput& input, const Facts& facts,
                                 MonotonicInstant now, Outcome& outcome) {
-    buttonsOnWindowOver_.removeAll(button);
-    if (!pressOwner_ && isOnWindowOver(input, facts)) {
-        // The window's own press (a small window's click or drag), never a tile's beneath it.
+    // Down again: whatever hold it had ended unheard.
+    endHold(button);
+    if (const KeyboardMouseWindowOver* over = pressOwner_ ? nullptr : windowOver(input, facts);
+        over || holdingWindow_) {
+        // The window's own press (a small window's click or drag), never a tile's beneath it; while
+        // one of its buttons is down, every other press is the window's too, wherever the pointer
+        // is (the X server gives them to the window that has the pointer's grab).
+        if (!holdingWindow_) {
+            holdingWindow_ = over->window;
+        }
         buttonsOnWindowOver_.push_back(button);
         passThrough(input, outcome);
         return;

@@ -10,6 +10,7 @@ constexpr std::size_t inlineCandidates = 8;
 } // namespace
 
 KeyboardMouseRouter::Deliveries KeyboardMouseRouter::refresh(const Facts& facts, MonotonicInstant now) {
+    endHoldOfGoneWindow(facts);
     Deliveries deliveries;
     const bool keepsReady = facts.allowsForwarding && !isOnThisMachine_;
     releaseAllInto(

@@ -12,6 +12,15 @@
 
 namespace ov {
 
+/// One of this machine's own windows that stands over the tiles and takes the pointer itself (a
+/// small window): `window` names it for as long as it is shown, `frame` is where it is now, in
+/// stage coordinates.
+struct KeyboardMouseWindowOver {
+    std::uint64_t window = 0;
+    StageRect frame;
+    bool operator==(const KeyboardMouseWindowOver&) const = default;
+};
+
 /// What the stage windows report about themselves; decides whether this Mac's keyboard and mouse
 /// may be forwarded at all and whether control with an arrow key stays on this Mac.
 struct KeyboardMouseWindowFacts {
@@ -23,9 +32,13 @@ struct KeyboardMouseWindowFacts {
     bool hasAppWindowInFront = false;
     bool isSeparate = false;
     std::int64_t computerWindowCount = 0;
+    /// No stage window with a picture is both the program's active window and the X server's
+    /// keyboard focus, yet one of them is either: the keyboard is passing between stage windows
+    /// (a small window's click brings its stage in front).
+    bool keyboardBetweenStages = false;
     /// The frames of the small windows (picture in picture) shown over the stage, in stage
     /// coordinates: each takes its own clicks and drags.
-    std::vector<StageRect> smallWindows;
+    std::vector<KeyboardMouseWindowOver> smallWindows;
 
     bool allowsForwarding(bool isScreenLocked) const noexcept {
         return isAppActive && !computers.empty() && isFullScreen && !isPictureInPicture && !yieldsToPrompt &&
@@ -60,8 +73,10 @@ struct std::hash<ov::KeyboardMouseWindowFacts> {
         ov::hashInto(seed, f.hasAppWindowInFront);
         ov::hashInto(seed, f.isSeparate);
         ov::hashInto(seed, f.computerWindowCount);
+        ov::hashInto(seed, f.keyboardBetweenStages);
         for (const auto& w : f.smallWindows) {
-            ov::hashInto(seed, w);
+            ov::hashInto(seed, w.window);
+            ov::hashInto(seed, w.frame);
         }
         return seed;
     }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <string_view>
 
 namespace ov {
 
@@ -186,12 +187,28 @@ void DisplayFlowState::admissionRefused(const FrameAdmission& admission, FrameRe
     frameRefused(refusal, captureGeneration, at, effects);
 }
 
+namespace {
+
+/// Why the assembler refused a frame, in the log's words.
+std::string_view refusalWords(FrameRefusal refusal) {
+    switch (refusal) {
+    case FrameRefusal::notPrepared: return "the stream was not prepared for it";
+    case FrameRefusal::staleGeneration: return "it belongs to an earlier generation of the stream";
+    case FrameRefusal::doesNotMatchAnnouncement: return "it does not match the stream's announcement";
+    case FrameRefusal::awaitingStandAloneFrame: return "a frame that stands alone is awaited first";
+    case FrameRefusal::noSurfaceAvailable: return "no picture surface was free to take it";
+    }
+    return "no reason given";
+}
+
+} // namespace
+
 void DisplayFlowState::frameRefused(FrameRefusal refusal, std::uint32_t captureGeneration, MonotonicInstant at,
                                     DisplayFlowEffects& effects) {
     increment(tally.refused);
     if (refusalLog.decide(refusal) == OncePerKeyLogDecision::report) {
         effects.log = pipelineEntry(LogLevel::warning,
-                                    fmt::format("Assembler refused a frame: {}", toToken(refusal)));
+                                    fmt::format("Assembler refused a frame: {}", refusalWords(refusal)));
     }
     switch (refusal) {
     case FrameRefusal::staleGeneration: return;

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace ov::ui {
@@ -252,17 +253,25 @@ KeyboardMouseWindowFacts DisplayShell::keyboardMouseFacts() const {
         for (const auto& controller : windows_->controllers()) {
             // The stage the X server gives the keyboard to, not only the one Qt takes for active:
             // the keys reach a computer only from the window the person sees on top.
-            if (controller->window().isActiveWindow() && hasXFocus(controller->window())) {
+            const bool active = controller->window().isActiveWindow();
+            const bool focused = hasXFocus(controller->window());
+            if (active && focused) {
                 key = controller;
                 break;
             }
+            facts.keyboardBetweenStages = facts.keyboardBetweenStages || active || focused;
         }
+    }
+    if (key) {
+        facts.keyboardBetweenStages = false;
     }
     facts.yieldsToPrompt = yieldsForLogOut_;
     if (isShown_) {
         for (const auto& controller : windows_->controllers()) {
             if (const auto frame = controller->smallWindowFrame()) {
-                facts.smallWindows.push_back(*frame);
+                // Named by its controller, which lives as long as the window is this stage's.
+                facts.smallWindows.push_back(
+                    KeyboardMouseWindowOver{reinterpret_cast<std::uintptr_t>(controller.get()), *frame});
             }
         }
     }

@@ -252,7 +252,7 @@ bool StageRootView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        pictureInPicture->pressed(mouse->globalPosition(), mouse->position());
+        pictureInPicture->pressed(mouse->button(), mouse->globalPosition(), mouse->position());
         return true;
     }
     case QEvent::MouseMove: {
@@ -262,7 +262,12 @@ bool StageRootView::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
-    case QEvent::MouseButtonRelease: pictureInPicture->released(); return true;
+    case QEvent::MouseButtonRelease:
+        pictureInPicture->released(static_cast<QMouseEvent*>(event)->button());
+        return true;
+    case QEvent::ContextMenu:
+        // A secondary press while another button holds the window is no call for its menu.
+        return pictureInPicture->isHeld() || QWidget::eventFilter(watched, event);
     default: return QWidget::eventFilter(watched, event);
     }
 }

@@ -119,6 +119,7 @@ void StagePictureInPicture::place(const presentation::ShellRect& frame) {
 
 void StagePictureInPicture::stop() {
     isActive_ = false;
+    held_.reset();
     drag_.reset();
     holderAtPress_.reset();
     QObject::disconnect(screenWatch_);
@@ -138,8 +139,12 @@ void StagePictureInPicture::leave() {
     StagePictureInPictureDesktop::keepOnAllDesktops(window_, false);
 }
 
-void StagePictureInPicture::pressed(QPointF global, QPointF local) {
-    if (!isActive_) {
+void StagePictureInPicture::pressed(Qt::MouseButton button, QPointF global, QPointF local) {
+    if (!isActive_ || held_ || button == Qt::RightButton) {
+        return;
+    }
+    held_ = button;
+    if (button != Qt::LeftButton) {
         return;
     }
     const auto frame = ShellCoordinates::fromQt(QRectF(window_.geometry()));
@@ -159,7 +164,11 @@ void StagePictureInPicture::dragged(QPointF global) {
     }
 }
 
-void StagePictureInPicture::released() {
+void StagePictureInPicture::released(Qt::MouseButton button) {
+    if (held_ != button) {
+        return;
+    }
+    held_.reset();
     if (!drag_) {
         return;
     }

@@ -54,10 +54,16 @@ public:
     void pin(QScreen& screen);
     void unpin();
 
-    // From the root view's mouse handling while active.
-    void pressed(QPointF global, QPointF local);
+    // From the root view's mouse handling while active. Only the primary button holds a drag or a
+    // click; the secondary one's press opens the window's menu (the root view leaves it to the
+    // window's context menu), and the others do nothing. A button pressed while another is down
+    // changes nothing: the first one's hold ends when that button is released (the window has the
+    // pointer's grab, so it hears the release wherever it is) or when the window stops being small.
+    void pressed(Qt::MouseButton button, QPointF global, QPointF local);
     void dragged(QPointF global);
-    void released();
+    void released(Qt::MouseButton button);
+    /// A button pressed on the small window is down.
+    bool isHeld() const noexcept { return held_.has_value(); }
 
 private:
     void place(const presentation::ShellRect& frame);
@@ -72,6 +78,8 @@ private:
     bool isActive_ = false;
     bool isPinned_ = false;
     presentation::ShellRect area_;
+    /// The button whose press the window holds, until it is released.
+    std::optional<Qt::MouseButton> held_;
     std::optional<presentation::PictureInPictureGeometry::Drag> drag_;
     /// Who held the keyboard when the drag began.
     std::optional<std::uint32_t> holderAtPress_;

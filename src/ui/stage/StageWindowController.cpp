@@ -3,6 +3,7 @@
 
 #include "presentation/stage/StageWindowPlan.h"
 #include "ui/stage/ShellCoordinates.h"
+#include "ui/stage/StageTileView.h"
 #include "ui/stage/StageWindowPresentation.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <utility>
 
 namespace ov::ui {
@@ -255,9 +257,20 @@ void StageWindowController::transitionEnded(bool succeeded) {
     }
     if (!succeeded) {
         ++failures_;
-        if (failures_ == refusalsLogged && presentation_.log) {
-            presentation_.log("stage window: full-screen change refused " + std::to_string(failures_) +
-                              " times in a row; trying again every second");
+        // Each refusal is retried every second for as long as it lasts: the first is written and
+        // then each that doubles the count, so a refusal that goes on is still told, and a
+        // window manager that never gives in adds a line a doubling.
+        if ((failures_ & (failures_ - 1)) == 0 && presentation_.log) {
+            std::string stage;
+            for (const StageTileView* tile : tiles_) {
+                if (tile->computer()) {
+                    stage += (stage.empty() ? "" : ", ") + tile->computer()->uuidString();
+                }
+            }
+            stage = stage.empty() ? "the waiting stage window" : "the stage window of Computer " + stage;
+            presentation_.log(stage + ": " + (expectedFullScreen_ ? "entering" : "leaving") + " full screen refused " +
+                              (failures_ == 1 ? std::string("once") : std::to_string(failures_) + " times in a row") +
+                              "; trying again every second");
         }
         retryLater();
         applyLevel();

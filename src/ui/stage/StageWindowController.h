@@ -126,7 +126,7 @@ private:
 /// window manager reports no will/did/fail sequence, so a transition is the window state changing
 /// after a request: its arrival is "did", a request with no change within 2 s has failed. A failed
 /// transition is retried after 1 s, one retry pending at most, for as long as failures go on; the
-/// `refusalsLogged`-th refusal in a row is logged once.
+/// refusals in a row are logged, naming the stage, at the first and at each doubling of their count.
 ///
 /// Presentation options on an X11 desktop: "full screen" is the window's full-screen state, which
 /// the window manager stacks above the panels (EWMH). Hiding or auto-hiding the dock and the menu
@@ -139,7 +139,6 @@ private:
 class StageWindowController final : public presentation::StageTransitionTaker,
                                     public std::enable_shared_from_this<StageWindowController> {
 public:
-    static constexpr int refusalsLogged = 5;
     static constexpr int retryMilliseconds = 1000;
     static constexpr int toggleWatchMilliseconds = 2000;
     /// A window going full screen beneath the window in use takes no keyboard from the window

@@ -126,6 +126,32 @@ TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysG
     EXPECT_EQ(log.find("asked to quit by signal"), std::string::npos);
 }
 
+// A computer with a 70-character name (kept as its first 64, cut inside a word): the stage's title
+// and the quit question cut it at a word with an ellipsis. The question's screenshot is kept for a
+// person to read.
+TEST_F(StageOnScreen, aLongNameIsCutAtAWordWithAnEllipsisInTheTitleAndTheQuitQuestion) {
+    const std::string name = "Studio workstation of the graphics department on the second floor west";
+    ASSERT_EQ(name.size(), 70u);
+    startAdvertised();
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30",
+                   "--until-goodbye", "--computer-name", name},
+                  "test-computer-long-name.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(1500ms);
+    e2e::XDesk desk(screen.display());
+    EXPECT_TRUE(desk.windowTitled("Studio workstation of the\u2026 \u2013 Orvane"))
+        << "the stage's title does not cut the name at a word with an ellipsis";
+    ASSERT_TRUE(pressKeyInFocus(screen.display(), XK_q, ControlMask)) << "no window has the keyboard focus";
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_FALSE(program->process().poll()) << "the program ended without asking";
+    ASSERT_TRUE(shoot("program-quit-question-long-name"));
+    ASSERT_TRUE(pressKeyInFocus(screen.display(), XK_Return, 0)) << "the question has no keyboard focus";
+    ASSERT_TRUE(program->waitForEnd(20s)) << "the program did not end after Quit";
+    const auto log = program->log();
+    EXPECT_NE(log.find(" ended: this display quit"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ended: displayQuit"), std::string::npos) << log;
+}
+
 TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowOverThePicture) {
     // The setting as the settings window would have stored it.
     const auto settings = program->folder() / "config" / "orvane";

@@ -163,6 +163,12 @@ TEST_F(KeyboardMouseForwarderTest, WhyForwardingStoppedNamesOnlyTheCausesThatHol
              w.isFullScreen = false;
          },
          "no stage window with a picture has the keyboard"},
+        {"a small window's click brings its stage in front, which has the keyboard before the program says so",
+         [](auto& w) {
+             w.computers = {};
+             w.keyboardBetweenStages = true;
+         },
+         "the keyboard passes from one stage window to another"},
         {"another program took the keyboard",
          [](auto& w) {
              w.isAppActive = false;
@@ -215,6 +221,9 @@ TEST_F(KeyboardMouseForwarderTest, TheSwitchShortcutKeepsThemOnThisComputerUntil
     window.computers = {};
     forwarder->factsChanged();
     EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
+    EXPECT_EQ(lines().back(), "keyboard and mouse: on this computer \u2192 inactive: no computer can take them now: "
+                              "no stage window with a picture has the keyboard")
+        << "nothing was forwarded that could stop";
     EXPECT_TRUE(forwarder->isOnThisMachine());
     window.computers = {studio};
     forwarder->factsChanged();

@@ -114,7 +114,7 @@ TEST_F(DiagnosticsCollectorTest, AFailedExportLogsOnceWithoutASecondErrorAndReco
     const auto entries = log.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].level, LogLevel::info);
-    EXPECT_EQ(entries[0].message, "diagnostics export failed: writeFailed");
+    EXPECT_EQ(entries[0].message, "diagnostics export failed: the archive could not be written");
 }
 
 TEST_F(DiagnosticsCollectorTest, RevealingTheLogsWithAndWithoutAnAction) {

@@ -140,7 +140,7 @@ TEST_F(RoleSettingsTest, OnlyTheFollowedSettingsPropagate) {
     EXPECT_EQ(run(settings.set(LogVerbosity::debug, SettingsCatalog::logVerbosity())),
               SettingWriteOutcome::applied(SettingChangeTiming::live));
     EXPECT_TRUE(live.effects.empty());
-    EXPECT_EQ(settingsLog(), (std::vector<std::string>{"advanced.listeningPort set to fixed(50123)",
+    EXPECT_EQ(settingsLog(), (std::vector<std::string>{"advanced.listeningPort set to fixed port 50123",
                                                        "advanced.logVerbosity set to debug"}));
     // The port number never reaches analytics.
     EXPECT_EQ(recorder.events.at(0), AnalyticsEvent::settingChanged({"advanced.listeningPort", "fixed"}));
@@ -231,7 +231,7 @@ TEST_F(RoleSettingsTest, DiagnosticsListTheDisplaysSettings) {
     run(settings.set(ListeningPortChoice::fixed(*ListeningPort::fromNumber(50123)), SettingsCatalog::listeningPort()));
     const auto fields = run(settings.diagnosticsFields());
     EXPECT_EQ(fields, (std::vector<DiagnosticsField>{{"general.opensAtLogin", "true"},
-                                                     {"advanced.listeningPort", "fixed(50123)"},
+                                                     {"advanced.listeningPort", "fixed port 50123"},
                                                      {"advanced.showsStatisticsOverlay", "false"},
                                                      {"advanced.stageLayout", "separate"},
                                                      {"advanced.logVerbosity", "standard"}}));

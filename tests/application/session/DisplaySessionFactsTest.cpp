@@ -180,7 +180,7 @@ TEST_F(DisplaySessionFacts, DisplaySleepAnnouncesItsReasonAsTheLastMessage) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "C1 > sleepNotice");
     EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
-    EXPECT_TRUE(log->contains("ended: displayAsleep"));
+    EXPECT_TRUE(log->contains("ended: this display went to sleep"));
 }
 
 TEST_F(DisplaySessionFacts, ARefusedComputerIsRecordedAndLoggedWithWhyItWasRefused) {

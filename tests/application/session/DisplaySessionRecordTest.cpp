@@ -174,21 +174,33 @@ TEST_F(DisplaySessionRecord, AGreetedStreamedAndEndedSessionRecordsItsSummary) {
                                                        DisplaySessionEndCause::computerDisconnected, 50,
                                                        TimeSpan::milliseconds(30), 2, digest, true,
                                                        AnalyticsEncoding::raw));
-    EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: computerDisconnected"));
+    EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: the Computer disconnected"));
 }
 
 class DisplaySessionRecordQuitting : public DisplaySessionRecord, public ::testing::WithParamInterface<bool> {
 protected:
-    void quit() {
+    void quit(wire::WireGoodbyeReason reason = wire::WireGoodbyeReason::quit) {
         bool returned = false;
-        asio::co_spawn(step.executor(), [&]() -> asio::awaitable<void> {
-            co_await session->quit();
+        asio::co_spawn(step.executor(), [&, reason]() -> asio::awaitable<void> {
+            co_await session->quit(reason);
             returned = true;
         }, asio::detached);
         run();
         EXPECT_TRUE(returned);
     }
 };
+
+// A computer this display lets go (the person disconnects it, or it gives way to another computer
+// in a crowd) is not one the display quit on.
+TEST_P(DisplaySessionRecordQuitting, AComputerThisDisplayLetsGoIsSaidToBeDisconnectedByIt) {
+    startSession();
+    connectKeeping(1, false);
+    showPicture(1, 1);
+    pass(TimeSpan::seconds(30));
+    quit(wire::WireGoodbyeReason::disconnect);
+    EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: this display disconnected it"));
+    EXPECT_FALSE(log->contains("ended: displayQuit"));
+}
 
 TEST_P(DisplaySessionRecordQuitting, TheEndIsLoggedAndRecordedUnlessTheDisplayIsWatchedRemotely) {
     const bool offersRemote = GetParam();
@@ -198,7 +210,8 @@ TEST_P(DisplaySessionRecordQuitting, TheEndIsLoggedAndRecordedUnlessTheDisplayIs
     showPicture(1, 1);
     pass(TimeSpan::seconds(30));
     quit();
-    EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: displayQuit"));
+    EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: this display quit"));
+    EXPECT_FALSE(log->contains("ended: displayQuit"));
     if (offersRemote) {
         EXPECT_TRUE(recorded.empty());
         return;

@@ -66,7 +66,7 @@ TEST_F(DisplaySessionRoad, GreetingToFirstPictureToFarewell) {
                             "power forgets computer", "panel awake released", "surface closed", "dormant",
                             "quit returned"));
     EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
-    EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: displayQuit"));
+    EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: this display quit"));
     EXPECT_TRUE(session->isDormant());
     EXPECT_EQ(session->mailbox()->boundConnections(), 0);
     EXPECT_TRUE(session->mailbox()->retireIfIdle());
@@ -112,7 +112,7 @@ TEST_F(DisplaySessionRoad, LostConnectionLingersThenEnds) {
     advance(TimeSpan::seconds(8L));
     EXPECT_THAT(transcript(), ElementsAre("surface removes its picture", "power forgets computer",
                                           "panel awake released", "surface closed", "dormant"));
-    EXPECT_TRUE(log->contains("ended: linkLost"));
+    EXPECT_TRUE(log->contains("ended: the connection was lost"));
 }
 
 TEST_F(DisplaySessionRoad, ReconnectingWithinTheLingerKeepsTheSession) {

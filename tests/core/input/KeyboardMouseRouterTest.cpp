@@ -178,7 +178,7 @@ TEST(KeyboardMouseRouter, AWindowOverTheTilesTakesItsOwnPressesAndTheirDrags) {
     };
     for (const Case& c : cases) {
         Router router;
-        Router::Facts facts{true, {tileA(c.motion), tileB()}, false, false, {{60, 60, 30, 30}}};
+        Router::Facts facts{true, {tileA(c.motion), tileB()}, false, false, {{1, {60, 60, 30, 30}}}};
         if (c.onThisMachine) {
             router.route(keyDown(0x0E, 10, 10, switchCombo), facts, now);
             ASSERT_TRUE(router.isOnThisMachine()) << c.name;
@@ -205,7 +205,7 @@ TEST(KeyboardMouseRouter, AWindowOverTheTilesTakesItsOwnPressesAndTheirDrags) {
     }
     // Beside the window, tile A takes the press as ever; the window's edges are half-open.
     Router router;
-    const Router::Facts facts{true, {tileA(), tileB()}, false, false, {{60, 60, 30, 30}}};
+    const Router::Facts facts{true, {tileA(), tileB()}, false, false, {{1, {60, 60, 30, 30}}}};
     EXPECT_EQ(Router::tile(moved(59.5, 70), facts)->computer, A);
     EXPECT_EQ(Router::tile(moved(60, 60), facts), nullptr);
     EXPECT_EQ(Router::tile(moved(90, 70), facts)->computer, A);
@@ -214,6 +214,90 @@ TEST(KeyboardMouseRouter, AWindowOverTheTilesTakesItsOwnPressesAndTheirDrags) {
     const auto over = router.route(moved(70, 70), facts, now);
     EXPECT_EQ(eventsFor(over, A), (std::vector<Event>{Event::Point{{0.7, 0.7}}}));
     EXPECT_EQ(eventsFor(router.route(up(left, 70, 70), facts, now), A), (std::vector<Event>{Event::ButtonUp{left}}));
+}
+
+TEST(KeyboardMouseRouter, AHoldOnAWindowOverTheTilesEndsWithItsButtonsOrWithTheWindow) {
+    // Two small windows over tile A: window 1 at 60..90, window 2 at 10..30.
+    constexpr auto right = DesktopPointerButton::right;
+    constexpr auto middle = DesktopPointerButton::middle;
+    const KeyboardMouseWindowOver one{1, {60, 60, 30, 30}};
+    const KeyboardMouseWindowOver two{2, {10, 10, 20, 20}};
+    struct Step {
+        enum Kind { press, lift, move, windowsNow } kind;
+        DesktopPointerButton button = left;
+        double x = 0;
+        double y = 0;
+        std::vector<KeyboardMouseWindowOver> windows = {};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        /// A press on tile A once the steps are done reaches A (else the pointer is still held).
+        bool pointerIsTheTilesAgain;
+    };
+    const Case cases[] = {
+        {"a left click on the window", {{Step::press, left, 70, 70}, {Step::lift, left, 70, 70}}, true},
+        {"a right click on the window", {{Step::press, right, 70, 70}, {Step::lift, right, 70, 70}}, true},
+        {"a middle click on the window", {{Step::press, middle, 70, 70}, {Step::lift, middle, 70, 70}}, true},
+        {"left held, right pressed and lifted on the window, left lifted",
+         {{Step::press, left, 70, 70}, {Step::press, right, 72, 72}, {Step::lift, right, 72, 72},
+          {Step::lift, left, 72, 72}},
+         true},
+        {"left held, right pressed over tile A beside the window (the window's grab has it)",
+         {{Step::press, left, 70, 70}, {Step::move, left, 50, 50}, {Step::press, right, 50, 50},
+          {Step::lift, left, 50, 50}, {Step::move, left, 45, 45}, {Step::lift, right, 45, 45}},
+         true},
+        {"left held, right still down after left is lifted",
+         {{Step::press, left, 70, 70}, {Step::press, right, 70, 70}, {Step::lift, left, 70, 70},
+          {Step::move, left, 40, 40}},
+         false},
+        {"a drag out of the window, lifted over tile A",
+         {{Step::press, left, 70, 70}, {Step::move, left, 40, 40}, {Step::lift, left, 40, 40}},
+         true},
+        {"the window goes mid-drag; its button is lifted where this machine does not hear it",
+         {{Step::press, left, 70, 70}, {Step::move, left, 75, 75}, {Step::windowsNow, left, 0, 0, {two}}},
+         true},
+        {"no window is left mid-drag",
+         {{Step::press, left, 70, 70}, {Step::windowsNow, left, 0, 0, {}}},
+         true},
+        {"the other window goes mid-drag: the hold stays",
+         {{Step::press, left, 70, 70}, {Step::windowsNow, left, 0, 0, {one}}},
+         false},
+        {"held on, moved and then gone",
+         {{Step::press, right, 70, 70}, {Step::windowsNow, left, 0, 0, {KeyboardMouseWindowOver{1, {200, 200, 30, 30}}}},
+          {Step::windowsNow, left, 0, 0, {}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        Router router;
+        Router::Facts facts{true, {tileA(), tileB()}, false, false, {one, two}};
+        for (const Step& step : c.steps) {
+            Router::Outcome o;
+            switch (step.kind) {
+            case Step::press: o = router.route(down(step.button, step.x, step.y), facts, now); break;
+            case Step::lift: o = router.route(up(step.button, step.x, step.y), facts, now); break;
+            case Step::move: o = router.route(moved(step.x, step.y, StageVector{1, 1}), facts, now); break;
+            case Step::windowsNow:
+                facts.windowsOver = step.windows;
+                o.deliveries = router.refresh(facts, now);
+                break;
+            }
+            EXPECT_FALSE(o.consumes) << c.name << ": what the window's own pointer does stays with it";
+            EXPECT_TRUE(allEvents(o).empty()) << c.name << ": the window's own pointer reached a computer";
+        }
+        // The person goes on over tile A: a move, a middle press.
+        const auto move = router.route(moved(40, 45, StageVector{-1, 0}), facts, now);
+        const auto press = router.route(down(middle, 40, 45), facts, now);
+        if (c.pointerIsTheTilesAgain) {
+            EXPECT_TRUE(router.buttonsOnWindowOver().empty()) << c.name;
+            EXPECT_FALSE(router.holdingWindow()) << c.name;
+            EXPECT_EQ(eventsFor(move, A), (std::vector<Event>{Event::Point{{0.4, 0.45}}})) << c.name;
+            EXPECT_EQ(eventsFor(press, A), (std::vector<Event>{Event::ButtonDown{middle}})) << c.name;
+        } else {
+            EXPECT_TRUE(allEvents(move).empty()) << c.name << ": the window still holds the pointer";
+            EXPECT_TRUE(allEvents(press).empty()) << c.name << ": the window still holds the pointer";
+        }
+    }
 }
 
 TEST(KeyboardMouseRouter, GesturesStayWhereTheyBegan) {

@@ -69,7 +69,7 @@ TEST(DisplayFlowState, LogsEachRefusalKindOncePerConfiguration) {
     flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(2), flow.at);
     flow.refuse(FrameRefusal::staleGeneration, 1);
     ASSERT_TRUE(flow.effects.log.has_value());
-    EXPECT_EQ(flow.effects.log->message, "Assembler refused a frame: staleGeneration");
+    EXPECT_EQ(flow.effects.log->message, "Assembler refused a frame: it belongs to an earlier generation of the stream");
     EXPECT_EQ(flow.state.tally.refused, 3);
 }
 

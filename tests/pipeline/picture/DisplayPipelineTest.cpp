@@ -150,7 +150,7 @@ TEST(DisplayPipeline, RefusalsAreCountedLoggedOncePerKindAndAnsweredBySpacedRequ
     rig.deliver(PictureScript::raw(2), PictureScript::rawBody());
     EXPECT_EQ(rig.output->take(), (std::vector<DisplayPipelineEvent>{needPicture(Reason::needsStandAlone)}));
     EXPECT_EQ(rig.log.messages(LogCategory::pipeline),
-              (std::vector<std::string>{"Assembler refused a frame: noSurfaceAvailable"}));
+              (std::vector<std::string>{"Assembler refused a frame: no picture surface was free to take it"}));
     EXPECT_EQ(rig.pipeline->closeTallyWindow().refused, 2);
 
     rig.timers.advance(TimeSpan::seconds(1L)); // the second refusal's request waits for the check
