@@ -89,6 +89,18 @@ std::shared_ptr<StageWindowController> StageWindowSet::makeController(std::optio
     }
     const std::weak_ptr<StageWindowSet> weakSet = weak_from_this();
     const std::weak_ptr<StageWindowController> weakController = controller;
+    controller->cameBehind = [weakSet, weakModel = std::weak_ptr<StageViewModel>(model_)](QWidget& inUse) {
+        auto set = weakSet.lock();
+        auto model = weakModel.lock();
+        if (!set || !model) {
+            return;
+        }
+        for (const auto& other : set->controllers_) {
+            if (&other->window() == &inUse && !other->tiles().empty() && other->tiles().front()->computer()) {
+                model->arrivedBehind(*other->tiles().front()->computer(), windowsArePlaced());
+            }
+        }
+    };
     auto& pip = controller->pictureInPicture();
     pip.onClick = [weakController, weakModel = std::weak_ptr<StageViewModel>(model_)] {
         auto controller = weakController.lock();
@@ -403,6 +415,13 @@ void StageWindowSet::apply(const StageViewState& state) {
         if (!controller->tiles().empty() && controller->tiles().front()->computer()) {
             firstState = state.window(*controller->tiles().front()->computer());
         }
+        // The person's own computers come before strangers' (a first picture's way to the front).
+        bool persons = false;
+        for (StageTileView* tile : controller->tiles()) {
+            const StageWindowState* ws = tile->computer() ? state.window(*tile->computer()) : nullptr;
+            persons = persons || (ws && ws->isPersons);
+        }
+        controller->setShowsPersons(persons);
         if (layout_ == StageLayout::sideBySide) {
             controller->updateTitle(state.windows.size() == 1 ? state.windows.front().title : state.waitingWindowTitle);
             controller->updatePlacement(state.placement);
