@@ -6,6 +6,8 @@
 #include "ui/stage/ShellCoordinates.h"
 
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 
 #include <algorithm>
@@ -90,16 +92,22 @@ std::shared_ptr<StageWindowController> StageWindowSet::makeController(std::optio
     const std::weak_ptr<StageWindowSet> weakSet = weak_from_this();
     const std::weak_ptr<StageWindowController> weakController = controller;
     controller->cameBehind = [weakSet, weakModel = std::weak_ptr<StageViewModel>(model_)](QWidget& inUse) {
-        auto set = weakSet.lock();
-        auto model = weakModel.lock();
-        if (!set || !model) {
-            return;
-        }
-        for (const auto& other : set->controllers_) {
-            if (&other->window() == &inUse && !other->tiles().empty() && other->tiles().front()->computer()) {
-                model->arrivedBehind(*other->tiles().front()->computer(), windowsArePlaced());
+        // Told on a later turn: the view model publishes at once, and the set is amid applying
+        // the state that brought the picture.
+        QTimer::singleShot(0, &inUse, [weakSet, weakModel, inUse = QPointer<QWidget>(&inUse)] {
+            auto set = weakSet.lock();
+            auto model = weakModel.lock();
+            if (!set || !model || !inUse) {
+                return;
             }
-        }
+            for (const auto& other : set->controllers_) {
+                if (&other->window() == inUse.data() && !other->tiles().empty() &&
+                    other->tiles().front()->computer()) {
+                    model->arrivedBehind(*other->tiles().front()->computer(), windowsArePlaced());
+                    return;
+                }
+            }
+        });
     };
     auto& pip = controller->pictureInPicture();
     pip.onClick = [weakController, weakModel = std::weak_ptr<StageViewModel>(model_)] {

@@ -2,7 +2,8 @@
 // window manager on a 1280 x 800 screen. A neighbour's computer (a stranger) connects first, shows
 // 30 frames and then only opens and drops connections, its frozen stage on top with the keyboard:
 // left untouched for 30 s, the person's remembered computer (its picture lasted in an earlier run,
-// as its peer record says) then comes in front of it with the keyboard. Two of the person's
+// as its peer record says) then comes in front of it with the keyboard; while the person types into
+// the neighbour's stage it comes beneath, and the stage in use tells of it. Two of the person's
 // computers, the first untouched: the second comes in front. A small window alone, then a new
 // computer full screen: it comes on top with the keyboard, and a key typed reaches its computer.
 // Latencies are printed, not held to a time; the screenshots are kept in the build folder.
@@ -152,6 +153,68 @@ TEST_P(PersonsStageFirst, ThePersonsComputerComesInFrontOfANeighboursStageLeftUn
     ASSERT_TRUE(stage) << "no stage for the person's computer" << described(x);
     expectInFrontWithKeyboard(x, stage->window, "the person's remembered computer over the neighbour's stage");
     ASSERT_TRUE(shoot("persons-stage-first-charlie-" + desktop()));
+}
+
+TEST_P(PersonsStageFirst, ThePersonsComputerComesBeneathANeighboursStageThePersonTypesIntoAndIsToldThere) {
+    const auto charlie = Uuid::random().uuidString();
+    ASSERT_NO_FATAL_FAILURE(startRemembering({charlie}));
+    XStacking x(screen.display());
+    auto stranger = neighbour();
+    const auto frozen = neighboursStage(x);
+    ASSERT_TRUE(frozen);
+    std::this_thread::sleep_for(1000ms);
+
+    // The person types into the neighbour's stage, a key every 100 ms, while Charlie arrives.
+    std::atomic<bool> typing{true};
+    std::thread person([&] {
+        while (typing) {
+            e2e::pressKeyWithXTest(screen.display(), XK_a);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    auto own = computer("charlie-typed", {"--installation", charlie});
+    const std::string shot = "persons-stage-first-told-" + desktop();
+    std::optional<ui::xvfbtest::Screenshot> told;
+    int readings = 0;
+    int elsewhere = 0;
+    std::string firstElsewhere;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    bool arrived = false;
+    std::optional<std::chrono::steady_clock::time_point> after;
+    while (std::chrono::steady_clock::now() < until && (!after || std::chrono::steady_clock::now() - *after < 3s)) {
+        const auto seen = x.sight();
+        ++readings;
+        if ((seen.top != frozen->window || seen.focus != frozen->window) && elsewhere++ == 0) {
+            firstElsewhere = " (first after " + std::to_string(readings) + " readings, " +
+                             std::to_string(e2e::occurrences(program->log(), "first frame ")) + " first pictures)" +
+                             described(x);
+        }
+        if (!arrived && e2e::occurrences(program->log(), "first frame ") >= 2) {
+            arrived = true;
+            after = std::chrono::steady_clock::now();
+        }
+        if (after && !told && std::chrono::steady_clock::now() - *after >= 1500ms) {
+            // While the notice shows (a notice with a hint stays 5 s).
+            told = shoot(shot);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    typing = false;
+    person.join();
+    ASSERT_TRUE(arrived) << "the person's computer showed no picture";
+    EXPECT_EQ(elsewhere, 0) << "in " << elsewhere << " of " << readings
+                            << " readings the stage typed into was not on top with the keyboard" << firstElsewhere;
+    const auto stage = awaitStage(x, {frozen->window});
+    ASSERT_TRUE(stage) << "the person's computer's stage is not shown" << described(x);
+    EXPECT_LT(x.stackingPlace(stage->window), x.stackingPlace(frozen->window)) << described(x);
+    if (managed()) {
+        EXPECT_TRUE(x.hasState(stage->window, "_NET_WM_STATE_DEMANDS_ATTENTION")) << described(x);
+    }
+
+    // The stage in use tells of the arrival: its joined notice, drawn at the top of the screen.
+    ASSERT_TRUE(told);
+    const auto notice = e2e::NoticeLine::in(*told, GetParam().width);
+    EXPECT_TRUE(notice.isDrawn()) << "no notice on the stage in use tells of the arrival (see " << shot << ".png)";
 }
 
 TEST_P(PersonsStageFirst, ThePersonsSecondComputerComesInFrontOfTheFirstLeftUntouched) {
