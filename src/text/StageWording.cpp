@@ -61,7 +61,9 @@ namespace ov {
     X(signingIn, "stage.signingIn")                                                                          \
     X(signingOut, "stage.signingOut")                                                                        \
     X(restarting, "stage.restarting")                                                                        \
-    X(wake, "stage.wake")
+    X(wake, "stage.wake")                                                                                    \
+    X(joinedBehind, "stage.joinedBehind")                                                                    \
+    X(joinedBehindMinimise, "stage.joinedBehindMinimise")
 OV_TEXT_KEYS(StageWordingKey, OV_STAGE_WORDING_KEYS)
 #undef OV_STAGE_WORDING_KEYS
 
@@ -243,6 +245,8 @@ NamingLine toastLine(const StageToast& toast) {
 std::string joined(const std::string& name) {
     return namingLine(Key::joined, noticeName(name)).text;
 }
+
+std::string joinedBehind(bool canMinimise) { return text(canMinimise ? Key::joinedBehindMinimise : Key::joinedBehind); }
 
 std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp) {
     const bool several = services.size() >= 2;

@@ -82,6 +82,9 @@ std::string toast(const StageToast& toast);
 /// The toast's line; for a computer that joined, with where its name stands.
 NamingLine toastLine(const StageToast& toast);
 std::string joined(const std::string& name);
+/// Beneath the joined notice on the window in use, when the computer's own window came behind it:
+/// where that window is, and, where a window manager minimises windows, how to see it.
+std::string joinedBehind(bool canMinimise);
 std::string notice(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
 std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
 std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice& notice);

@@ -16,6 +16,7 @@ struct MappedStage {
     StageToastLedger ledger;
     StageToastHints hints;
     StageRequests inFlight;
+    StageArrivalsBehind behind;
     /// The keyboard and mouse are kept on this machine (the switch shortcut).
     bool keptHere = false;
 
@@ -23,7 +24,7 @@ struct MappedStage {
                        std::optional<PermissionPrompt> lingering = std::nullopt) {
         ledger.record(snapshot.windows);
         hints.fix(snapshot, ledger, inFullScreen, keptHere);
-        return StageStateMapper::state(snapshot, ledger, hints, inFlight, lingering);
+        return StageStateMapper::state(snapshot, ledger, hints, inFlight, lingering, {}, behind);
     }
 };
 
@@ -288,6 +289,39 @@ TEST(StageStateMapperTest, JoinedToastShowsOnlySideBySide) {
     EXPECT_EQ(toast->text, "Laptop joined");
     EXPECT_EQ(toast->symbolName, "desktopcomputer");
     EXPECT_FALSE(toast->hint);
+}
+
+// In the separate layout a window tells of a computer that joined only when that computer's own
+// window came behind it: for that toast alone, saying where the new window is.
+TEST(StageStateMapperTest, JoinedToastShowsSeparateOnTheWindowANewOneCameBehind) {
+    MappedStage mapped;
+    StageSnapshot snapshot;
+    snapshot.windows.push_back(stageWindow(1, "Studio", StagePhase::connected()));
+    snapshot.windows[0].toast = StageToast{StageToast::ComputerJoined{"Laptop", ComputerModelFamily::macBookAir}};
+    snapshot.windows[0].standing = ComputerStanding::remembered;
+    const auto before = mapped.map(snapshot);
+    EXPECT_FALSE(pictureOf(before, 0).toast);
+    EXPECT_TRUE(before.windows[0].isPersons);
+    const std::int64_t told = mapped.ledger.sequence(computerID(1));
+    struct Case {
+        const char* name;
+        StageArrivalsBehind::Told entry;
+        std::optional<std::string> hint;
+    };
+    for (const Case& c : {Case{"a window manager minimises", {told, true}, "Its window is behind this one: Control+M minimises this one."},
+                          Case{"nothing minimises", {told, false}, "Its window is behind this one."},
+                          Case{"an earlier toast's", {told - 1, true}, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        mapped.behind.told = {{computerID(1), c.entry}};
+        const auto toast = pictureOf(mapped.map(snapshot), 0).toast;
+        if (!c.hint) {
+            EXPECT_FALSE(toast);
+            continue;
+        }
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->text, "Laptop joined");
+        EXPECT_EQ(toast->hint, c.hint);
+    }
 }
 
 TEST(StageStateMapperTest, ContentLookupAndDesktopControlQuestion) {

@@ -16,9 +16,9 @@ namespace {
 using StageName = std::optional<std::string>;
 
 TEST(StageWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
-    EXPECT_EQ(StageWording::keys().size(), 48u);
+    EXPECT_EQ(StageWording::keys().size(), 50u);
     EXPECT_EQ(StageWording::keys().front(), "stage.waitingFor");
-    EXPECT_EQ(StageWording::keys().back(), "stage.wake");
+    EXPECT_EQ(StageWording::keys().back(), "stage.joinedBehindMinimise");
     EXPECT_EQ(AttentionWording::keys().size(), 10u);
     EXPECT_EQ(WaitingWording::keys().size(), 5u);
     EXPECT_EQ(WaitingWording::keys().front(), "mobile.waiting.deviceLinePad");

@@ -147,7 +147,7 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
             computerWake = assembly.computerWake](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
         DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput, seed.soundVolume.report,
-                                  seed.soundVolume.player};
+                                  seed.soundVolume.player, seed.standing};
         DisplaySessionEnvironment sessionEnvironment = environment;
         if (seed.log) {
             sessionEnvironment.log = seed.log;

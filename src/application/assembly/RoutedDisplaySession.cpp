@@ -130,7 +130,7 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
             } else if constexpr (std::is_same_v<T, Routed::WakeAddressesChanged>) {
                 return I::WakeAddressesChanged{std::move(value.addresses)};
             } else if constexpr (std::is_same_v<T, Routed::StandingChanged>) {
-                return std::nullopt;
+                return I::StandingChanged{value.standing};
             } else if constexpr (std::is_same_v<T, Routed::BC7Changed>) {
                 // The session follows the block-video offer itself (`BlockVideo::changes`).
                 return std::nullopt;

@@ -63,7 +63,7 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       environment_(withAbsentSeamsFilled(std::move(environment), computer)), board_(std::move(board)), activities_(std::move(activities)),
       becameDormant_(std::move(becameDormant)),
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
-      cable_(std::move(facts.cable)),
+      cable_(std::move(facts.cable)), standing_(facts.standing),
       connections_(strand(), environment_.clock, environment_.log, mailbox_, *this),
       settle_(computer_, state_, *mailbox_, *board_, activities_, *this),
       facts_(environment_, computer_, *board_, *this, facts.brightness),
@@ -180,6 +180,11 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         },
         [&](const I::WakeComputer&) {
             requestComputerWake();
+            return session::done();
+        },
+        // Published by the settle pass that follows, for the stage to judge by.
+        [&](const I::StandingChanged& s) {
+            standing_ = s.standing;
             return session::done();
         },
         // What is a part's alone goes to that part.

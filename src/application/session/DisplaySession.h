@@ -46,6 +46,8 @@ struct DisplaySessionFacts {
     /// The display's volume as computers are told it, and as the players apply it.
     DisplayVolumeReport volumeReport = DisplayVolumeReport::noOutput();
     SoundVolume playerVolume = SoundVolume::full;
+    /// The computer's standing as the session is made; later changes come as `StandingChanged`.
+    ComputerStanding standing = ComputerStanding::stranger;
 };
 
 /// The actor that serves one computer installation on this display. Everything that can change it
@@ -264,6 +266,7 @@ private:
     // The parts stand where the state they took over stood, each after what it refers to.
     DisplaySessionState state_;
     CableState cable_;
+    ComputerStanding standing_ = ComputerStanding::stranger;
     int lifetime_ = 0;
     bool isDormant_ = false;
     SessionConnections connections_;

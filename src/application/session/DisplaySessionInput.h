@@ -10,6 +10,7 @@
 #include "core/identity/Identifier.h"
 #include "core/input/DesktopInputEvent.h"
 #include "core/link/CableState.h"
+#include "core/peer/ComputerStanding.h"
 #include "core/session/DisplaySessionEvent.h"
 #include "core/session/EffectTag.h"
 #include "core/sound/DisplayMicrophoneAvailability.h"
@@ -118,6 +119,8 @@ struct PlacementChanged {};
 struct SoundConsentChanged {};
 /// The hardware addresses under which this machine can be woken, as they are now.
 struct WakeAddressesChanged { std::vector<HardwareAddress> addresses; };
+/// The computer's standing with this display changed (the person's computer from now on, say).
+struct StandingChanged { ComputerStanding standing = ComputerStanding::stranger; };
 } // namespace SessionInputs
 
 namespace session {
@@ -143,7 +146,8 @@ using DisplaySessionInput =
                  SessionInputs::Bursts, SessionInputs::BurstStreamOverdue, SessionInputs::SoundOutputChanged,
                  SessionInputs::BC7Changed, SessionInputs::SoundVolumeChanged, SessionInputs::FilesSharingChanged,
                  SessionInputs::CameraAvailabilityChanged, SessionInputs::PlacementChanged,
-                 SessionInputs::SoundConsentChanged, SessionInputs::WakeAddressesChanged>;
+                 SessionInputs::SoundConsentChanged, SessionInputs::WakeAddressesChanged,
+                 SessionInputs::StandingChanged>;
 
 /// The connection whose computer produced the input, for the inputs a computer can send at its
 /// own pace (messages, media connections, picture reports); none for the display's own inputs.

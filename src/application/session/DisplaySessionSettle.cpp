@@ -215,6 +215,7 @@ asio::awaitable<void> DisplaySession::releaseDesktopControlOffStage() {
 
 void DisplaySession::completeStatus(DisplaySessionStatus& status) const {
     status.lifetime = lifetime_;
+    status.standing = standing_;
     status.hasSurface = surface_ != nullptr;
     status.awaitsFirstFrame = awaitsFirstFrame_;
     status.speedTestProgress = speedTest_.progress();

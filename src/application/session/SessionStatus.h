@@ -6,6 +6,7 @@
 #include "core/identity/Identifier.h"
 #include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/link/LinkKind.h"
+#include "core/peer/ComputerStanding.h"
 #include "core/peer/PeerDescription.h"
 #include "core/quality/QualityLevel.h"
 #include "core/time/ProgressFraction.h"
@@ -49,6 +50,9 @@ struct DisplaySessionStatus {
     /// The identity key the computer named in its greeting on the live connection, proven or not:
     /// what tells computers of one name apart where they are listed.
     std::optional<PeerIdentityKey> statedKey;
+    /// How far this display trusts the computer: the stage lets the person's own come before
+    /// strangers' (see `ComputerStanding`).
+    ComputerStanding standing = ComputerStanding::stranger;
 
     InstallationID computer() const noexcept { return peer.installationID; }
     /// The session has an open window on the stage: a surface and a phase past waiting.

@@ -66,6 +66,7 @@ StageSnapshot StageBoardState::snapshot(const std::map<InstallationID, OverlayRe
         window.isEncrypted = status.isEncrypted;
         window.keyboardMouse = status.keyboardMouse;
         window.canCloseApp = status.canCloseApp;
+        window.standing = status.standing;
         window.toast = connected ? entry.toast : std::nullopt;
         window.canWakeComputer = status.phase->kind == StagePhase::Kind::computerAsleep && status.canWakeComputer;
         const auto placement = placements.find(computer);

@@ -9,6 +9,7 @@
 #include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/input/StageRect.h"
 #include "core/link/LinkKind.h"
+#include "core/peer/ComputerStanding.h"
 #include "core/peer/RememberedPeer.h"
 #include "core/session/Permissions.h"
 #include "core/session/StagePhase.h"
@@ -48,6 +49,7 @@ struct StageWindow {
     std::optional<OverlayReadout> statistics;
     KeyboardMouseStatus keyboardMouse = KeyboardMouseStatus::unavailable;
     bool canCloseApp = false;
+    ComputerStanding standing = ComputerStanding::stranger;
 
     friend bool operator==(const StageWindow&, const StageWindow&) = default;
 };

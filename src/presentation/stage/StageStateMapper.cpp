@@ -49,9 +49,9 @@ std::optional<StageRequest> noticeRequest(const WaitingScreenNotice& notice) {
 StageStateMapper::StageStateMapper(const StageToastLedger& toasts, const StageToastHints& hints,
                                    const StageRequests& inFlight, std::optional<PermissionPrompt> hold,
                                    SettingsAppStyle settingsApp, bool isSeparate,
-                                   const std::set<InstallationID>* waking)
+                                   const std::set<InstallationID>* waking, const StageArrivalsBehind* behind)
     : toasts_(toasts), hints_(hints), inFlight_(inFlight), hold_(hold), settingsApp_(settingsApp),
-      isSeparate_(isSeparate), waking_(waking) {}
+      isSeparate_(isSeparate), waking_(waking), behind_(behind) {}
 
 std::optional<std::string> StageStateMapper::linkSymbol(std::optional<LinkKind> link) {
     if (!link) {
@@ -159,11 +159,18 @@ std::optional<StageToastItem> StageStateMapper::toast(const StageWindow& w) cons
     const std::int64_t sequence = toasts_.sequence(id);
     if (const auto* joined = std::get_if<StageToast::ComputerJoined>(&w.toast->value)) {
         (void)joined;
+        // In the separate layout the new computer has a window of its own, which says who it is;
+        // only a window it came behind tells of it, and where it is.
+        std::optional<std::string> hint;
         if (isSeparate_) {
-            return std::nullopt;
+            const auto told = behind_ != nullptr ? behind_->told.find(id) : decltype(behind_->told.end()){};
+            if (behind_ == nullptr || told == behind_->told.end() || told->second.sequence != sequence) {
+                return std::nullopt;
+            }
+            hint = StageWording::joinedBehind(told->second.canMinimise);
         }
         auto line = StageWording::toastLine(*w.toast);
-        return StageToastItem{std::move(line.text), modelSymbol(w.computer.modelFamily), sequence, std::nullopt,
+        return StageToastItem{std::move(line.text), modelSymbol(w.computer.modelFamily), sequence, std::move(hint),
                               StageToastItem::NameSpan{line.nameStart, line.nameLength}};
     }
     const auto& connected = std::get<StageToast::Connected>(w.toast->value);
@@ -261,10 +268,10 @@ StageContentState StageStateMapper::content(const StageWindow& w) const {
 StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastLedger& toasts,
                                        const StageToastHints& hints, const StageRequests& inFlight,
                                        std::optional<PermissionPrompt> lingeringHold,
-                                       const std::set<InstallationID>& waking) {
+                                       const std::set<InstallationID>& waking, const StageArrivalsBehind& behind) {
     const auto hold = s.heldForPermission ? s.heldForPermission : lingeringHold;
     const StageStateMapper mapper(toasts, hints, inFlight, hold, s.settingsApp, s.layout == StageLayout::separate,
-                                  &waking);
+                                  &waking, &behind);
     StageViewState state;
     state.waiting = mapper.waitingScreen(s.waitingScreen);
     state.waitingWindowTitle = StageWording::windowTitle(std::nullopt);
@@ -273,7 +280,7 @@ StageViewState StageStateMapper::state(const StageSnapshot& s, const StageToastL
         state.windows.push_back(StageWindowState{
             w.computer.installationID,
             StageWording::computerWindowTitle(CommonWording::computerNameStart(w.computer.name)), mapper.content(w),
-            w.placement});
+            w.placement, isPersons(w.standing)});
     }
     std::vector<std::string> names;
     for (const auto& peer : s.computersShowingPicture()) {

@@ -23,7 +23,7 @@ class StageStateMapper {
 public:
     StageStateMapper(const StageToastLedger& toasts, const StageToastHints& hints, const StageRequests& inFlight,
                      std::optional<PermissionPrompt> hold, SettingsAppStyle settingsApp, bool isSeparate,
-                     const std::set<InstallationID>* waking = nullptr);
+                     const std::set<InstallationID>* waking = nullptr, const StageArrivalsBehind* behind = nullptr);
 
     StageScreenState waitingScreen(const StageWaitingScreen& screen) const;
     StageNoticeState notice(const WaitingScreenNotice& notice) const;
@@ -33,7 +33,8 @@ public:
     static StageViewState state(const StageSnapshot& snapshot, const StageToastLedger& toasts,
                                 const StageToastHints& hints, const StageRequests& inFlight,
                                 std::optional<PermissionPrompt> lingeringHold,
-                                const std::set<InstallationID>& waking = {});
+                                const std::set<InstallationID>& waking = {},
+                                const StageArrivalsBehind& behind = {});
 
     /// The waiting screen while this display's first run is unfinished and keeps it from being
     /// found: what the person can do is go on with it, not wait.
@@ -59,6 +60,7 @@ private:
     SettingsAppStyle settingsApp_;
     bool isSeparate_;
     const std::set<InstallationID>* waking_;
+    const StageArrivalsBehind* behind_;
 };
 
 } // namespace ov::presentation

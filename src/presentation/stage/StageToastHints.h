@@ -40,4 +40,19 @@ struct StageToastHints {
     friend bool operator==(const StageToastHints&, const StageToastHints&) = default;
 };
 
+/// The windows in use that another computer's new window came behind, in the separate layout,
+/// by the computer they show: each tells of the arrival with its joined notice (which the
+/// separate layout otherwise leaves out, each computer having its own window) and says where the
+/// new window is. Held for the toast of that sequence alone.
+struct StageArrivalsBehind {
+    struct Told {
+        std::int64_t sequence = 0;
+        /// A window manager minimises windows here: the notice names the way.
+        bool canMinimise = false;
+        friend bool operator==(const Told&, const Told&) = default;
+    };
+    std::map<InstallationID, Told> told;
+    friend bool operator==(const StageArrivalsBehind&, const StageArrivalsBehind&) = default;
+};
+
 } // namespace ov::presentation

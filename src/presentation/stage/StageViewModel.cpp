@@ -2,6 +2,9 @@
 
 #include "core/common/Overloaded.h"
 
+#include <algorithm>
+#include <variant>
+
 #include <asio/strand.hpp>
 
 namespace ov::presentation {
@@ -78,7 +81,8 @@ std::set<InstallationID> StageViewModel::waking() const {
 
 void StageViewModel::refresh() {
     toastHints_.fix(snapshot_, toasts_, inFullScreen_, isKeyboardMouseKeptHere_);
-    auto state = StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_, waking());
+    auto state =
+        StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_, waking(), arrivalsBehind_);
     if (setUpUnfinished_) {
         state.waiting = StageStateMapper::setUpUnfinishedScreen();
     }
@@ -97,6 +101,20 @@ void StageViewModel::keyboardMouseKeptHere(bool kept) {
 void StageViewModel::setSetUpUnfinished(bool unfinished) {
     if (unfinished != setUpUnfinished_) {
         setUpUnfinished_ = unfinished;
+        refresh();
+    }
+}
+
+void StageViewModel::arrivedBehind(InstallationID inUse, bool canMinimise) {
+    const auto window = std::find_if(snapshot_.windows.begin(), snapshot_.windows.end(),
+                                     [&](const StageWindow& w) { return w.computer.installationID == inUse; });
+    if (window == snapshot_.windows.end() || !window->toast ||
+        !std::holds_alternative<StageToast::ComputerJoined>(window->toast->value)) {
+        return;
+    }
+    const StageArrivalsBehind::Told told{toasts_.sequence(inUse), canMinimise};
+    if (const auto [at, added] = arrivalsBehind_.told.try_emplace(inUse, told); added || at->second != told) {
+        at->second = told;
         refresh();
     }
 }

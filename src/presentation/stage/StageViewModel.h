@@ -82,6 +82,11 @@ public:
     void endLingeringHold();
     /// Maps the latest snapshot again and publishes the result when it changed.
     void refresh();
+    /// A new computer's window came behind the window of `inUse`, the one the person uses: that
+    /// window tells of the arrival (its joined notice, now showing) and where the new one is;
+    /// `canMinimise`: a window manager minimises windows here. Nothing when `inUse` shows no
+    /// joined notice.
+    void arrivedBehind(InstallationID inUse, bool canMinimise);
     bool isInFlight(const StageRequest& request) const { return inFlight_.contains(request); }
     /// The sleeping computers asked to wake that have not answered yet.
     std::set<InstallationID> waking() const;
@@ -107,6 +112,7 @@ private:
     std::optional<PermissionPrompt> lingeringHold_;
     std::set<InstallationID> inFullScreen_;
     StageToastHints toastHints_;
+    StageArrivalsBehind arrivalsBehind_;
     StageRequests inFlight_;
     PublishedSnapshot<StageViewState> state_;
     PublishedSnapshot<bool> gearVisible_{false};

@@ -168,6 +168,9 @@ struct StageWindowState {
     std::string title;
     StageContentState content;
     StagePlacement placement = StagePlacement::fullScreen;
+    /// One of the person's own computers (any standing above strangers): its first picture comes
+    /// in front of a stranger's stage the person is not typing into.
+    bool isPersons = false;
     friend bool operator==(const StageWindowState&, const StageWindowState&) = default;
 };
 

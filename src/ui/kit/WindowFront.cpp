@@ -530,9 +530,9 @@ void inviteForward(QWidget& window, std::function<void(bool tookKeyboard)> answe
     // The answer is read every few milliseconds until it comes, or for as long as a manager takes.
     auto* look = new QTimer(&window);
     look->setInterval(answerLookMilliseconds);
-    const auto started = std::chrono::steady_clock::now();
     QObject::connect(look, &QTimer::timeout, &window,
-                     [look, started, target = QPointer<QWidget>(&window), answered = std::move(answered)] {
+                     [look, started = std::chrono::steady_clock::now(), insisted = false,
+                      target = QPointer<QWidget>(&window), answered = std::move(answered)]() mutable {
                          if (!target) {
                              return;
                          }
@@ -540,6 +540,23 @@ void inviteForward(QWidget& window, std::function<void(bool tookKeyboard)> answe
                          const bool late = std::chrono::steady_clock::now() - started >=
                                            std::chrono::milliseconds(activationAnswerMilliseconds);
                          if (!took && !late && target->isVisible()) {
+                             return;
+                         }
+                         if (!took && target->isVisible() && !insisted && windowInUse() == nullptr &&
+                             !anotherProgramsWindowInUse()) {
+                             // Nobody's window has the keyboard (the manager's own holds it, or
+                             // none): a stage on top takes it, as a pager's request that managers
+                             // honour, and the answer is awaited once more.
+                             insisted = true;
+                             started = std::chrono::steady_clock::now();
+                             if (xcb_connection_t* c = xcbcalls::connection(); c != nullptr) {
+                                 if (const auto id = windowOf(*target)) {
+                                     constexpr std::uint32_t fromPager = 2;
+                                     xcbwindows::askWindowManager(c, *id, xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"),
+                                                                  fromPager, XCB_CURRENT_TIME);
+                                     xcb_flush(c);
+                                 }
+                             }
                              return;
                          }
                          look->stop();
@@ -618,6 +635,13 @@ std::optional<std::uint32_t> anotherProgramsWindowInUse() {
     if (windowManagerRuns(c)) {
         const auto active = windowProperty(c, xcbcalls::root(c), xcbcalls::atom(c, "_NET_ACTIVE_WINDOW"));
         if (!active || *active == XCB_NONE || xcbwindows::isOurs(*active) || xcbwindows::isDesktopPart(c, *active)) {
+            return std::nullopt;
+        }
+        // A manager may go on naming a window that is gone (one of the program's, closed as it
+        // became the small window): nobody works in that.
+        std::unique_ptr<xcb_get_window_attributes_reply_t, xcbcalls::FreeReply> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, *active), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
             return std::nullopt;
         }
         return *active;

@@ -52,6 +52,19 @@ bool windowsArePlaced();
 /// Off X11, or before the window exists: nothing. Main thread only.
 void setTakesKeyboard(QWidget& window, bool takes);
 
+/// How long after the person last typed, clicked or moved the pointer into one of the program's
+/// windows that window is still in use: a window that only holds the keyboard is not.
+inline constexpr int personsUseMilliseconds = 30'000;
+/// How long after the person's last key into a window they still type into it.
+inline constexpr int typingMilliseconds = 5'000;
+
+/// Whether the person uses `window` now: typed, clicked or moved the pointer into it within the
+/// last `personsUseMilliseconds`. Off X11: whether it is the active window. Main thread only.
+bool isUsedByPerson(const QWidget& window);
+/// Whether the person types into `window` now: a key within the last `typingMilliseconds`. Off
+/// X11: never. Main thread only.
+bool isTypedInto(const QWidget& window);
+
 /// How long the program waits for the window manager's answer to a request for the keyboard.
 inline constexpr int activationAnswerMilliseconds = 1000;
 

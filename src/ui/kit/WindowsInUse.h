@@ -8,6 +8,8 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,15 @@ public:
     /// The most recent window still shown; `shownNow` also leaves out the minimised ones.
     QWidget* last(bool shownNow) const;
 
+    /// The person's own input arrived at the X window `at` (one of the program's, or a window
+    /// inside one): a key typed, a button pressed or the pointer moved into it.
+    void touched(xcb_window_t at, bool typed);
+    /// Whether the person typed, clicked or moved the pointer into `window` within the last
+    /// `personsUseMilliseconds` (WindowFront.h): holding the keyboard alone does not count.
+    bool isUsedByPerson(const QWidget& window) const;
+    /// Whether the person typed into `window` within the last `typingMilliseconds`.
+    bool isTypedInto(const QWidget& window) const;
+
     /// The window the person worked in when the program hid: it comes in front again when the
     /// program comes back, whichever window the desktop brought back first.
     QPointer<QWidget> hiddenFrom;
@@ -39,8 +50,17 @@ public:
 
 private:
     WindowsInUse();
+    /// The last of the person's input at any X window inside `window`, of keys alone or of all.
+    std::optional<std::chrono::steady_clock::time_point> lastInput(const QWidget& window, bool typed) const;
 
+    struct Input {
+        std::chrono::steady_clock::time_point any;
+        std::optional<std::chrono::steady_clock::time_point> typed;
+    };
     std::vector<QPointer<QWidget>> order_;
+    /// By the X window the input arrived at; entries older than the use's span are dropped as new
+    /// ones come, so it holds a few windows at most.
+    std::map<xcb_window_t, Input> inputs_;
 };
 
 /// Starts following which of the program's windows takes the keyboard, into `record`, and giving

@@ -130,6 +130,25 @@ QWidget* StageWindowController::windowInUseBesides() const {
     return inUse != window_ ? inUse : nullptr;
 }
 
+bool StageWindowController::keepsBehind(const QWidget& inUse) const {
+    if (dynamic_cast<const StageHostWindow*>(&inUse) == nullptr) {
+        return true;
+    }
+    if (isTypedInto(inUse)) {
+        return true;
+    }
+    if (!isUsedByPerson(inUse)) {
+        // A stage that only holds the keyboard: nobody is kept from anything there.
+        return false;
+    }
+    if (!showsPersons_ || !presentation_.windows) {
+        return true;
+    }
+    const auto all = presentation_.windows();
+    const auto stage = std::find_if(all.begin(), all.end(), [&](const auto& c) { return &c->window() == &inUse; });
+    return stage == all.end() || (*stage)->showsPersons();
+}
+
 bool StageWindowController::isFullScreen() const { return window_ && window_->isFullScreen(); }
 
 bool StageWindowController::isOnCurrentDesktop() const {
@@ -157,6 +176,10 @@ void StageWindowController::exposureChanged() {
     }
     if (awaitsView_ && isOnCurrentDesktop()) {
         awaitsView_ = false;
+    }
+    if (asksForAttention(*window_) && isSeenOnTop(*window_)) {
+        // Seen: the attention it asked for is had.
+        stopAskingForAttention(*window_);
     }
     if (!retry_.isActive()) {
         reconcile();
@@ -382,13 +405,19 @@ void StageWindowController::updateTitle(const std::string& title) {
         });
         // The first picture brings the stage forward; a full-screen window on another desktop is
         // not pulled over.
-        if (!anyPip && (all.size() < 2 || !isFullScreen() || isOnCurrentDesktop())) {
-            if (QWidget* inUse = windowInUseBesides()) {
+        // A small window takes no keyboard: beside it alone, the keyboard is nobody's, and the
+        // picture takes it with the front.
+        const bool smallWindowsAside = !anyPip || !anotherProgramsWindowInUse();
+        if (smallWindowsAside && (all.size() < 2 || !isFullScreen() || isOnCurrentDesktop())) {
+            if (QWidget* inUse = windowInUseBesides(); inUse && keepsBehind(*inUse)) {
                 // A window of the program the person works in (the settings, a question, another
-                // computer's stage with the keyboard) stays in front with the keyboard: this one
-                // comes beneath it and asks to be seen.
+                // computer's stage they use) stays in front with the keyboard: this one comes
+                // beneath it, asks to be seen, and the window in use tells of it.
                 bringForwardBeneath(*window_, *inUse);
                 askForAttention(*window_);
+                if (cameBehind) {
+                    cameBehind(*inUse);
+                }
             } else {
                 // The picture is what the person asked for: the stage comes to the front with the
                 // keyboard, over another program's window too, where the window manager gives it
@@ -618,6 +647,7 @@ void StageWindowController::close() {
     presentation_.forget(*this);
     settledInFullScreen = nullptr;
     fullScreenChanging = nullptr;
+    cameBehind = nullptr;
     window_->onStateChanged = nullptr;
     window_->returnsToFullScreen = nullptr;
     window_->onActivated = nullptr;

@@ -168,6 +168,18 @@ public:
     /// The program's window with the keyboard when it is not this one (another computer's stage
     /// too): this window does not take the keyboard from it.
     QWidget* windowInUseBesides() const;
+    /// Whether `inUse`, the program's window with the keyboard, keeps this window's first picture
+    /// behind it: a window that is not a stage (the settings, a question) always does; a stage only
+    /// while the person uses it (`isUsedByPerson`), and a stranger's stage keeps the person's
+    /// computer behind only while the person types into it.
+    bool keepsBehind(const QWidget& inUse) const;
+    /// Whether the window shows one of the person's own computers (set by the window set from the
+    /// computers' standing before each title update).
+    bool showsPersons() const noexcept { return showsPersons_; }
+    void setShowsPersons(bool persons) noexcept { showsPersons_ = persons; }
+    /// This window's first picture came behind `inUse`, the program's window the person uses,
+    /// which tells of it where it can.
+    std::function<void(QWidget& inUse)> cameBehind;
     bool isSettledInFullScreen() const;
     int consecutiveFailures() const noexcept { return failures_; }
     bool isRetryPending() const { return retry_.isActive(); }
@@ -260,6 +272,7 @@ private:
     int failures_ = 0;
     bool raised_ = false;
     bool closed_ = false;
+    bool showsPersons_ = false;
     /// The computers whose picture this window shows, as of the last title update: a computer new
     /// to it is a first picture, which brings back a window the person hid (side by side, where a
     /// window that shows one computer already is locked in full screen).

@@ -6,6 +6,8 @@
 #include "ui/stage/ShellCoordinates.h"
 
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 
 #include <algorithm>
@@ -89,6 +91,24 @@ std::shared_ptr<StageWindowController> StageWindowSet::makeController(std::optio
     }
     const std::weak_ptr<StageWindowSet> weakSet = weak_from_this();
     const std::weak_ptr<StageWindowController> weakController = controller;
+    controller->cameBehind = [weakSet, weakModel = std::weak_ptr<StageViewModel>(model_)](QWidget& inUse) {
+        // Told on a later turn: the view model publishes at once, and the set is amid applying
+        // the state that brought the picture.
+        QTimer::singleShot(0, &inUse, [weakSet, weakModel, inUse = QPointer<QWidget>(&inUse)] {
+            auto set = weakSet.lock();
+            auto model = weakModel.lock();
+            if (!set || !model || !inUse) {
+                return;
+            }
+            for (const auto& other : set->controllers_) {
+                if (&other->window() == inUse.data() && !other->tiles().empty() &&
+                    other->tiles().front()->computer()) {
+                    model->arrivedBehind(*other->tiles().front()->computer(), windowsArePlaced());
+                    return;
+                }
+            }
+        });
+    };
     auto& pip = controller->pictureInPicture();
     pip.onClick = [weakController, weakModel = std::weak_ptr<StageViewModel>(model_)] {
         auto controller = weakController.lock();
@@ -403,6 +423,13 @@ void StageWindowSet::apply(const StageViewState& state) {
         if (!controller->tiles().empty() && controller->tiles().front()->computer()) {
             firstState = state.window(*controller->tiles().front()->computer());
         }
+        // The person's own computers come before strangers' (a first picture's way to the front).
+        bool persons = false;
+        for (StageTileView* tile : controller->tiles()) {
+            const StageWindowState* ws = tile->computer() ? state.window(*tile->computer()) : nullptr;
+            persons = persons || (ws && ws->isPersons);
+        }
+        controller->setShowsPersons(persons);
         if (layout_ == StageLayout::sideBySide) {
             controller->updateTitle(state.windows.size() == 1 ? state.windows.front().title : state.waitingWindowTitle);
             controller->updatePlacement(state.placement);

@@ -317,8 +317,8 @@ TEST_P(KeyboardWhereSeen, AComputerAskingForTheSmallWindowHandsTheKeyboardOnlyTo
     EXPECT_EQ(after.focus, after.top) << described(x);
     EXPECT_NE(after.top, 0UL) << described(x);
 
-    // The first stage with the keyboard, over the other program's window: a third computer asking
-    // for the small window takes nothing from it.
+    // The first stage with the keyboard, over the other program's window, in use: a third computer
+    // asking for the small window takes nothing from it.
     if (managed()) {
         x.activate(stages[0].window);
     } else {
@@ -331,6 +331,8 @@ TEST_P(KeyboardWhereSeen, AComputerAskingForTheSmallWindowHandsTheKeyboardOnlyTo
     ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == stages[0].window; }, 5s)) << described(x);
     std::this_thread::sleep_for(1500ms);
     ASSERT_LT(x.stackingPlace(window), x.stackingPlace(stages[0].window)) << described(x);
+    // The person uses it (a key typed into it): a stage that only holds the keyboard is not in use.
+    ASSERT_TRUE(e2e::pressKeyWithXTest(screen.display(), XK_Shift_L));
     computers.push_back(startStreamingComputer("keyboard-where-seen-small-2.out", {"--placement", "pip"}));
     int readings = 0;
     int elsewhere = 0;

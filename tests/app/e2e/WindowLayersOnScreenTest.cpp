@@ -172,9 +172,11 @@ protected:
 
     /// Computers streaming in full screen, one after the other: each stage shown before the next
     /// computer comes; their stages, oldest first, with what is already in `stages`.
+    /// With `typedInto`, the person types a key into each stage as it comes with the keyboard: the
+    /// stage is in use (one that only holds the keyboard is not), and the next comes beneath it.
     void addFullScreenComputers(XStacking& x, std::size_t count,
                                 std::vector<std::unique_ptr<sandbox::ChildProcess>>& computers,
-                                std::vector<Client>& stages) {
+                                std::vector<Client>& stages, bool typedInto = false) {
         for (std::size_t index = 0; index < count; ++index) {
             computers.push_back(
                 startStreamingComputer("window-layers-stage-" + std::to_string(computers.size() + 1) + ".out"));
@@ -186,6 +188,9 @@ protected:
             ASSERT_TRUE(stage) << "no stage for computer " << computers.size() << described(x);
             stages.push_back(*stage);
             std::this_thread::sleep_for(2000ms);
+            if (typedInto && x.focusedClient() == stage->window) {
+                ASSERT_TRUE(e2e::pressKeyWithXTest(screen.display(), XK_Shift_L));
+            }
         }
     }
 
@@ -510,9 +515,9 @@ TEST_P(WindowLayers, ASmallWindowBesideTwoFullScreenStagesStandsAboveBothWhichev
     XStacking x(screen.display());
     std::vector<std::unique_ptr<sandbox::ChildProcess>> computers;
     std::vector<Client> stages;
-    ASSERT_NO_FATAL_FAILURE(addFullScreenComputers(x, 2, computers, stages));
-    // The older stage had the keyboard when the newer computer's picture came: it keeps it, and the
-    // newer stage came beneath it.
+    ASSERT_NO_FATAL_FAILURE(addFullScreenComputers(x, 2, computers, stages, true));
+    // The older stage had the keyboard and the person's key when the newer computer's picture
+    // came: it keeps the keyboard, and the newer stage came beneath it.
     expectKeyboard(x, stages[0], "the older stage, in use, keeps the keyboard");
     expectAbove(x, stages[0], stages[1], "the newer stage came beneath the stage in use");
 

@@ -223,6 +223,23 @@ TEST_F(RoutedDisplaySessionTest, QuittingSaysGoodbyeWithTheRegistrysCauseAndRepo
     }
 }
 
+// The computer's standing reaches the stage with its status: from the seed as the session is made,
+// and again at each change the registry posts.
+TEST_F(RoutedDisplaySessionTest, TheComputersStandingReachesItsStatusFromTheSeedAndEachChange) {
+    RoutedSessionSeed seed{computer, CableState::none(), std::nullopt, SoundOutput::none(), nullptr};
+    seed.standing = ComputerStanding::remembered;
+    routed = maker(std::move(seed));
+    asio::co_spawn(step.executor(), routed->start(), asio::detached);
+    step.runReady();
+    ASSERT_TRUE(routed->bind(greetedConnection()));
+    step.runReady();
+    ASSERT_FALSE(board->statuses.empty());
+    EXPECT_EQ(board->statuses.back().standing, ComputerStanding::remembered);
+    routed->post({RoutedSessionInput::StandingChanged{ComputerStanding::approved}});
+    step.runReady();
+    EXPECT_EQ(board->statuses.back().standing, ComputerStanding::approved);
+}
+
 TEST_F(RoutedDisplaySessionTest, AfterTheGreetingEveryStandingFactIsStatedInOrderAndEachChangeIsStatedAgain) {
     auto assembly = baseAssembly();
     auto devices = std::make_shared<RoutedTestDevices>();

@@ -1,0 +1,343 @@
+// Who comes to the front, and with the keyboard, as computers arrive, under openbox and without a
+// window manager on a 1280 x 800 screen. A neighbour's computer (a stranger) connects first, shows
+// 30 frames and then only opens and drops connections, its frozen stage on top with the keyboard:
+// left untouched for 30 s, the person's remembered computer (its picture lasted in an earlier run,
+// as its peer record says) then comes in front of it with the keyboard; while the person types into
+// the neighbour's stage it comes beneath, and the stage in use tells of it. Two of the person's
+// computers, the first untouched: the second comes in front. A small window alone, then a new
+// computer full screen: it comes on top with the keyboard, and a key typed reaches its computer.
+// Latencies are printed, not held to a time; the screenshots are kept in the build folder.
+
+#include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/ScreenDesks.h"
+#include "app/e2e/XOtherProgram.h"
+#include "app/e2e/XStacking.h"
+#include "app/e2e/XTestKeyboard.h"
+
+#include "core/identity/Uuid.h"
+#include "ports/store/PeerRecord.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ov::persons_stage_first_on_screen_test {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Desk;
+using e2e::XStacking;
+using Client = XStacking::Client;
+
+class PersonsStageFirst : public e2e::ProgramOnScreen, public ::testing::WithParamInterface<Desk> {
+protected:
+    PersonsStageFirst() : ProgramOnScreen("persons-stage-first", GetParam().screenSize()) {}
+
+    bool managed() const { return GetParam().managed; }
+    std::string desktop() const { return managed() ? "openbox" : "bare"; }
+    bool isFullScreenStage(const Client& c) const {
+        return c.viewable && c.width == GetParam().width && c.height == GetParam().height;
+    }
+
+    /// A returning user's profile that remembers each of `installations` as the person's computer:
+    /// its picture lasted in an earlier run.
+    void startRemembering(const std::vector<std::string>& installations) {
+        if (!managed()) {
+            manager.stop();
+        }
+        program->writeReturningProfile();
+        const auto file = program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+        nlohmann::json settings = nlohmann::json::parse(std::ifstream(file));
+        for (const auto& installation : installations) {
+            const auto id = InstallationID::fromString(installation);
+            ASSERT_TRUE(id);
+            auto record = PeerRecord::make(*id, std::nullopt, {}, {}, false, "Charlie", std::nullopt, std::nullopt);
+            record.pictureLasted = true;
+            settings["peer." + id->uuidString()] = record;
+        }
+        std::ofstream(file) << settings.dump();
+        program->start();
+        ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    }
+
+    std::unique_ptr<sandbox::ChildProcess> computer(const std::string& name, const std::vector<std::string>& options,
+                                                    const std::string& frames = "3600") {
+        return streamingTestComputer(desktop() + "-" + name + ".out", options, frames);
+    }
+
+    bool awaitPictures(std::size_t count) {
+        return sandbox::eventually([&] { return e2e::occurrences(program->log(), "first frame ") >= count; }, 30s);
+    }
+
+    std::optional<Client> awaitStage(XStacking& x, const std::vector<Window>& besides) {
+        return awaitShownClient(x, [&](const Client& c) {
+            return isFullScreenStage(c) && std::find(besides.begin(), besides.end(), c.window) == besides.end();
+        });
+    }
+
+    std::string described(XStacking& x) {
+        std::ostringstream out;
+        for (const auto& c : x.clientsOf(program->pid())) {
+            out << "\n  " << c << " at " << x.stackingPlace(c.window)
+                << (x.hasState(c.window, "_NET_WM_STATE_DEMANDS_ATTENTION") ? ", asks for attention" : "");
+        }
+        out << "\n  focus 0x" << std::hex << x.focusedClient() << ", on top 0x" << x.topClient() << std::dec;
+        return out.str();
+    }
+
+    /// `stage` comes on top with the keyboard: how long after its first picture it took, printed.
+    void expectInFrontWithKeyboard(XStacking& x, Window stage, const std::string& what) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool came = sandbox::eventually(
+            [&] {
+                const auto seen = x.sight();
+                return seen.top == stage && seen.focus == stage;
+            },
+            10s);
+        std::cout << desktop() << ", " << what << ": "
+                  << (came ? "in front with the keyboard after " : "not in front with the keyboard after ")
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+                  << " ms" << described(x) << "\n";
+        EXPECT_TRUE(came) << what << " did not come in front with the keyboard" << described(x);
+    }
+
+    /// The neighbour's computer: 30 frames, then only connections opened and dropped, for a
+    /// minute and a half.
+    std::unique_ptr<sandbox::ChildProcess> neighbour() {
+        return computer("neighbour", {"--churn-connections", "--churn-seconds", "90"}, "30");
+    }
+
+    /// The neighbour's frozen stage, on top with the keyboard.
+    std::optional<Client> neighboursStage(XStacking& x) {
+        if (!awaitPictures(1)) {
+            ADD_FAILURE() << "the neighbour's computer showed no picture";
+            return std::nullopt;
+        }
+        const auto stage = awaitStage(x, {});
+        if (!stage) {
+            ADD_FAILURE() << "no stage for the neighbour" << described(x);
+            return std::nullopt;
+        }
+        EXPECT_TRUE(sandbox::eventually([&] { return x.sight().focus == stage->window; }, 10s)) << described(x);
+        return stage;
+    }
+};
+
+TEST_P(PersonsStageFirst, ThePersonsComputerComesInFrontOfANeighboursStageLeftUntouched) {
+    const auto charlie = Uuid::random().uuidString();
+    ASSERT_NO_FATAL_FAILURE(startRemembering({charlie}));
+    XStacking x(screen.display());
+    auto stranger = neighbour();
+    const auto frozen = neighboursStage(x);
+    ASSERT_TRUE(frozen);
+    // Untouched for as long as a stage counts as used after the person's last input.
+    std::this_thread::sleep_for(31s);
+    ASSERT_TRUE(shoot("persons-stage-first-neighbour-" + desktop()));
+
+    auto own = computer("charlie", {"--installation", charlie});
+    ASSERT_TRUE(awaitPictures(2)) << "the person's computer showed no picture";
+    const auto stage = awaitStage(x, {frozen->window});
+    ASSERT_TRUE(stage) << "no stage for the person's computer" << described(x);
+    expectInFrontWithKeyboard(x, stage->window, "the person's remembered computer over the neighbour's stage");
+    ASSERT_TRUE(shoot("persons-stage-first-charlie-" + desktop()));
+}
+
+TEST_P(PersonsStageFirst, ThePersonsComputerComesBeneathANeighboursStageThePersonTypesIntoAndIsToldThere) {
+    const auto charlie = Uuid::random().uuidString();
+    ASSERT_NO_FATAL_FAILURE(startRemembering({charlie}));
+    XStacking x(screen.display());
+    auto stranger = neighbour();
+    const auto frozen = neighboursStage(x);
+    ASSERT_TRUE(frozen);
+    std::this_thread::sleep_for(1000ms);
+
+    // The person types into the neighbour's stage, a key every 100 ms, while Charlie arrives.
+    std::atomic<bool> typing{true};
+    std::thread person([&] {
+        while (typing) {
+            e2e::pressKeyWithXTest(screen.display(), XK_a);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    auto own = computer("charlie-typed", {"--installation", charlie});
+    const std::string shot = "persons-stage-first-told-" + desktop();
+    std::optional<ui::xvfbtest::Screenshot> told;
+    int readings = 0;
+    int elsewhere = 0;
+    std::string firstElsewhere;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    bool arrived = false;
+    std::optional<std::chrono::steady_clock::time_point> after;
+    while (std::chrono::steady_clock::now() < until && (!after || std::chrono::steady_clock::now() - *after < 3s)) {
+        const auto seen = x.sight();
+        ++readings;
+        if ((seen.top != frozen->window || seen.focus != frozen->window) && elsewhere++ == 0) {
+            firstElsewhere = " (first after " + std::to_string(readings) + " readings, " +
+                             std::to_string(e2e::occurrences(program->log(), "first frame ")) + " first pictures)" +
+                             described(x);
+        }
+        if (!arrived && e2e::occurrences(program->log(), "first frame ") >= 2) {
+            arrived = true;
+            after = std::chrono::steady_clock::now();
+        }
+        if (after && !told && std::chrono::steady_clock::now() - *after >= 1500ms) {
+            // While the notice shows (a notice with a hint stays 5 s).
+            told = shoot(shot);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    typing = false;
+    person.join();
+    ASSERT_TRUE(arrived) << "the person's computer showed no picture";
+    EXPECT_EQ(elsewhere, 0) << "in " << elsewhere << " of " << readings
+                            << " readings the stage typed into was not on top with the keyboard" << firstElsewhere;
+    const auto stage = awaitStage(x, {frozen->window});
+    ASSERT_TRUE(stage) << "the person's computer's stage is not shown" << described(x);
+    EXPECT_LT(x.stackingPlace(stage->window), x.stackingPlace(frozen->window)) << described(x);
+    if (managed()) {
+        EXPECT_TRUE(x.hasState(stage->window, "_NET_WM_STATE_DEMANDS_ATTENTION")) << described(x);
+    }
+
+    // The stage in use tells of the arrival: its joined notice, drawn at the top of the screen.
+    ASSERT_TRUE(told);
+    const auto notice = e2e::NoticeLine::in(*told, GetParam().width);
+    EXPECT_TRUE(notice.isDrawn()) << "no notice on the stage in use tells of the arrival (see " << shot << ".png)";
+}
+
+TEST_P(PersonsStageFirst, ThePersonsSecondComputerComesInFrontOfTheFirstLeftUntouched) {
+    const auto charlie = Uuid::random().uuidString();
+    const auto delta = Uuid::random().uuidString();
+    ASSERT_NO_FATAL_FAILURE(startRemembering({charlie, delta}));
+    XStacking x(screen.display());
+    auto first = computer("first", {"--installation", charlie});
+    ASSERT_TRUE(awaitPictures(1)) << "the first computer showed no picture";
+    const auto firstStage = awaitStage(x, {});
+    ASSERT_TRUE(firstStage) << described(x);
+    ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == firstStage->window; }, 10s)) << described(x);
+    std::this_thread::sleep_for(2000ms);
+
+    auto second = computer("second", {"--installation", delta});
+    ASSERT_TRUE(awaitPictures(2)) << "the second computer showed no picture";
+    const auto secondStage = awaitStage(x, {firstStage->window});
+    ASSERT_TRUE(secondStage) << described(x);
+    expectInFrontWithKeyboard(x, secondStage->window, "the person's second computer over the first, untouched");
+    ASSERT_TRUE(shoot("persons-stage-first-second-" + desktop()));
+}
+
+TEST_P(PersonsStageFirst, AFullScreenArrivalBesideASmallWindowAloneTakesTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(startRemembering({}));
+    XStacking x(screen.display());
+    auto small = computer("small", {"--placement", "pip"});
+    ASSERT_TRUE(awaitPictures(1)) << "the small window's computer showed no picture";
+    ASSERT_TRUE(sandbox::eventually(
+        [&] {
+            const auto all = x.clientsOf(program->pid());
+            return std::any_of(all.begin(), all.end(), [&](const Client& c) {
+                return c.viewable && c.width < GetParam().width / 2 && c.height < GetParam().height / 2;
+            });
+        },
+        10s))
+        << "no small window" << described(x);
+    std::this_thread::sleep_for(2000ms);
+    ASSERT_TRUE(shoot("persons-stage-first-small-" + desktop()));
+
+    // A computer that takes this machine's keyboard and prints the keys it receives.
+    auto full = computer("full", {"--sealed", "--print-input", "3"}, "450");
+    ASSERT_TRUE(awaitPictures(2)) << "the full-screen computer showed no picture";
+    const auto stage = awaitStage(x, {});
+    ASSERT_TRUE(stage) << described(x);
+    expectInFrontWithKeyboard(x, stage->window, "a full-screen arrival beside the small window");
+    ASSERT_TRUE(program->waitForLog("keyboard and mouse: inactive \u2192 forwarding", 20s))
+        << "the stage did not start forwarding to its computer";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(e2e::pressKeyWithXTest(screen.display(), XK_a));
+    ASSERT_TRUE(full->waitFor(60s)) << "the full-screen computer did not end";
+    EXPECT_GE(e2e::occurrences(full->output(), "input keyDown 0x04 "), 1U)
+        << "the key typed did not reach the computer in front:\n" << full->output();
+}
+
+TEST_P(PersonsStageFirst, AFirstPictureNeverStandsOverAnotherProgramsWindowInUseWithoutTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(startRemembering({}));
+    XStacking x(screen.display());
+    e2e::XOtherProgram other(screen.display());
+    ASSERT_TRUE(other.isOpen());
+    const Window terminal = other.open("Terminal", 100, 100, 640, 420);
+    if (managed()) {
+        x.activate(terminal);
+    } else {
+        Display* connection = XOpenDisplay(screen.display().c_str());
+        XSetInputFocus(connection, terminal, RevertToParent, CurrentTime);
+        XSync(connection, False);
+        XCloseDisplay(connection);
+    }
+    ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == terminal; }, 5s)) << described(x);
+
+    // The person types into the terminal, a key every 100 ms, while a computer arrives; every
+    // 10 ms the X server's stacking is read: a stage above the terminal has the keyboard.
+    std::atomic<bool> typing{true};
+    std::thread person([&] {
+        while (typing) {
+            e2e::pressKeyWithXTest(screen.display(), XK_a);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    auto arriving = computer("over-terminal", {});
+    int readings = 0;
+    int over = 0;
+    int excused = 0;
+    std::string firstOver;
+    std::optional<std::chrono::steady_clock::time_point> after;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until && (!after || std::chrono::steady_clock::now() - *after < 3s)) {
+        const auto seen = x.sight();
+        ++readings;
+        for (const auto& c : x.clientsOf(program->pid())) {
+            if (!isFullScreenStage(c) || x.stackingPlace(c.window) < x.stackingPlace(terminal) || seen.focus == c.window) {
+                continue;
+            }
+            // A window manager raises a window it activates and focuses it in two requests of its
+            // own: a reading between them is followed at once by the stage with the keyboard. A
+            // stage that stays above without it, or goes beneath again, was shown over the window
+            // in use.
+            std::this_thread::sleep_for(10ms);
+            const auto again = x.sight();
+            if (managed() && again.focus == c.window && again.top == c.window) {
+                ++excused;
+            } else if (over++ == 0) {
+                firstOver = described(x);
+            }
+        }
+        if (!after && e2e::occurrences(program->log(), "first frame ") >= 1) {
+            after = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    typing = false;
+    person.join();
+    ASSERT_TRUE(after) << "the computer showed no picture";
+    ASSERT_TRUE(shoot("persons-stage-first-over-terminal-" + desktop()));
+    std::cout << desktop() << ", a first picture over the terminal in use: " << readings << " readings, " << over
+              << " with a stage above the terminal without the keyboard, " << excused
+              << " between the window manager's raise and its focus" << described(x) << "\n";
+    EXPECT_EQ(over, 0) << "in " << over << " of " << readings
+                       << " readings a stage stood above the terminal in use without the keyboard" << firstOver;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst,
+                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}), e2e::deskName);
+
+} // namespace
+} // namespace ov::persons_stage_first_on_screen_test
