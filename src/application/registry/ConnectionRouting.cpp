@@ -497,7 +497,6 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         unrouted_.erase(id);
         RoutedSessionSeed seed;
         seed.computer = peer.installationID;
-        seed.standing = isPersons(peer.installationID) ? ComputerStanding::remembered : ComputerStanding::stranger;
         // One log for the computer, charged to the address it came from, whatever writes about it.
         seed.log =
             connection.log ? connection.log : ComputerLog::of(connectionLog(*peerConnection), peer.installationID);
