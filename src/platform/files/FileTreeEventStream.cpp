@@ -308,7 +308,8 @@ struct FileTreeEventStream::Core {
     /// the watches of what was there.
     void watchTopsAgain(const std::vector<std::uint32_t>& remounted, std::optional<FileTreeWatchRefusal>& refused) {
         for (const auto volume : remounted) {
-            const auto at = std::find_if(tops.begin(), tops.end(), [&](const auto& top) { return top.first == volume; });
+            const auto at =
+                std::find_if(tops.begin(), tops.end(), [&](const auto& top) { return top.first == volume; });
             if (at == tops.end()) {
                 continue;
             }

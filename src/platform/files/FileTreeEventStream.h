@@ -26,10 +26,11 @@ namespace ov {
 /// followed under two names (bound to a second place) is reported under each, and stays watched
 /// while either name is followed. A lost event queue (the kernel's overflow), and a watched top
 /// that moved, went away or was mounted over, also report everything; a top mounted over or
-/// uncovered is then watched on what stands there now. When the system refuses an inotify instance or a watch, the first
-/// refusal is reported as everything changed, with the limit that was reached: the per-user
-/// inotify instances or watches, or the process's own descriptors (`ulimit -n`). The handler
-/// runs on the stream's own thread, one batch at a time, never after `cancel()` has returned.
+/// uncovered is then watched on what stands there now. When the system refuses an inotify
+/// instance or a watch, the first refusal is reported as everything changed, with the limit that
+/// was reached: the per-user inotify instances or watches, or the process's own descriptors
+/// (`ulimit -n`). The handler runs on the stream's own thread, one batch at a time, never after
+/// `cancel()` has returned.
 class FileTreeEventStream final : public FileTreeWatch {
 public:
     static constexpr std::size_t defaultMaximumFolders = FileTreeWatch::maximumFollowed;

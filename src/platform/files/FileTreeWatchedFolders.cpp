@@ -183,6 +183,18 @@ std::vector<FileTreeFolder> FileTreeWatchedFolders::waitedForIn(const FileTreeFo
     return inside;
 }
 
+std::unordered_multimap<std::uint32_t, FileTreeFolder>::iterator
+FileTreeWatchedFolders::leavingTo(std::uint32_t cookie, const FileTreeFolder& into) {
+    // A folder under two names renamed within itself left under each name and arrives under each;
+    // each arrival is the departure from the same name.
+    const auto [first, last] = leaving_.equal_range(cookie);
+    const auto same = std::find_if(first, last, [&](const auto& entry) { return parentOf(entry.second) == into; });
+    if (same != last) {
+        return same;
+    }
+    return first == last ? leaving_.end() : first;
+}
+
 void FileTreeWatchedFolders::leave(const FileTreeFolder& from, const std::optional<FileTreeFolder>& to,
                                    std::vector<int>& unwatch) {
     // A watch that is another followed folder too stays for that name.
@@ -217,7 +229,7 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
     std::unordered_set<FileTreeFolder, FileTreeFolderHash> changed;
     /// Renames away of folders that only hold followed ones: no watch of theirs says where they
     /// went, so one whose arrival the batch does not hold went out of sight.
-    std::vector<std::uint32_t> holdersLeaving;
+    std::vector<std::pair<std::uint32_t, FileTreeFolder>> holdersLeaving;
     for (const auto& event : events) {
         if ((event.mask & IN_Q_OVERFLOW) != 0) {
             // Anything may have happened, a waited-for folder made again too; renames half seen
@@ -234,9 +246,9 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
             continue;
         }
         const bool top = tops_.contains(event.watch);
-        const bool movedInSight = (event.mask & IN_MOVE_SELF) != 0 && !top &&
-                                  std::count_if(names.begin(), names.end(),
-                                                [&](const auto& name) { return arrived_.erase(name) > 0; }) > 0;
+        const bool movedInSight =
+            (event.mask & IN_MOVE_SELF) != 0 && !top &&
+            std::count_if(names.begin(), names.end(), [&](const auto& name) { return arrived_.erase(name) > 0; }) > 0;
         for (const auto& here : names) {
             if ((event.mask & fileTreeContentEvents) != 0) {
                 if (top && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
@@ -263,13 +275,13 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
                         if (leaving_.size() >= maximumPendingRenames) {
                             leaving_.clear();
                         }
-                        leaving_.insert_or_assign(event.cookie, *child);
+                        leaving_.emplace(event.cookie, *child);
                         if (!watches(*child)) {
-                            holdersLeaving.push_back(event.cookie);
+                            holdersLeaving.emplace_back(event.cookie, *child);
                         }
                     }
                     if ((event.mask & IN_MOVED_TO) != 0) {
-                        if (const auto from = leaving_.find(event.cookie); from != leaving_.end()) {
+                        if (const auto from = leavingTo(event.cookie, here); from != leaving_.end()) {
                             const auto source = from->second;
                             leaving_.erase(from);
                             // The folder's own watch says it moved next, unless no watch is on it
@@ -311,9 +323,10 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
             tops_.erase(event.watch);
         }
     }
-    for (const auto cookie : holdersLeaving) {
-        const auto gone = leaving_.find(cookie);
-        if (gone == leaving_.end()) {
+    for (const auto& [cookie, leaving] : holdersLeaving) {
+        const auto [first, last] = leaving_.equal_range(cookie);
+        const auto gone = std::find_if(first, last, [&](const auto& entry) { return entry.second == leaving; });
+        if (gone == last) {
             continue;
         }
         const auto holder = gone->second;

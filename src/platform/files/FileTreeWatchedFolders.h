@@ -36,10 +36,10 @@ struct FileTreeEvent {
 /// Which inotify watch is which folder, kept true across what happens to the folders. One watch may
 /// be several followed folders: inotify gives a folder one watch whatever name it was added by, and
 /// a folder bound to a second place of a volume has two names; each name is told of its changes,
-/// and the watch is removed only once no name holds it. A followed folder renamed within sight is named where it now is; its old place, and the place of one
-/// deleted, moved out of sight, unmounted or mounted over, are waited for, so that a folder made or
-/// mounted there again is followed again. Bookkeeping only: the stream makes the system calls it is
-/// asked for.
+/// and the watch is removed only once no name holds it. A followed folder renamed within sight is
+/// named where it now is; its old place, and the place of one deleted, moved out of sight,
+/// unmounted or mounted over, are waited for, so that a folder made or mounted there again is
+/// followed again. Bookkeeping only: the stream makes the system calls it is asked for.
 class FileTreeWatchedFolders {
 public:
     /// What one batch of events says.
@@ -91,6 +91,9 @@ private:
     bool watches(const FileTreeFolder& folder, int besides = -1) const;
     /// The names `watch` is followed under.
     std::vector<FileTreeFolder> namesOf(int watch) const;
+    /// The rename away that the arrival with `cookie` in `into` completes, or the end.
+    std::unordered_multimap<std::uint32_t, FileTreeFolder>::iterator leavingTo(std::uint32_t cookie,
+                                                                               const FileTreeFolder& into);
     /// Adds to `unwatch` each of `watches` that no name holds any more, once.
     void unwatchUnnamed(const std::vector<int>& watches, std::vector<int>& unwatch) const;
 
@@ -99,8 +102,8 @@ private:
     std::unordered_set<int> tops_;
     std::unordered_set<FileTreeFolder, FileTreeFolderHash> waiting_;
     /// Followed folders (or folders holding followed ones) renamed away from a watched folder, by
-    /// cookie, until the other half arrives.
-    std::unordered_map<std::uint32_t, FileTreeFolder> leaving_;
+    /// cookie, until the other half arrives; a folder under two names leaves under each.
+    std::unordered_multimap<std::uint32_t, FileTreeFolder> leaving_;
     /// Where watched folders renamed within sight went, until their own watch says it moved.
     std::unordered_set<FileTreeFolder, FileTreeFolderHash> arrived_;
     /// Watches whose file system was unmounted, until their end.

@@ -231,8 +231,20 @@ TEST(FileTreeEventStreamTest, AMountOrUnmountAtAFollowedFolderIsItsChangeAndItIs
         std::vector<std::uint32_t> tops;
     };
     const std::vector<Case> cases{
-        {"a's file system unmounted", {{2, IN_UNMOUNT}, {2, IN_IGNORED}}, {}, FileTreeChange::ofFolders({a}), {}, {a}, {}},
-        {"the end of a's watch coming in a later batch", {{2, IN_UNMOUNT}}, {}, FileTreeChange::ofFolders({a}), {}, {}, {}},
+        {"a's file system unmounted",
+         {{2, IN_UNMOUNT}, {2, IN_IGNORED}},
+         {},
+         FileTreeChange::ofFolders({a}),
+         {},
+         {a},
+         {}},
+        {"the end of a's watch coming in a later batch",
+         {{2, IN_UNMOUNT}},
+         {},
+         FileTreeChange::ofFolders({a}),
+         {},
+         {},
+         {}},
         {"the top's file system unmounted", {{1, IN_UNMOUNT}, {1, IN_IGNORED}}, {}, FileTreeChange::all(), {}, {}, {}},
         {"a mounted over", {}, {a}, FileTreeChange::ofFolders({top, a, ad}), {2, 4}, {a, ad}, {}},
         {"a/d mounted over", {}, {ad}, FileTreeChange::ofFolders({a, ad}), {4}, {ad}, {}},
@@ -326,6 +338,20 @@ TEST(FileTreeEventStreamTest, AWatchUnderTwoNamesIsNotedUnderEachAndStaysWhileAN
     folders.watch(2, c);
     EXPECT_TRUE(folders.watch(5, a).empty());
     EXPECT_EQ(folders.take(std::vector<Event>{{2, IN_CLOSE_WRITE, 0, "f"}}).change, FileTreeChange::ofFolders({c}));
+
+    // A folder followed beneath it (watch 4) renamed within it: named where it went under each name.
+    auto renamed = someFolders();
+    renamed.watch(2, c);
+    renamed.watch(4, {1, pathOf({"a", "d"})});
+    renamed.watch(4, {1, pathOf({"c", "d"})});
+    const auto batch = renamed.take(std::vector<Event>{
+        {2, IN_MOVED_FROM | IN_ISDIR, 9, "d"}, {2, IN_MOVED_TO | IN_ISDIR, 9, "e"}, {4, IN_MOVE_SELF}});
+    EXPECT_TRUE(batch.unwatch.empty());
+    for (const auto* name : {"a", "c"}) {
+        EXPECT_TRUE(renamed.isFollowed({1, pathOf({name, "e"})}) && !renamed.isWaitedFor({1, pathOf({name, "e"})}))
+            << name << "/e";
+        EXPECT_TRUE(renamed.isWaitedFor({1, pathOf({name, "d"})})) << name << "/d";
+    }
 }
 
 struct TreeFixture : ::testing::Test {
@@ -700,7 +726,8 @@ TEST_F(TreeFixture, AFolderUnderTwoNamesIsNotedUnderEachAndAMountOverTheTopIsThe
                  return std::string("cannot unmount: ") + std::strerror(errno);
              }
              expect(changes.waitFor(isAll), "no change of the volume when unmounted");
-             expect(isNamedAs(changes, home, top, "after-the-unmount"), "a change at the top not named after the unmount");
+             expect(isNamedAs(changes, home, top, "after-the-unmount"),
+                    "a change at the top not named after the unmount");
              return {};
          }},
     };
