@@ -228,23 +228,11 @@ TEST(FileTreeEventStreamTest, AMountOrUnmountAtAFollowedFolderIsItsChangeAndItIs
         std::vector<int> unwatched;
         Folders remade;
         /// Volumes whose top is to be watched afresh.
-        std::vector<std::uint32_t> tops;
+        std::vector<std::uint32_t> tops = {};
     };
     const std::vector<Case> cases{
-        {"a's file system unmounted",
-         {{2, IN_UNMOUNT}, {2, IN_IGNORED}},
-         {},
-         FileTreeChange::ofFolders({a}),
-         {},
-         {a},
-         {}},
-        {"the end of a's watch coming in a later batch",
-         {{2, IN_UNMOUNT}},
-         {},
-         FileTreeChange::ofFolders({a}),
-         {},
-         {},
-         {}},
+        {"a's file system unmounted", {{2, IN_UNMOUNT}, {2, IN_IGNORED}}, {}, FileTreeChange::ofFolders({a}), {}, {a}},
+        {"the end of a's watch in a later batch", {{2, IN_UNMOUNT}}, {}, FileTreeChange::ofFolders({a}), {}, {}, {}},
         {"the top's file system unmounted", {{1, IN_UNMOUNT}, {1, IN_IGNORED}}, {}, FileTreeChange::all(), {}, {}, {}},
         {"a mounted over", {}, {a}, FileTreeChange::ofFolders({top, a, ad}), {2, 4}, {a, ad}, {}},
         {"a/d mounted over", {}, {ad}, FileTreeChange::ofFolders({a, ad}), {4}, {ad}, {}},
