@@ -304,6 +304,34 @@ struct FileTreeEventStream::Core {
         return events;
     }
 
+    /// Watches the tops of `remounted` volumes on what stands at their place now, in place of
+    /// the watches of what was there.
+    void watchTopsAgain(const std::vector<std::uint32_t>& remounted, std::optional<FileTreeWatchRefusal>& refused) {
+        for (const auto volume : remounted) {
+            const auto at =
+                std::find_if(tops.begin(), tops.end(), [&](const auto& top) { return top.first == volume; });
+            if (at == tops.end()) {
+                continue;
+            }
+            const int top = ::open(at->second.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (top < 0) {
+                continue; // nothing stands there now: the volume's requests fail and say so
+            }
+            const std::lock_guard lock(mutex);
+            const int watch = isCancelled ? -1 : add(top);
+            const int error = errno;
+            ::close(top);
+            const FileTreeFolder folder{volume, FilePath()};
+            if (watch >= 0) {
+                unwatch(folders.watchTop(watch, folder));
+            } else if (!isCancelled) {
+                if (auto refusing = refusal(error, false, folder)) {
+                    refused = std::move(refusing);
+                }
+            }
+        }
+    }
+
     /// Makes the calls a batch asks for and reports what it says.
     void settle(FileTreeWatchedFolders::Batch batch) {
         {
@@ -311,6 +339,7 @@ struct FileTreeEventStream::Core {
             unwatch(batch.unwatch);
         }
         std::optional<FileTreeWatchRefusal> refused;
+        watchTopsAgain(batch.tops, refused);
         const auto remade = watchRemade(std::move(batch.remade), refused);
         bool overflowed = false;
         {
@@ -391,7 +420,7 @@ FileTreeEventStream::FileTreeEventStream(const std::vector<FileTreeVolumes::Foun
             ::close(top);
             const FileTreeFolder folder{found.volume.id, FilePath()};
             if (watch >= 0) {
-                core_->folders.watchTop(watch, folder);
+                core_->unwatch(core_->folders.watchTop(watch, folder));
             } else if (auto refusing = core_->refusal(error, false, folder)) {
                 refused = std::move(refusing);
             }

@@ -22,12 +22,15 @@ namespace ov {
 /// computers list again what they show and that is watched afresh. A followed folder that is
 /// renamed, deleted or moved away and then made again at its place is followed again and
 /// reported; so is one whose place another file system was mounted over or unmounted from (the
-/// mount table is watched), which is then followed on what is mounted there now. A lost event
-/// queue (the kernel's overflow), and a watched top that moved, went away or was mounted over,
-/// also report everything. When the system refuses an inotify instance or a watch, the first
-/// refusal is reported as everything changed, with the limit that was reached: the per-user
-/// inotify instances or watches, or the process's own descriptors (`ulimit -n`). The handler
-/// runs on the stream's own thread, one batch at a time, never after `cancel()` has returned.
+/// mount table is watched), which is then followed on what is mounted there now. A folder
+/// followed under two names (bound to a second place) is reported under each, and stays watched
+/// while either name is followed. A lost event queue (the kernel's overflow), and a watched top
+/// that moved, went away or was mounted over, also report everything; a top mounted over or
+/// uncovered is then watched on what stands there now. When the system refuses an inotify
+/// instance or a watch, the first refusal is reported as everything changed, with the limit that
+/// was reached: the per-user inotify instances or watches, or the process's own descriptors
+/// (`ulimit -n`). The handler runs on the stream's own thread, one batch at a time, never after
+/// `cancel()` has returned.
 class FileTreeEventStream final : public FileTreeWatch {
 public:
     static constexpr std::size_t defaultMaximumFolders = FileTreeWatch::maximumFollowed;

@@ -67,26 +67,75 @@ bool isInside(const FileTreeFolder& folder, const FileTreeFolder& parent) {
 
 } // namespace
 
-void FileTreeWatchedFolders::watchTop(int watch, const FileTreeFolder& top) {
-    folders_.insert_or_assign(watch, top);
+std::vector<int> FileTreeWatchedFolders::watchTop(int watch, const FileTreeFolder& top) {
+    std::vector<int> before;
+    for (auto entry = tops_.begin(); entry != tops_.end();) {
+        const auto named = folders_.find(*entry);
+        if (*entry != watch && named != folders_.end() && named->second.volume == top.volume) {
+            before.push_back(*entry);
+            folders_.erase(*entry);
+            unmounted_.erase(*entry);
+            entry = tops_.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    folders_.erase(watch);
+    folders_.emplace(watch, top);
     tops_.insert(watch);
+    return before;
 }
 
 std::vector<int> FileTreeWatchedFolders::watch(int watch, const FileTreeFolder& folder) {
-    std::vector<int> stale;
+    std::vector<int> named;
     for (auto entry = folders_.begin(); entry != folders_.end();) {
         if (entry->first != watch && entry->second == folder && !tops_.contains(entry->first)) {
-            stale.push_back(entry->first);
+            named.push_back(entry->first);
             entry = folders_.erase(entry);
         } else {
             ++entry;
         }
     }
     if (!tops_.contains(watch)) {
-        folders_.insert_or_assign(watch, folder);
+        const auto [first, last] = folders_.equal_range(watch);
+        if (std::none_of(first, last, [&](const auto& entry) { return entry.second == folder; })) {
+            folders_.emplace(watch, folder);
+        }
     }
     waiting_.erase(folder);
+    std::vector<int> stale;
+    unwatchUnnamed(named, stale);
     return stale;
+}
+
+std::size_t FileTreeWatchedFolders::watches() const {
+    // The names of one watch stand next to each other.
+    std::size_t count = 0;
+    const int* previous = nullptr;
+    for (const auto& entry : folders_) {
+        if (previous == nullptr || *previous != entry.first) {
+            ++count;
+        }
+        previous = &entry.first;
+    }
+    return count;
+}
+
+std::vector<FileTreeFolder> FileTreeWatchedFolders::namesOf(int watch) const {
+    std::vector<FileTreeFolder> names;
+    const auto [first, last] = folders_.equal_range(watch);
+    for (auto entry = first; entry != last; ++entry) {
+        names.push_back(entry->second);
+    }
+    return names;
+}
+
+void FileTreeWatchedFolders::unwatchUnnamed(const std::vector<int>& watches, std::vector<int>& unwatch) const {
+    for (const int watch : watches) {
+        if (!folders_.contains(watch) && std::find(unwatch.begin(), unwatch.end(), watch) == unwatch.end()) {
+            unwatch.push_back(watch);
+        }
+    }
 }
 
 bool FileTreeWatchedFolders::watches(const FileTreeFolder& folder, int besides) const {
@@ -112,7 +161,9 @@ std::vector<int> FileTreeWatchedFolders::dropFollowed() {
             ++entry;
             continue;
         }
-        dropped.push_back(entry->first);
+        if (std::find(dropped.begin(), dropped.end(), entry->first) == dropped.end()) {
+            dropped.push_back(entry->first);
+        }
         unmounted_.erase(entry->first);
         entry = folders_.erase(entry);
     }
@@ -132,8 +183,22 @@ std::vector<FileTreeFolder> FileTreeWatchedFolders::waitedForIn(const FileTreeFo
     return inside;
 }
 
+std::unordered_multimap<std::uint32_t, FileTreeFolder>::iterator
+FileTreeWatchedFolders::leavingTo(std::uint32_t cookie, const FileTreeFolder& into) {
+    // A folder under two names renamed within itself left under each name and arrives under each;
+    // each arrival is the departure from the same name.
+    const auto [first, last] = leaving_.equal_range(cookie);
+    const auto same = std::find_if(first, last, [&](const auto& entry) { return parentOf(entry.second) == into; });
+    if (same != last) {
+        return same;
+    }
+    return first == last ? leaving_.end() : first;
+}
+
 void FileTreeWatchedFolders::leave(const FileTreeFolder& from, const std::optional<FileTreeFolder>& to,
                                    std::vector<int>& unwatch) {
+    // A watch that is another followed folder too stays for that name.
+    std::vector<int> unnamed;
     for (auto entry = folders_.begin(); entry != folders_.end();) {
         if (tops_.contains(entry->first) || !isAtOrBelow(entry->second, from)) {
             ++entry;
@@ -146,11 +211,16 @@ void FileTreeWatchedFolders::leave(const FileTreeFolder& from, const std::option
             waiting_.erase(*now);
             ++entry;
         } else {
-            unwatch.push_back(entry->first);
-            unmounted_.erase(entry->first);
+            unnamed.push_back(entry->first);
             entry = folders_.erase(entry);
         }
     }
+    for (const int watch : unnamed) {
+        if (!folders_.contains(watch)) {
+            unmounted_.erase(watch);
+        }
+    }
+    unwatchUnnamed(unnamed, unwatch);
 }
 
 FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileTreeEvent> events) {
@@ -159,7 +229,7 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
     std::unordered_set<FileTreeFolder, FileTreeFolderHash> changed;
     /// Renames away of folders that only hold followed ones: no watch of theirs says where they
     /// went, so one whose arrival the batch does not hold went out of sight.
-    std::vector<std::uint32_t> holdersLeaving;
+    std::vector<std::pair<std::uint32_t, FileTreeFolder>> holdersLeaving;
     for (const auto& event : events) {
         if ((event.mask & IN_Q_OVERFLOW) != 0) {
             // Anything may have happened, a waited-for folder made again too; renames half seen
@@ -170,85 +240,93 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::take(std::span<const FileT
             arrived_.clear();
             continue;
         }
-        const auto found = folders_.find(event.watch);
-        if (found == folders_.end()) {
+        // A folder under two names: what happened to it happened under each.
+        const auto names = namesOf(event.watch);
+        if (names.empty()) {
             continue;
         }
-        const FileTreeFolder here = found->second;
         const bool top = tops_.contains(event.watch);
-        if ((event.mask & fileTreeContentEvents) != 0) {
-            if (top && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
-                everything = true;
-            } else {
-                changed.insert(here);
-            }
-        }
-        if ((event.mask & IN_UNMOUNT) != 0) {
-            // What the watch saw is gone with its file system; whatever is there now is followed
-            // once the watch has ended.
-            if (top) {
-                everything = true;
-            } else {
-                changed.insert(here);
-                unmounted_.insert(event.watch);
-            }
-        }
-        if ((event.mask & IN_ISDIR) != 0 && !event.name.empty()) {
-            if (const auto child = childOf(here, event.name)) {
-                // Only renames of what is followed are kept: a record of any other folder could
-                // later pass for the arrival of a followed folder that went out of sight.
-                if ((event.mask & IN_MOVED_FROM) != 0 && watchesAtOrBelow(*child)) {
-                    if (leaving_.size() >= maximumPendingRenames) {
-                        leaving_.clear();
-                    }
-                    leaving_.insert_or_assign(event.cookie, *child);
-                    if (!watches(*child)) {
-                        holdersLeaving.push_back(event.cookie);
-                    }
+        const bool movedInSight =
+            (event.mask & IN_MOVE_SELF) != 0 && !top &&
+            std::count_if(names.begin(), names.end(), [&](const auto& name) { return arrived_.erase(name) > 0; }) > 0;
+        for (const auto& here : names) {
+            if ((event.mask & fileTreeContentEvents) != 0) {
+                if (top && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+                    everything = true;
+                } else {
+                    changed.insert(here);
                 }
-                if ((event.mask & IN_MOVED_TO) != 0) {
-                    if (const auto from = leaving_.find(event.cookie); from != leaving_.end()) {
-                        const auto source = from->second;
-                        leaving_.erase(from);
-                        // The folder's own watch says it moved next, unless no watch is on it
-                        // (only folders beneath it are followed).
-                        if (watches(source)) {
-                            if (arrived_.size() >= maximumPendingRenames) {
-                                arrived_.clear();
-                            }
-                            arrived_.insert(*child);
+            }
+            if ((event.mask & IN_UNMOUNT) != 0) {
+                // What the watch saw is gone with its file system; whatever is there now is followed
+                // once the watch has ended.
+                if (top) {
+                    everything = true;
+                } else {
+                    changed.insert(here);
+                    unmounted_.insert(event.watch);
+                }
+            }
+            if ((event.mask & IN_ISDIR) != 0 && !event.name.empty()) {
+                if (const auto child = childOf(here, event.name)) {
+                    // Only renames of what is followed are kept: a record of any other folder could
+                    // later pass for the arrival of a followed folder that went out of sight.
+                    if ((event.mask & IN_MOVED_FROM) != 0 && watchesAtOrBelow(*child)) {
+                        if (leaving_.size() >= maximumPendingRenames) {
+                            leaving_.clear();
                         }
-                        leave(source, *child, batch.unwatch);
+                        leaving_.emplace(event.cookie, *child);
+                        if (!watches(*child)) {
+                            holdersLeaving.emplace_back(event.cookie, *child);
+                        }
+                    }
+                    if ((event.mask & IN_MOVED_TO) != 0) {
+                        if (const auto from = leavingTo(event.cookie, here); from != leaving_.end()) {
+                            const auto source = from->second;
+                            leaving_.erase(from);
+                            // The folder's own watch says it moved next, unless no watch is on it
+                            // (only folders beneath it are followed).
+                            if (watches(source)) {
+                                if (arrived_.size() >= maximumPendingRenames) {
+                                    arrived_.clear();
+                                }
+                                arrived_.insert(*child);
+                            }
+                            leave(source, *child, batch.unwatch);
+                        }
+                    }
+                    if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0 && waiting_.contains(*child)) {
+                        batch.remade.push_back(*child);
                     }
                 }
-                if ((event.mask & (IN_CREATE | IN_MOVED_TO)) != 0 && waiting_.contains(*child)) {
-                    batch.remade.push_back(*child);
+            }
+            if ((event.mask & IN_MOVE_SELF) != 0 && !top) {
+                if (!movedInSight) {
+                    // Moved where no watch saw it arrive: its changes can no longer be named.
+                    std::erase_if(leaving_, [&](const auto& entry) { return entry.second == here; });
+                    leave(here, std::nullopt, batch.unwatch);
                 }
             }
-        }
-        if ((event.mask & IN_MOVE_SELF) != 0 && !top) {
-            if (!arrived_.erase(here)) {
-                // Moved where no watch saw it arrive: its changes can no longer be named.
-                std::erase_if(leaving_, [&](const auto& entry) { return entry.second == here; });
-                leave(here, std::nullopt, batch.unwatch);
+            if ((event.mask & IN_IGNORED) != 0) {
+                // Another watch may follow the folder's place already (a folder renamed onto it).
+                if (!top && !watches(here, event.watch)) {
+                    waiting_.insert(here);
+                    if (unmounted_.contains(event.watch)) {
+                        batch.remade.push_back(here);
+                    }
+                }
             }
         }
         if ((event.mask & IN_IGNORED) != 0) {
-            // Another watch may follow the folder's place already (a folder renamed onto it).
-            if (!top && !watches(here, event.watch)) {
-                waiting_.insert(here);
-                if (unmounted_.contains(event.watch)) {
-                    batch.remade.push_back(here);
-                }
-            }
             unmounted_.erase(event.watch);
             folders_.erase(event.watch);
             tops_.erase(event.watch);
         }
     }
-    for (const auto cookie : holdersLeaving) {
-        const auto gone = leaving_.find(cookie);
-        if (gone == leaving_.end()) {
+    for (const auto& [cookie, leaving] : holdersLeaving) {
+        const auto [first, last] = leaving_.equal_range(cookie);
+        const auto gone = std::find_if(first, last, [&](const auto& entry) { return entry.second == leaving; });
+        if (gone == last) {
             continue;
         }
         const auto holder = gone->second;
@@ -274,11 +352,12 @@ FileTreeWatchedFolders::Batch FileTreeWatchedFolders::mountsChanged(std::span<co
     std::unordered_set<FileTreeFolder, FileTreeFolderHash> changed;
     for (const auto& place : places) {
         if (place.path.isRoot()) {
-            // A volume's top itself: what it holds is not what its watch sees.
-            everything = everything || std::any_of(tops_.begin(), tops_.end(), [&](int watch) {
-                             return folders_.at(watch).volume == place.volume;
-                         });
-            continue;
+            // A volume's top itself: what it holds is not what its watch sees, which is then
+            // watched on what stands there now, as is each folder followed on it.
+            everything = true;
+            if (std::find(batch.tops.begin(), batch.tops.end(), place.volume) == batch.tops.end()) {
+                batch.tops.push_back(place.volume);
+            }
         }
         const auto holder = parentOf(place);
         if (holder &&

@@ -33,11 +33,13 @@ struct FileTreeEvent {
     std::string name;
 };
 
-/// Which inotify watch is which folder, kept true across what happens to the folders: a followed
-/// folder renamed within sight is named where it now is; its old place, and the place of one
-/// deleted, moved out of sight, unmounted or mounted over, are waited for, so that a folder made or
-/// mounted there again is followed again. Bookkeeping only: the stream makes the system calls it is
-/// asked for.
+/// Which inotify watch is which folder, kept true across what happens to the folders. One watch may
+/// be several followed folders: inotify gives a folder one watch whatever name it was added by, and
+/// a folder bound to a second place of a volume has two names; each name is told of its changes,
+/// and the watch is removed only once no name holds it. A followed folder renamed within sight is
+/// named where it now is; its old place, and the place of one deleted, moved out of sight,
+/// unmounted or mounted over, are waited for, so that a folder made or mounted there again is
+/// followed again. Bookkeeping only: the stream makes the system calls it is asked for.
 class FileTreeWatchedFolders {
 public:
     /// What one batch of events says.
@@ -48,11 +50,15 @@ public:
         std::vector<int> unwatch;
         /// Waited-for folders whose place may hold a folder now: to open and watch.
         std::vector<FileTreeFolder> remade;
+        /// Volumes whose top was mounted over or uncovered: their top to open and watch afresh.
+        std::vector<std::uint32_t> tops;
     };
 
-    void watchTop(int watch, const FileTreeFolder& top);
-    /// `watch` is now the followed `folder`, which is no longer waited for; returns the watches
-    /// that named it before (another folder stood there), now forgotten.
+    /// `watch` is the volume's `top` now; returns the watches that were its top before, now
+    /// forgotten.
+    std::vector<int> watchTop(int watch, const FileTreeFolder& top);
+    /// `watch` is now (also) the followed `folder`, which is no longer waited for; returns the
+    /// watches that named it before (another folder stood there) and now name nothing.
     std::vector<int> watch(int watch, const FileTreeFolder& folder);
     bool isTop(int watch) const { return tops_.contains(watch); }
     bool isWaitedFor(const FileTreeFolder& folder) const { return waiting_.contains(folder); }
@@ -60,10 +66,11 @@ public:
     bool isFollowed(const FileTreeFolder& folder) const;
     /// The followed folders, watched or waited for.
     std::size_t followed() const { return folders_.size() - tops_.size() + waiting_.size(); }
-    /// The followed folders watched now (their place holds a folder), tops aside.
+    /// The followed folders watched now (their place holds a folder), tops aside; a folder under
+    /// two names counts twice.
     std::size_t following() const { return folders_.size() - tops_.size(); }
     /// The watches, tops included.
-    std::size_t watches() const { return folders_.size(); }
+    std::size_t watches() const;
     /// Forgets every followed folder; returns their watches.
     std::vector<int> dropFollowed();
     /// The waited-for folders directly inside `folder`.
@@ -82,13 +89,21 @@ private:
     /// Whether a watch that is no top names `folder`, or a folder beneath it.
     bool watchesAtOrBelow(const FileTreeFolder& folder) const;
     bool watches(const FileTreeFolder& folder, int besides = -1) const;
+    /// The names `watch` is followed under.
+    std::vector<FileTreeFolder> namesOf(int watch) const;
+    /// The rename away that the arrival with `cookie` in `into` completes, or the end.
+    std::unordered_multimap<std::uint32_t, FileTreeFolder>::iterator leavingTo(std::uint32_t cookie,
+                                                                               const FileTreeFolder& into);
+    /// Adds to `unwatch` each of `watches` that no name holds any more, once.
+    void unwatchUnnamed(const std::vector<int>& watches, std::vector<int>& unwatch) const;
 
-    std::unordered_map<int, FileTreeFolder> folders_;
+    /// Each watch under each name it is followed by (a top has one).
+    std::unordered_multimap<int, FileTreeFolder> folders_;
     std::unordered_set<int> tops_;
     std::unordered_set<FileTreeFolder, FileTreeFolderHash> waiting_;
     /// Followed folders (or folders holding followed ones) renamed away from a watched folder, by
-    /// cookie, until the other half arrives.
-    std::unordered_map<std::uint32_t, FileTreeFolder> leaving_;
+    /// cookie, until the other half arrives; a folder under two names leaves under each.
+    std::unordered_multimap<std::uint32_t, FileTreeFolder> leaving_;
     /// Where watched folders renamed within sight went, until their own watch says it moved.
     std::unordered_set<FileTreeFolder, FileTreeFolderHash> arrived_;
     /// Watches whose file system was unmounted, until their end.

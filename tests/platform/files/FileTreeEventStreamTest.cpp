@@ -227,16 +227,18 @@ TEST(FileTreeEventStreamTest, AMountOrUnmountAtAFollowedFolderIsItsChangeAndItIs
         std::optional<FileTreeChange> change;
         std::vector<int> unwatched;
         Folders remade;
+        /// Volumes whose top is to be watched afresh.
+        std::vector<std::uint32_t> tops = {};
     };
     const std::vector<Case> cases{
         {"a's file system unmounted", {{2, IN_UNMOUNT}, {2, IN_IGNORED}}, {}, FileTreeChange::ofFolders({a}), {}, {a}},
-        {"the end of a's watch coming in a later batch", {{2, IN_UNMOUNT}}, {}, FileTreeChange::ofFolders({a}), {}, {}},
-        {"the top's file system unmounted", {{1, IN_UNMOUNT}, {1, IN_IGNORED}}, {}, FileTreeChange::all(), {}, {}},
-        {"a mounted over", {}, {a}, FileTreeChange::ofFolders({top, a, ad}), {2, 4}, {a, ad}},
-        {"a/d mounted over", {}, {ad}, FileTreeChange::ofFolders({a, ad}), {4}, {ad}},
-        {"a folder nobody follows mounted over", {}, {x}, FileTreeChange::ofFolders({top}), {}, {}},
-        {"the top mounted over", {}, {top}, FileTreeChange::all(), {}, {}},
-        {"a place on another volume", {}, {{3, pathOf({"a"})}}, std::nullopt, {}, {}},
+        {"the end of a's watch in a later batch", {{2, IN_UNMOUNT}}, {}, FileTreeChange::ofFolders({a}), {}, {}, {}},
+        {"the top's file system unmounted", {{1, IN_UNMOUNT}, {1, IN_IGNORED}}, {}, FileTreeChange::all(), {}, {}, {}},
+        {"a mounted over", {}, {a}, FileTreeChange::ofFolders({top, a, ad}), {2, 4}, {a, ad}, {}},
+        {"a/d mounted over", {}, {ad}, FileTreeChange::ofFolders({a, ad}), {4}, {ad}, {}},
+        {"a folder nobody follows mounted over", {}, {x}, FileTreeChange::ofFolders({top}), {}, {}, {}},
+        {"the top mounted over", {}, {top}, FileTreeChange::all(), {2, 4}, {a, ad}, {1}},
+        {"a place on another volume", {}, {{3, pathOf({"a"})}}, std::nullopt, {}, {}, {}},
     };
     const auto sorted = [](std::optional<FileTreeChange> change) {
         if (change) {
@@ -258,12 +260,86 @@ TEST(FileTreeEventStreamTest, AMountOrUnmountAtAFollowedFolderIsItsChangeAndItIs
         std::sort(batch.remade.begin(), batch.remade.end(),
                   [](const auto& l, const auto& r) { return l.path.names().size() < r.path.names().size(); });
         EXPECT_EQ(batch.remade, c.remade) << c.what;
+        EXPECT_EQ(batch.tops, c.tops) << c.what;
     }
     auto folders = someFolders();
     const std::vector<Event> unmounted{{2, IN_UNMOUNT}};
     const std::vector<Event> ended{{2, IN_IGNORED}};
     folders.take(unmounted);
     EXPECT_EQ(folders.take(ended).remade, Folders{a}) << "the end of the watch comes in the next batch";
+}
+
+// One folder under two names, a and c of volume 1 (c bound onto a), which inotify gives one watch
+// (2): what each name is told, which watches go, and how many watches stay.
+TEST(FileTreeEventStreamTest, AWatchUnderTwoNamesIsNotedUnderEachAndStaysWhileANameHoldsIt) {
+    const FileTreeFolder top{1, FilePath()};
+    const FileTreeFolder a{1, pathOf({"a"})};
+    const FileTreeFolder c{1, pathOf({"c"})};
+    using Folders = std::vector<FileTreeFolder>;
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        Folders places;
+        std::optional<FileTreeChange> change;
+        std::vector<int> unwatched;
+        Folders waitedFor;
+        std::size_t watchesLeft;
+    };
+    const std::vector<Case> cases{
+        {"a file written in it", {{2, IN_CLOSE_WRITE, 0, "f"}}, {}, FileTreeChange::ofFolders({a, c}), {}, {}, 3},
+        {"c unbound", {}, {c}, FileTreeChange::ofFolders({top, c}), {}, {c}, 3},
+        {"a and c both mounted over", {}, {a, c}, FileTreeChange::ofFolders({top, a, c}), {2}, {a, c}, 2},
+        {"its folder moved out of sight", {{2, IN_MOVE_SELF}}, {}, FileTreeChange::ofFolders({a, c}), {2}, {a, c}, 2},
+        {"its watch ended", {{2, IN_IGNORED}}, {}, std::nullopt, {}, {a, c}, 2},
+    };
+    const auto sorted = [](std::optional<FileTreeChange> change) {
+        if (change) {
+            if (auto* folders = std::get_if<FileTreeChange::Folders>(&change->value)) {
+                const auto key = [](const FileTreeFolder& folder) {
+                    std::string joined;
+                    for (const auto& name : folder.path.names()) {
+                        joined += "/" + name.rawValue();
+                    }
+                    return joined;
+                };
+                std::sort(folders->folders.begin(), folders->folders.end(),
+                          [&](const auto& l, const auto& r) { return key(l) < key(r); });
+            }
+        }
+        return change;
+    };
+    for (const auto& row : cases) {
+        auto folders = someFolders();
+        EXPECT_TRUE(folders.watch(2, c).empty()) << row.what;
+        auto batch = row.events.empty() ? folders.mountsChanged(row.places) : folders.take(row.events);
+        EXPECT_EQ(sorted(batch.change), row.change) << row.what;
+        EXPECT_EQ(batch.unwatch, row.unwatched) << row.what;
+        for (const auto& name : {a, c}) {
+            const bool waited = std::find(row.waitedFor.begin(), row.waitedFor.end(), name) != row.waitedFor.end();
+            EXPECT_EQ(folders.isWaitedFor(name), waited) << row.what;
+            EXPECT_TRUE(folders.isFollowed(name)) << row.what;
+        }
+        EXPECT_EQ(folders.watches(), row.watchesLeft) << row.what;
+    }
+    // Another folder standing at a now takes its name; the watch stays for c.
+    auto folders = someFolders();
+    folders.watch(2, c);
+    EXPECT_TRUE(folders.watch(5, a).empty());
+    EXPECT_EQ(folders.take(std::vector<Event>{{2, IN_CLOSE_WRITE, 0, "f"}}).change, FileTreeChange::ofFolders({c}));
+
+    // A folder followed beneath it (watch 4) renamed within it: named where it went under each name.
+    auto renamed = someFolders();
+    renamed.watch(2, c);
+    renamed.watch(4, {1, pathOf({"a", "d"})});
+    renamed.watch(4, {1, pathOf({"c", "d"})});
+    const auto batch = renamed.take(std::vector<Event>{
+        {2, IN_MOVED_FROM | IN_ISDIR, 9, "d"}, {2, IN_MOVED_TO | IN_ISDIR, 9, "e"}, {4, IN_MOVE_SELF}});
+    EXPECT_TRUE(batch.unwatch.empty());
+    for (const auto* name : {"a", "c"}) {
+        EXPECT_TRUE(renamed.isFollowed({1, pathOf({name, "e"})}) && !renamed.isWaitedFor({1, pathOf({name, "e"})}))
+            << name << "/e";
+        EXPECT_TRUE(renamed.isWaitedFor({1, pathOf({name, "d"})})) << name << "/d";
+    }
 }
 
 struct TreeFixture : ::testing::Test {
@@ -578,6 +654,88 @@ TEST_F(TreeFixture, AFollowedFolderIsNotedAndFollowedAcrossAMountOverItAndItsUnm
             return wrong;
         };
         EXPECT_EXIT(inMountNamespace(scenario), ::testing::ExitedWithCode(0), "") << c.what;
+    }
+}
+
+// One folder followed under two names (another place of the volume bound onto it), and a file
+// system mounted over the volume's top: each name of the folder is noted, losing one name leaves
+// the other followed, and the top is noted as the volume's change and followed on what is there.
+TEST_F(TreeFixture, AFolderUnderTwoNamesIsNotedUnderEachAndAMountOverTheTopIsTheVolumesChange) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting needs root (in a mount namespace of the test's own): folders under two names and "
+                        "mounts over the top are not checked";
+    }
+    if (const auto refused = mountNamespaceRefusal()) {
+        GTEST_SKIP() << *refused << ": folders under two names and mounts over the top are not checked";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const FileTreeFolder top{1, FilePath()};
+    const FileTreeFolder a{1, pathOf({"a"})};
+    const FileTreeFolder c{1, pathOf({"c"})};
+    using Expect = std::function<void(bool, const std::string&)>;
+    struct Case {
+        const char* what;
+        std::function<std::string(FileTreeWatch&, Changes&, const Expect&)> act;
+    };
+    const std::vector<Case> cases{
+        {"a bound onto c, both followed, then c unbound",
+         [&](FileTreeWatch& watch, Changes& changes, const Expect& expect) -> std::string {
+             if (::mount((home / "a").c_str(), (home / "c").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+                 return std::string("cannot bind: ") + std::strerror(errno);
+             }
+             expect(watch.follow({1, a.path, testing::inodeOf(home / "a")}), "a not followed");
+             expect(watch.follow({1, c.path, testing::inodeOf(home / "c")}), "c not followed");
+             expect(isNamedAs(changes, home / "a", a, "one"), "a change not named as a");
+             expect(isNamedAs(changes, home / "a", c, "two"), "a change not named as c");
+             changes.clearOnceQuiet();
+             if (::umount((home / "c").c_str()) != 0) {
+                 return std::string("cannot unbind: ") + std::strerror(errno);
+             }
+             expect(changes.waitFor([&](const FileTreeChange& x) { return names(x, c); }), "no note when unbound");
+             expect(isNamedAs(changes, home / "a", a, "three"), "a not noted once c is unbound");
+             expect(isNamedAs(changes, home / "c", c, "four"), "c not followed on what is there now");
+             return {};
+         }},
+        {"a tmpfs moved over the top, then unmounted",
+         [&](FileTreeWatch&, Changes& changes, const Expect& expect) -> std::string {
+             const auto staged = folder.path() / "staged";
+             fs::create_directory(staged);
+             if (::mount("tmpfs", staged.c_str(), "tmpfs", 0, "size=1m") != 0) {
+                 return std::string("cannot mount: ") + std::strerror(errno);
+             }
+             changes.clearOnceQuiet();
+             if (::mount(staged.c_str(), home.c_str(), nullptr, MS_MOVE, nullptr) != 0) {
+                 return std::string("cannot move the mount: ") + std::strerror(errno);
+             }
+             expect(changes.waitFor(isAll), "no change of the volume when mounted over");
+             expect(isNamedAs(changes, home, top, "on-the-tmpfs"), "a change in the tmpfs at the top not named");
+             changes.clearOnceQuiet();
+             if (::umount(home.c_str()) != 0) {
+                 return std::string("cannot unmount: ") + std::strerror(errno);
+             }
+             expect(changes.waitFor(isAll), "no change of the volume when unmounted");
+             expect(isNamedAs(changes, home, top, "after-the-unmount"),
+                    "a change at the top not named after the unmount");
+             return {};
+         }},
+    };
+    for (const auto& row : cases) {
+        const auto scenario = [&]() -> std::string {
+            Changes changes;
+            auto watch = tree->watch({homeVolume()}, changes.handler());
+            std::string wrong;
+            const Expect expect = [&](bool holds, const std::string& what) {
+                if (!holds) {
+                    wrong += what + "; ";
+                }
+            };
+            if (auto refused = row.act(*watch, changes, expect); !refused.empty()) {
+                return refused;
+            }
+            watch->cancel();
+            return wrong;
+        };
+        EXPECT_EXIT(inMountNamespace(scenario), ::testing::ExitedWithCode(0), "") << row.what;
     }
 }
 
