@@ -18,6 +18,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <unistd.h>
+
 namespace ov::settings_on_screen_test {
 namespace {
 
@@ -102,6 +104,13 @@ TEST_F(SettingsOnScreen, ThePermissionsPageOffersTheRepairWhereIPv6IsOffForAnAdm
     ASSERT_TRUE(permissions) << "the toolbar's Permissions item did not show its page";
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(shootWindow(*permissions, "program-settings-permissions-repair"));
+    if (::access("/usr/bin/pkexec", X_OK) != 0) {
+        // Without pkexec the repair cannot ask for the right, so the row names the command to run
+        // instead of offering a button that would do nothing.
+        EXPECT_TRUE(program->waitForLog("pkexec is not installed, so no link-local repair is offered", 10s))
+            << "a machine without pkexec was offered the repair";
+        return;
+    }
 
     // The link-local row comes first, its Repair button at the right end; the question it asks is
     // confirmed with Return, and the administrator batch is asked for.

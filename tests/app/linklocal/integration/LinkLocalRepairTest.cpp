@@ -86,7 +86,10 @@ TEST_F(LinkLocalRepairTest, TheTabNamesTheInterfaceAndTheRepairBringsItsAddressB
     };
     auto runner =
         std::make_shared<AdministratorBatchRunner>(step.executor(), false, *sink, asRoot, [] { return true; });
-    auto addresses = std::make_shared<ProcLinkLocalAddressService>(runner);
+    // The runner runs the batch itself, so the repair can be asked for whether pkexec is installed or not.
+    auto addresses = std::make_shared<ProcLinkLocalAddressService>(
+        runner, "/proc/sys/net/ipv6/conf", ProcLinkLocalAddressService::readKernel,
+        ProcLinkLocalAddressService::networkManagerManages, ProcLinkLocalAddressService::networkdManages, [] { return true; });
     auto events = std::make_shared<testing::FakeSystemEventSource>();
     // The test runs as root, who administers the machine.
     // Its questions run at once, so that the virtual seconds below find them answered.

@@ -218,7 +218,9 @@ TEST(LinkLocalSilentManager, TheRepairAsksAHungNetworkManagerOffTheMonitorsStran
                 --inCall;
                 return managed;
             },
-            [](std::uint32_t) { return std::optional<std::string>(); });
+            [](std::uint32_t) { return std::optional<std::string>(); },
+            // The runner records the batch instead of asking pkexec, which need not be installed.
+            [] { return true; });
         auto inspector = std::make_shared<ov::testing::FakeLinkInspector>();
         auto monitor = LinkLocalMonitor::make(step.executor(), inspector, service, nullptr,
                                               std::make_shared<ov::testing::FakeSystemEventSource>(), clock, nullptr, log,
