@@ -171,26 +171,8 @@ private:
         if (kind != XCB_GE_GENERIC) {
             return std::nullopt;
         }
-        // An XInput 2 device event begins as the protocol lays it out: the generic event's head,
-        // then the device, the time, the button (detail), the root and the event window, all
-        // within the first 32 bytes, ahead of the sequence number xcb adds behind them.
-        struct DeviceEventHead {
-            std::uint8_t responseType;
-            std::uint8_t extension;
-            std::uint16_t sequence;
-            std::uint32_t length;
-            std::uint16_t eventType;
-            std::uint16_t device;
-            std::uint32_t time;
-            std::uint32_t detail;
-            std::uint32_t root;
-            std::uint32_t window;
-        };
-        static_assert(sizeof(DeviceEventHead) <= 32);
-        constexpr std::uint16_t buttonPressType = 4;
-        DeviceEventHead head{};
-        std::memcpy(&head, &event, sizeof head);
-        if (head.eventType != buttonPressType || head.extension != inputExtension(c) || isWheel(head.detail)) {
+        const auto head = windowfront::DeviceEventHead::of(event);
+        if (head.eventType != windowfront::DeviceEventHead::buttonPress || head.extension != inputExtension(c) || isWheel(head.detail)) {
             return std::nullopt;
         }
         return head.window;

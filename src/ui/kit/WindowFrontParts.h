@@ -5,6 +5,9 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
+#include <cstring>
+
 class QWidget;
 
 namespace ov::ui::windowfront {
@@ -25,5 +28,32 @@ bool hasKeyboard(const QWidget& window);
 /// `window`, which the window manager did not give the keyboard, lies beneath the window that has
 /// it: put back there when the manager (or anyone) raised it over that window.
 void keepBeneathTheKeyboard(QWidget& window);
+
+/// The head of an XInput 2 device event as the protocol lays it out: the generic event's head,
+/// then the device, the time, the detail (a key or button), the root and the event window, all
+/// within the first 32 bytes, ahead of the sequence number xcb adds behind them.
+struct DeviceEventHead {
+    std::uint8_t responseType;
+    std::uint8_t extension;
+    std::uint16_t sequence;
+    std::uint32_t length;
+    std::uint16_t eventType;
+    std::uint16_t device;
+    std::uint32_t time;
+    std::uint32_t detail;
+    std::uint32_t root;
+    std::uint32_t window;
+
+    static constexpr std::uint16_t keyPress = 2;
+    static constexpr std::uint16_t buttonPress = 4;
+    static constexpr std::uint16_t motion = 6;
+
+    static DeviceEventHead of(const xcb_generic_event_t& event) {
+        DeviceEventHead head{};
+        std::memcpy(&head, &event, sizeof head);
+        return head;
+    }
+};
+static_assert(sizeof(DeviceEventHead) <= 32);
 
 } // namespace ov::ui::windowfront

@@ -64,32 +64,13 @@ public:
 
 private:
     void deviceEvent(const xcb_generic_event_t& event) {
-        // An XInput 2 device event begins as the protocol lays it out: the generic event's head,
-        // then the device, the time, the detail, the root and the event window, all within the
-        // first 32 bytes.
-        struct DeviceEventHead {
-            std::uint8_t responseType;
-            std::uint8_t extension;
-            std::uint16_t sequence;
-            std::uint32_t length;
-            std::uint16_t eventType;
-            std::uint16_t device;
-            std::uint32_t time;
-            std::uint32_t detail;
-            std::uint32_t root;
-            std::uint32_t window;
-        };
-        static_assert(sizeof(DeviceEventHead) <= 32);
-        constexpr std::uint16_t keyPress = 2;
-        constexpr std::uint16_t buttonPress = 4;
-        constexpr std::uint16_t motion = 6;
-        DeviceEventHead head{};
-        std::memcpy(&head, &event, sizeof head);
-        if ((head.eventType != keyPress && head.eventType != buttonPress && head.eventType != motion) ||
+        const auto head = DeviceEventHead::of(event);
+        if ((head.eventType != DeviceEventHead::keyPress && head.eventType != DeviceEventHead::buttonPress &&
+             head.eventType != DeviceEventHead::motion) ||
             head.extension != inputExtension()) {
             return;
         }
-        record_.touched(head.window, head.eventType == keyPress);
+        record_.touched(head.window, head.eventType == DeviceEventHead::keyPress);
     }
 
     /// The XInput extension's major opcode, asked of the server once; 0 where it has none.
