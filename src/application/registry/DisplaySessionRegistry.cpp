@@ -425,11 +425,6 @@ asio::awaitable<ListenerSecurity> DisplaySessionRegistry::listenerSecurity() {
     return onStrand([self] { return self->reachability_.security(); });
 }
 
-asio::awaitable<std::optional<DisplaySessionRegistry::LocalDisplay>> DisplaySessionRegistry::localDisplay() {
-    auto self = shared_from_this();
-    return onStrand([self] { return self->local_; });
-}
-
 // MARK: - Start
 
 asio::awaitable<void> DisplaySessionRegistry::startSequence() {

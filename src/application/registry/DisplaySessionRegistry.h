@@ -271,7 +271,6 @@ public:
     asio::awaitable<std::size_t> sessionCount();
     asio::awaitable<std::size_t> unroutedCount();
     asio::awaitable<ListenerSecurity> listenerSecurity();
-    asio::awaitable<std::optional<LocalDisplay>> localDisplay();
 
     /// On a display of another device kind than this one's, a computer arriving while others have
     /// sessions waits for the user's answer: these are the computers waiting, in the order they
