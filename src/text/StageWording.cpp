@@ -63,7 +63,9 @@ namespace ov {
     X(restarting, "stage.restarting")                                                                        \
     X(wake, "stage.wake")                                                                                    \
     X(joinedBehind, "stage.joinedBehind")                                                                    \
-    X(joinedBehindMinimise, "stage.joinedBehindMinimise")
+    X(joinedBehindMinimise, "stage.joinedBehindMinimise")                                                    \
+    X(joinedElsewhere, "stage.joinedElsewhere")                                                              \
+    X(joinedElsewhereSwitch, "stage.joinedElsewhereSwitch")
 OV_TEXT_KEYS(StageWordingKey, OV_STAGE_WORDING_KEYS)
 #undef OV_STAGE_WORDING_KEYS
 
@@ -247,6 +249,14 @@ std::string joined(const std::string& name) {
 }
 
 std::string joinedBehind(bool canMinimise) { return text(canMinimise ? Key::joinedBehindMinimise : Key::joinedBehind); }
+
+std::string joinedElsewhereTitle(const std::string& computerName) {
+    return namingLine(Key::joined, CommonWording::shortComputerName(computerName)).text;
+}
+
+std::string joinedElsewhere(bool switchesWindows) {
+    return text(switchesWindows ? Key::joinedElsewhereSwitch : Key::joinedElsewhere);
+}
 
 std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp) {
     const bool several = services.size() >= 2;

@@ -85,6 +85,13 @@ std::string joined(const std::string& name);
 /// Beneath the joined notice on the window in use, when the computer's own window came behind it:
 /// where that window is, and, where a window manager minimises windows, how to see it.
 std::string joinedBehind(bool canMinimise);
+/// The desktop's notification of a computer whose window came beneath another program's window
+/// the person works in: the joined notice's line as its title, the name as notices show it ("Your
+/// computer" for none)...
+std::string joinedElsewhereTitle(const std::string& computerName);
+/// ...and its text: where that window is, and, where a window manager switches windows, how to
+/// bring it forward.
+std::string joinedElsewhere(bool switchesWindows);
 std::string notice(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
 std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
 std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice& notice);

@@ -16,9 +16,9 @@ namespace {
 using StageName = std::optional<std::string>;
 
 TEST(StageWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
-    EXPECT_EQ(StageWording::keys().size(), 50u);
+    EXPECT_EQ(StageWording::keys().size(), 52u);
     EXPECT_EQ(StageWording::keys().front(), "stage.waitingFor");
-    EXPECT_EQ(StageWording::keys().back(), "stage.joinedBehindMinimise");
+    EXPECT_EQ(StageWording::keys().back(), "stage.joinedElsewhereSwitch");
     EXPECT_EQ(AttentionWording::keys().size(), 10u);
     EXPECT_EQ(WaitingWording::keys().size(), 5u);
     EXPECT_EQ(WaitingWording::keys().front(), "mobile.waiting.deviceLinePad");
@@ -185,6 +185,12 @@ TEST(StageWordingTest, NoticesNameAComputerShortenedAndTheirWordsWhole) {
     EXPECT_EQ(StageWording::keyboardMouseHint(KeyboardMouseStatus::ready, longName, false),
               "Use this computer\u2019s keyboard and mouse on " + shown + ".");
     EXPECT_EQ(StageWording::joined(longName), shown + " joined");
+    // The desktop's notification of an arrival no stage tells of: the joined notice's line.
+    EXPECT_EQ(StageWording::joinedElsewhereTitle(longName), shown + " joined");
+    EXPECT_EQ(StageWording::joinedElsewhereTitle(""), "Your computer joined");
+    EXPECT_EQ(StageWording::joinedElsewhere(true),
+              "Its window is behind the window you are using: Alt+Tab brings it forward.");
+    EXPECT_EQ(StageWording::joinedElsewhere(false), "Its window is behind the window you are using.");
     EXPECT_EQ(StageWording::desktopControlTitle(longName),
               "Let " + shown + " control this computer\u2019s keyboard and mouse?");
 }

@@ -12,6 +12,7 @@
 #include "platform/clock/UptimeClock.h"
 #include "platform/input/XInputRawMotion.h"
 #include "platform/workspace/WorkspaceOpeners.h"
+#include "ports/system/SystemPorts.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
@@ -85,6 +86,22 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
         [log = inputs.log](const std::string& line) { log->info(LogCategory::windows, line); },
         ui::ConnectQuitContent::make};
     parts.shell = ui::DisplayShell::make(std::move(shell));
+    // A computer that arrives where the person does not see its stage is told by the desktop. The
+    // post waits for the bus on the service's own thread, never on the window's; each keeps the
+    // service, and the log it writes to, until its answer came.
+    parts.shell->windows().tellOnDesktop = [notifications = inputs.stage.notifications, log = inputs.log,
+                                            executor = inputs.pool](const UserNotification& notification) {
+        asio::co_spawn(
+            executor,
+            [notifications, log, notification]() -> asio::awaitable<void> {
+                try {
+                    co_await notifications->post(notification);
+                } catch (const UserNotificationError&) {
+                    // Not shown: the service said why in the log.
+                }
+            },
+            asio::detached);
+    };
 
     rendering::SurfaceServices services{*inputs.clock, *inputs.log, inputs.main, rendering::qtPointerAccess(),
                                         StageViews::maker(inputs.headless, *inputs.log), rendering::watchQtScreens};

@@ -10,6 +10,7 @@
 #include "platform/clock/UptimeClock.h"
 #include "platform/store/JsonDocumentDesktopControlApprovalStore.h"
 #include "platform/store/PreferencesSuite.h"
+#include "platform/workspace/FreedesktopNotifications.h"
 #include "platform/workspace/SystemEventMonitor.h"
 #include "platform/workspace/WorkspaceOpeners.h"
 #include "platform/workspace/XdgAutostartLoginItem.h"
@@ -41,6 +42,10 @@ StageParts buildStage(StageInputs inputs) {
     stage.systemEventRelay = std::make_unique<QtSystemEventRelay>(*stage.systemEvents);
     stage.webOpener = std::make_shared<XdgURLOpener>(*inputs.log);
     stage.folderOpener = std::make_shared<XdgFolderOpener>(*inputs.log);
+    // The user's session bus as the desktop gives it; without one nothing is shown, which the
+    // service says once.
+    stage.notifications = std::make_shared<FreedesktopNotificationService>(
+        FreedesktopNotificationService::Setup{environment.name, std::nullopt}, *inputs.log);
     stage.wake = std::make_unique<RegistryComputerWake>();
     // The approvals are kept, listed, forgotten and reset whether or not this desktop can be
     // controlled now: without XTest there is no hub, but an approval stored before still counts

@@ -23,6 +23,7 @@ class SystemEventMonitor;
 class SystemSettingsOpener;
 class URLOpener;
 class UptimeClock;
+class UserNotificationService;
 } // namespace ov
 
 namespace ov::app {
@@ -67,6 +68,8 @@ struct StageParts {
     /// the Advanced tab's log folder).
     std::shared_ptr<URLOpener> webOpener;
     std::shared_ptr<FolderOpener> folderOpener;
+    /// The desktop's notifications; held by each post until its answer came.
+    std::shared_ptr<UserNotificationService> notifications;
     /// The stage's wake buttons, which reach the sessions once the role attaches its registry.
     std::unique_ptr<RegistryComputerWake> wake;
     /// Desktop control of this machine by approved computers; none without an X display with XTest.

@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ov::ui {
 
@@ -372,8 +374,10 @@ void StageWindowController::updateTitle(const std::string& title) {
             pictured.insert(*tile->computer());
         }
     }
-    const bool newComputer = std::any_of(pictured.begin(), pictured.end(),
-                                         [this](const InstallationID& c) { return !pictured_.contains(c); });
+    std::vector<InstallationID> arriving;
+    std::copy_if(pictured.begin(), pictured.end(), std::back_inserter(arriving),
+                 [this](const InstallationID& c) { return !pictured_.contains(c); });
+    const bool newComputer = !arriving.empty();
     pictured_ = std::move(pictured);
     if (pictured_.empty()) {
         // Its computers left: nothing here asks to be seen any more.
@@ -416,7 +420,7 @@ void StageWindowController::updateTitle(const std::string& title) {
                 bringForwardBeneath(*window_, *inUse);
                 askForAttention(*window_);
                 if (cameBehind) {
-                    cameBehind(*inUse);
+                    cameBehind(arriving, inUse);
                 }
             } else {
                 // The picture is what the person asked for: the stage comes to the front with the
@@ -429,7 +433,7 @@ void StageWindowController::updateTitle(const std::string& title) {
                 shownBeneathOther_.reset();
                 awaitsKeyboard_ = true;
                 takesKeyboardAgain_.stop();
-                inviteForward(*window_, [weak = weak_from_this()](bool tookKeyboard) {
+                inviteForward(*window_, [weak = weak_from_this(), arriving](bool tookKeyboard) {
                     auto self = weak.lock();
                     if (!self || self->closed_) {
                         return;
@@ -437,14 +441,22 @@ void StageWindowController::updateTitle(const std::string& title) {
                     self->awaitsKeyboard_ = false;
                     if (!tookKeyboard) {
                         self->shownBeneathOther_ = anotherProgramsWindowInUse();
+                        // The window manager kept the keyboard where it was: the stage stays
+                        // beneath, unseen.
+                        if (self->cameBehind) {
+                            self->cameBehind(arriving, nullptr);
+                        }
                     }
                     self->reconcile();
                 });
             }
         } else if (window_->isVisible() && !window_->isMinimized()) {
-            // Not brought forward (a small window shows, or the stage is on another desktop): the
-            // new picture asks to be seen.
+            // Not brought forward (a small window shows while another program's window has the
+            // keyboard, or the stage is on another desktop): the new picture asks to be seen.
             askForAttention(*window_);
+            if (!smallWindowsAside && cameBehind) {
+                cameBehind(arriving, nullptr);
+            }
         }
     }
     reconcile();

@@ -177,9 +177,10 @@ public:
     /// computers' standing before each title update).
     bool showsPersons() const noexcept { return showsPersons_; }
     void setShowsPersons(bool persons) noexcept { showsPersons_ = persons; }
-    /// This window's first picture came behind `inUse`, the program's window the person uses,
-    /// which tells of it where it can.
-    std::function<void(QWidget& inUse)> cameBehind;
+    /// The first pictures of `arriving` did not bring this window in front: it came behind `inUse`,
+    /// the program's window the person uses, or (none) it stays beneath another program's window
+    /// that kept the keyboard. The window set tells of the arrival where the person looks.
+    std::function<void(const std::vector<InstallationID>& arriving, QWidget* inUse)> cameBehind;
     bool isSettledInFullScreen() const;
     int consecutiveFailures() const noexcept { return failures_; }
     bool isRetryPending() const { return retry_.isActive(); }

@@ -1,7 +1,10 @@
 #include "ui/stage/StageWindowSet.h"
 
+#include "application/stage/StageSnapshot.h"
+#include "ports/system/SystemPorts.h"
 #include "presentation/stage/PictureInPictureGeometry.h"
 #include "presentation/stage/StageWindowPlan.h"
+#include "text/StageWording.h"
 #include "ui/kit/WindowFront.h"
 #include "ui/stage/ShellCoordinates.h"
 
@@ -11,6 +14,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace ov::ui {
 
@@ -91,21 +96,14 @@ std::shared_ptr<StageWindowController> StageWindowSet::makeController(std::optio
     }
     const std::weak_ptr<StageWindowSet> weakSet = weak_from_this();
     const std::weak_ptr<StageWindowController> weakController = controller;
-    controller->cameBehind = [weakSet, weakModel = std::weak_ptr<StageViewModel>(model_)](QWidget& inUse) {
+    controller->cameBehind = [weakSet](const std::vector<InstallationID>& arriving, QWidget* inUse) {
         // Told on a later turn: the view model publishes at once, and the set is amid applying
         // the state that brought the picture.
-        QTimer::singleShot(0, &inUse, [weakSet, weakModel, inUse = QPointer<QWidget>(&inUse)] {
+        const bool behindWindow = inUse != nullptr;
+        QTimer::singleShot(0, [weakSet, arriving, behindWindow, inUse = QPointer<QWidget>(inUse)] {
             auto set = weakSet.lock();
-            auto model = weakModel.lock();
-            if (!set || !model || !inUse) {
-                return;
-            }
-            for (const auto& other : set->controllers_) {
-                if (&other->window() == inUse.data() && !other->tiles().empty() &&
-                    other->tiles().front()->computer()) {
-                    model->arrivedBehind(*other->tiles().front()->computer(), windowsArePlaced());
-                    return;
-                }
+            if (set && (!behindWindow || inUse)) {
+                set->tellArrival(arriving, inUse.data());
             }
         });
     };
@@ -202,6 +200,39 @@ void StageWindowSet::keep(const ShellRect& frame, const StageWindowController* c
 }
 
 void StageWindowSet::setYield(StageWindowController& controller, bool yields) { controller.setYieldsToSystemPrompt(yields); }
+
+void StageWindowSet::tellArrival(const std::vector<InstallationID>& arriving, QWidget* inUse) {
+    if (inUse != nullptr) {
+        // Behind one of the program's windows: a stage tells of it in its joined notice.
+        for (const auto& other : controllers_) {
+            if (&other->window() == inUse) {
+                if (const auto shown = firstComputer(*other)) {
+                    model_->arrivedBehind(*shown, windowsArePlaced());
+                }
+                return;
+            }
+        }
+        return;
+    }
+    // Beneath another program's window that keeps the keyboard, no window of the program is seen
+    // to tell of it: the desktop does, once per computer, a later arrival of the same computer
+    // replacing what it said before.
+    if (!tellOnDesktop) {
+        return;
+    }
+    if (presentation_.log) {
+        presentation_.log("a new computer's stage came beneath another program's window the person works in: the "
+                          "desktop's notification tells of it");
+    }
+    const auto& windows = model_->facade().snapshot().windows;
+    for (const InstallationID& computer : arriving) {
+        const auto window = std::find_if(windows.begin(), windows.end(),
+                                         [&](const StageWindow& w) { return w.computer.installationID == computer; });
+        const std::string name = window == windows.end() ? std::string() : window->computer.name;
+        tellOnDesktop(UserNotification{"joined." + computer.uuidString(), StageWording::joinedElsewhereTitle(name),
+                                       StageWording::joinedElsewhere(windowsArePlaced())});
+    }
+}
 
 void StageWindowSet::yieldToSystemPrompt(bool yields) {
     yieldsToSystemPrompt_ = yields;

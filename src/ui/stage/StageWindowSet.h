@@ -17,6 +17,10 @@
 
 class QScreen;
 
+namespace ov {
+struct UserNotification;
+}
+
 namespace ov::ui {
 
 /// The stage's windows: one per computer (separate layout) or one with a tile per computer (side
@@ -65,6 +69,8 @@ public:
     std::function<void()> openSettings;
     /// Told of every stage window made (the menu installs its shortcuts there).
     std::function<void(QWidget&)> windowMade;
+    /// Shows a notification on the desktop, without waiting for it; none: nothing is shown there.
+    std::function<void(const UserNotification&)> tellOnDesktop;
 
     /// Runs when the transition queue is idle (public for tests that play transitions).
     void transitionsEnded();
@@ -85,6 +91,9 @@ private:
     void arrangeTiles();
     void arrangeWhenSettled();
     void setYield(StageWindowController& controller, bool yields);
+    /// The first pictures of `arriving` came behind `inUse`, told there when it is a stage (its
+    /// joined notice), or (none) beneath another program's window, told by the desktop.
+    void tellArrival(const std::vector<InstallationID>& arriving, QWidget* inUse);
 
     std::vector<std::shared_ptr<StageWindowController>> controllers_;
     StageWindowPresentation& presentation_;
