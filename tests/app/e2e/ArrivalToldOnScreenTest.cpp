@@ -1,12 +1,13 @@
 // A computer that arrives where the person cannot see its stage is told by the desktop's
 // notification, under openbox and without a window manager on a 1280 x 800 screen, with a session
-// bus of the test's own and a notification server on it that keeps what it is sent. Another
-// program's window that the person types into keeps the screen and the keyboard while the new
-// computer's stage comes beneath it: one notification names the computer and how to reach its
-// stage. The program hidden with Ctrl+H (under openbox: without a window manager nothing hides), a
-// new computer's stage stays hidden with the rest, and the notification tells of it. A computer
-// whose stage comes in front is told by its stage alone: no notification. The screenshots are kept
-// in the build folder.
+// bus of the test's own and a notification server on it that keeps what it is sent. Beside a small
+// window, a new computer's first picture does not come over another program's window the person
+// types into: that window keeps the screen and the keyboard, the new stage comes beneath it, and
+// one notification names the computer and how to reach its stage (under openbox Alt+Tab, as it
+// says, brings the stage forward). A first picture after Ctrl+H or beside a stage minimised with
+// Ctrl+M (under openbox: without a window manager nothing hides) brings the new stage in front
+// with the keyboard, as does one with nothing in use: seen, it is told by its own notice, and the
+// desktop by nothing. The screenshots are kept in the build folder.
 
 #include "app/e2e/FakeNotificationServer.h"
 #include "app/e2e/ProgramOnScreen.h"
