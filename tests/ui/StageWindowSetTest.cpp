@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "ports/system/SystemPorts.h"
 #include "ui/kit/WindowFront.h"
 #include "ui/stage/ShellCoordinates.h"
 
@@ -14,6 +15,9 @@
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace ov::ui::stage_window_set_test {
 namespace {
@@ -216,6 +220,47 @@ TEST(StageWindowSetTest, SeparateLayoutGivesEachComputerItsOwnWindowAndReusesWin
     ASSERT_EQ(set.controllers().size(), 1u);
     EXPECT_EQ(set.controllers()[0].get(), reused) << "a window no longer needed is reused before any is made";
     EXPECT_EQ(set.controllers()[0]->tiles()[0]->computer(), computerID(3));
+}
+
+// A first picture whose stage stays beneath another program's window is told by the desktop, one
+// notification per arriving computer, which a later arrival of it replaces, named as the joined
+// notice names it; one that came behind a window of the program is told there (a stage's joined
+// notice) or not at all, never by the desktop.
+TEST(StageWindowSetTest, AnArrivalBeneathAnotherProgramsWindowAloneIsToldByTheDesktop) {
+    ShellScene scene;
+    scene.shell->showStage();
+    scene.send(stageWith({stageWindow(1, "Studio", StagePhase::connected()), stageWindow(2, "", StagePhase::connected())},
+                         StageLayout::separate));
+    auto& set = scene.shell->windows();
+    ASSERT_EQ(set.controllers().size(), 2u);
+    std::vector<UserNotification> told;
+    set.tellOnDesktop = [&](const UserNotification& notification) { told.push_back(notification); };
+    StageWindowController& studio = *set.controllers()[0];
+    StageWindowController& unnamed = *set.controllers()[1];
+    QWidget settings;
+    const std::string body = "Its window is behind the window you are using: Alt+Tab brings it forward.";
+    struct Case {
+        const char* what;
+        StageWindowController& arriving;
+        QWidget* inUse;
+        std::vector<UserNotification> told;
+    };
+    const Case cases[] = {
+        {"beneath another program's window", studio, nullptr,
+         {{"joined." + computerID(1).uuidString(), "Studio joined", body}}},
+        {"unnamed, beneath another program's window", unnamed, nullptr,
+         {{"joined." + computerID(2).uuidString(), "Your computer joined", body}}},
+        {"behind the stage in use", unnamed, &studio.window(), {}},
+        {"behind the settings", studio, &settings, {}},
+    };
+    for (const Case& c : cases) {
+        told.clear();
+        const auto computer = c.arriving.tiles().front()->computer();
+        ASSERT_TRUE(computer);
+        c.arriving.cameBehind({*computer}, c.inUse);
+        scene.settle();
+        EXPECT_EQ(told, c.told) << c.what;
+    }
 }
 
 TEST(StageWindowSetTest, SideBySideTilesSettleAfterTheCountStopsChanging) {
