@@ -74,9 +74,18 @@ std::optional<PeerIdentityKey> ConnectionRouting::standingKeyOf(const RoutedConn
 
 ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer,
                                                const std::optional<PeerIdentityKey>& key) const {
+    // A key the person approved stands approved on whatever installation states it: the approval
+    // names the key, not the installation.
+    if (key && std::ranges::find(approvedKeys_, *key) != approvedKeys_.end()) {
+        return ComputerStanding::approved;
+    }
     const auto found = standings_.find(computer);
     // A step is held on the key it was reached with: naming the installation is cheap.
     return found != standings_.end() && found->second.key == key ? found->second.step : ComputerStanding::stranger;
+}
+
+void ConnectionRouting::keepApprovedKeys(std::vector<PeerIdentityKey> keys) {
+    approvedKeys_ = std::move(keys);
 }
 
 ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer) const {
@@ -102,7 +111,15 @@ void ConnectionRouting::keyProven(const ProvenComputerKey& proven) {
         // A stranger's proof binds its session only: the installation may be another's it names.
         return;
     }
-    auto& standing = standings_.at(proven.computer);
+    const auto found = standings_.find(proven.computer);
+    const bool held = found != standings_.end() && found->second.key == proven.key;
+    if (!held || (step == ComputerStanding::approved && found->second.step < step)) {
+        // It stands approved by a stored approval of this key: the proof confirms the approval,
+        // which binds the key and is stored.
+        raise(proven.computer, ComputerStanding::approved, proven.key);
+        return;
+    }
+    auto& standing = found->second;
     if (standing.keyBinds) {
         return;
     }
