@@ -78,20 +78,22 @@ TEST_F(PersonsComputerLines,
         }
     }
     // Strangers that greet and stream small pictures, staying: each writes lines all along (its
-    // statistics), and the first 16 hold every place of 127.0.0.1.
+    // statistics), and the first 16 hold every place of 127.0.0.1; the others are refused. One at a
+    // time, each greeted or refused before the next, so that none is closed for crowding the
+    // address's unproven connections instead.
     std::vector<std::unique_ptr<sandbox::ChildProcess>> beside;
     for (int index = 0; index < computersBeside; ++index) {
         beside.push_back(computerOnLoopback({"--greet", "--raw", "3000", "--rate", "10", "--size", "64x64"},
                                             fmt::format("beside-{}.out", index)));
+        auto& one = *beside.back();
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto said = one.output();
+                return said.find("sent a health beat") != std::string::npos || one.poll().has_value();
+            },
+            30s))
+            << "a computer beside it was neither greeted nor refused: " << one.output();
     }
-    const auto settled = [&] {
-        return std::ranges::all_of(beside, [](const auto& one) {
-            const auto said = one->output();
-            return said.find("sent a health beat") != std::string::npos ||
-                   said.find("the display ended") != std::string::npos || one->poll().has_value();
-        });
-    };
-    ASSERT_TRUE(eventually(settled, 60s)) << "the computers beside it were neither greeted nor refused";
     const auto streaming = std::ranges::count_if(beside, [](const auto& one) { return !one->poll().has_value(); });
     EXPECT_GE(streaming, 16) << "127.0.0.1 holds 16 places for strangers";
 
