@@ -74,14 +74,24 @@ std::optional<PeerIdentityKey> ConnectionRouting::standingKeyOf(const RoutedConn
 
 ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer,
                                                const std::optional<PeerIdentityKey>& key) const {
-    // A key the person approved stands approved on whatever installation states it: the approval
-    // names the key, not the installation.
-    if (key && std::ranges::find(approvedKeys_, *key) != approvedKeys_.end()) {
-        return ComputerStanding::approved;
-    }
     const auto found = standings_.find(computer);
     // A step is held on the key it was reached with: naming the installation is cheap.
-    return found != standings_.end() && found->second.key == key ? found->second.step : ComputerStanding::stranger;
+    const auto held =
+        found != standings_.end() && found->second.key == key ? found->second.step : ComputerStanding::stranger;
+    if (held == ComputerStanding::approved || !key || std::ranges::find(approvedKeys_, *key) == approvedKeys_.end()) {
+        return held;
+    }
+    // A key the person approved stands approved on the installation that states it, the approval
+    // naming the key alone; but one installation at a time, the one greeted first: a key once
+    // seen would otherwise lift any number of installations above the person's other computers.
+    const auto own = books_.find(computer);
+    for (const auto& [other, book] : books_) {
+        if (other != computer && !book.isLeaving && book.statedKey == key &&
+            (own == books_.end() || std::pair(book.greetedAt, other) < std::pair(own->second.greetedAt, computer))) {
+            return held;
+        }
+    }
+    return ComputerStanding::approved;
 }
 
 void ConnectionRouting::keepApprovedKeys(std::vector<PeerIdentityKey> keys) {

@@ -81,7 +81,9 @@ protected:
 /// while one of a lower step holds one (of the lowest step there, the longest connected of its
 /// busiest branch of the address tree gives way). A step is a computer's only on connections that
 /// state the key it was reached with: a stranger naming a known installation with another key is
-/// a stranger and changes nothing stored. A key a greeting states binds its installation while
+/// a stranger and changes nothing stored; an encrypted greeting stating a key the person approved
+/// (`keepApprovedKeys`) stands approved from that greeting, one installation at a time, and stores
+/// nothing until a files connection proves the key. A key a greeting states binds its installation while
 /// its session lives; it binds for good, and is stored, only once a files connection proved it or
 /// the person approved the computer connected with it. Within each step below "approved",
 /// computers share along the address tree (`ConnectionSource`, `AddressTreeShare`) as strangers do:

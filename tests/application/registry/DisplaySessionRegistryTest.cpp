@@ -1970,8 +1970,9 @@ TEST_F(RegistryAgainstHostileComputers, ThePersonsComputerIsNeverRefusedWhileASt
 // approval the settings keep, which names its key. While streaming strangers hold every place its
 // address has, its encrypted greeting stating that key stands approved: it is admitted, its lines
 // are its own, and nothing is bound for good or stored until its files connection proves the key,
-// which makes it the person's for good. The same installation greeting with another key, with
-// none, or plain (a stated key counts only encrypted) stands as a stranger and is refused.
+// which makes it the person's for good; a second installation stating the key meanwhile is a
+// stranger. A computer greeting with another key, with none, or plain (a stated key counts only
+// encrypted) stands as a stranger and is refused.
 TEST_F(RegistryAgainstHostileComputers, AComputerWhoseKeyThePersonApprovedStandsApprovedFromItsGreeting) {
     struct Row {
         const char* name;
@@ -2024,6 +2025,11 @@ TEST_F(RegistryAgainstHostileComputers, AComputerWhoseKeyThePersonApprovedStands
         EXPECT_TRUE(ownLine->own) << "its lines are its own from its greeting";
         EXPECT_FALSE(runToEnd(step, peers->record(computer))) << "nothing is stored before its key is proven";
         EXPECT_EQ(lines("is one of yours from now on"), 0U);
+        // The approval names a key, which one installation at a time stands on: another stating
+        // it while this one holds its place is a stranger.
+        const auto second = greetedAs(Uuid::random(), true, approved, crowd);
+        EXPECT_TRUE(second->isClosed()) << "a second installation stating the approved key stood approved";
+        EXPECT_EQ(session->seed().standing, ComputerStanding::approved);
 
         provenKeys->publish(ProvenComputerKey{computer, approved});
         step.runReady();
