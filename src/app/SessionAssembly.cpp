@@ -224,6 +224,7 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
         registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
         registry.personApprovals.emplace_back([files = inputs.files] { return files->personApprovals(); });
         registry.provenKeys = [files = inputs.files] { return files->provenKeys(); };
+        registry.filesApprovals = [files = inputs.files] { return files->approvedComputers().stream(); };
     }
     registry.offers = offers(shared, inputs);
 }

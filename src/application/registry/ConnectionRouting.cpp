@@ -76,7 +76,26 @@ ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer,
                                                const std::optional<PeerIdentityKey>& key) const {
     const auto found = standings_.find(computer);
     // A step is held on the key it was reached with: naming the installation is cheap.
-    return found != standings_.end() && found->second.key == key ? found->second.step : ComputerStanding::stranger;
+    const auto held =
+        found != standings_.end() && found->second.key == key ? found->second.step : ComputerStanding::stranger;
+    if (held == ComputerStanding::approved || !key || std::ranges::find(approvedKeys_, *key) == approvedKeys_.end()) {
+        return held;
+    }
+    // A key the person approved stands approved on the installation that states it, the approval
+    // naming the key alone; but one installation at a time, the one greeted first: a key once
+    // seen would otherwise lift any number of installations above the person's other computers.
+    const auto own = books_.find(computer);
+    for (const auto& [other, book] : books_) {
+        if (other != computer && !book.isLeaving && book.statedKey == key &&
+            (own == books_.end() || std::pair(book.greetedAt, other) < std::pair(own->second.greetedAt, computer))) {
+            return held;
+        }
+    }
+    return ComputerStanding::approved;
+}
+
+void ConnectionRouting::keepApprovedKeys(std::vector<PeerIdentityKey> keys) {
+    approvedKeys_ = std::move(keys);
 }
 
 ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer) const {
@@ -102,7 +121,15 @@ void ConnectionRouting::keyProven(const ProvenComputerKey& proven) {
         // A stranger's proof binds its session only: the installation may be another's it names.
         return;
     }
-    auto& standing = standings_.at(proven.computer);
+    const auto found = standings_.find(proven.computer);
+    const bool held = found != standings_.end() && found->second.key == proven.key;
+    if (!held || (step == ComputerStanding::approved && found->second.step < step)) {
+        // It stands approved by a stored approval of this key: the proof confirms the approval,
+        // which binds the key and is stored.
+        raise(proven.computer, ComputerStanding::approved, proven.key);
+        return;
+    }
+    auto& standing = found->second;
     if (standing.keyBinds) {
         return;
     }

@@ -81,7 +81,9 @@ protected:
 /// while one of a lower step holds one (of the lowest step there, the longest connected of its
 /// busiest branch of the address tree gives way). A step is a computer's only on connections that
 /// state the key it was reached with: a stranger naming a known installation with another key is
-/// a stranger and changes nothing stored. A key a greeting states binds its installation while
+/// a stranger and changes nothing stored; an encrypted greeting stating a key the person approved
+/// (`keepApprovedKeys`) stands approved from that greeting, one installation at a time, and stores
+/// nothing until a files connection proves the key. A key a greeting states binds its installation while
 /// its session lives; it binds for good, and is stored, only once a files connection proved it or
 /// the person approved the computer connected with it. Within each step below "approved",
 /// computers share along the address tree (`ConnectionSource`, `AddressTreeShare`) as strangers do:
@@ -167,6 +169,10 @@ public:
     void approvedByPerson(const InstallationID& computer);
     /// A files connection of `proven.computer`'s session proved the key it holds.
     void keyProven(const ProvenComputerKey& proven);
+    /// The keys the person approved for file sharing, as the settings keep them now (from the
+    /// start of the run on): a computer whose encrypted greeting states one stands approved from
+    /// that greeting, whatever its address holds.
+    void keepApprovedKeys(std::vector<PeerIdentityKey> keys);
     /// The step of `computer` on a connection that states `key` (none: it states none, or is plain).
     ComputerStanding standingOf(const InstallationID& computer, const std::optional<PeerIdentityKey>& key) const;
 
@@ -325,6 +331,10 @@ private:
         std::uint64_t order = 0;
     };
     std::map<InstallationID, Standing> standings_;
+    /// The keys of the person's stored approvals. A greeting only states a key, but an approval
+    /// names exactly that key: the trust a stored standing key carries for the remembered step. It
+    /// binds nothing and stores nothing until a files connection proves the key.
+    std::vector<PeerIdentityKey> approvedKeys_;
     std::uint64_t earnedCount_ = 0;
     /// Of the bound installations, the strangers': where each came from and when it was bound.
     struct BoundStranger {

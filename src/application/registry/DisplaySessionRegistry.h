@@ -126,6 +126,10 @@ struct RegistryEnvironment {
     /// The keys files connections proved, each of its session's computer; absent without a files
     /// host. Only a proven key (or one the person approved) binds an installation beyond its session.
     std::function<AsyncQueue<ProvenComputerKey>()> provenKeys;
+    /// The computers the person approved for file sharing, as the settings keep them, starting
+    /// with the list now; absent without a files host. A greeting that states one of their keys
+    /// stands approved from that greeting.
+    std::function<AsyncQueue<std::vector<FilesApproval>>()> filesApprovals;
     /// The consent switches the hubs and the sound follow. Stays nullable: without a consent source
     /// nothing switches the hubs' features off and their permission prompts decide alone.
     std::shared_ptr<DeviceConsentState> consent;  // optional

@@ -3,6 +3,7 @@
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
 #include "core/display/DisplayPanel.h"
+#include "ports/store/PeerRecord.h"
 
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The registry's watches over the platform's facts and the stage's: one task per stream, each
 // value handled on the registry's strand while the registry lives.
@@ -168,6 +170,18 @@ void DisplaySessionRegistry::watch(std::shared_ptr<AsyncQueue<PowerEvent>> power
         follow(environment_.provenKeys,
                [](DisplaySessionRegistry& registry, ProvenComputerKey proven) -> asio::awaitable<void> {
                    registry.routing_.keyProven(proven);
+                   co_return;
+               });
+    }
+    if (environment_.filesApprovals) {
+        follow(environment_.filesApprovals,
+               [](DisplaySessionRegistry& registry, std::vector<FilesApproval> approvals) -> asio::awaitable<void> {
+                   std::vector<PeerIdentityKey> keys;
+                   keys.reserve(approvals.size());
+                   for (auto& approval : approvals) {
+                       keys.push_back(std::move(approval.computerKey));
+                   }
+                   registry.routing_.keepApprovedKeys(std::move(keys));
                    co_return;
                });
     }

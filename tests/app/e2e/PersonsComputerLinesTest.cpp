@@ -1,9 +1,10 @@
-// The person's own computer writes its own lines, whatever the computers beside it on its address
-// have spent of that address's share: from 127.0.0.1, after more computers than one address may
-// open repeat keys for have greeted there within the minute, a computer approved for file sharing
-// sends 33 reads at once; the files service closes its connection for having more than 32
-// requests waiting, and says so in the log; its stored approval makes it the person's computer
-// from its files connection's proof on.
+// The person's own computer writes its own lines and holds its place, whatever the computers beside
+// it on its address have spent of that address's share. A computer approved for file sharing in an
+// earlier run (its approval kept in the settings, no peer record) comes to 127.0.0.1 while more
+// computers than one address may open repeat keys for stream there, holding every place that
+// address has: its greeting stands approved by the stored approval of the key it states, so it is
+// admitted, its lines are its own from then on, and when it sends 33 reads at once the files
+// service closes its connection for having more than 32 requests and says so in the log.
 
 #include "app/e2e/ProgramOnLink.h"
 
@@ -12,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -29,8 +31,10 @@ namespace fs = std::filesystem;
 
 /// The computer the person approved for file sharing.
 const std::string approvedSeed(64, 'c');
-/// More than the 16 computers one address opens repeat keys for.
+/// More than the 16 places one address holds for strangers.
 constexpr int computersBeside = 20;
+/// With those that stream, more than the 16 computers one address opens repeat keys for.
+constexpr int computersLeaving = 10;
 
 class PersonsComputerLines : public e2e::ProgramOnLink {
 protected:
@@ -44,7 +48,7 @@ protected:
         startLink();
         const auto home = program->folder() / "home";
         fs::create_directories(home);
-        // Reads of the longest length a read may ask for, so that 33 sent at once wait on the disk together.
+        // Reads of the longest length a read may ask for, so that 33 sent at once wait together.
         std::ofstream(home / "big.bin", std::ios::binary) << std::string(4'194'304, 'b');
         program->setEnvironment("HOME", home.string());
         program->writeProfileSharingFilesWith({approvedSeed});
@@ -59,26 +63,61 @@ protected:
     }
 };
 
-TEST_F(PersonsComputerLines, AnApprovedComputersFilesWarningIsWrittenBesideComputersThatSpentItsAddressesShare) {
+TEST_F(PersonsComputerLines,
+       AComputerApprovedInAnEarlierRunHoldsItsPlaceAndItsLinesBesideComputersThatSpentItsAddress) {
     ASSERT_NO_FATAL_FAILURE(startListening());
-    for (int index = 0; index < computersBeside; ++index) {
-        auto beside = computerOnLoopback({"--greet"}, fmt::format("beside-{}.out", index));
-        EXPECT_TRUE(beside->waitFor(30s)) << beside->output();
+    // Strangers that greet and leave, together: their lines open repeat keys of 127.0.0.1 for
+    // computers that are gone.
+    {
+        std::vector<std::unique_ptr<sandbox::ChildProcess>> leaving;
+        for (int index = 0; index < computersLeaving; ++index) {
+            leaving.push_back(computerOnLoopback({"--greet"}, fmt::format("leaving-{}.out", index)));
+        }
+        for (const auto& one : leaving) {
+            EXPECT_TRUE(one->waitFor(30s)) << one->output();
+        }
     }
+    // Strangers that greet and stream small pictures, staying: each writes lines all along (its
+    // statistics), and the first 16 hold every place of 127.0.0.1; the others are refused. One at a
+    // time, each greeted or refused before the next, so that none is closed for crowding the
+    // address's unproven connections instead.
+    std::vector<std::unique_ptr<sandbox::ChildProcess>> beside;
+    for (int index = 0; index < computersBeside; ++index) {
+        beside.push_back(computerOnLoopback({"--greet", "--raw", "3000", "--rate", "10", "--size", "64x64"},
+                                            fmt::format("beside-{}.out", index)));
+        auto& one = *beside.back();
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto said = one.output();
+                return said.find("sent a health beat") != std::string::npos || one.poll().has_value();
+            },
+            30s))
+            << "a computer beside it was neither greeted nor refused: " << one.output();
+    }
+    const auto streaming = std::ranges::count_if(beside, [](const auto& one) { return !one->poll().has_value(); });
+    EXPECT_GE(streaming, 16) << "127.0.0.1 holds 16 places for strangers";
+
     const auto installation = Uuid::random().uuidString();
     computer = computerOnLoopback({"--sealed", "--greet", "--installation", installation, "--files", "--files-seed",
-                                   approvedSeed, "--files-read",
-                                   "big.bin=/dev/null", "--files-read-times", "33", "--files-reads-at-once", "33"},
+                                   approvedSeed, "--files-read", "big.bin=/dev/null", "--files-read-times", "33",
+                                   "--files-reads-at-once", "33"},
                                   "approved.out");
     EXPECT_TRUE(computer->waitFor(60s)) << computer->output();
-    EXPECT_NE(computer->output().find("files access allowed"), std::string::npos) << computer->output();
+    EXPECT_NE(computer->output().find("files access allowed"), std::string::npos)
+        << "the approved computer was not admitted beside the strangers: " << computer->output();
     EXPECT_TRUE(program->waitForLog("Closed a files connection: more than 32 ", 20s))
         << "the files service's warning about the approved computer was not written";
-    // Its stored approval gives it its step once its files connection proved its key.
+    // Its lines before its files connection proved its key are its own too.
+    EXPECT_TRUE(program->waitForLog("Computer " + installation + " opened its files connection on ", 20s));
+    // The proof confirms what its stored approval gave it.
     EXPECT_TRUE(program->waitForLog("Computer " + installation + " is one of yours from now on: you approved it", 20s));
     ::kill(program->pid(), SIGTERM);
     ASSERT_TRUE(program->waitForEnd(20s)) << "the program did not end after SIGTERM";
-    EXPECT_NE(program->log().find("Closed a files connection: more than 32 "), std::string::npos);
+    const auto log = program->log();
+    // The address's repeat keys were used up by the computers beside it.
+    EXPECT_NE(log.find("from 127.0.0.1, whichever computers they named, were left out in the last minute: it had "
+                       "opened the repeat keys one source may (for 16 computers at most)"),
+              std::string::npos);
 }
 
 } // namespace
