@@ -9,13 +9,14 @@
 // with the keyboard, as does one with nothing in use: seen, it is told by its own notice, and the
 // desktop by nothing. The screenshots are kept in the build folder.
 
-#include "app/e2e/FakeNotificationServer.h"
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/ScreenDesks.h"
 #include "app/e2e/XDesk.h"
 #include "app/e2e/XOtherProgram.h"
 #include "app/e2e/XStacking.h"
 #include "app/e2e/XTestKeyboard.h"
+#include "platform/integration/FakeNotificationServer.h"
+#include "platform/integration/PrivateBus.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -49,9 +50,9 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
-        bus = std::make_unique<e2e::PrivateSessionBus>(program->folder() / "session");
-        ASSERT_TRUE(bus->isReady()) << "no private dbus-daemon could be started";
-        server = std::make_unique<e2e::FakeNotificationServer>(bus->address());
+        bus = std::make_unique<testing::PrivateBus>(testing::findDbusDaemon().value_or("dbus-daemon"));
+        ASSERT_FALSE(bus->address().empty()) << "no private dbus-daemon could be started";
+        server = std::make_unique<testing::FakeNotificationServer>(bus->address());
         ASSERT_TRUE(server->isReady()) << "the notification server did not take its name on the bus";
         program->setEnvironment("DBUS_SESSION_BUS_ADDRESS", bus->address());
         if (!managed()) {
@@ -116,8 +117,8 @@ protected:
         }
     }
 
-    std::unique_ptr<e2e::PrivateSessionBus> bus;
-    std::unique_ptr<e2e::FakeNotificationServer> server;
+    std::unique_ptr<testing::PrivateBus> bus;
+    std::unique_ptr<testing::FakeNotificationServer> server;
 };
 
 TEST_P(ArrivalTold, AnArrivalBeneathAnotherProgramsWindowInUseIsToldOnceByTheDesktop) {
