@@ -224,8 +224,9 @@ TEST(StageWindowSetTest, SeparateLayoutGivesEachComputerItsOwnWindowAndReusesWin
 
 // A first picture whose stage stays beneath another program's window is told by the desktop, one
 // notification per arriving computer, which a later arrival of it replaces, named as the joined
-// notice names it; one that came behind a window of the program is told there (a stage's joined
-// notice) or not at all, never by the desktop.
+// notice names it; one that came behind a stage is told by that stage's joined notice, never by the
+// desktop; one behind another window of the program (the settings) by the desktop, in words that
+// name no shortcut.
 TEST(StageWindowSetTest, AnArrivalBeneathAnotherProgramsWindowAloneIsToldByTheDesktop) {
     ShellScene scene;
     scene.shell->showStage();
@@ -251,7 +252,8 @@ TEST(StageWindowSetTest, AnArrivalBeneathAnotherProgramsWindowAloneIsToldByTheDe
         {"unnamed, beneath another program's window", unnamed, nullptr,
          {{"joined." + computerID(2).uuidString(), "Your computer joined", body}}},
         {"behind the stage in use", unnamed, &studio.window(), {}},
-        {"behind the settings", studio, &settings, {}},
+        {"behind the settings", studio, &settings,
+         {{"joined." + computerID(1).uuidString(), "Studio joined", "Its window is behind the window you are using."}}},
     };
     for (const Case& c : cases) {
         told.clear();

@@ -203,7 +203,7 @@ void StageWindowSet::setYield(StageWindowController& controller, bool yields) { 
 
 void StageWindowSet::tellArrival(const std::vector<InstallationID>& arriving, QWidget* inUse) {
     if (inUse != nullptr) {
-        // Behind one of the program's windows: a stage tells of it in its joined notice.
+        // Behind a stage in use: that stage tells of it in its joined notice.
         for (const auto& other : controllers_) {
             if (&other->window() == inUse) {
                 if (const auto shown = firstComputer(*other)) {
@@ -212,17 +212,21 @@ void StageWindowSet::tellArrival(const std::vector<InstallationID>& arriving, QW
                 return;
             }
         }
-        return;
     }
-    // Beneath another program's window that keeps the keyboard, no window of the program is seen
-    // to tell of it: the desktop does, once per computer, a later arrival of the same computer
-    // replacing what it said before.
+    // Beneath another program's window that keeps the keyboard, or behind a window of this program
+    // that is no stage (the settings, a question), no stage is seen to tell of it: the desktop
+    // does, once per computer, a later arrival of the same computer replacing what it said before.
+    // Behind the program's own window the desktop's way between windows may not lead to the stage,
+    // so the words name none.
     if (!tellOnDesktop) {
         return;
     }
     if (presentation_.log) {
-        presentation_.log("a new computer's stage came beneath another program's window the person works in: the "
-                          "desktop's notification tells of it");
+        presentation_.log(inUse != nullptr
+                              ? "a new computer's stage came behind a window of this program the person works in: the "
+                                "desktop's notification tells of it"
+                              : "a new computer's stage came beneath another program's window the person works in: "
+                                "the desktop's notification tells of it");
     }
     const auto& windows = model_->facade().snapshot().windows;
     for (const InstallationID& computer : arriving) {
@@ -230,7 +234,7 @@ void StageWindowSet::tellArrival(const std::vector<InstallationID>& arriving, QW
                                          [&](const StageWindow& w) { return w.computer.installationID == computer; });
         const std::string name = window == windows.end() ? std::string() : window->computer.name;
         tellOnDesktop(UserNotification{"joined." + computer.uuidString(), StageWording::joinedElsewhereTitle(name),
-                                       StageWording::joinedElsewhere(windowsArePlaced())});
+                                       StageWording::joinedElsewhere(inUse == nullptr && windowsArePlaced())});
     }
 }
 
