@@ -9,8 +9,9 @@
 // Beside a terminal (xterm) the person types into, also under xfwm4 and mutter, read every 10 ms: a
 // first picture's stage either comes on top with the keyboard or goes beneath the terminal without
 // ever standing above it, and a terminal the person opens over a stage is never beneath one while
-// it has the keyboard. Latencies are printed, not held to a time; the screenshots are kept in the
-// build folder.
+// it has the keyboard; beside a stage the person types into, a second computer's stage is never
+// raised above it (nor mapped above it, where the window manager maps beneath the focus).
+// Latencies are printed, not held to a time; the screenshots are kept in the build folder.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/ScreenDesks.h"
@@ -277,9 +278,10 @@ TEST_P(PersonsStageFirst, AFullScreenArrivalBesideASmallWindowAloneTakesTheKeybo
         << "the key typed did not reach the computer in front:\n" << full->output();
 }
 
-/// Beside a window the person works in, under xfwm4 and mutter too: a terminal (xterm). A stage
-/// that comes beneath it is never seen above it first, not even between two readings (the X
-/// server's own changes are followed too), and one that comes on top has the keyboard.
+/// Beside a window the person works in, under xfwm4 and mutter too: a terminal (xterm) or a stage
+/// typed into. A stage that comes beneath it is never seen above it first, not even between two
+/// readings (the X server's own changes are followed too), and one that comes on top has the
+/// keyboard.
 class BesideAWindowInUse : public PersonsStageFirst {
 protected:
     /// A terminal, mapped (and focused where a window manager runs, as it focuses a new program's
@@ -340,10 +342,19 @@ protected:
             }
             std::this_thread::sleep_for(10ms);
             const auto again = x.sight();
-            above.withoutKeyboard = above.withoutKeyboard || !managed() || again.focus != c.window ||
-                                    again.top != c.window;
+            above.withoutKeyboard =
+                above.withoutKeyboard || !managed() || again.focus != c.window || again.top != c.window;
         }
         return above;
+    }
+
+    /// Whether a window mapped without the keyboard is mapped beneath the focused window at once.
+    /// xfwm4 and mutter map it on top and put it beneath the focused window a few milliseconds
+    /// later, though its user time of 0 asks for no focus: that moment over the window in use is
+    /// their mapping's, and is printed.
+    bool mapsBeneathTheFocus() const {
+        return GetParam().kind() == e2e::WindowManagerKind::none ||
+               GetParam().kind() == e2e::WindowManagerKind::openbox;
     }
 
     e2e::XTerminal terminal;
@@ -402,7 +413,8 @@ TEST_P(BesideAWindowInUse, AFirstPictureNeverStandsAboveItWithoutTheKeyboardNorB
     ASSERT_TRUE(stage) << "no stage for the computer" << described(x);
     const bool beneath = x.stackingPlace(stage->window) < x.stackingPlace(*window);
     std::cout << desktop() << ", a first picture beside the terminal in use: " << readings << " readings, "
-              << aboveAfter << " with a stage above the terminal after the first picture, " << over << " without the keyboard; the stage ends " << (beneath ? "beneath" : "above")
+              << aboveAfter << " with a stage above the terminal after the first picture, " << over
+              << " without the keyboard; the stage ends " << (beneath ? "beneath" : "above")
               << " it; the server's changes showed a window of the program above it " << changed.above
               << " times, gone beneath again " << changed.wentBeneath << " times" << described(x) << "\n";
     EXPECT_EQ(changed.wentBeneath, 0) << "a window of the program was shown above the terminal in use before it went "
@@ -465,15 +477,80 @@ TEST_P(BesideAWindowInUse, ATerminalOpenedOverAStageKeepsTheKeyboardOnTop) {
     }
     ASSERT_TRUE(window) << "the terminal's window was not shown" << described(x);
     ASSERT_TRUE(shoot("terminal-over-stage-" + desktop()));
-    std::cout << desktop() << ", a terminal opened over the stage: " << readings << " readings with the keyboard in the "
+    std::cout << desktop() << ", a terminal opened over the stage: " << readings
+              << " readings with the keyboard in the "
               << "terminal, " << over << " with a stage above it" << described(x) << "\n";
     EXPECT_GT(readings, 0) << "the terminal never had the keyboard" << described(x);
     EXPECT_EQ(over, 0) << "in " << over << " of " << readings
                        << " readings a stage stood above the terminal that has the keyboard" << firstOver;
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst,
-                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}), e2e::deskName);
+TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt) {
+    ASSERT_NO_FATAL_FAILURE(startRemembering({}));
+    XStacking x(screen.display());
+    auto first = computer("typed-into", {});
+    ASSERT_TRUE(awaitPictures(1)) << "the first computer showed no picture";
+    const auto typedInto = awaitStage(x, {});
+    ASSERT_TRUE(typedInto) << described(x);
+    ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == typedInto->window; }, 10s)) << described(x);
+    std::this_thread::sleep_for(1000ms);
+
+    // The person types into the first stage, a key every 100 ms, while a second computer arrives:
+    // read every 10 ms, and every change of the stacking the X server tells of is followed.
+    std::atomic<bool> typing{true};
+    std::thread person([&] {
+        while (typing) {
+            e2e::pressKeyWithXTest(screen.display(), XK_a);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    e2e::XStackingWatch changes(screen.display(), program->pid(), typedInto->window);
+    auto second = computer("beneath-typed-into", {});
+    int readings = 0;
+    int elsewhere = 0;
+    std::string firstElsewhere;
+    std::optional<std::chrono::steady_clock::time_point> after;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until && (!after || std::chrono::steady_clock::now() - *after < 3s)) {
+        const auto seen = x.sight();
+        ++readings;
+        if ((seen.top != typedInto->window || seen.focus != typedInto->window) && elsewhere++ == 0) {
+            firstElsewhere = " (reading " + std::to_string(readings) + ")" + described(x);
+        }
+        if (!after && e2e::occurrences(program->log(), "first frame ") >= 2) {
+            after = std::chrono::steady_clock::now();
+        }
+        changes.poll();
+        std::this_thread::sleep_for(10ms);
+    }
+    typing = false;
+    person.join();
+    const auto changed = changes.poll();
+    ASSERT_TRUE(after) << "the second computer showed no picture";
+    ASSERT_TRUE(shoot("beneath-typed-into-" + desktop()));
+    const auto stage = awaitStage(x, {typedInto->window});
+    ASSERT_TRUE(stage) << "the second computer's stage is not shown" << described(x);
+    std::cout << desktop() << ", a second computer beneath the stage typed into: " << readings << " readings, "
+              << elsewhere << " with the stage typed into not on top with the keyboard; the server's changes showed "
+              << "another window of the program above it " << changed.above << " times:" << changed.changes
+              << described(x) << "\n";
+    // Nothing raises the new stage once it is mapped: its way to full screen beneath the stage in use
+    // neither (mutter raises a window that goes full screen).
+    EXPECT_EQ(changed.raisedAbove, 0) << "the X server showed another window of the program raised above the stage "
+                                         "typed into "
+                                      << changed.raisedAbove << " times:" << changed.changes << described(x);
+    if (mapsBeneathTheFocus()) {
+        EXPECT_EQ(elsewhere, 0) << "in " << elsewhere << " of " << readings
+                                << " readings the stage typed into was not on top with the keyboard" << firstElsewhere;
+        EXPECT_EQ(changed.mappedAbove, 0) << "the X server showed another window of the program mapped above the "
+                                             "stage typed into "
+                                          << changed.mappedAbove << " times:" << changed.changes << described(x);
+    }
+    EXPECT_LT(x.stackingPlace(stage->window), x.stackingPlace(typedInto->window)) << described(x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst, ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}),
+                         e2e::deskName);
 INSTANTIATE_TEST_SUITE_P(Desktops, BesideAWindowInUse,
                          ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800},
                                            Desk{true, 1280, 800, e2e::WindowManagerKind::xfwm4},

@@ -518,9 +518,9 @@ public:
 private:
     std::string sinceStart() const {
         return "at " +
-               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                    started_)
-                                  .count()) +
+               std::to_string(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_)
+                       .count()) +
                " ms,";
     }
     static std::string hex(Window window) {
@@ -530,15 +530,22 @@ private:
     }
     static std::string described(const XEvent& event) {
         switch (event.type) {
-        case CreateNotify: return "the creation of " + hex(event.xcreatewindow.window);
-        case ReparentNotify: return "the reparenting of " + hex(event.xreparent.window);
-        case MapNotify: return "the mapping of " + hex(event.xmap.window);
-        case UnmapNotify: return "the unmapping of " + hex(event.xunmap.window);
-        case DestroyNotify: return "the end of " + hex(event.xdestroywindow.window);
+        case CreateNotify:
+            return "the creation of " + hex(event.xcreatewindow.window);
+        case ReparentNotify:
+            return "the reparenting of " + hex(event.xreparent.window);
+        case MapNotify:
+            return "the mapping of " + hex(event.xmap.window);
+        case UnmapNotify:
+            return "the unmapping of " + hex(event.xunmap.window);
+        case DestroyNotify:
+            return "the end of " + hex(event.xdestroywindow.window);
         case ConfigureNotify:
             return "the restacking of " + hex(event.xconfigure.window) + " above " + hex(event.xconfigure.above);
-        case CirculateNotify: return "the circulation of " + hex(event.xcirculate.window);
-        default: return "event " + std::to_string(event.type);
+        case CirculateNotify:
+            return "the circulation of " + hex(event.xcirculate.window);
+        default:
+            return "event " + std::to_string(event.type);
         }
     }
 

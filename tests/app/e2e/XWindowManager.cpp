@@ -4,7 +4,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -19,22 +18,32 @@ namespace ov::e2e {
 
 const char* programOf(WindowManagerKind kind) {
     switch (kind) {
-    case WindowManagerKind::openbox: return "openbox";
-    case WindowManagerKind::xfwm4: return "xfwm4";
-    case WindowManagerKind::mutter: return "mutter";
-    case WindowManagerKind::none: break;
+    case WindowManagerKind::openbox:
+        return "openbox";
+    case WindowManagerKind::xfwm4:
+        return "xfwm4";
+    case WindowManagerKind::mutter:
+        return "mutter";
+    case WindowManagerKind::none:
+        break;
     }
     return "";
 }
 
-const char* packageOf(WindowManagerKind kind) { return programOf(kind); }
+const char* packageOf(WindowManagerKind kind) {
+    return programOf(kind);
+}
 
 const char* nameOf(WindowManagerKind kind) {
     switch (kind) {
-    case WindowManagerKind::openbox: return "Openbox";
-    case WindowManagerKind::xfwm4: return "Xfwm4";
-    case WindowManagerKind::mutter: return "Mutter";
-    case WindowManagerKind::none: break;
+    case WindowManagerKind::openbox:
+        return "Openbox";
+    case WindowManagerKind::xfwm4:
+        return "Xfwm4";
+    case WindowManagerKind::mutter:
+        return "Mutter";
+    case WindowManagerKind::none:
+        break;
     }
     return "";
 }
@@ -102,7 +111,9 @@ bool XWindowManager::spawn(const std::string& display, const std::vector<std::st
     return failed == 0;
 }
 
-bool XWindowManager::start(const std::string& path, const std::string& display) { return spawn(display, {path}); }
+bool XWindowManager::start(const std::string& path, const std::string& display) {
+    return spawn(display, {path});
+}
 
 bool XWindowManager::start(WindowManagerKind kind, const std::string& display, std::chrono::milliseconds timeout) {
     if (kind == WindowManagerKind::none) {
