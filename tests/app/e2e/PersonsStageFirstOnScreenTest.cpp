@@ -10,7 +10,8 @@
 // first picture's stage either comes on top with the keyboard or goes beneath the terminal without
 // ever standing above it, and a terminal the person opens over a stage is never beneath one while
 // it has the keyboard; beside a stage the person types into, a second computer's stage is never
-// raised above it (nor mapped above it, where the window manager maps beneath the focus).
+// raised above it nor mapped above it (mutter's mapping moment aside, which is printed), and is an
+// ordinary window again once mapped.
 // Latencies are printed, not held to a time; the screenshots are kept in the build folder.
 
 #include "app/e2e/ProgramOnScreen.h"
@@ -348,14 +349,13 @@ protected:
         return above;
     }
 
-    /// Whether a window mapped without the keyboard is mapped beneath the focused window at once.
-    /// xfwm4 and mutter map it on top and put it beneath the focused window a few milliseconds
-    /// later, though its user time of 0 asks for no focus: that moment over the window in use is
-    /// their mapping's, and is printed.
-    bool mapsBeneathTheFocus() const {
-        return GetParam().kind() == e2e::WindowManagerKind::none ||
-               GetParam().kind() == e2e::WindowManagerKind::openbox;
-    }
+    /// Whether a window that asks to come beneath is mapped beneath the focused window at once, in
+    /// the X server's stacking. mutter makes a frame for it on top of the server's stacking, maps
+    /// it there and restacks the server's windows by its own order only as it next draws the
+    /// screen, 10 to 20 ms later, whatever layer the window asked for: that moment is printed.
+    /// (xfwm4 raises every window it maps, in its layer: a stage that comes beneath asks for the
+    /// layer below the ordinary windows until it is mapped.)
+    bool mapsBeneathTheFocus() const { return GetParam().kind() != e2e::WindowManagerKind::mutter; }
 
     e2e::XTerminal terminal;
 };
@@ -547,6 +547,9 @@ TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt)
                                           << changed.mappedAbove << " times:" << changed.changes << described(x);
     }
     EXPECT_LT(x.stackingPlace(stage->window), x.stackingPlace(typedInto->window)) << described(x);
+    // An ordinary window again once mapped, which the person can bring over the one typed into.
+    EXPECT_TRUE(sandbox::eventually([&] { return !x.hasState(stage->window, "_NET_WM_STATE_BELOW"); }, 10s))
+        << "the new stage stays in the layer below the ordinary windows" << described(x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst, ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}),
