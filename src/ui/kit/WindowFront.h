@@ -26,9 +26,10 @@ void askForKeyboard(QWidget& window);
 void bringForwardBeneath(QWidget& window, QWidget& inFront);
 
 /// Shows `window`, not shown yet, beneath `inFront` without giving it the keyboard: it is not
-/// activated, the window manager is told not to focus it as it maps (a user time of 0), and it is
-/// stacked below `inFront`, which keeps the keyboard. It takes the keyboard as any window does once
-/// the person gives it. Main thread only.
+/// activated, the window manager is told not to focus it as it maps (a user time of 0) and to map it
+/// in the layer below the ordinary windows, and it is stacked below `inFront`, which keeps the
+/// keyboard; once mapped it is an ordinary window again, beneath `inFront`. It takes the keyboard as
+/// any window does once the person gives it. Main thread only.
 void showBeneath(QWidget& window, QWidget& inFront);
 
 /// Shows `window`, not shown yet, beneath `inFront`, a window of another program that the person

@@ -9,7 +9,12 @@
 #include "ui/kit/XcbCalls.h"
 #include "ui/kit/XcbWindows.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QRect>
 #include <QScreen>
 #include <QVariant>
@@ -20,8 +25,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ov::ui {
@@ -67,6 +74,89 @@ void stackBeneathBeforeShowing(QWidget& window, std::uint32_t inFront) {
         xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
 }
+
+/// A window manager may stand a window it maps on top of its layer before the window's request to
+/// go below is read (xfwm4 raises every window it maps; mutter maps it on top and restacks it a
+/// moment later), over the window the person works in. A window that is to come beneath that one
+/// asks to be managed in the layer below the ordinary windows (`_NET_WM_STATE_BELOW`, which a
+/// manager reads as it takes the window on): mapped there, it stands beneath every ordinary window.
+/// Once mapped it is stacked beneath the window in use again and taken back to the ordinary layer,
+/// in one batch of requests, so that it stays an ordinary window the person can bring forward.
+class BelowUntilMapped final : public QObject, public QAbstractNativeEventFilter {
+public:
+    /// Before `window`, not shown yet, is shown: `restack` puts it beneath the window in use.
+    static void ask(QWidget& window, std::function<void()> restack) {
+        xcb_connection_t* c = xcbcalls::connection();
+        if (c == nullptr || window.isVisible() || !windowManagerRuns(c)) {
+            return;
+        }
+        window.winId();
+        const auto id = windowOf(window);
+        if (!id) {
+            return;
+        }
+        // Qt adds its own states (full screen) to those it finds on the window as it maps it.
+        const xcb_atom_t below = xcbcalls::atom(c, "_NET_WM_STATE_BELOW");
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, *id, xcbcalls::atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                            &below);
+        new BelowUntilMapped(window, *id, std::move(restack));
+    }
+
+    ~BelowUntilMapped() override {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !done_) {
+            // Hidden before the window manager mapped it: no state of a withdrawn window lasts
+            // (the manager drops them all), and Qt writes its own again as it next shows it.
+            done_ = true;
+            if (xcb_connection_t* c = xcbcalls::connection()) {
+                xcb_delete_property(c, id_, xcbcalls::atom(c, "_NET_WM_STATE"));
+                xcb_flush(c);
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+        if (done_ || eventType != "xcb_generic_event_t" || message == nullptr) {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY ||
+            reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != id_) {
+            return false;
+        }
+        done_ = true;
+        if (xcb_connection_t* c = xcbcalls::connection()) {
+            restack_();
+            constexpr std::uint32_t remove = 0;
+            constexpr std::uint32_t fromApplication = 1;
+            xcbwindows::askWindowManager(c, id_, xcbcalls::atom(c, "_NET_WM_STATE"), remove,
+                                         xcbcalls::atom(c, "_NET_WM_STATE_BELOW"), XCB_NONE, fromApplication);
+            xcb_flush(c);
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    BelowUntilMapped(QWidget& window, xcb_window_t id, std::function<void()> restack)
+        : QObject(&window), id_(id), restack_(std::move(restack)) {
+        window.installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    xcb_window_t id_;
+    std::function<void()> restack_;
+    bool done_ = false;
+};
 
 /// Every hidden window but `except` back, the one last used last.
 void restoreAllBut(const QWidget* except) {
@@ -166,6 +256,11 @@ void showBeneath(QWidget& window, QWidget& inFront) {
     if (const auto above = inFront.isVisible() ? windowOf(inFront) : std::nullopt) {
         stackBeneathBeforeShowing(window, *above);
     }
+    BelowUntilMapped::ask(window, [shown = QPointer<QWidget>(&window), over = QPointer<QWidget>(&inFront)] {
+        if (shown != nullptr && over != nullptr && over->isVisible()) {
+            stackBeneath(*shown, *over);
+        }
+    });
     showWithoutKeyboard(window);
     if (qApp != nullptr) {
         WindowsInUse::instance().usedBeneath(window, inFront);
@@ -176,6 +271,11 @@ void showBeneath(QWidget& window, QWidget& inFront) {
 
 void showBeneath(QWidget& window, std::uint32_t inFront) {
     stackBeneathBeforeShowing(window, inFront);
+    BelowUntilMapped::ask(window, [shown = QPointer<QWidget>(&window), inFront] {
+        if (shown != nullptr) {
+            stackBeneath(*shown, inFront);
+        }
+    });
     showWithoutKeyboard(window);
     stackBeneath(window, inFront);
 }

@@ -210,17 +210,18 @@ void StageWindowController::toggle() {
             window_->setWindowState((window_->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) |
                                     Qt::WindowFullScreen);
         };
+        const bool beneath = fillsScreenBeneath();
         if (std::exchange(returnsByClick_, false)) {
             // Back from the small window by the person's click: in front, whichever window had
             // the keyboard a moment ago (Qt may not know yet that this one has it now).
             window_->showFullScreen();
-        } else if (QWidget* inUse = windowInUseBesides()) {
+        } else if (QWidget* inUse = beneath ? windowInUseBesides() : nullptr) {
             // Beneath a window of the program the person works in (the settings, another stage):
             // full screen without Qt's activation, and stacked beneath again.
             fullScreenWithoutActivation();
             stackBeneath(*window_, *inUse);
             inUse->raise();
-        } else if (shownBeneathOther_ && anotherProgramsWindowInUse() == shownBeneathOther_) {
+        } else if (beneath) {
             // Beneath another program's window the person still works in, the same way.
             fullScreenWithoutActivation();
             stackBeneath(*window_, *shownBeneathOther_);
@@ -233,6 +234,11 @@ void StageWindowController::toggle() {
     if (fullScreenChanging) {
         fullScreenChanging();
     }
+}
+
+bool StageWindowController::fillsScreenBeneath() const {
+    return !returnsByClick_ && (windowInUseBesides() != nullptr ||
+                                (shownBeneathOther_ && anotherProgramsWindowInUse() == shownBeneathOther_));
 }
 
 bool StageWindowController::returnsToFullScreen() const {

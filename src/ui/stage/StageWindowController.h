@@ -244,6 +244,12 @@ private:
     /// Back from the small window because its computers left: beneath the window the person works
     /// in, ours or another program's, without the keyboard; to the front only when nobody has it.
     void returnBeneathWindowInUse();
+    /// Whether the way to full screen now keeps the window beneath the window the person works in
+    /// (see `toggle`).
+    bool fillsScreenBeneath() const;
+    /// Before the window, not shown yet, is shown beneath the window in use: its way to full
+    /// screen, when it wishes one now, so that it is mapped in full screen.
+    void fillScreenBeforeShowing();
 
     StageHostWindow* window_ = nullptr;
     StageRootView* root_ = nullptr;

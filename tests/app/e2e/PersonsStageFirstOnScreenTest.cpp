@@ -6,6 +6,12 @@
 // the neighbour's stage it comes beneath, and the stage in use tells of it. Two of the person's
 // computers, the first untouched: the second comes in front. A small window alone, then a new
 // computer full screen: it comes on top with the keyboard, and a key typed reaches its computer.
+// Beside a terminal (xterm) the person types into, also under xfwm4 and mutter, read every 10 ms: a
+// first picture's stage either comes on top with the keyboard or goes beneath the terminal without
+// ever standing above it, and a terminal the person opens over a stage is never beneath one while
+// it has the keyboard; beside a stage the person types into, a second computer's stage is never
+// raised above it nor mapped above it (mutter's mapping moment aside, which is printed), and is an
+// ordinary window again once mapped.
 // Latencies are printed, not held to a time; the screenshots are kept in the build folder.
 
 #include "app/e2e/ProgramOnScreen.h"
@@ -13,6 +19,7 @@
 #include "app/e2e/XOtherProgram.h"
 #include "app/e2e/XStacking.h"
 #include "app/e2e/XTestKeyboard.h"
+#include "app/e2e/XWindowManager.h"
 
 #include "core/identity/Uuid.h"
 #include "ports/store/PeerRecord.h"
@@ -29,6 +36,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,10 +52,12 @@ using Client = XStacking::Client;
 
 class PersonsStageFirst : public e2e::ProgramOnScreen, public ::testing::WithParamInterface<Desk> {
 protected:
-    PersonsStageFirst() : ProgramOnScreen("persons-stage-first", GetParam().screenSize()) {}
+    PersonsStageFirst() : ProgramOnScreen("persons-stage-first", GetParam().screenSize()) {
+        windowManager = GetParam().windowManager;
+    }
 
     bool managed() const { return GetParam().managed; }
-    std::string desktop() const { return managed() ? "openbox" : "bare"; }
+    std::string desktop() const { return managed() ? programOf(GetParam().windowManager) : "bare"; }
     bool isFullScreenStage(const Client& c) const {
         return c.viewable && c.width == GetParam().width && c.height == GetParam().height;
     }
@@ -269,24 +279,100 @@ TEST_P(PersonsStageFirst, AFullScreenArrivalBesideASmallWindowAloneTakesTheKeybo
         << "the key typed did not reach the computer in front:\n" << full->output();
 }
 
-TEST_P(PersonsStageFirst, AFirstPictureNeverStandsOverAnotherProgramsWindowInUseWithoutTheKeyboard) {
+/// Beside a window the person works in, under xfwm4 and mutter too: a terminal (xterm) or a stage
+/// typed into. A stage that comes beneath it is never seen above it first, not even between two
+/// readings (the X server's own changes are followed too), and one that comes on top has the
+/// keyboard.
+class BesideAWindowInUse : public PersonsStageFirst {
+protected:
+    /// A terminal, mapped (and focused where a window manager runs, as it focuses a new program's
+    /// window) and given the keyboard as a person's click does; its window.
+    std::optional<Window> openTerminal(XStacking& x) {
+        const std::string xterm = ui::xvfbtest::onPath("xterm");
+        if (xterm.empty()) {
+            return std::nullopt;
+        }
+        if (!terminal.open(xterm, screen.display(), "Terminal", 100, 100)) {
+            ADD_FAILURE() << "xterm did not start";
+            return std::nullopt;
+        }
+        std::optional<Client> found;
+        sandbox::eventually(
+            [&] {
+                found = x.clientOf(terminal.pid(), [](const Client& c) { return c.viewable; });
+                return found.has_value();
+            },
+            10s);
+        if (!found) {
+            ADD_FAILURE() << "the terminal's window was not shown" << described(x);
+            return std::nullopt;
+        }
+        giveKeyboard(x, found->window);
+        return found->window;
+    }
+
+    void giveKeyboard(XStacking& x, Window window) {
+        if (managed()) {
+            x.activate(window);
+        } else {
+            Display* connection = XOpenDisplay(screen.display().c_str());
+            XRaiseWindow(connection, window);
+            XSetInputFocus(connection, window, RevertToParent, CurrentTime);
+            XSync(connection, False);
+            XCloseDisplay(connection);
+        }
+    }
+
+    /// One 10 ms reading of the X server: whether a full-screen stage stands above `window`, and
+    /// whether one does so without the keyboard (a window manager raises a window it activates and
+    /// focuses it in two requests of its own: a stage on top with the keyboard 10 ms later is that).
+    struct Standing {
+        bool any = false;
+        bool withoutKeyboard = false;
+    };
+    Standing standingOver(XStacking& x, Window window) {
+        Standing above;
+        const auto seen = x.sight();
+        for (const auto& c : x.clientsOf(program->pid())) {
+            if (!isFullScreenStage(c) || x.stackingPlace(c.window) < x.stackingPlace(window)) {
+                continue;
+            }
+            above.any = true;
+            if (seen.focus == c.window) {
+                continue;
+            }
+            std::this_thread::sleep_for(10ms);
+            const auto again = x.sight();
+            above.withoutKeyboard =
+                above.withoutKeyboard || !managed() || again.focus != c.window || again.top != c.window;
+        }
+        return above;
+    }
+
+    /// Whether a window that asks to come beneath is mapped beneath the focused window at once, in
+    /// the X server's stacking. mutter makes a frame for it on top of the server's stacking, maps
+    /// it there and restacks the server's windows by its own order only as it next draws the
+    /// screen, 10 to 20 ms later, whatever layer the window asked for: that moment is printed.
+    /// (xfwm4 raises every window it maps, in its layer: a stage that comes beneath asks for the
+    /// layer below the ordinary windows until it is mapped.)
+    bool mapsBeneathTheFocus() const { return GetParam().kind() != e2e::WindowManagerKind::mutter; }
+
+    e2e::XTerminal terminal;
+};
+
+TEST_P(BesideAWindowInUse, AFirstPictureNeverStandsAboveItWithoutTheKeyboardNorBeforeGoingBeneath) {
     ASSERT_NO_FATAL_FAILURE(startRemembering({}));
     XStacking x(screen.display());
-    e2e::XOtherProgram other(screen.display());
-    ASSERT_TRUE(other.isOpen());
-    const Window terminal = other.open("Terminal", 100, 100, 640, 420);
-    if (managed()) {
-        x.activate(terminal);
-    } else {
-        Display* connection = XOpenDisplay(screen.display().c_str());
-        XSetInputFocus(connection, terminal, RevertToParent, CurrentTime);
-        XSync(connection, False);
-        XCloseDisplay(connection);
+    const auto window = openTerminal(x);
+    if (!window && !HasFailure()) {
+        GTEST_SKIP() << "xterm is missing (package xterm): no terminal to work in";
     }
-    ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == terminal; }, 5s)) << described(x);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(sandbox::eventually([&] { return x.focusedClient() == *window; }, 5s)) << described(x);
 
     // The person types into the terminal, a key every 100 ms, while a computer arrives; every
-    // 10 ms the X server's stacking is read: a stage above the terminal has the keyboard.
+    // 10 ms the X server's stacking is read, and every change the server tells of is followed.
+    e2e::XStackingWatch changes(screen.display(), program->pid(), *window);
     std::atomic<bool> typing{true};
     std::thread person([&] {
         while (typing) {
@@ -294,50 +380,185 @@ TEST_P(PersonsStageFirst, AFirstPictureNeverStandsOverAnotherProgramsWindowInUse
             std::this_thread::sleep_for(100ms);
         }
     });
-    auto arriving = computer("over-terminal", {});
+    auto arriving = computer("beside-terminal", {});
+    int readings = 0;
+    int aboveAfter = 0;
+    int over = 0;
+    std::string firstAboveAfter;
+    std::string firstOver;
+    std::optional<std::chrono::steady_clock::time_point> after;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < until && (!after || std::chrono::steady_clock::now() - *after < 3s)) {
+        const auto seen = standingOver(x, *window);
+        ++readings;
+        const auto when = [&] { return " (reading " + std::to_string(readings) + ")" + described(x); };
+        if (seen.any && after && aboveAfter++ == 0) {
+            firstAboveAfter = when();
+        }
+        if (seen.withoutKeyboard && over++ == 0) {
+            firstOver = when();
+        }
+        if (!after && e2e::occurrences(program->log(), "first frame ") >= 1) {
+            after = std::chrono::steady_clock::now();
+        }
+        changes.poll();
+        std::this_thread::sleep_for(10ms);
+    }
+    typing = false;
+    person.join();
+    const auto changed = changes.poll();
+    ASSERT_TRUE(after) << "the computer showed no picture";
+    ASSERT_TRUE(shoot("beside-terminal-" + desktop()));
+    const auto stage = awaitStage(x, {});
+    ASSERT_TRUE(stage) << "no stage for the computer" << described(x);
+    const bool beneath = x.stackingPlace(stage->window) < x.stackingPlace(*window);
+    std::cout << desktop() << ", a first picture beside the terminal in use: " << readings << " readings, "
+              << aboveAfter << " with a stage above the terminal after the first picture, " << over
+              << " without the keyboard; the stage ends " << (beneath ? "beneath" : "above")
+              << " it; the server's changes showed a window of the program above it " << changed.above
+              << " times, gone beneath again " << changed.wentBeneath << " times" << described(x) << "\n";
+    EXPECT_EQ(changed.wentBeneath, 0) << "a window of the program was shown above the terminal in use before it went "
+                                         "beneath it, "
+                                      << changed.wentBeneath << " times:" << changed.changes << described(x);
+    EXPECT_EQ(over, 0) << "in " << over << " of " << readings
+                       << " readings a stage stood above the terminal in use without the keyboard" << firstOver;
+    if (beneath) {
+        EXPECT_EQ(aboveAfter, 0) << "in " << aboveAfter << " of " << readings
+                                 << " readings the stage that went beneath the terminal stood above it"
+                                 << firstAboveAfter;
+    } else {
+        EXPECT_EQ(x.sight().focus, stage->window) << "the stage above the terminal has no keyboard" << described(x);
+    }
+}
+
+TEST_P(BesideAWindowInUse, ATerminalOpenedOverAStageKeepsTheKeyboardOnTop) {
+    ASSERT_NO_FATAL_FAILURE(startRemembering({}));
+    XStacking x(screen.display());
+    auto shown = computer("under-terminal", {});
+    ASSERT_TRUE(awaitPictures(1)) << "the computer showed no picture";
+    const auto stage = awaitStage(x, {});
+    ASSERT_TRUE(stage) << described(x);
+    ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == stage->window; }, 10s)) << described(x);
+    std::this_thread::sleep_for(2000ms);
+
+    // The person opens a terminal: the window manager maps it and gives it the keyboard (without
+    // one, the person's click does). Every 10 ms for 4 s: no stage stands above the terminal while
+    // the terminal has the keyboard.
+    const std::string xterm = ui::xvfbtest::onPath("xterm");
+    if (xterm.empty()) {
+        GTEST_SKIP() << "xterm is missing (package xterm): no terminal to open";
+    }
+    ASSERT_TRUE(terminal.open(xterm, screen.display(), "Terminal", 100, 100));
+    std::optional<Window> window;
     int readings = 0;
     int over = 0;
-    int excused = 0;
     std::string firstOver;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 4s || !window) {
+        if (!window) {
+            if (const auto found = x.clientOf(terminal.pid(), [](const Client& c) { return c.viewable; })) {
+                window = found->window;
+                if (!managed()) {
+                    giveKeyboard(x, *window);
+                }
+            } else if (std::chrono::steady_clock::now() - start > 10s) {
+                break;
+            }
+        }
+        if (window && x.sight().focus == *window) {
+            ++readings;
+            // A reading between the window manager's own raise and focus of the terminal is
+            // followed at once by the terminal on top: read again 10 ms later.
+            if (standingOver(x, *window).any && standingOver(x, *window).any && over++ == 0) {
+                firstOver = " (first after " + std::to_string(readings) + " readings)" + described(x);
+            }
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(window) << "the terminal's window was not shown" << described(x);
+    ASSERT_TRUE(shoot("terminal-over-stage-" + desktop()));
+    std::cout << desktop() << ", a terminal opened over the stage: " << readings
+              << " readings with the keyboard in the "
+              << "terminal, " << over << " with a stage above it" << described(x) << "\n";
+    EXPECT_GT(readings, 0) << "the terminal never had the keyboard" << described(x);
+    EXPECT_EQ(over, 0) << "in " << over << " of " << readings
+                       << " readings a stage stood above the terminal that has the keyboard" << firstOver;
+}
+
+TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt) {
+    ASSERT_NO_FATAL_FAILURE(startRemembering({}));
+    XStacking x(screen.display());
+    auto first = computer("typed-into", {});
+    ASSERT_TRUE(awaitPictures(1)) << "the first computer showed no picture";
+    const auto typedInto = awaitStage(x, {});
+    ASSERT_TRUE(typedInto) << described(x);
+    ASSERT_TRUE(sandbox::eventually([&] { return x.sight().focus == typedInto->window; }, 10s)) << described(x);
+    std::this_thread::sleep_for(1000ms);
+
+    // The person types into the first stage, a key every 100 ms, while a second computer arrives:
+    // read every 10 ms, and every change of the stacking the X server tells of is followed.
+    std::atomic<bool> typing{true};
+    std::thread person([&] {
+        while (typing) {
+            e2e::pressKeyWithXTest(screen.display(), XK_a);
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    e2e::XStackingWatch changes(screen.display(), program->pid(), typedInto->window);
+    auto second = computer("beneath-typed-into", {});
+    int readings = 0;
+    int elsewhere = 0;
+    std::string firstElsewhere;
     std::optional<std::chrono::steady_clock::time_point> after;
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until && (!after || std::chrono::steady_clock::now() - *after < 3s)) {
         const auto seen = x.sight();
         ++readings;
-        for (const auto& c : x.clientsOf(program->pid())) {
-            if (!isFullScreenStage(c) || x.stackingPlace(c.window) < x.stackingPlace(terminal) || seen.focus == c.window) {
-                continue;
-            }
-            // A window manager raises a window it activates and focuses it in two requests of its
-            // own: a reading between them is followed at once by the stage with the keyboard. A
-            // stage that stays above without it, or goes beneath again, was shown over the window
-            // in use.
-            std::this_thread::sleep_for(10ms);
-            const auto again = x.sight();
-            if (managed() && again.focus == c.window && again.top == c.window) {
-                ++excused;
-            } else if (over++ == 0) {
-                firstOver = described(x);
-            }
+        if ((seen.top != typedInto->window || seen.focus != typedInto->window) && elsewhere++ == 0) {
+            firstElsewhere = " (reading " + std::to_string(readings) + ")" + described(x);
         }
-        if (!after && e2e::occurrences(program->log(), "first frame ") >= 1) {
+        if (!after && e2e::occurrences(program->log(), "first frame ") >= 2) {
             after = std::chrono::steady_clock::now();
         }
+        changes.poll();
         std::this_thread::sleep_for(10ms);
     }
     typing = false;
     person.join();
-    ASSERT_TRUE(after) << "the computer showed no picture";
-    ASSERT_TRUE(shoot("persons-stage-first-over-terminal-" + desktop()));
-    std::cout << desktop() << ", a first picture over the terminal in use: " << readings << " readings, " << over
-              << " with a stage above the terminal without the keyboard, " << excused
-              << " between the window manager's raise and its focus" << described(x) << "\n";
-    EXPECT_EQ(over, 0) << "in " << over << " of " << readings
-                       << " readings a stage stood above the terminal in use without the keyboard" << firstOver;
+    const auto changed = changes.poll();
+    ASSERT_TRUE(after) << "the second computer showed no picture";
+    ASSERT_TRUE(shoot("beneath-typed-into-" + desktop()));
+    const auto stage = awaitStage(x, {typedInto->window});
+    ASSERT_TRUE(stage) << "the second computer's stage is not shown" << described(x);
+    std::cout << desktop() << ", a second computer beneath the stage typed into: " << readings << " readings, "
+              << elsewhere << " with the stage typed into not on top with the keyboard; the server's changes showed "
+              << "another window of the program above it " << changed.above << " times:" << changed.changes
+              << described(x) << "\n";
+    // Nothing raises the new stage once it is mapped: its way to full screen beneath the stage in use
+    // neither (mutter raises a window that goes full screen).
+    EXPECT_EQ(changed.raisedAbove, 0) << "the X server showed another window of the program raised above the stage "
+                                         "typed into "
+                                      << changed.raisedAbove << " times:" << changed.changes << described(x);
+    if (mapsBeneathTheFocus()) {
+        EXPECT_EQ(elsewhere, 0) << "in " << elsewhere << " of " << readings
+                                << " readings the stage typed into was not on top with the keyboard" << firstElsewhere;
+        EXPECT_EQ(changed.mappedAbove, 0) << "the X server showed another window of the program mapped above the "
+                                             "stage typed into "
+                                          << changed.mappedAbove << " times:" << changed.changes << described(x);
+    }
+    EXPECT_LT(x.stackingPlace(stage->window), x.stackingPlace(typedInto->window)) << described(x);
+    // An ordinary window again once mapped, which the person can bring over the one typed into.
+    EXPECT_TRUE(sandbox::eventually([&] { return !x.hasState(stage->window, "_NET_WM_STATE_BELOW"); }, 10s))
+        << "the new stage stays in the layer below the ordinary windows" << described(x);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst,
-                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}), e2e::deskName);
+INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst, ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}),
+                         e2e::deskName);
+INSTANTIATE_TEST_SUITE_P(Desktops, BesideAWindowInUse,
+                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800},
+                                           Desk{true, 1280, 800, e2e::WindowManagerKind::xfwm4},
+                                           Desk{true, 1280, 800, e2e::WindowManagerKind::mutter}),
+                         e2e::deskName);
 
 } // namespace
 } // namespace ov::persons_stage_first_on_screen_test

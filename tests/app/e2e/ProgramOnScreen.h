@@ -1,13 +1,15 @@
 #pragma once
 
 // A test of the real program on a screen of the test's own: a virtual X server (1280 x 720 unless
-// the fixture says otherwise) with a window manager (unless the fixture goes without), and the
+// the fixture says otherwise) with a window manager (openbox unless the fixture names another, or
+// goes without), and the
 // program on the sandbox's link set up to show its windows there. Skipped, with why, where the X
 // tools are missing. The screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnLink.h"
 #include "app/e2e/XScreenCapture.h"
 #include "app/e2e/XTestKeyboard.h"
+#include "app/e2e/XWindowManager.h"
 #include "ui/integration/XvfbStageSupport.h"
 
 #include <algorithm>
@@ -123,7 +125,6 @@ protected:
         : ProgramOnLink(std::move(folder)), screenSize(std::move(screenSize)) {}
 
     void SetUp() override {
-        using namespace std::chrono_literals;
         ProgramOnLink::SetUp();
         if (IsSkipped()) {
             return;
@@ -131,16 +132,16 @@ protected:
         xvfb_ = ui::xvfbtest::onPath("Xvfb");
         // The screen is read from the X server itself; some tests capture one window alone with xwd.
         const std::string xwd = ui::xvfbtest::onPath("xwd");
-        const std::string openbox = ui::xvfbtest::onPath("openbox");
-        if (xvfb_.empty() || xwd.empty() || (openbox.empty() && withWindowManager)) {
-            GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the program on "
-                            "screen is not checked";
+        if (xvfb_.empty() || xwd.empty()) {
+            GTEST_SKIP() << "Xvfb or xwd is missing (packages xvfb, x11-apps): the program on screen is not checked";
+        }
+        const WindowManagerKind kind = withWindowManager ? windowManager : WindowManagerKind::none;
+        if (kind != WindowManagerKind::none && ui::xvfbtest::onPath(programOf(kind)).empty()) {
+            GTEST_SKIP() << programOf(kind) << " is missing (package " << packageOf(kind)
+                         << "): the program is not checked under it";
         }
         ASSERT_TRUE(screen.start(xvfb_, screenSize, serverOptions)) << "Xvfb did not start";
-        if (withWindowManager) {
-            ASSERT_TRUE(manager.start(openbox, screen.display()));
-            std::this_thread::sleep_for(500ms); // the manager takes the screen
-        }
+        ASSERT_TRUE(manager.start(kind, screen.display())) << programOf(kind) << " did not take the screen";
         startLink();
         program->showOn(screen.display());
     }
@@ -236,11 +237,12 @@ protected:
     }
 
     ui::xvfbtest::VirtualScreen screen;
-    ui::xvfbtest::WindowManager manager;
-    /// Set by a fixture before SetUp: the screen's size for Xvfb, and whether a window manager
-    /// runs on it (without one the program places and focuses its windows itself).
+    XWindowManager manager;
+    /// Set by a fixture before SetUp: the screen's size for Xvfb, whether a window manager runs on
+    /// it (without one the program places and focuses its windows itself), and which.
     std::string screenSize;
     bool withWindowManager = true;
+    WindowManagerKind windowManager = WindowManagerKind::openbox;
     /// Set by a fixture before SetUp: options the X server is started with besides.
     std::vector<std::string> serverOptions;
 

@@ -1,7 +1,9 @@
 #pragma once
 
 // The desktops the window tests read the program's windows on: a 1280 x 800 and a 1920 x 1080
-// screen, each under openbox and without a window manager.
+// screen, each under openbox and without a window manager; some tests also under xfwm4 and mutter.
+
+#include "app/e2e/XWindowManager.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +16,15 @@ struct Desk {
     bool managed;
     int width;
     int height;
+    /// Which window manager runs, when one does.
+    WindowManagerKind windowManager = WindowManagerKind::openbox;
     std::string screenSize() const { return std::to_string(width) + "x" + std::to_string(height) + "x24"; }
+    WindowManagerKind kind() const { return managed ? windowManager : WindowManagerKind::none; }
 };
 
 inline void PrintTo(const Desk& desk, std::ostream* out) {
-    *out << (desk.managed ? "openbox " : "no window manager ") << desk.width << "x" << desk.height;
+    *out << (desk.managed ? std::string(programOf(desk.windowManager)) + " " : "no window manager ") << desk.width
+         << "x" << desk.height;
 }
 
 /// Every desktop, for a parameterised suite.
@@ -27,10 +33,17 @@ inline auto everyDesk() {
                              Desk{false, 1920, 1080});
 }
 
-/// A test's name for its desktop: "underOpenbox1280x800", "withoutWindowManager1920x1080".
+/// A test's name for its desktop: "underOpenbox1280x800", "withoutWindowManager1920x1080",
+/// "underXfwm4_1280x800".
 inline std::string deskName(const ::testing::TestParamInfo<Desk>& info) {
-    return std::string(info.param.managed ? "underOpenbox" : "withoutWindowManager") + std::to_string(info.param.width) +
-           "x" + std::to_string(info.param.height);
+    const Desk& desk = info.param;
+    if (!desk.managed) {
+        return "withoutWindowManager" + std::to_string(desk.width) + "x" + std::to_string(desk.height);
+    }
+    const std::string manager = nameOf(desk.windowManager);
+    const bool endsInDigit = !manager.empty() && manager.back() >= '0' && manager.back() <= '9';
+    return "under" + manager + (endsInDigit ? "_" : "") + std::to_string(desk.width) + "x" +
+           std::to_string(desk.height);
 }
 
 } // namespace ov::e2e

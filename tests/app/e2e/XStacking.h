@@ -11,6 +11,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -432,6 +435,270 @@ private:
     }
 
     Display* connection_;
+};
+
+/// Follows the order and mapping of the root's children from the X server's own events
+/// (SubstructureNotify on the root), so that a window shown above another for a moment is seen
+/// however short the moment, as no reading every few milliseconds can promise.
+class XStackingWatch {
+public:
+    /// How often a window of the program stood above the other window: as a window manager mapped
+    /// it there, or as it was raised there once mapped; and how often it went beneath it again.
+    struct Seen {
+        int above = 0;
+        int mappedAbove = 0;
+        int raisedAbove = 0;
+        int wentBeneath = 0;
+        /// The server's events that put one of the program's windows above, and back beneath.
+        std::string changes;
+    };
+
+    /// Follows whether any window of process `pid` stands above `window` (another program's) on
+    /// `display`.
+    XStackingWatch(const std::string& display, pid_t pid, Window window)
+        : connection_(XOpenDisplay(display.c_str())), pid_(pid), window_(window) {
+        if (connection_ == nullptr) {
+            return;
+        }
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        root_ = DefaultRootWindow(connection_);
+        // Selected before the tree is read: no change falls between the two.
+        XSelectInput(connection_, root_, SubstructureNotifyMask);
+        XSync(connection_, False);
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(connection_, root_, &rootReturn, &parent, &list, &count) != 0) {
+            order_.assign(list, list + count);
+        }
+        if (list != nullptr) {
+            XFree(list);
+        }
+        for (const Window top : order_) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(connection_, top, &attributes) != 0 && attributes.map_state == IsViewable) {
+                mapped_.push_back(top);
+            }
+        }
+        above_ = programAbove();
+    }
+    ~XStackingWatch() {
+        if (connection_ != nullptr) {
+            XCloseDisplay(connection_);
+        }
+    }
+    XStackingWatch(const XStackingWatch&) = delete;
+    XStackingWatch& operator=(const XStackingWatch&) = delete;
+
+    /// Takes in every change since the last call, judging the order after each.
+    Seen poll() {
+        if (connection_ == nullptr) {
+            return seen_;
+        }
+        XSync(connection_, False);
+        while (XPending(connection_) > 0) {
+            XEvent event{};
+            XNextEvent(connection_, &event);
+            apply(event);
+            const bool above = programAbove();
+            if (above && !above_) {
+                ++seen_.above;
+                ++(event.type == MapNotify ? seen_.mappedAbove : seen_.raisedAbove);
+                seen_.changes += "\n  " + sinceStart() + " above after " + described(event);
+            } else if (!above && above_ && isMapped(topOfWindow())) {
+                ++seen_.wentBeneath;
+                seen_.changes += "\n  " + sinceStart() + " beneath again after " + described(event);
+            }
+            above_ = above;
+        }
+        return seen_;
+    }
+
+private:
+    std::string sinceStart() const {
+        return "at " +
+               std::to_string(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_)
+                       .count()) +
+               " ms,";
+    }
+    static std::string hex(Window window) {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%lx", window);
+        return text;
+    }
+    static std::string described(const XEvent& event) {
+        switch (event.type) {
+        case CreateNotify:
+            return "the creation of " + hex(event.xcreatewindow.window);
+        case ReparentNotify:
+            return "the reparenting of " + hex(event.xreparent.window);
+        case MapNotify:
+            return "the mapping of " + hex(event.xmap.window);
+        case UnmapNotify:
+            return "the unmapping of " + hex(event.xunmap.window);
+        case DestroyNotify:
+            return "the end of " + hex(event.xdestroywindow.window);
+        case ConfigureNotify:
+            return "the restacking of " + hex(event.xconfigure.window) + " above " + hex(event.xconfigure.above);
+        case CirculateNotify:
+            return "the circulation of " + hex(event.xcirculate.window);
+        default:
+            return "event " + std::to_string(event.type);
+        }
+    }
+
+    void apply(const XEvent& event) {
+        switch (event.type) {
+        case CreateNotify:
+            if (event.xcreatewindow.parent == root_) {
+                place(event.xcreatewindow.window, std::nullopt, true);
+            }
+            break;
+        case DestroyNotify:
+            forget(event.xdestroywindow.window);
+            break;
+        case ReparentNotify:
+            if (event.xreparent.parent == root_) {
+                place(event.xreparent.window, std::nullopt, true);
+            } else {
+                forget(event.xreparent.window);
+            }
+            break;
+        case MapNotify:
+            if (!isMapped(event.xmap.window)) {
+                mapped_.push_back(event.xmap.window);
+            }
+            owners_.erase(event.xmap.window);
+            break;
+        case UnmapNotify:
+            mapped_.erase(std::remove(mapped_.begin(), mapped_.end(), event.xunmap.window), mapped_.end());
+            break;
+        case ConfigureNotify:
+            if (event.xconfigure.event == root_) {
+                place(event.xconfigure.window, event.xconfigure.above, false);
+            }
+            break;
+        case CirculateNotify:
+            place(event.xcirculate.window, std::nullopt, event.xcirculate.place == PlaceOnTop);
+            break;
+        default:
+            break;
+        }
+    }
+
+    /// Puts `window` right above `sibling`; without one, on top or at the bottom.
+    void place(Window window, std::optional<Window> sibling, bool onTop) {
+        order_.erase(std::remove(order_.begin(), order_.end(), window), order_.end());
+        if (sibling && *sibling != None) {
+            const auto at = std::find(order_.begin(), order_.end(), *sibling);
+            order_.insert(at == order_.end() ? order_.end() : at + 1, window);
+        } else if (sibling || !onTop) {
+            order_.insert(order_.begin(), window);
+        } else {
+            order_.push_back(window);
+        }
+    }
+
+    void forget(Window window) {
+        order_.erase(std::remove(order_.begin(), order_.end(), window), order_.end());
+        mapped_.erase(std::remove(mapped_.begin(), mapped_.end(), window), mapped_.end());
+        owners_.erase(window);
+    }
+
+    bool isMapped(Window window) const { return std::find(mapped_.begin(), mapped_.end(), window) != mapped_.end(); }
+
+    /// The root's child that holds the other window.
+    Window topOfWindow() {
+        Window current = window_;
+        for (int depth = 0; depth < 16; ++depth) {
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* list = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(connection_, current, &rootReturn, &parent, &list, &count) == 0) {
+                return current;
+            }
+            if (list != nullptr) {
+                XFree(list);
+            }
+            if (parent == root_ || parent == 0) {
+                return current;
+            }
+            current = parent;
+        }
+        return current;
+    }
+
+    /// Whether a mapped child of the root that holds a window of the program stands above the other
+    /// window's, itself mapped.
+    bool programAbove() {
+        const Window other = topOfWindow();
+        const auto at = std::find(order_.begin(), order_.end(), other);
+        if (at == order_.end() || !isMapped(other)) {
+            return false;
+        }
+        return std::any_of(at + 1, order_.end(), [&](Window top) { return isMapped(top) && ownedByProgram(top); });
+    }
+
+    bool ownedByProgram(Window top) {
+        if (const auto known = owners_.find(top); known != owners_.end()) {
+            return known->second;
+        }
+        // Only a window found holding one is remembered: a frame may be mapped before its client is
+        // put into it.
+        const bool owned = holdsProgramWindow(top, 0);
+        if (owned) {
+            owners_[top] = true;
+        }
+        return owned;
+    }
+
+    bool holdsProgramWindow(Window window, int depth) {
+        const Atom property = XInternAtom(connection_, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool owned = false;
+        if (XGetWindowProperty(connection_, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data != nullptr && count == 1 && format == 32) {
+            owned = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid_;
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        if (owned || depth >= 3) {
+            return owned;
+        }
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* list = nullptr;
+        unsigned children = 0;
+        if (XQueryTree(connection_, window, &rootReturn, &parent, &list, &children) != 0) {
+            for (unsigned index = 0; index < children && !owned; ++index) {
+                owned = holdsProgramWindow(list[index], depth + 1);
+            }
+        }
+        if (list != nullptr) {
+            XFree(list);
+        }
+        return owned;
+    }
+
+    Display* connection_;
+    pid_t pid_;
+    Window window_;
+    Window root_ = 0;
+    std::vector<Window> order_;
+    std::vector<Window> mapped_;
+    std::map<Window, bool> owners_;
+    bool above_ = false;
+    Seen seen_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 inline std::ostream& operator<<(std::ostream& out, const XStacking::Client& client) {
