@@ -519,7 +519,8 @@ protected:
     /// How often a computer closed at the door tries again before it gives up.
     static constexpr int triesAtTheDoor = 500;
     /// A computer from `from` makes `visit` (which says whether it made it); one closed at the door
-    /// (`closedAtTheDoor`) tries again 10 ms later as a new computer, as often as `triesAtTheDoor`,
+    /// (`closedAtTheDoor`) tries again as a new computer, 10 ms later and twice as long after each
+    /// further closing up to 320 ms, as often as `triesAtTheDoor`,
     /// each time counted in `triedAgain`. Who made the visit and when it ended; none when a computer
     /// failed otherwise or every try was closed at the door, and then `failure` says why.
     std::optional<Departure> visitTryingAgain(const std::string& from,
@@ -535,7 +536,10 @@ protected:
                 return std::nullopt;
             }
             ++triedAgain;
-            std::this_thread::sleep_for(10ms);
+            // Backing off as a computer does: a dozen computers retrying every 10 ms at a program
+            // the sanitizers slow many times over only keep its door busier, and the crowd then
+            // takes minutes to pass where it takes seconds at the program's own speed.
+            std::this_thread::sleep_for(10ms * (1 << std::min(attempt, 5)));
         }
     }
 
