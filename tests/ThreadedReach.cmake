@@ -39,7 +39,7 @@ set(ORVANE_MODULE_FILES_application
   handshake/WireMapping.cpp onboarding/OnboardingFacts.cpp onboarding/OnboardingMachine.cpp
   onboarding/OnboardingSnapshot.cpp registry/AdmissionHandshake.cpp registry/BlockVideoJudgment.cpp
   registry/ComputerWakeRounds.cpp registry/ConnectionIdentityVault.cpp
-  registry/ConnectionRouting.cpp registry/ConnectionRoutingPlaces.cpp registry/DisplayReachability.cpp
+  registry/ConnectionRouting.cpp registry/ConnectionRoutingPlaces.cpp registry/ConnectionRoutingStanding.cpp registry/DisplayReachability.cpp
   registry/DisplaySessionRegistry.cpp registry/DisplaySessionRegistryWatches.cpp
   registry/GreetingReader.cpp registry/JoinQuestions.cpp registry/PlatformFactFanOut.cpp
   registry/PowerAndConsole.cpp registry/RoutingInbox.cpp registry/WaitingScreen.cpp
