@@ -168,11 +168,14 @@ int stallGreetings(const ChurnPlan& plan, const ChurnTarget& target) {
     const computer::SessionOffer offer(wire::SessionToken::random(), true);
     const auto fixedPart = std::span(offer.preamble()).first(wire::ConnectionPreamble::encodedLength);
     const auto seconds = std::chrono::seconds(plan.seconds.value_or(10));
-    /// One connection's life: from its greeting's start to its end, or none while it lasts.
+    /// One connection's life: from its greeting's start to its end as seen here, or, when the
+    /// display had not ended it by the end of the stall, to the moment this side stopped waiting
+    /// and closed it itself.
     struct Held {
         std::string from;
         Clock::time_point opened;
         std::optional<Clock::time_point> closed;
+        Clock::time_point left = Clock::time_point::max();
     };
     std::mutex mutex;
     std::vector<Held> held;
@@ -200,9 +203,11 @@ int stallGreetings(const ChurnPlan& plan, const ChurnTarget& target) {
                         while (!ended && Clock::now() - started < seconds) {
                             ended = connection.waitForEnd();
                         }
+                        const std::lock_guard lock(mutex);
                         if (ended) {
-                            const std::lock_guard lock(mutex);
                             held[index].closed = Clock::now();
+                        } else {
+                            held[index].left = Clock::now();
                         }
                     } catch (const computer::TestComputerConnection::Failure&) {
                         const std::lock_guard lock(mutex);
@@ -213,13 +218,14 @@ int stallGreetings(const ChurnPlan& plan, const ChurnTarget& target) {
         }
     }
     // The most held 3 s or longer at once, by address: a connection counts from 3 s after its
-    // start until its end.
+    // start until its end, or until this side left it at the end of the stall (one opened just
+    // before then was held no longer than that, whatever the display would have done with it).
     const auto atLeast = std::chrono::seconds(3);
     std::map<std::string, std::vector<std::pair<Clock::time_point, int>>> changes;
     int closed = 0;
     int closedAtOnce = 0;
     for (const auto& connection : held) {
-        const auto end = connection.closed.value_or(Clock::time_point::max());
+        const auto end = connection.closed.value_or(connection.left);
         if (connection.closed) {
             ++closed;
             closedAtOnce += *connection.closed - connection.opened < std::chrono::seconds(1) ? 1 : 0;
@@ -231,22 +237,48 @@ int stallGreetings(const ChurnPlan& plan, const ChurnTarget& target) {
     }
     std::string most;
     int mostOfAll = 0;
+    std::string busiestFrom;
+    Clock::time_point busiestAt{};
     for (auto& [from, steps] : changes) {
         std::ranges::sort(steps);
         int now = 0;
         int peak = 0;
         for (const auto& [at, change] : steps) {
             now += change;
-            peak = std::max(peak, now);
+            if (now > peak) {
+                peak = now;
+                if (peak > mostOfAll) {
+                    busiestFrom = from;
+                    busiestAt = at;
+                }
+            }
         }
         mostOfAll = std::max(mostOfAll, peak);
         most += fmt::format("{}{} from {}", most.empty() ? "" : ", ", peak, from);
+    }
+    // The connections counted at the busiest moment, with when each was opened and seen to end, so
+    // a count above the address's share says whether they were held at once or one waited long.
+    std::string busiest;
+    const auto sinceStart = [&](Clock::time_point at) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(at - started).count();
+    };
+    for (const auto& connection : held) {
+        const auto end = connection.closed.value_or(connection.left);
+        if (connection.from == busiestFrom && end - connection.opened >= atLeast && connection.opened + atLeast <= busiestAt &&
+            busiestAt < end) {
+            busiest += fmt::format(" {}-{}", sinceStart(connection.opened),
+                                   connection.closed ? std::to_string(sinceStart(*connection.closed))
+                                                     : fmt::format("{} (left open)", sinceStart(connection.left)));
+        }
     }
     fmt::print("stalled {} greetings for {} ms: opened {} connections ({} could not connect or send), the display "
                "closed {} ({} within 1 s); held 3 s or longer at once: at most {} from one address ({})\n",
                plan.stalledGreetings,
                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count(), held.size(),
                refusedConnects, closed, closedAtOnce, mostOfAll, most.empty() ? std::string("none") : most);
+    if (!busiest.empty()) {
+        fmt::print("at the busiest moment ({} ms) these were held, opened-ended in ms:{}\n", sinceStart(busiestAt), busiest);
+    }
     return 0;
 }
 
