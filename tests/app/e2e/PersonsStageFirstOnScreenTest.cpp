@@ -10,13 +10,16 @@
 // first picture's stage either comes on top with the keyboard or goes beneath the terminal without
 // ever standing above it, and a terminal the person opens over a stage is never beneath one while
 // it has the keyboard; beside a stage the person types into, a second computer's stage is never
-// raised above it nor mapped above it (mutter's mapping moment aside, which is printed), and is an
-// ordinary window again once mapped.
+// raised above it nor mapped above it (mutter's mapping moment in the X server's stacking aside,
+// which is printed), nor ever painted over it on the screen, read about every millisecond (under
+// mutter too, whose compositor paints from its own order), and is an ordinary window again once
+// mapped.
 // Latencies are printed, not held to a time; the screenshots are kept in the build folder.
 
 #include "app/e2e/ProgramOnScreen.h"
 #include "app/e2e/ScreenDesks.h"
 #include "app/e2e/XOtherProgram.h"
+#include "app/e2e/XScreenRows.h"
 #include "app/e2e/XStacking.h"
 #include "app/e2e/XTestKeyboard.h"
 #include "app/e2e/XWindowManager.h"
@@ -84,8 +87,9 @@ protected:
     }
 
     std::unique_ptr<sandbox::ChildProcess> computer(const std::string& name, const std::vector<std::string>& options,
-                                                    const std::string& frames = "3600") {
-        return streamingTestComputer(desktop() + "-" + name + ".out", options, frames);
+                                                    const std::string& frames = "3600",
+                                                    const std::string& size = "320x240") {
+        return streamingTestComputer(desktop() + "-" + name + ".out", options, frames, size);
     }
 
     bool awaitPictures(std::size_t count) {
@@ -505,7 +509,17 @@ TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt)
         }
     });
     e2e::XStackingWatch changes(screen.display(), program->pid(), typedInto->window);
-    auto second = computer("beneath-typed-into", {});
+    // What the person sees, read about every millisecond: the second computer's picture is wide
+    // (640 x 200), so its stage shows black bars 200 pixels high above and below it, where the stage
+    // typed into shows colour. Two rows in those bars, clear of the notices, all dark in a reading
+    // are the new stage painted over the stage typed into (under mutter too, whose compositor draws
+    // from its own order, whatever the X server's stacking says for a moment).
+    const std::vector<e2e::XScreenRows::Row> inTheBars{{190, 150, 980}, {610, 150, 980}};
+    ASSERT_FALSE(e2e::XScreenRows::allDarkNow(screen.display(), inTheBars))
+        << "the stage typed into does not show its picture where the new stage shows its bars";
+    e2e::XScreenRows painted(screen.display(), inTheBars);
+    painted.start();
+    auto second = computer("beneath-typed-into", {}, "3600", "640x200");
     int readings = 0;
     int elsewhere = 0;
     std::string firstElsewhere;
@@ -523,6 +537,7 @@ TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt)
         changes.poll();
         std::this_thread::sleep_for(10ms);
     }
+    const auto seenPainted = painted.stop();
     typing = false;
     person.join();
     const auto changed = changes.poll();
@@ -533,7 +548,13 @@ TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt)
     std::cout << desktop() << ", a second computer beneath the stage typed into: " << readings << " readings, "
               << elsewhere << " with the stage typed into not on top with the keyboard; the server's changes showed "
               << "another window of the program above it " << changed.above << " times:" << changed.changes
-              << described(x) << "\n";
+              << "; of " << seenPainted.readings << " readings of the screen, " << seenPainted.allDark
+              << " showed the new stage painted over it" << described(x) << "\n";
+    EXPECT_GT(seenPainted.readings, 0) << "the screen was not read";
+    EXPECT_EQ(seenPainted.allDark, 0) << "the screen showed the new stage over the stage typed into in "
+                                      << seenPainted.allDark << " of " << seenPainted.readings
+                                      << " readings, first " << seenPainted.firstDarkAfter
+                                      << " ms after the second computer started" << described(x);
     // Nothing raises the new stage once it is mapped: its way to full screen beneath the stage in use
     // neither (mutter raises a window that goes full screen).
     EXPECT_EQ(changed.raisedAbove, 0) << "the X server showed another window of the program raised above the stage "
@@ -550,6 +571,10 @@ TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt)
     // An ordinary window again once mapped, which the person can bring over the one typed into.
     EXPECT_TRUE(sandbox::eventually([&] { return !x.hasState(stage->window, "_NET_WM_STATE_BELOW"); }, 10s))
         << "the new stage stays in the layer below the ordinary windows" << described(x);
+    // And the readings would have seen it: brought forward, the new stage shows its bars there.
+    giveKeyboard(x, stage->window);
+    EXPECT_TRUE(sandbox::eventually([&] { return e2e::XScreenRows::allDarkNow(screen.display(), inTheBars); }, 10s))
+        << "brought forward, the new stage does not show its bars where the screen was read" << described(x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst, ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}),

@@ -196,13 +196,14 @@ protected:
     }
 
     /// A test computer that finds the display, greets it and streams a small moving picture (320 x
-    /// 240, 30 a second, `frames` of them), with `options` besides; what it says goes to
-    /// `outputName` in the sandbox.
+    /// 240 unless `size` says otherwise, 30 a second, `frames` of them), with `options` besides;
+    /// what it says goes to `outputName` in the sandbox.
     std::unique_ptr<sandbox::ChildProcess> streamingTestComputer(const std::string& outputName,
                                                                  const std::vector<std::string>& options = {},
-                                                                 const std::string& frames = "3600") {
+                                                                 const std::string& frames = "3600",
+                                                                 const std::string& size = "320x240") {
         std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
-                                           "--greet", "--raw", frames, "--layout", "bgra", "--size", "320x240",
+                                           "--greet", "--raw", frames, "--layout", "bgra", "--size", size,
                                            "--rate", "30"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         return std::make_unique<sandbox::ChildProcess>(
