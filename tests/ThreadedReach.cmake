@@ -23,7 +23,7 @@ set(ORVANE_MODULE_FILES_application
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
   assembly/DisplaySoundPipelines.cpp assembly/RegistrySessionDiagnostics.cpp
   assembly/RoutedDisplaySession.cpp assembly/SessionHubAdapters.cpp
-  assembly/StageDesktopControlBoard.cpp devices/ComputerWake.cpp devices/DesktopControlApprovals.cpp devices/DesktopControlHub.cpp
+  assembly/StageDesktopControlBoard.cpp devices/ComputerWake.cpp devices/DesktopControlApprovals.cpp devices/DesktopControlHub.cpp devices/WatchedDesktopControlApprovalStore.cpp
   devices/DisplayBC7OfferCoordinator.cpp devices/DisplayCameraHub.cpp
   devices/DisplayMicrophoneHub.cpp devices/DisplayPowerActivities.cpp
   devices/DisplaySoundVolume.cpp devices/KeyboardMouseChannels.cpp

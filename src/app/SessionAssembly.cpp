@@ -15,6 +15,7 @@
 #include "application/assembly/DisplaySessionAssembly.h"
 #include "application/assembly/StageDesktopControlBoard.h"
 #include "application/devices/DesktopControlHub.h"
+#include "application/devices/WatchedDesktopControlApprovalStore.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
@@ -219,6 +220,11 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
     }
     if (inputs.desktopControl) {
         registry.personApprovals.emplace_back([hub = inputs.desktopControl] { return hub->personApprovals(); });
+    }
+    if (inputs.desktopControlApprovals) {
+        registry.desktopControlApprovals = [approvals = inputs.desktopControlApprovals] {
+            return approvals->approvedComputers().stream();
+        };
     }
     if (inputs.files) {
         registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };

@@ -26,6 +26,7 @@ struct DisplaySessionAssembly;
 class DesktopControlApprovalStore;
 class DesktopControlHub;
 class FrameAssemblerFactory;
+class WatchedDesktopControlApprovalStore;
 struct PreferencesSuite;
 class SoundPlayerFactory;
 class StageBoard;
@@ -63,6 +64,9 @@ struct Inputs {
     std::shared_ptr<WakeTargetStore> wakeTargets;
     /// Lets one approved computer at a time control this machine's desktop; none: nobody may.
     std::shared_ptr<DesktopControlHub> desktopControl;
+    /// The approvals of desktop control as they are stored, with or without the hub; none: no
+    /// computer stands approved for it before it connects.
+    std::shared_ptr<WatchedDesktopControlApprovalStore> desktopControlApprovals;
     /// Serves computers' files connections; none: every files connection is closed.
     std::shared_ptr<DisplayFileSharing> files;
     /// Puts the screens to sleep when a computer asks, and hears wake calls; none: such requests

@@ -78,6 +78,7 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
     sessionInputs.soundVolume = ports.registry.soundVolume;
     sessionInputs.wakeTargets = std::make_shared<JsonDocumentWakeTargetStore>(services.suite, *log);
     sessionInputs.desktopControl = inputs.stage.desktopControl;
+    sessionInputs.desktopControlApprovals = inputs.stage.desktopControlApprovalStore;
     sessionInputs.quitWithoutAsking = inputs.quitWithoutAsking;
     // Wake calls are heard on a UDP port kept in the suite's defaults, from senders on this
     // machine's local links; the screens sleep through the X server's power management.

@@ -6,6 +6,7 @@
 #include "app/stage/StageAdapters.h"
 #include "application/devices/DesktopControlApprovals.h"
 #include "application/devices/DesktopControlHub.h"
+#include "application/devices/WatchedDesktopControlApprovalStore.h"
 #include "application/stage/LiveStageFacade.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/store/JsonDocumentDesktopControlApprovalStore.h"
@@ -50,8 +51,13 @@ StageParts buildStage(StageInputs inputs) {
     // The approvals are kept, listed, forgotten and reset whether or not this desktop can be
     // controlled now: without XTest there is no hub, but an approval stored before still counts
     // once there is one.
-    auto approvals = std::make_shared<JsonDocumentDesktopControlApprovalStore>(
-        PreferencesSuite::named(environment.identifier), *inputs.log);
+    // Every write goes through one store that says what it holds: the registry counts a computer
+    // approved here among the person's from the start.
+    auto approvals = std::make_shared<WatchedDesktopControlApprovalStore>(
+        std::make_shared<JsonDocumentDesktopControlApprovalStore>(PreferencesSuite::named(environment.identifier),
+                                                                  *inputs.log));
+    approvals->start(inputs.pool);
+    stage.desktopControlApprovalStore = approvals;
     stage.desktopControl = SessionAssembly::desktopControl(inputs.pool, inputs.board, approvals, inputs.clock, inputs.log);
     stage.desktopControlApprovals =
         std::make_shared<DesktopControlApprovals>(std::move(approvals), inputs.log, stage.desktopControl);

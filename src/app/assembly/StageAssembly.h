@@ -16,6 +16,7 @@ namespace ov {
 class DesktopControlApprovals;
 class DesktopControlHub;
 class FolderOpener;
+class WatchedDesktopControlApprovalStore;
 class LiveStageFacade;
 class LogSink;
 class StageBoard;
@@ -77,6 +78,8 @@ struct StageParts {
     std::shared_ptr<DesktopControlHub> desktopControl;
     /// The computers allowed to control the desktop, with or without the hub.
     std::shared_ptr<DesktopControlApprovals> desktopControlApprovals;
+    /// The store both of them write those approvals through, which says what it holds.
+    std::shared_ptr<WatchedDesktopControlApprovalStore> desktopControlApprovalStore;
     std::unique_ptr<LiveStageFacade> facade;
 
     StageParts();

@@ -34,6 +34,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <map>
@@ -169,10 +170,12 @@ public:
     void approvedByPerson(const InstallationID& computer);
     /// A files connection of `proven.computer`'s session proved the key it holds.
     void keyProven(const ProvenComputerKey& proven);
-    /// The keys the person approved for file sharing, as the settings keep them now (from the
-    /// start of the run on): a computer whose encrypted greeting states one stands approved from
-    /// that greeting, whatever its address holds.
-    void keepApprovedKeys(std::vector<PeerIdentityKey> keys);
+    /// What a stored approval lets a computer do.
+    enum class ApprovedFor : std::uint8_t { files, desktopControl };
+    /// The keys the person approved for `what`, as the settings keep them now (from the start of
+    /// the run on): a computer whose encrypted greeting states a key of any of them stands approved
+    /// from that greeting, whatever its address holds.
+    void keepApprovedKeys(ApprovedFor what, std::vector<PeerIdentityKey> keys);
     /// The step of `computer` on a connection that states `key` (none: it states none, or is plain).
     ComputerStanding standingOf(const InstallationID& computer, const std::optional<PeerIdentityKey>& key) const;
 
@@ -334,7 +337,9 @@ private:
     /// The keys of the person's stored approvals. A greeting only states a key, but an approval
     /// names exactly that key: the trust a stored standing key carries for the remembered step. It
     /// binds nothing and stores nothing until a files connection proves the key.
-    std::vector<PeerIdentityKey> approvedKeys_;
+    std::array<std::vector<PeerIdentityKey>, 2> approvedKeys_;
+    /// Whether any stored approval names `key`.
+    bool isApprovedKey(const PeerIdentityKey& key) const;
     std::uint64_t earnedCount_ = 0;
     /// Of the bound installations, the strangers': where each came from and when it was bound.
     struct BoundStranger {

@@ -44,7 +44,7 @@ ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer,
     // A step is held on the key it was reached with: naming the installation is cheap.
     const auto held =
         found != standings_.end() && found->second.key == key ? found->second.step : ComputerStanding::stranger;
-    if (held == ComputerStanding::approved || !key || std::ranges::find(approvedKeys_, *key) == approvedKeys_.end()) {
+    if (held == ComputerStanding::approved || !key || !isApprovedKey(*key)) {
         return held;
     }
     // A key the person approved stands approved on the installation that states it, the approval
@@ -60,8 +60,12 @@ ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer,
     return ComputerStanding::approved;
 }
 
-void ConnectionRouting::keepApprovedKeys(std::vector<PeerIdentityKey> keys) {
-    approvedKeys_ = std::move(keys);
+void ConnectionRouting::keepApprovedKeys(ApprovedFor what, std::vector<PeerIdentityKey> keys) {
+    approvedKeys_.at(static_cast<std::size_t>(what)) = std::move(keys);
+}
+
+bool ConnectionRouting::isApprovedKey(const PeerIdentityKey& key) const {
+    return std::ranges::any_of(approvedKeys_, [&](const auto& keys) { return std::ranges::find(keys, key) != keys.end(); });
 }
 
 ComputerStanding ConnectionRouting::standingOf(const InstallationID& computer) const {

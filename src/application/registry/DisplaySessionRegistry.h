@@ -36,6 +36,7 @@
 #include "core/wake/PeerIPAddress.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "ports/identity/PeerAdvertiser.h"
+#include "ports/input/DesktopControlApprovalStore.h"
 #include "ports/link/LinkPorts.h"
 #include "ports/listener/ConnectionListener.h"
 #include "ports/power/PanelBrightnessControl.h"
@@ -130,6 +131,10 @@ struct RegistryEnvironment {
     /// with the list now; absent without a files host. A greeting that states one of their keys
     /// stands approved from that greeting.
     std::function<AsyncQueue<std::vector<FilesApproval>>()> filesApprovals;
+    /// The computers the person approved to control this desktop, as the settings keep them,
+    /// starting with the list now (whether or not the desktop can be controlled in this run); as
+    /// `filesApprovals`, a greeting that states one of their keys stands approved from it.
+    std::function<AsyncQueue<std::vector<DesktopControlApproval>>()> desktopControlApprovals;
     /// The consent switches the hubs and the sound follow. Stays nullable: without a consent source
     /// nothing switches the hubs' features off and their permission prompts decide alone.
     std::shared_ptr<DeviceConsentState> consent;  // optional

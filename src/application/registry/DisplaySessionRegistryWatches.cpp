@@ -173,17 +173,23 @@ void DisplaySessionRegistry::watch(std::shared_ptr<AsyncQueue<PowerEvent>> power
                    co_return;
                });
     }
+    // The keys the person's stored approvals name, whatever each lets a computer do.
+    const auto keepingKeys = [](ConnectionRouting::ApprovedFor what) {
+        return [what](DisplaySessionRegistry& registry, auto approvals) -> asio::awaitable<void> {
+            std::vector<PeerIdentityKey> keys;
+            keys.reserve(approvals.size());
+            for (auto& approval : approvals) {
+                keys.push_back(std::move(approval.computerKey));
+            }
+            registry.routing_.keepApprovedKeys(what, std::move(keys));
+            co_return;
+        };
+    };
     if (environment_.filesApprovals) {
-        follow(environment_.filesApprovals,
-               [](DisplaySessionRegistry& registry, std::vector<FilesApproval> approvals) -> asio::awaitable<void> {
-                   std::vector<PeerIdentityKey> keys;
-                   keys.reserve(approvals.size());
-                   for (auto& approval : approvals) {
-                       keys.push_back(std::move(approval.computerKey));
-                   }
-                   registry.routing_.keepApprovedKeys(std::move(keys));
-                   co_return;
-               });
+        follow(environment_.filesApprovals, keepingKeys(ConnectionRouting::ApprovedFor::files));
+    }
+    if (environment_.desktopControlApprovals) {
+        follow(environment_.desktopControlApprovals, keepingKeys(ConnectionRouting::ApprovedFor::desktopControl));
     }
     // Sessions re-read these facts from their holders; the registry only tells them to.
     if (environment_.filesSharing) {

@@ -4,7 +4,9 @@
 // computers than one address may open repeat keys for stream there, holding every place that
 // address has: its greeting stands approved by the stored approval of the key it states, so it is
 // admitted, its lines are its own from then on, and when it sends 33 reads at once the files
-// service closes its connection for having more than 32 requests and says so in the log.
+// service closes its connection for having more than 32 requests and says so in the log. A
+// computer approved in an earlier run to control this desktop, and for nothing else, is admitted
+// beside the same crowd as soon as it greets sealed stating its key, and shows its pictures.
 
 #include "app/e2e/ProgramOnLink.h"
 
@@ -31,6 +33,8 @@ namespace fs = std::filesystem;
 
 /// The computer the person approved for file sharing.
 const std::string approvedSeed(64, 'c');
+/// The computer the person allowed to control this desktop.
+const std::string controllingSeed(64, 'd');
 /// More than the 16 places one address holds for strangers.
 constexpr int computersBeside = 20;
 /// With those that stream, more than the 16 computers one address opens repeat keys for.
@@ -61,41 +65,47 @@ protected:
         return std::make_unique<sandbox::ChildProcess>(
             sandbox::avahiTool(display, arguments, std::string(sandbox::Layout::root) + "/" + name));
     }
+
+    /// Strangers at 127.0.0.1 that spend what the address has: first some that greet and leave,
+    /// together, whose lines open repeat keys of 127.0.0.1 for computers that are gone; then some
+    /// that greet and stream small pictures, staying, each writing lines all along (its
+    /// statistics), the first 16 holding every place of 127.0.0.1 and the others refused. One at a
+    /// time, each greeted or refused before the next, so that none is closed for crowding the
+    /// address's unproven connections instead. Those that stream, which the test keeps.
+    std::vector<std::unique_ptr<sandbox::ChildProcess>> spendTheAddress() {
+        {
+            std::vector<std::unique_ptr<sandbox::ChildProcess>> leaving;
+            for (int index = 0; index < computersLeaving; ++index) {
+                leaving.push_back(computerOnLoopback({"--greet"}, fmt::format("leaving-{}.out", index)));
+            }
+            for (const auto& one : leaving) {
+                EXPECT_TRUE(one->waitFor(30s)) << one->output();
+            }
+        }
+        std::vector<std::unique_ptr<sandbox::ChildProcess>> beside;
+        for (int index = 0; index < computersBeside; ++index) {
+            beside.push_back(computerOnLoopback({"--greet", "--raw", "3000", "--rate", "10", "--size", "64x64"},
+                                                fmt::format("beside-{}.out", index)));
+            auto& one = *beside.back();
+            EXPECT_TRUE(eventually(
+                [&] {
+                    const auto said = one.output();
+                    return said.find("sent a health beat") != std::string::npos || one.poll().has_value();
+                },
+                30s))
+                << "a computer beside it was neither greeted nor refused: " << one.output();
+        }
+        const auto streaming = std::ranges::count_if(beside, [](const auto& one) { return !one->poll().has_value(); });
+        EXPECT_GE(streaming, 16) << "127.0.0.1 holds 16 places for strangers";
+        return beside;
+    }
 };
 
 TEST_F(PersonsComputerLines,
        AComputerApprovedInAnEarlierRunHoldsItsPlaceAndItsLinesBesideComputersThatSpentItsAddress) {
     ASSERT_NO_FATAL_FAILURE(startListening());
-    // Strangers that greet and leave, together: their lines open repeat keys of 127.0.0.1 for
-    // computers that are gone.
-    {
-        std::vector<std::unique_ptr<sandbox::ChildProcess>> leaving;
-        for (int index = 0; index < computersLeaving; ++index) {
-            leaving.push_back(computerOnLoopback({"--greet"}, fmt::format("leaving-{}.out", index)));
-        }
-        for (const auto& one : leaving) {
-            EXPECT_TRUE(one->waitFor(30s)) << one->output();
-        }
-    }
-    // Strangers that greet and stream small pictures, staying: each writes lines all along (its
-    // statistics), and the first 16 hold every place of 127.0.0.1; the others are refused. One at a
-    // time, each greeted or refused before the next, so that none is closed for crowding the
-    // address's unproven connections instead.
-    std::vector<std::unique_ptr<sandbox::ChildProcess>> beside;
-    for (int index = 0; index < computersBeside; ++index) {
-        beside.push_back(computerOnLoopback({"--greet", "--raw", "3000", "--rate", "10", "--size", "64x64"},
-                                            fmt::format("beside-{}.out", index)));
-        auto& one = *beside.back();
-        ASSERT_TRUE(eventually(
-            [&] {
-                const auto said = one.output();
-                return said.find("sent a health beat") != std::string::npos || one.poll().has_value();
-            },
-            30s))
-            << "a computer beside it was neither greeted nor refused: " << one.output();
-    }
-    const auto streaming = std::ranges::count_if(beside, [](const auto& one) { return !one->poll().has_value(); });
-    EXPECT_GE(streaming, 16) << "127.0.0.1 holds 16 places for strangers";
+    const auto beside = spendTheAddress();
+    ASSERT_FALSE(HasFailure());
 
     const auto installation = Uuid::random().uuidString();
     computer = computerOnLoopback({"--sealed", "--greet", "--installation", installation, "--files", "--files-seed",
@@ -118,6 +128,23 @@ TEST_F(PersonsComputerLines,
     EXPECT_NE(log.find("from 127.0.0.1, whichever computers they named, were left out in the last minute: it had "
                        "opened the repeat keys one source may (for 16 computers at most)"),
               std::string::npos);
+}
+
+TEST_F(PersonsComputerLines, AComputerAllowedToControlThisDesktopInAnEarlierRunIsAdmittedBesideComputersThatHoldItsAddress) {
+    program->writeProfileAllowingControlBy(controllingSeed);
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    const auto beside = spendTheAddress();
+    ASSERT_FALSE(HasFailure());
+
+    const auto installation = Uuid::random().uuidString();
+    computer = computerOnLoopback({"--sealed", "--greet", "--installation", installation, "--identity-seed",
+                                   controllingSeed, "--raw", "30", "--rate", "10", "--size", "64x64"},
+                                  "allowed-to-control.out");
+    EXPECT_TRUE(computer->waitFor(60s)) << computer->output();
+    EXPECT_NE(computer->output().find("sent 30 raw frames"), std::string::npos)
+        << "the computer allowed to control this desktop was not admitted beside the strangers: "
+        << computer->output();
+    EXPECT_TRUE(program->waitForLog("Computer " + installation + " ", 20s)) << "none of its lines was written";
 }
 
 } // namespace

@@ -143,6 +143,17 @@ std::string storedKeyOf(const std::string& seed) {
 
 } // namespace
 
+void ProgramRun::writeProfileAllowingControlBy(const std::string& seed) const {
+    writeReturningProfile();
+    const auto profile = folder_ / "config" / "orvane" / "app.orvane.Orvane.json";
+    std::stringstream text;
+    text << std::ifstream(profile).rdbuf();
+    auto document = nlohmann::json::parse(text.str());
+    document["desktopControl.approvedComputers"] =
+        nlohmann::json::array({{{"publicKey", storedKeyOf(seed)}, {"name", "Test Computer"}}});
+    std::ofstream(profile) << document.dump();
+}
+
 void ProgramRun::writeProfileApprovingComputer(const std::string& seed) const {
     writeReturningProfile();
     const auto profile = folder_ / "config" / "orvane" / "app.orvane.Orvane.json";

@@ -44,6 +44,9 @@ public:
     /// identity seeds `seeds`, and allowed none of them to control this desktop: each proves its key
     /// on its files connection without a question, and is asked before it controls the desktop.
     void writeProfileSharingFilesWith(const std::vector<std::string>& seeds) const;
+    /// Writes a returning user's profile in which the user allowed the computer of identity seed
+    /// `seed` to control this desktop, and shares no files.
+    void writeProfileAllowingControlBy(const std::string& seed) const;
     pid_t pid() const { return process_->pid(); }
     /// The display log file's text so far.
     std::string log() const;

@@ -132,6 +132,7 @@ protected:
         environment.personApprovals = {[approvals = personApprovals] { return approvals->makeStream(); }};
         environment.provenKeys = [keys = provenKeys] { return keys->makeStream(); };
         environment.filesApprovals = filesApprovals.source();
+        environment.desktopControlApprovals = desktopControlApprovals.source();
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -229,6 +230,8 @@ protected:
     testing::RegistryFakeFactSource<bool> filesSharing;
     /// The computers the person approved for file sharing, as the settings keep them.
     testing::RegistryFakeFactSource<std::vector<FilesApproval>> filesApprovals;
+    /// The computers the person approved to control this desktop, as the settings keep them.
+    testing::RegistryFakeFactSource<std::vector<DesktopControlApproval>> desktopControlApprovals;
     std::shared_ptr<testing::RegistryFakeConsents> consents = std::make_shared<testing::RegistryFakeConsents>();
     testing::RegistryFakeFactSource<PermissionPromptState> cameraPrompt;
     testing::RegistryFakeFactSource<std::optional<DisplayCameraAvailability>> cameraAvailability;
@@ -1966,19 +1969,22 @@ TEST_F(RegistryAgainstHostileComputers, ThePersonsComputerIsNeverRefusedWhileASt
     }
 }
 
-// A computer the person approved for file sharing in an earlier run has no peer record, only the
-// approval the settings keep, which names its key. While streaming strangers hold every place its
-// address has, its encrypted greeting stating that key stands approved: it is admitted, its lines
-// are its own, and nothing is bound for good or stored until its files connection proves the key,
-// which makes it the person's for good; a second installation stating the key meanwhile is a
-// stranger. A computer greeting with another key, with none, or plain (a stated key counts only
-// encrypted) stands as a stranger and is refused.
+// A computer the person approved in an earlier run, for file sharing or to control this desktop,
+// has no peer record, only the approval the settings keep, which names its key. While streaming
+// strangers hold every place its address has, its encrypted greeting stating that key stands
+// approved: it is admitted, its lines are its own, and nothing is bound for good or stored until
+// its files connection proves the key, which makes it the person's for good; a second
+// installation stating the key meanwhile is a stranger. A computer greeting with another key, with
+// none, or plain (a stated key counts only encrypted) stands as a stranger and is refused; so does
+// one stating a key whose approval the person took back.
 TEST_F(RegistryAgainstHostileComputers, AComputerWhoseKeyThePersonApprovedStandsApprovedFromItsGreeting) {
     struct Row {
         const char* name;
         bool sealed;
         std::optional<PeerIdentityKey> key;
         ComputerStanding standing;
+        /// The person took the approval back before the computer came.
+        bool withdrawn = false;
     };
     const auto approved = registryTestKey(21);
     const std::vector<Row> rows{
@@ -1986,61 +1992,81 @@ TEST_F(RegistryAgainstHostileComputers, AComputerWhoseKeyThePersonApprovedStands
         {"sealed, stating another key", true, registryTestKey(22), ComputerStanding::stranger},
         {"sealed, stating no key", true, std::nullopt, ComputerStanding::stranger},
         {"plain, stating the approved key", false, approved, ComputerStanding::stranger},
+        {"sealed, stating a key whose approval was taken back", true, approved, ComputerStanding::stranger, true},
+    };
+    // Each kind of approval the settings keep, alone.
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> approvals{
+        {"approved for file sharing",
+         [&](bool withdrawn) {
+             filesApprovals.push({FilesApproval{approved, "Test Computer"}});
+             if (withdrawn) {
+                 filesApprovals.push({});
+             }
+         }},
+        {"approved to control this desktop",
+         [&](bool withdrawn) {
+             desktopControlApprovals.push({DesktopControlApproval{approved, "Test Computer"}});
+             if (withdrawn) {
+                 desktopControlApprovals.push({});
+             }
+         }},
     };
     const auto crowd = registryTestAddress(9);
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        peers = std::make_shared<testing::FakePeerRecordStore>();
-        startAdvertising();
-        filesApprovals.push({FilesApproval{approved, "Test Computer"}});
-        step.runReady();
-        std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> strangers;
-        for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
-            strangers.push_back(greetedAs(Uuid::random(), false, std::nullopt, crowd));
-            announceStream(*strangers.back());
-            clock->advance(TimeSpan::milliseconds(10));
-        }
-        const auto installation = Uuid::random();
-        const auto computer = InstallationID(installation);
-        const auto madeBefore = sessions.made().size();
-        const auto arriving = greetedAs(installation, row.sealed, row.key, crowd);
-        const bool admitted = row.standing == ComputerStanding::approved;
-        EXPECT_EQ(!arriving->isClosed(), admitted);
-        EXPECT_TRUE(quitSessions().empty()) << "what the person approved is bound by the table only";
-        EXPECT_TRUE(std::ranges::none_of(strangers, [](const auto& stranger) { return stranger->isClosed(); }));
-        if (!admitted) {
-            EXPECT_EQ(sessions.made().size(), madeBefore);
-            EXPECT_EQ(warnings("each of them has announced a stream or greeted less than 5 s ago"), 1U);
+    for (const auto& [approvalName, approve] : approvals) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(fmt::format("{}, {}", approvalName, row.name));
+            peers = std::make_shared<testing::FakePeerRecordStore>();
+            startAdvertising();
+            approve(row.withdrawn);
+            step.runReady();
+            std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> strangers;
+            for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
+                strangers.push_back(greetedAs(Uuid::random(), false, std::nullopt, crowd));
+                announceStream(*strangers.back());
+                clock->advance(TimeSpan::milliseconds(10));
+            }
+            const auto installation = Uuid::random();
+            const auto computer = InstallationID(installation);
+            const auto madeBefore = sessions.made().size();
+            const auto arriving = greetedAs(installation, row.sealed, row.key, crowd);
+            const bool admitted = row.standing == ComputerStanding::approved;
+            EXPECT_EQ(!arriving->isClosed(), admitted);
+            EXPECT_TRUE(quitSessions().empty()) << "what the person approved is bound by the table only";
+            EXPECT_TRUE(std::ranges::none_of(strangers, [](const auto& stranger) { return stranger->isClosed(); }));
+            if (!admitted) {
+                EXPECT_EQ(sessions.made().size(), madeBefore);
+                EXPECT_EQ(warnings("each of them has announced a stream or greeted less than 5 s ago"), 1U);
+                registry.reset();
+                step.runReady();
+                log->clear();
+                continue;
+            }
+            ASSERT_EQ(sessions.made().size(), madeBefore + 1);
+            const auto session = sessions.made().back();
+            EXPECT_EQ(session->seed().standing, ComputerStanding::approved);
+            session->seed().log->info(LogCategory::displaySession, "a line of the approved computer's");
+            const auto ownLine = log->keyOf("a line of the approved computer's");
+            ASSERT_TRUE(ownLine);
+            EXPECT_TRUE(ownLine->own) << "its lines are its own from its greeting";
+            EXPECT_FALSE(runToEnd(step, peers->record(computer))) << "nothing is stored before its key is proven";
+            EXPECT_EQ(lines("is one of yours from now on"), 0U);
+            // The approval names a key, which one installation at a time stands on: another stating
+            // it while this one holds its place is a stranger.
+            const auto second = greetedAs(Uuid::random(), true, approved, crowd);
+            EXPECT_TRUE(second->isClosed()) << "a second installation stating the approved key stood approved";
+            EXPECT_EQ(session->seed().standing, ComputerStanding::approved);
+
+            provenKeys->publish(ProvenComputerKey{computer, approved});
+            step.runReady();
+            EXPECT_EQ(lines("Computer " + computer.uuidString() + " is one of yours from now on: you approved it"), 1U);
+            const auto record = runToEnd(step, peers->record(computer));
+            ASSERT_TRUE(record);
+            EXPECT_TRUE(record->approvedByPerson);
+            EXPECT_EQ(record->computerKey, approved) << "the proof binds the key the approval names";
             registry.reset();
             step.runReady();
             log->clear();
-            continue;
         }
-        ASSERT_EQ(sessions.made().size(), madeBefore + 1);
-        const auto session = sessions.made().back();
-        EXPECT_EQ(session->seed().standing, ComputerStanding::approved);
-        session->seed().log->info(LogCategory::displaySession, "a line of the approved computer's");
-        const auto ownLine = log->keyOf("a line of the approved computer's");
-        ASSERT_TRUE(ownLine);
-        EXPECT_TRUE(ownLine->own) << "its lines are its own from its greeting";
-        EXPECT_FALSE(runToEnd(step, peers->record(computer))) << "nothing is stored before its key is proven";
-        EXPECT_EQ(lines("is one of yours from now on"), 0U);
-        // The approval names a key, which one installation at a time stands on: another stating
-        // it while this one holds its place is a stranger.
-        const auto second = greetedAs(Uuid::random(), true, approved, crowd);
-        EXPECT_TRUE(second->isClosed()) << "a second installation stating the approved key stood approved";
-        EXPECT_EQ(session->seed().standing, ComputerStanding::approved);
-
-        provenKeys->publish(ProvenComputerKey{computer, approved});
-        step.runReady();
-        EXPECT_EQ(lines("Computer " + computer.uuidString() + " is one of yours from now on: you approved it"), 1U);
-        const auto record = runToEnd(step, peers->record(computer));
-        ASSERT_TRUE(record);
-        EXPECT_TRUE(record->approvedByPerson);
-        EXPECT_EQ(record->computerKey, approved) << "the proof binds the key the approval names";
-        registry.reset();
-        step.runReady();
-        log->clear();
     }
 }
 
