@@ -1,10 +1,10 @@
 // A computer that arrives where the person cannot see its stage is told by the desktop's
-// notification, under openbox and without a window manager on a 1280 x 800 screen, with a session
-// bus of the test's own and a notification server on it that keeps what it is sent. Beside a small
-// window, a new computer's first picture does not come over another program's window the person
-// types into: that window keeps the screen and the keyboard, the new stage comes beneath it, and
-// one notification names the computer and how to reach its stage (under openbox Alt+Tab, as it
-// says, brings the stage forward). A first picture after Ctrl+H or beside a stage minimised with
+// notification, under openbox and without a window manager on a 1280 x 800 and a 1920 x 1080
+// screen, with a session bus of the test's own and a notification server on it that keeps what it
+// is sent. Beside a small window, a new computer's first picture does not come over another
+// program's window the person types into: that window keeps the screen and the keyboard, the new
+// stage comes beneath it, and one notification names the computer and how to reach its stage
+// (under openbox Alt+Tab, as it says, brings the stage forward). A first picture after Ctrl+H or beside a stage minimised with
 // Ctrl+M (under openbox: without a window manager nothing hides) brings the new stage in front
 // with the keyboard, as does one with nothing in use: seen, it is told by its own notice, and the
 // desktop by nothing. The screenshots are kept in the build folder.
@@ -71,7 +71,11 @@ protected:
     }
 
     bool managed() const { return GetParam().managed; }
-    std::string desktop() const { return managed() ? "openbox" : "bare"; }
+    /// Names the test's files (its screenshots, its computers' output) by window manager and size.
+    std::string desktop() const {
+        return std::string(managed() ? "openbox-" : "bare-") + std::to_string(GetParam().width) + "x" +
+               std::to_string(GetParam().height);
+    }
     bool isFullScreenStage(const Client& c) const {
         return c.viewable && c.width == GetParam().width && c.height == GetParam().height;
     }
@@ -266,9 +270,9 @@ TEST_P(ArrivalWhileHidden, BesideAMinimisedStageANewComputersStageComesInFrontAn
     hideThenArrive(XK_m, "minimise");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, ArrivalTold, ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}),
+INSTANTIATE_TEST_SUITE_P(Desktops, ArrivalTold, e2e::everyDesk(), e2e::deskName);
+INSTANTIATE_TEST_SUITE_P(Desktops, ArrivalWhileHidden, ::testing::Values(Desk{true, 1280, 800}, Desk{true, 1920, 1080}),
                          e2e::deskName);
-INSTANTIATE_TEST_SUITE_P(Desktops, ArrivalWhileHidden, ::testing::Values(Desk{true, 1280, 800}), e2e::deskName);
 
 } // namespace
 } // namespace ov::arrival_told_on_screen_test

@@ -1,5 +1,5 @@
 // Who comes to the front, and with the keyboard, as computers arrive, under openbox and without a
-// window manager on a 1280 x 800 screen. A neighbour's computer (a stranger) connects first, shows
+// window manager on a 1280 x 800 and a 1920 x 1080 screen. A neighbour's computer (a stranger) connects first, shows
 // 30 frames and then only opens and drops connections, its frozen stage on top with the keyboard:
 // left untouched for 30 s, the person's remembered computer (its picture lasted in an earlier run,
 // as its peer record says) then comes in front of it with the keyboard; while the person types into
@@ -60,7 +60,11 @@ protected:
     }
 
     bool managed() const { return GetParam().managed; }
-    std::string desktop() const { return managed() ? programOf(GetParam().windowManager) : "bare"; }
+    /// Names the test's files (its screenshots, its computers' output) by window manager and size.
+    std::string desktop() const {
+        return std::string(managed() ? programOf(GetParam().windowManager) : "bare") + "-" +
+               std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height);
+    }
     bool isFullScreenStage(const Client& c) const {
         return c.viewable && c.width == GetParam().width && c.height == GetParam().height;
     }
@@ -510,11 +514,14 @@ TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt)
     });
     e2e::XStackingWatch changes(screen.display(), program->pid(), typedInto->window);
     // What the person sees, read about every millisecond: the second computer's picture is wide
-    // (640 x 200), so its stage shows black bars 200 pixels high above and below it, where the stage
-    // typed into shows colour. Two rows in those bars, clear of the notices, all dark in a reading
+    // (640 x 200), so its stage shows black bars above and below it (200 pixels high on a 1280 x 800
+    // screen, 240 on a 1920 x 1080 one), where the stage typed into shows colour. Two rows in those bars, clear of the notices, all dark in a reading
     // are the new stage painted over the stage typed into (under mutter too, whose compositor draws
     // from its own order, whatever the X server's stacking says for a moment).
-    const std::vector<e2e::XScreenRows::Row> inTheBars{{190, 150, 980}, {610, 150, 980}};
+    const int width = GetParam().width;
+    const int height = GetParam().height;
+    const std::vector<e2e::XScreenRows::Row> inTheBars{{height * 19 / 100, width * 12 / 100, width * 76 / 100},
+                                                       {height * 81 / 100, width * 12 / 100, width * 76 / 100}};
     ASSERT_FALSE(e2e::XScreenRows::allDarkNow(screen.display(), inTheBars))
         << "the stage typed into does not show its picture where the new stage shows its bars";
     e2e::XScreenRows painted(screen.display(), inTheBars);
@@ -577,10 +584,10 @@ TEST_P(BesideAWindowInUse, ANewStageBeneathTheStageTypedIntoIsNeverShownAboveIt)
         << "brought forward, the new stage does not show its bars where the screen was read" << described(x);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst, ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}),
-                         e2e::deskName);
+INSTANTIATE_TEST_SUITE_P(Desktops, PersonsStageFirst, e2e::everyDesk(), e2e::deskName);
 INSTANTIATE_TEST_SUITE_P(Desktops, BesideAWindowInUse,
-                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800},
+                         ::testing::Values(Desk{true, 1280, 800}, Desk{false, 1280, 800}, Desk{true, 1920, 1080},
+                                           Desk{false, 1920, 1080},
                                            Desk{true, 1280, 800, e2e::WindowManagerKind::xfwm4},
                                            Desk{true, 1280, 800, e2e::WindowManagerKind::mutter}),
                          e2e::deskName);
