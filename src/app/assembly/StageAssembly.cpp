@@ -50,9 +50,8 @@ StageParts buildStage(StageInputs inputs) {
     stage.wake = std::make_unique<RegistryComputerWake>();
     // The approvals are kept, listed, forgotten and reset whether or not this desktop can be
     // controlled now: without XTest there is no hub, but an approval stored before still counts
-    // once there is one.
-    // Every write goes through one store that says what it holds: the registry counts a computer
-    // approved here among the person's from the start.
+    // once there is one, and from the start of every run the registry counts the computer it
+    // names among the person's. Every write goes through one store that says what it holds.
     auto approvals = std::make_shared<WatchedDesktopControlApprovalStore>(
         std::make_shared<JsonDocumentDesktopControlApprovalStore>(PreferencesSuite::named(environment.identifier),
                                                                   *inputs.log));

@@ -337,6 +337,7 @@ private:
     /// The keys of the person's stored approvals. A greeting only states a key, but an approval
     /// names exactly that key: the trust a stored standing key carries for the remembered step. It
     /// binds nothing and stores nothing until a files connection proves the key.
+    /// One list for each `ApprovedFor`.
     std::array<std::vector<PeerIdentityKey>, 2> approvedKeys_;
     /// Whether any stored approval names `key`.
     bool isApprovedKey(const PeerIdentityKey& key) const;
