@@ -71,13 +71,9 @@ protected:
     }
 
     bool managed() const { return GetParam().managed; }
-    /// Names the test's files (its screenshots, its computers' output) by window manager and size.
-    std::string desktop() const {
-        return std::string(managed() ? "openbox-" : "bare-") + std::to_string(GetParam().width) + "x" +
-               std::to_string(GetParam().height);
-    }
+    std::string desktop() const { return GetParam().fileName(); }
     bool isFullScreenStage(const Client& c) const {
-        return c.viewable && c.width == GetParam().width && c.height == GetParam().height;
+        return c.viewable && GetParam().isFilledBy(c.width, c.height);
     }
 
     std::unique_ptr<sandbox::ChildProcess> computer(const std::string& name, const std::string& frames = "3600") {
@@ -132,14 +128,7 @@ TEST_P(ArrivalTold, AnArrivalBeneathAnotherProgramsWindowInUseIsToldOnceByTheDes
     auto alpha = streamingTestComputer("arrival-told-" + desktop() + "-small.out",
                                        {"--computer-name", "Alpha", "--placement", "pip"});
     ASSERT_TRUE(awaitPictures(1)) << "Alpha showed no picture";
-    ASSERT_TRUE(sandbox::eventually(
-        [&] {
-            const auto all = x.clientsOf(program->pid());
-            return std::any_of(all.begin(), all.end(), [&](const Client& c) {
-                return c.viewable && c.width < GetParam().width / 2 && c.height < GetParam().height / 2;
-            });
-        },
-        10s))
+    ASSERT_TRUE(awaitShownClient(x, [&](const Client& c) { return GetParam().isSmall(c.width, c.height); }))
         << "no small window" << described(x);
     std::this_thread::sleep_for(1500ms);
     e2e::XOtherProgram other(screen.display());
@@ -191,12 +180,7 @@ TEST_P(ArrivalTold, AnArrivalBeneathAnotherProgramsWindowInUseIsToldOnceByTheDes
         // What the notification says: Alt+Tab brings the stage forward, with the keyboard.
         e2e::XDesk desk(screen.display());
         desk.press({XK_Alt_L, XK_Tab});
-        EXPECT_TRUE(sandbox::eventually(
-            [&] {
-                const auto now = x.sight();
-                return now.focus == stage->window && now.top == stage->window;
-            },
-            10s))
+        EXPECT_TRUE(sandbox::eventually([&] { return x.isInFrontWithKeyboard(stage->window); }, 10s))
             << "Alt+Tab did not bring Bravo's stage forward" << described(x);
         ASSERT_TRUE(shoot("arrival-told-alt-tab-" + desktop()));
     }
@@ -208,12 +192,7 @@ TEST_P(ArrivalTold, AnArrivalInFrontIsToldByItsStageAlone) {
     ASSERT_TRUE(awaitPictures(1)) << "Bravo showed no picture";
     const auto stage = awaitShownClient(x, [&](const Client& c) { return isFullScreenStage(c); });
     ASSERT_TRUE(stage) << "Bravo's stage is not shown" << described(x);
-    EXPECT_TRUE(sandbox::eventually(
-        [&] {
-            const auto seen = x.sight();
-            return seen.focus == stage->window && seen.top == stage->window;
-        },
-        10s))
+    EXPECT_TRUE(sandbox::eventually([&] { return x.isInFrontWithKeyboard(stage->window); }, 10s))
         << "Bravo's stage did not come in front with the keyboard" << described(x);
     // The desktop would have been told by now.
     std::this_thread::sleep_for(3000ms);
@@ -248,12 +227,7 @@ protected:
         const auto stage = awaitShownClient(
             x, [&](const Client& c) { return isFullScreenStage(c) && c.window != alphaStage->window; });
         ASSERT_TRUE(stage) << "Bravo's stage is not shown" << described(x);
-        EXPECT_TRUE(sandbox::eventually(
-            [&] {
-                const auto seen = x.sight();
-                return seen.focus == stage->window && seen.top == stage->window;
-            },
-            10s))
+        EXPECT_TRUE(sandbox::eventually([&] { return x.isInFrontWithKeyboard(stage->window); }, 10s))
             << "Bravo's stage did not come in front with the keyboard" << described(x);
         std::this_thread::sleep_for(3000ms);
         ASSERT_TRUE(shoot("arrival-told-after-" + name + "-" + desktop()));

@@ -60,13 +60,9 @@ protected:
     }
 
     bool managed() const { return GetParam().managed; }
-    /// Names the test's files (its screenshots, its computers' output) by window manager and size.
-    std::string desktop() const {
-        return std::string(managed() ? programOf(GetParam().windowManager) : "bare") + "-" +
-               std::to_string(GetParam().width) + "x" + std::to_string(GetParam().height);
-    }
+    std::string desktop() const { return GetParam().fileName(); }
     bool isFullScreenStage(const Client& c) const {
-        return c.viewable && c.width == GetParam().width && c.height == GetParam().height;
+        return c.viewable && GetParam().isFilledBy(c.width, c.height);
     }
 
     /// A returning user's profile that remembers each of `installations` as the person's computer:
@@ -119,12 +115,7 @@ protected:
     /// `stage` comes on top with the keyboard: how long after its first picture it took, printed.
     void expectInFrontWithKeyboard(XStacking& x, Window stage, const std::string& what) {
         const auto start = std::chrono::steady_clock::now();
-        const bool came = sandbox::eventually(
-            [&] {
-                const auto seen = x.sight();
-                return seen.top == stage && seen.focus == stage;
-            },
-            10s);
+        const bool came = sandbox::eventually([&] { return x.isInFrontWithKeyboard(stage); }, 10s);
         std::cout << desktop() << ", " << what << ": "
                   << (came ? "in front with the keyboard after " : "not in front with the keyboard after ")
                   << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
@@ -260,14 +251,7 @@ TEST_P(PersonsStageFirst, AFullScreenArrivalBesideASmallWindowAloneTakesTheKeybo
     XStacking x(screen.display());
     auto small = computer("small", {"--placement", "pip"});
     ASSERT_TRUE(awaitPictures(1)) << "the small window's computer showed no picture";
-    ASSERT_TRUE(sandbox::eventually(
-        [&] {
-            const auto all = x.clientsOf(program->pid());
-            return std::any_of(all.begin(), all.end(), [&](const Client& c) {
-                return c.viewable && c.width < GetParam().width / 2 && c.height < GetParam().height / 2;
-            });
-        },
-        10s))
+    ASSERT_TRUE(awaitShownClient(x, [&](const Client& c) { return GetParam().isSmall(c.width, c.height); }))
         << "no small window" << described(x);
     std::this_thread::sleep_for(2000ms);
     ASSERT_TRUE(shoot("persons-stage-first-small-" + desktop()));

@@ -20,6 +20,16 @@ struct Desk {
     WindowManagerKind windowManager = WindowManagerKind::openbox;
     std::string screenSize() const { return std::to_string(width) + "x" + std::to_string(height) + "x24"; }
     WindowManagerKind kind() const { return managed ? windowManager : WindowManagerKind::none; }
+    /// Its part of the names of the files a test keeps (its screenshots, its computers' output):
+    /// "openbox-1280x800", "mutter-1920x1080", "bare-1280x800".
+    std::string fileName() const {
+        return std::string(managed ? programOf(windowManager) : "bare") + "-" + std::to_string(width) + "x" +
+               std::to_string(height);
+    }
+    /// Whether a window of `w` x `h` fills this screen.
+    bool isFilledBy(int w, int h) const { return w == width && h == height; }
+    /// Whether a window of `w` x `h` is a small window here: under half the screen each way.
+    bool isSmall(int w, int h) const { return w < width / 2 && h < height / 2; }
 };
 
 inline void PrintTo(const Desk& desk, std::ostream* out) {

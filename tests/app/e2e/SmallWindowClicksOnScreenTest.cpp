@@ -70,15 +70,12 @@ protected:
     SmallWindowClicks() : ProgramOnScreen("small-window-clicks", GetParam().screenSize()) {}
 
     bool managed() const { return GetParam().managed; }
-    std::string desktop() const {
-        return std::string(managed() ? "openbox-" : "bare-") + std::to_string(GetParam().width) + "x" +
-               std::to_string(GetParam().height);
-    }
+    std::string desktop() const { return GetParam().fileName(); }
     bool isFullScreenStage(const Client& c) const {
-        return c.viewable && c.width == GetParam().width && c.height == GetParam().height;
+        return c.viewable && GetParam().isFilledBy(c.width, c.height);
     }
     bool isSmallWindow(const Client& c) const {
-        return c.viewable && c.width < GetParam().width / 2 && c.height < GetParam().height / 2;
+        return c.viewable && GetParam().isSmall(c.width, c.height);
     }
 
     std::string described(XStacking& x) {

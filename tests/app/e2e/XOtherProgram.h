@@ -4,21 +4,17 @@
 // X connection of its own, which the window manager manages, stacks and focuses as any program's;
 // or a real terminal (xterm), which the window manager maps and focuses as a person's terminal.
 
+#include "app/e2e/XWindowManager.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace ov::e2e {
 
@@ -116,32 +112,9 @@ public:
     /// Starts `xterm` (its path) on `display`, titled `title`, at `x`, `y`; false when it did not
     /// start. Its window is found by its process (`pid`) once mapped.
     bool open(const std::string& xterm, const std::string& display, const std::string& title, int x, int y) {
-        std::string displayVariable = "DISPLAY=" + display;
-        std::vector<char*> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
-                env.push_back(*e);
-            }
-        }
-        env.push_back(displayVariable.data());
-        env.push_back(nullptr);
         std::string geometry = "80x24+" + std::to_string(x) + "+" + std::to_string(y);
-        std::vector<std::string> arguments{xterm, "-title", title, "-geometry", geometry, "-e", "cat"};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawn(&pid_, argv.front(), &actions, nullptr, argv.data(), env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed != 0) {
-            pid_ = -1;
-        }
-        return failed == 0;
+        pid_ = startOnDisplay(display, {xterm, "-title", title, "-geometry", geometry, "-e", "cat"}, false);
+        return pid_ > 0;
     }
 
     pid_t pid() const { return pid_; }

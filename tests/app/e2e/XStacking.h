@@ -113,6 +113,11 @@ public:
         XSync(connection_, False);
         return seen;
     }
+    /// Whether `client` is on top with the keyboard, in one reading.
+    bool isInFrontWithKeyboard(Window client) {
+        const auto seen = sight();
+        return seen.top == client && seen.focus == client;
+    }
 
     /// The client of the top-most window a person sees that can take the keyboard: where a window
     /// manager runs, the highest shown window of its stacking list; without one, the highest shown

@@ -77,7 +77,7 @@ bool managerTookScreen(const std::string& display) {
 
 } // namespace
 
-bool XWindowManager::spawn(const std::string& display, const std::vector<std::string>& arguments) {
+pid_t startOnDisplay(const std::string& display, std::vector<std::string> arguments, bool ownGroup) {
     std::string displayVariable = "DISPLAY=" + display;
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -87,9 +87,8 @@ bool XWindowManager::spawn(const std::string& display, const std::vector<std::st
     }
     env.push_back(displayVariable.data());
     env.push_back(nullptr);
-    std::vector<std::string> owned = arguments;
     std::vector<char*> argv;
-    for (auto& argument : owned) {
+    for (auto& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
@@ -99,20 +98,21 @@ bool XWindowManager::spawn(const std::string& display, const std::vector<std::st
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // A group of its own: the bus and the services it started end with it.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const int failed = posix_spawn(&pid_, argv.front(), &actions, &attributes, argv.data(), env.data());
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), env.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        pid_ = -1;
-    }
-    return failed == 0;
+    return failed == 0 ? pid : -1;
 }
 
 bool XWindowManager::start(const std::string& path, const std::string& display) {
-    return spawn(display, {path});
+    // A group of its own: the bus and the services it started end with it.
+    pid_ = startOnDisplay(display, {path}, true);
+    return pid_ > 0;
 }
 
 bool XWindowManager::start(WindowManagerKind kind, const std::string& display, std::chrono::milliseconds timeout) {
@@ -134,7 +134,12 @@ bool XWindowManager::start(WindowManagerKind kind, const std::string& display, s
             arguments.insert(arguments.end(), {"--x11", "--sm-disable"});
         }
     }
-    if (program.empty() || !spawn(display, arguments)) {
+    if (program.empty()) {
+        return false;
+    }
+    // A group of its own: the bus and the services it started end with it.
+    pid_ = startOnDisplay(display, std::move(arguments), true);
+    if (pid_ <= 0) {
         return false;
     }
     const auto until = std::chrono::steady_clock::now() + timeout;

@@ -22,6 +22,11 @@ const char* packageOf(WindowManagerKind kind);
 /// Its name in a test's name and output: "Openbox", "Xfwm4", "Mutter", "" for none.
 const char* nameOf(WindowManagerKind kind);
 
+/// Starts `arguments` (the program's path first) as a program of the person's desktop on
+/// `display`, its output dropped, in a process group of its own when `ownGroup`; its process, or
+/// -1 when it did not start.
+pid_t startOnDisplay(const std::string& display, std::vector<std::string> arguments, bool ownGroup);
+
 class XWindowManager {
 public:
     XWindowManager() = default;
@@ -40,8 +45,6 @@ public:
     void stop();
 
 private:
-    bool spawn(const std::string& display, const std::vector<std::string>& arguments);
-
     pid_t pid_ = -1;
 };
 
